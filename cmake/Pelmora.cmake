@@ -1,0 +1,35 @@
+# The build tree holds a ready toolkit folder with the installed layout.
+set(PELMORA_TOOLCHAIN_DIR ${CMAKE_BINARY_DIR}/Toolchain)
+set(PELMORA_IDE_DIR ${CMAKE_BINARY_DIR}/IDE)
+set(PELMORA_FLUENTCHIP_DIR ${CMAKE_BINARY_DIR}/FluentChip/bin)
+set(PELMORA_EXAMPLES_DIR "${CMAKE_BINARY_DIR}/Pelmora Examples")
+
+# Places a program or shared library of the toolkit in Toolchain/ (and installs it there).
+function(pelmora_toolchain_target target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target}
+    RUNTIME DESTINATION Toolchain
+    LIBRARY DESTINATION Toolchain)
+endfunction()
+
+# Adds a GoogleTest program built from the given sources, registered with CTest.
+#   pelmora_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
+function(pelmora_add_test name)
+  if(NOT PELMORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    PELMORA_TOOLCHAIN_DIR="${PELMORA_TOOLCHAIN_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
