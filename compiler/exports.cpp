@@ -1,0 +1,217 @@
+// The exported functions: one compilation state per process, and every
+// exception of the library turned into the calling function's failure result.
+#include "compiler/exports.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/parser.h"
+#include "compiler/scanner.h"
+#include "compiler/wide_string.h"
+#include "platform/text.h"
+
+namespace {
+
+using Keelo::Object;
+using Keelo::Parser;
+using Keelo::WeakRef;
+
+enum class MergeState { None, Started, Failed, Linked };
+
+struct LibraryState {
+  std::unique_ptr<Parser> parser;
+  std::vector<WeakRef<Object>> farSymbols;
+  size_t farCursor = 0;
+  MergeState merge = MergeState::None;
+};
+
+LibraryState& State() {
+  static LibraryState state;
+  return state;
+}
+
+// A name of the ANSI code page as it would fit the 260-character buffer the
+// lookup uses; a longer name is not converted (empty).
+std::wstring SymbolName(const char* name) {
+  constexpr size_t kNameBuffer = 260;
+  size_t n = std::strlen(name);
+  return n < kNameBuffer ? Keelo::ToWString(name) : std::wstring();
+}
+
+void PrintFileFailure(const char* what, const char* path) {
+  std::fprintf(stderr, "%s: %s\n", what, path);
+  std::fflush(stderr);
+}
+
+// Leaves the Generators appending again after a diagnostic stopped a file
+// in the middle of an insertion.
+void CloseInsertions(Parser& p) {
+  for (Keelo::Generator* gen : {p.codeGen.get(), p.initGen.get()})
+    if (gen && gen->insertBase >= 0) gen->EndInsertion();
+}
+
+}  // namespace
+
+extern "C" {
+
+int Compile_Init(int link) {
+  LibraryState& s = State();
+  if (s.parser) return -37;
+  try {
+    s.parser = std::make_unique<Parser>();
+    s.parser->InitState(link != 0);
+    s.farSymbols.clear();
+    s.farCursor = 0;
+    s.merge = MergeState::None;
+    return 0;
+  } catch (...) {
+    return -37;
+  }
+}
+
+int Compile_File(const char* path) {
+  LibraryState& s = State();
+  if (!s.parser || !path || s.merge != MergeState::None) return -87;
+  Parser& p = *s.parser;
+  try {
+    const wchar_t* name = p.InternFileName(Keelo::ToWString(path));
+    p.scanner = new Keelo::Scanner(name);
+    p.Parse();
+  } catch (...) {
+    try {
+      p.ReleaseScanner();
+      CloseInsertions(p);
+      if (p.environment) p.environment->AbandonFile();
+    } catch (...) {
+    }
+    return -87;
+  }
+  try {
+    p.ReleaseScanner();
+  } catch (...) {
+    return -98;
+  }
+  return p.errors.count << 16;
+}
+
+int Compile_Option(int, int) { return 0; }
+
+int Compile_Exit(void) {
+  LibraryState& s = State();
+  if (!s.parser) return -58;
+  int result = 0;
+  try {
+    Parser& p = *s.parser;
+    p.ReleaseScanner();
+    if (p.environment && p.environment->depth > -1) p.environment->AbandonFile();
+    if (p.environment && p.environment->depth == -1) p.environment->CloseScope();
+    if (p.debugFile) {
+      std::fclose(p.debugFile);
+      p.debugFile = nullptr;
+    }
+    p.environment.reset();
+    p.imageGen.reset();
+    p.codeGen.reset();
+    p.initGen.reset();
+  } catch (...) {
+    result = -58;
+  }
+  // The state goes whatever happened, so that a new compilation can start.
+  try {
+    s.parser.reset();
+  } catch (...) {
+    result = -58;
+  }
+  s.farSymbols.clear();
+  s.farCursor = 0;
+  s.merge = MergeState::None;
+  return result;
+}
+
+int Merge_Start(void) {
+  LibraryState& s = State();
+  if (!s.parser || s.merge != MergeState::None) return -119;
+  s.farSymbols.clear();
+  s.farCursor = 0;
+  try {
+    s.parser->BuildMerge(s.farSymbols);
+  } catch (...) {
+    s.merge = MergeState::Failed;
+    return -119;
+  }
+  s.merge = MergeState::Started;
+  return static_cast<int>(s.farSymbols.size());
+}
+
+int Merge_GetNextSymbol(char* buffer, int size) {
+  LibraryState& s = State();
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  if (s.merge != MergeState::Started || s.farCursor >= s.farSymbols.size()) return 0;
+  const WeakRef<Object>& symbol = s.farSymbols[s.farCursor];
+  std::string name = symbol.IsLive() ? pelmora::NarrowAnsi(symbol->name) : std::string();
+  size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = 0;
+  ++s.farCursor;
+  return 1;
+}
+
+int Merge_SetSymbolAddr(const char* name, int address) {
+  LibraryState& s = State();
+  if (!name || s.merge != MergeState::Started) return 0;
+  try {
+    std::wstring wanted = SymbolName(name);
+    for (const WeakRef<Object>& symbol : s.farSymbols) {
+      if (!symbol.IsLive() || symbol->name != wanted || wanted.empty()) continue;
+      if ((static_cast<uint32_t>(address) & 0xFF000000u) == 0) s.parser->SetAddr(symbol, address);
+      return 1;
+    }
+    return 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int Merge_Link(const char* path) {
+  LibraryState& s = State();
+  if (!s.parser || !s.parser->imageGen || s.merge != MergeState::Started) return -184;
+  s.merge = MergeState::Linked;
+  Parser& p = *s.parser;
+  try {
+    p.BuildLink();
+  } catch (...) {
+    return -184;
+  }
+  if (!path) {
+    PrintFileFailure("cannot create file", "");
+    return -192;
+  }
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) {
+    PrintFileFailure("cannot create file", path);
+    return -192;
+  }
+  // A full disk may show only when the buffered bytes go out: check the
+  // flush and the close as well as the write.
+  const Keelo::Generator& image = *p.imageGen;
+  bool written = std::fwrite(image.code.data(), 1, image.length, file) ==
+                     static_cast<size_t>(image.length) &&
+                 std::fflush(file) == 0;
+  bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    PrintFileFailure("cannot write file", path);
+    return -197;
+  }
+  return 0;
+}
+
+int Merge_GetVersion(void) {
+  LibraryState& s = State();
+  return s.parser ? s.parser->runtimeVersion : 255;
+}
+
+}  // extern "C"

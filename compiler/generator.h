@@ -1,0 +1,201 @@
+// The buffer into which VM code is written.
+//
+// A compilation owns three Generators: the code Generator (start-up code and
+// every function), the initialisation Generator (global initialisers and, at
+// merge time, the string pool) and the image Generator (the linked program).
+// Besides the bytes, a Generator keeps
+//   - per symbol object, the operand sites still waiting for its address;
+//   - the sites of 16-bit operands that hold a function's code address;
+//   - the sites of every relative jump and jump table in its code;
+//   - the debug-line entries of its code;
+//   - (code Generator) the label objects placed in it.
+// Code can be inserted at an earlier offset, a block moved behind the rest,
+// a range removed and the code cut back; every table follows the bytes.
+//
+// How callers keep jumps right (read this before emitting jumps):
+//   - Emit every relative jump through EmitRelative, EmitOp16 (JMP, JMPT,
+//     JMPF) or EmitJump, and a case table through EmitOp16(JMPTBL, size)
+//     followed by its entries; emit a function's ENTER through EmitOp16.
+//   - A jump operand always holds "target - (opcode offset + 3)". A forward
+//     jump whose target is not known yet holds -(opcode offset + 3), that is
+//     target 0; completing it adds the target (PatchAdd16 of the target, or
+//     SetJumpTarget / JumpHere with the handle EmitJump or LastJump gave).
+//   - Insertions, MoveUp and DeleteRange rewrite every jump so that it reaches
+//     the same instruction, and keep a jump that still has no target at
+//     -(its new opcode offset + 3). So after code in front of an open forward
+//     jump moved, complete the jump at its new site with the plain target and
+//     do not correct the value yourself; JumpSite(handle) gives the new site.
+//   - A target that sits exactly on the border of the reshaped code keeps the
+//     meaning it had for the jump: a jump from code in front of an insertion
+//     point that lands on it still lands there (and so runs the inserted
+//     code); a jump from behind it follows the instruction it aimed at.
+//   - While inserting, a jump emitted with EmitRelative/EmitOp16 names its
+//     target as the code stood before the insertion (a placed label's
+//     address); jump-table entries are written as their final displacements
+//     from the table's end. Labels placed behind an insertion point move with
+//     their code (their objects' addresses are updated).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/object.h"
+#include "compiler/safeptr.h"
+
+namespace Keelo {
+
+class Parser;
+
+// One debug-line entry: a code offset and a source position. `file` points
+// to an interned file name; entries compare files by this pointer.
+struct LineEntry {
+  int address = 0;
+  const wchar_t* file = nullptr;
+  int line = 0;
+  int column = 0;
+};
+
+class Generator {
+ public:
+  // Room reserved for a whole program image.
+  static constexpr int kReservedRoom = 65520;
+
+  explicit Generator(Parser* parser = nullptr, bool tracksLabels = false);
+
+  // ---- state ----
+  int length = 0;             // bytes in use; where the next byte goes
+  std::vector<uint8_t> code;  // may hold stale bytes past length after a cut
+  Parser* parser;
+  int insertBase = -1;  // -1 while appending; else where the insertion began
+  int insertPos = -1;   // during an insertion, where the next byte goes
+
+  // ---- writing ----
+  int ReserveByte();
+  void EmitByte(int byte);
+  void Emit16(int value);
+  void Emit32(uint32_t value);
+  void EmitOp8(int opcode, int value);
+  void EmitOp16(int opcode, int value);
+  void EmitOp32(int opcode, uint32_t value);
+  void AppendBytes(const uint8_t* bytes, int count);
+
+  // ---- addresses of objects ----
+  // Marks the object used; a function's site becomes a relocation. Returns
+  // the address, or 0 after recording the site when it is not assigned yet.
+  int AddressOf(int site, const WeakRef<Object>& object);
+  void EmitAddress(const WeakRef<Object>& object, int displacement);
+  void EmitOpAddress(int opcode, const WeakRef<Object>& object, int displacement);
+  void EmitRelative(int opcode, const WeakRef<Object>& label);
+
+  // ---- forward jumps by handle ----
+  // Emits a jump with no target yet and returns its handle.
+  int EmitJump(int opcode);
+  // The handle of the jump emitted last (by any of the emitters), or -1.
+  int LastJump() const { return lastJump_; }
+  // The jump's operand offset as the code stands now; -1 once it was cut.
+  int JumpSite(int handle) const;
+  // Aims the jump at a target offset as the code stands now.
+  void SetJumpTarget(int handle, int target);
+  void JumpHere(int handle) { SetJumpTarget(handle, length); }
+
+  // ---- pending references ----
+  void AddReference(int site, const WeakRef<Object>& object);
+  void AddRelocation(int site);
+  bool HasReferences(const WeakRef<Object>& object) const;
+  void ResolveReferences(const WeakRef<Object>& object);
+  void ResolveSite(const WeakRef<Object>& object, int site);
+
+  // ---- patching ----
+  void Patch16(int site, int value);
+  void PatchAdd16(int site, int value);
+  void AdjustFrom(int site, int delta, int threshold);
+  uint16_t Read16(int site) const;
+  uint32_t Read32(int site) const;
+
+  // ---- reshaping ----
+  void BeginInsertion(int offset);
+  int EndInsertion();
+  int MoveUp(int start1, int start2);
+  void DeleteRange(int start, int count);
+  // Several removals at once: {start, count} ranges, ascending and apart, in
+  // the offsets as they stand before the first; the same as removing them one
+  // by one from the last.
+  void DeleteRanges(const std::vector<std::pair<int, int>>& ranges);
+  void Truncate(int offset);
+  void Relocate(int base);
+
+  // ---- debug lines ----
+  void AddDebugLine(const LineEntry& entry, const std::wstring& tag);
+  // The entries as the debug-line file shows them, each line ending in CR LF,
+  // addresses raised by `bias`. Order: address, then file (in the order the
+  // files first appear among the entries), then line, then column; entries
+  // equal in all four keep their order by tag, then recording order.
+  std::string DebugLinesText(int bias = 0) const;
+
+  // ---- views for the link step and tests ----
+  const std::vector<int>& Relocations() const { return relocations_; }
+  size_t LineCount() const { return lines_.size(); }
+  std::vector<int> SitesOf(const WeakRef<Object>& object) const;
+
+ private:
+  struct PendingObject {
+    WeakRef<Object> object;
+  };
+  struct PendingSite {
+    int site;
+    const Object* key;
+  };
+  struct JumpRecord {
+    int site;  // offset of the 16-bit displacement (or the table's size)
+    int id;    // handle
+  };
+  struct LineRecord {
+    LineEntry entry;
+    std::wstring tag;
+    long seq;  // recording order
+  };
+  // Where an old offset goes, and where a jump's target goes, for one
+  // reshaping operation.
+  struct Reshape;
+
+  // The live entry of an object, or null; an entry left by a dead object at
+  // the same address is dropped with its sites.
+  bool HasEntry(const Object* object) const;
+  void DropDeadEntry(const Object* object);
+  void RecordJump(int site, bool table);
+  void ApplyReshape(const Reshape& r);
+  // Moves the offsets of one ascending table as `r` moves the code; a
+  // removal calls `removed` for each entry it drops.
+  template <class T, class Off, class Removed>
+  static void ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, Removed removed);
+  void RemoveSites(int from, int to);
+  int ScanFloor(int base) const;
+  void PruneLabels();
+  void MergeInserted(int n);
+
+  // Pending references: the objects, keyed by address and checked against
+  // the weak pointer, so that an object's death never reorders the table; and
+  // all their sites in one table ascending by site, so that reshaping the
+  // code near its end touches only the tail.
+  std::unordered_map<const Object*, PendingObject> references_;
+  std::vector<PendingSite> pendingSites_;
+  std::vector<int> relocations_;  // ascending
+  std::vector<LineRecord> lines_;  // ascending by address, then recording order
+  std::vector<JumpRecord> jumps_;   // ascending by site
+  std::vector<JumpRecord> tables_;  // ascending by site
+  std::vector<int> handleSite_;     // current site of each jump handle
+  std::vector<WeakRef<Object>> labels_;
+  bool tracksLabels_;
+  int functionStart_ = 0;  // offset of the last ENTER appended
+  int lastJump_ = -1;
+  long lineSeq_ = 0;
+  // Records made while inserting, in the new offsets; merged by EndInsertion.
+  std::vector<JumpRecord> insertedJumps_;
+  std::vector<JumpRecord> insertedTables_;
+  std::vector<int> insertedRelocations_;
+  std::vector<PendingSite> insertedReferences_;
+};
+
+}  // namespace Keelo

@@ -1,0 +1,39 @@
+// The scanner's keyword table: wide texts to token kinds in 128 hashed buckets.
+#pragma once
+
+#include <cstdint>
+
+namespace Keelo {
+
+class KeywordMap {
+ public:
+  struct Elem {
+    Elem(const wchar_t* key, int value, Elem* next);
+    virtual ~Elem();
+    wchar_t* key;  // own copy
+    int value;
+    Elem* next;
+  };
+
+  KeywordMap();
+  virtual ~KeywordMap();
+  KeywordMap(const KeywordMap&) = delete;
+  KeywordMap& operator=(const KeywordMap&) = delete;
+
+  // Puts a new element in front of its bucket's list.
+  void set(const wchar_t* key, int value);
+  // The value of the first element whose key equals the text, else `def`.
+  int get(const wchar_t* key, int def) const;
+
+  // h = (h * 7) XOR c over the characters in 32-bit two's complement, made
+  // non-negative at the end. Computed in unsigned arithmetic, so the most
+  // negative value (whose negation does not fit) cannot overflow.
+  static uint32_t Hash(const wchar_t* key);
+
+  static constexpr int kBuckets = 128;
+
+ private:
+  Elem* buckets_[kBuckets];
+};
+
+}  // namespace Keelo

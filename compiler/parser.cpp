@@ -1,0 +1,83 @@
+// The compilation state: construction, the parts Compile_Init makes, the
+// interned file names and the diagnostics at the current token.
+#include "compiler/parser.h"
+
+#include "compiler/scanner.h"
+
+namespace Keelo {
+
+Parser::Parser() {
+  dummyToken.text = WideCopy(L"Dummy Token");
+  FillDisplayNames(displayNames);
+}
+
+Parser::~Parser() {
+  ReleaseScanner();
+  if (debugFile) std::fclose(debugFile);
+  environment.reset();
+  imageGen.reset();
+  codeGen.reset();
+  initGen.reset();
+  WideRelease(dummyToken.text);
+}
+
+const wchar_t* Parser::InternFileName(const std::wstring& name) {
+  return fileNames.insert(name).first->c_str();
+}
+
+void Parser::InitState(bool link) {
+  runtimeVersion = 255;
+  environment.reset();
+  initGen.reset();
+  codeGen.reset();
+  imageGen.reset();
+  debugFile = nullptr;
+  stackCheck = true;
+  environment = std::make_unique<Environment>(this);
+  environment->reportError = [this](int n, const MessageArgs& v) { Error(n, v); };
+  environment->setAddress = [this](const StrongRef<Object>& o, int a) { SetAddr(o, a); };
+  initGen = std::make_unique<Generator>(this);
+  codeGen = std::make_unique<Generator>(this, true);
+  suppressedWarning = 0;
+  environment->OpenScope(L"$public");
+  if (!link) return;
+  imageGen = std::make_unique<Generator>(this);
+  InitStartupCode();
+  // Written in binary: the debug-line text carries its own CR LF line ends.
+  if (!debugFile) debugFile = std::fopen("output.kdbg", "wb");
+}
+
+void Parser::KeepLastToken() {
+  if (t && t != &dummyToken) {
+    dummyToken.kind = t->kind;
+    dummyToken.file = t->file;
+    dummyToken.col = t->col;
+    dummyToken.line = t->line;
+    dummyToken.next = nullptr;
+    wchar_t* old = dummyToken.text;
+    dummyToken.text = WideCopy(t->text);
+    WideRelease(old);
+    t = &dummyToken;
+  }
+  lookahead = nullptr;
+}
+
+void Parser::ReleaseScanner() {
+  if (!scanner) return;
+  KeepLastToken();
+  delete scanner;
+  scanner = nullptr;
+}
+
+void Parser::Error(int number, const MessageArgs& values) {
+  std::wstring text = FormatFields(ErrorManager::ErrMsg(number), values);
+  errors.Error(number, t && t->file ? t->file : L"", t ? t->line : 0, t ? t->col : 0, text);
+}
+
+void Parser::Warning(int number, const MessageArgs& values) {
+  if (number == suppressedWarning) return;
+  std::wstring text = FormatFields(ErrorManager::WarnMsg(number), values);
+  errors.Warning(number, t && t->file ? t->file : L"", t ? t->line : 0, t ? t->col : 0, text);
+}
+
+}  // namespace Keelo

@@ -1,0 +1,315 @@
+// The frame that every production shares: token reading with line markers,
+// expected tokens, syntax errors, the symbol sets and the look-ahead resolvers.
+#include <array>
+#include <climits>
+#include <initializer_list>
+#include <string>
+
+#include "compiler/parser.h"
+#include "compiler/scanner.h"
+
+namespace Keelo {
+
+namespace {
+
+using KindSet = std::array<bool, TokenKindCount>;
+
+KindSet MakeSet(std::initializer_list<int> kinds, std::initializer_list<const KindSet*> unions = {}) {
+  KindSet set{};
+  for (int kind : kinds) set[kind] = true;
+  for (const KindSet* other : unions)
+    for (int kind = 0; kind < TokenKindCount; ++kind) set[kind] = set[kind] || (*other)[kind];
+  return set;
+}
+
+// The fifteen symbol sets, in the order of Parser::SymbolSet.
+const std::array<KindSet, Parser::kSymbolSets>& SymbolSets() {
+  static const std::array<KindSet, Parser::kSymbolSets> sets = [] {
+    std::array<KindSet, Parser::kSymbolSets> s{};
+    s[Parser::ssEndOfFile] = MakeSet({tkEOF});
+    s[Parser::ssExpressionStart] =
+        MakeSet({tkIdent, tkNumber, tkString, tkCharacter, tkOpenParen, tkPlus, tkMinus, tkTimes,
+                 tkBAnd, tkPlusPlus, tkMinusMinus, tkNot, tkTilde, tkSizeof});
+    s[Parser::ssRelational] = MakeSet({tkLessThan, tkGreatThan, tkLessEqual, tkGreatEqual});
+    s[Parser::ssQualifiedType] =
+        MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkSigned, tkUnsigned, tkConst, tkFar,
+                 tkVolatile, tkLong, tkInt, tkChar, tkShort});
+    s[Parser::ssSimpleType] = MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkSigned,
+                                       tkUnsigned, tkLong, tkInt, tkChar, tkShort});
+    s[Parser::ssIntegerKeyword] = MakeSet({tkLong, tkInt, tkChar, tkShort});
+    s[Parser::ssIntegerType] = MakeSet({tkSigned, tkUnsigned, tkLong, tkInt, tkChar, tkShort});
+    s[Parser::ssMemberDeclarator] =
+        MakeSet({tkIdent, tkOpenParen, tkSemicolon, tkComma, tkTimes});
+    s[Parser::ssDeclarationStart] =
+        MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkExtern, tkRegister, tkAuto,
+                 tkStatic, tkSigned, tkUnsigned, tkConst, tkFar, tkVolatile, tkLong, tkInt,
+                 tkChar, tkTypedef, tkShort});
+    s[Parser::ssKeywordStatement] =
+        MakeSet({tkOpenBrace, tkIf, tkDo, tkWhile, tkFor, tkSwitch, tkGoto, tkBreak,
+                 tkContinue, tkReturn});
+    s[Parser::ssBlockItem] =
+        MakeSet({tkSemicolon}, {&s[Parser::ssExpressionStart], &s[Parser::ssDeclarationStart],
+                                &s[Parser::ssKeywordStatement]});
+    s[Parser::ssStorageClass] = MakeSet({tkExtern, tkRegister, tkAuto, tkStatic, tkTypedef});
+    s[Parser::ssExpressionOrType] =
+        MakeSet({}, {&s[Parser::ssExpressionStart], &s[Parser::ssQualifiedType]});
+    s[Parser::ssExpressionStatement] = MakeSet({tkSemicolon}, {&s[Parser::ssExpressionStart]});
+    s[Parser::ssStatement] =
+        MakeSet({}, {&s[Parser::ssExpressionStatement], &s[Parser::ssKeywordStatement]});
+    return s;
+  }();
+  return sets;
+}
+
+// "=" and the compound assignments.
+bool IsAssignmentKind(int kind) {
+  return kind == tkEqual || (kind >= tkPlusEqual && kind <= tkBXorEqual);
+}
+
+// Tokens that end the expression a resolver walks over.
+bool EndsExpression(int kind) {
+  switch (kind) {
+    case tkEOF: case tkComma: case tkColon: case tkSemicolon: case tkOpenBrace:
+    case tkClosedBrace: case tkClosedParen: case tkClosedBracket:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// From p, moves over blanks and tabs (blanks true) or over everything else.
+const wchar_t* SkipBlanks(const wchar_t* p, bool blanks) {
+  while (*p && ((*p == L' ' || *p == L'\t') == blanks)) ++p;
+  return p;
+}
+
+}  // namespace
+
+// ---- token reading ----
+
+void Parser::Get() {
+  for (;;) {
+    t = lookahead;
+    lookahead = scanner->Scan();
+    if (lookahead->kind <= lastTerminal) {
+      if (errorDistance < INT_MAX) ++errorDistance;
+      return;
+    }
+    ParseLineDirective(lookahead->text);
+    // Keep a private copy of the token consumed before the marker, so that
+    // diagnostics referring to it stay valid.
+    KeepLastToken();
+    lookahead = t;
+  }
+}
+
+void Parser::Expect(int kind) {
+  if (lookahead->kind == kind)
+    Get();
+  else
+    SyntaxError(kind);
+}
+
+// A reported syntax error ends the parse of the file; below the error distance
+// nothing is printed.
+void Parser::SyntaxError(int n) {
+  if (errorDistance >= minErrorDistance) {
+    std::wstring text = SyntaxErrorText(displayNames, SyntaxErrorTable(n), n);
+    errors.SyntaxError(n + 1, lookahead->file ? lookahead->file : L"", lookahead->line,
+                       lookahead->col, text);
+  }
+  errorDistance = 0;
+}
+
+bool Parser::InSymbolSet(int set) const {
+  if (set < 0 || set >= kSymbolSets || !lookahead) return false;
+  int kind = lookahead->kind;
+  return kind >= 0 && kind < TokenKindCount && SymbolSets()[set][kind];
+}
+
+// EndOfStatement: ';'
+void Parser::EndOfStatement() {
+  Expect(tkSemicolon);
+  RecordLine();
+}
+
+// File: TranslationUnit EOF
+void Parser::Parse() {
+  BeginParse();
+  TranslationUnit();
+  Expect(tkEOF);
+}
+
+void Parser::BeginParse() {
+  // Tokens name the file by a text that outlives this file's scanner.
+  scanner->AdoptFileName(InternFileName(scanner->FileName()));
+  t = nullptr;
+  lookahead = &dummyToken;
+  Get();
+}
+
+// "#", blanks, the word line, blanks, the line number, blanks, a quoted file
+// name, the line end. A marker without a quoted name only renumbers.
+void Parser::ParseLineDirective(const wchar_t* text) {
+  const wchar_t* p = SkipBlanks(text + 1, true);
+  p = SkipBlanks(p, false);
+  p = SkipBlanks(p, true);
+  const wchar_t* numberEnd = SkipBlanks(p, false);
+  int number = WideToInt32(std::wstring(p, numberEnd).c_str());
+
+  const wchar_t* name = SkipBlanks(numberEnd, true);
+  const wchar_t* end = name + WideLength(name);
+  if (end > name && end[-1] == L'\n') --end;
+  if (end > name && end[-1] == L'\r') --end;
+  while (end > name && (end[-1] == L' ' || end[-1] == L'\t')) --end;
+
+  const wchar_t* fileName = scanner->FileName();
+  if (end - name >= 2 && name[0] == L'"' && end[-1] == L'"') {
+    int length = 0;
+    std::wstring decoded = UnescapeLiteral(std::wstring(name, end).c_str(), length);
+    fileName = InternFileName(decoded.c_str());  // a name ends at its first NUL
+  }
+  scanner->SetLine(fileName, number);
+}
+
+// ---- resolvers ----
+
+bool Parser::NamesTypeObject(const Token* token) const {
+  if (token->kind != tkIdent || !environment) return false;
+  StrongRef<Object> object = environment->Find(token->text, false);
+  return !environment->IsUndef(object) && object->kind == OK_TYPE;
+}
+
+// Skipping a group: the nesting count of `open` and `close` returns to zero.
+// End of file cuts any group; a parenthesis or bracket group is also cut by a
+// semicolon or a brace.
+bool Parser::SkipGroup(int open, int close) {
+  for (int depth = 1; depth > 0;) {
+    int kind = scanner->Peek()->kind;
+    if (kind == open) {
+      ++depth;
+    } else if (kind == close) {
+      --depth;
+    } else if (kind == tkEOF) {
+      return false;
+    } else if (open != tkOpenBrace &&
+               (kind == tkSemicolon || kind == tkOpenBrace || kind == tkClosedBrace)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int Parser::ExpressionAheadStop(bool (*decides)(int kind)) {
+  scanner->ResetLookahead();
+  for (const Token* tk = lookahead;; tk = scanner->Peek()) {
+    int kind = tk->kind;
+    if (decides(kind)) return kind;
+    if (EndsExpression(kind)) return -1;
+    if (kind == tkOpenParen && !SkipGroup(tkOpenParen, tkClosedParen)) return -1;
+    if (kind == tkOpenBracket && !SkipGroup(tkOpenBracket, tkClosedBracket)) return -1;
+  }
+}
+
+// An assignment operator decides; everything else inside the expression is
+// passed.
+bool Parser::IsAssignment() { return ExpressionAheadStop(IsAssignmentKind) != -1; }
+
+// "?" decides for, an assignment operator against.
+bool Parser::IsConditional() {
+  return ExpressionAheadStop([](int kind) {
+           return kind == tkQuestionMark || IsAssignmentKind(kind);
+         }) == tkQuestionMark;
+}
+
+bool Parser::IsFunctionDecl() {
+  if (!IsTypeName()) return false;
+  scanner->ResetLookahead();
+  for (const Token* tk = lookahead;; tk = scanner->Peek()) {
+    switch (tk->kind) {
+      case tkEOF:
+      case tkSemicolon:
+        return false;
+      case tkStruct:
+      case tkUnion:
+      case tkEnum:
+        if (scanner->Peek()->kind == tkEOF) return false;  // the tag
+        break;
+      case tkOpenBrace:
+        if (!SkipGroup(tkOpenBrace, tkClosedBrace)) return false;
+        break;
+      case tkIdent:
+        if (!NamesTypeObject(tk)) return scanner->Peek()->kind == tkOpenParen;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool Parser::IsLabel() {
+  if (lookahead->kind != tkIdent) return false;
+  scanner->ResetLookahead();
+  return scanner->Peek()->kind == tkColon;
+}
+
+bool Parser::IsNotLastComma() {
+  if (lookahead->kind != tkComma) return false;
+  scanner->ResetLookahead();
+  return scanner->Peek()->kind != tkClosedBrace;
+}
+
+bool Parser::IsTypeKeyword() const {
+  switch (lookahead->kind) {
+    case tkVoid: case tkStruct: case tkEnum: case tkUnion: case tkExtern: case tkRegister:
+    case tkAuto: case tkStatic: case tkSigned: case tkUnsigned: case tkConst: case tkFar:
+    case tkVolatile: case tkLong: case tkInt: case tkChar: case tkShort:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Parser::IsTypeName() { return IsTypeKeyword() || NamesTypeObject(lookahead); }
+
+bool Parser::IsExpression() {
+  if (IsTypeKeyword()) return false;
+  switch (lookahead->kind) {
+    case tkSemicolon:
+      return true;
+    case tkOpenBrace: case tkTypedef: case tkIf: case tkDo: case tkWhile: case tkFor:
+    case tkSwitch: case tkGoto: case tkBreak: case tkContinue: case tkReturn:
+      return false;
+    case tkIdent:
+      if (NamesTypeObject(lookahead)) return false;
+      scanner->ResetLookahead();
+      return scanner->Peek()->kind != tkColon;
+    default:
+      return true;
+  }
+}
+
+bool Parser::IsPostIncDec() {
+  auto isIncDec = [](int kind) { return kind == tkPlusPlus || kind == tkMinusMinus; };
+  if (lookahead->kind == tkOpenParen) {
+    scanner->ResetLookahead();
+    return SkipGroup(tkOpenParen, tkClosedParen) && isIncDec(scanner->Peek()->kind);
+  }
+  if (lookahead->kind != tkIdent) return false;
+  scanner->ResetLookahead();
+  for (;;) {
+    int kind = scanner->Peek()->kind;
+    if (isIncDec(kind)) return true;
+    if (kind == tkOpenBracket) {
+      if (!SkipGroup(tkOpenBracket, tkClosedBracket)) return false;
+    } else if (kind == tkOpenParen) {
+      if (!SkipGroup(tkOpenParen, tkClosedParen)) return false;
+    } else if (kind == tkDot || kind == tkArrow) {
+      if (scanner->Peek()->kind != tkIdent) return false;
+    } else {
+      return false;
+    }
+  }
+}
+
+}  // namespace Keelo

@@ -1,0 +1,210 @@
+// The unary operators, prefix and postfix increments and decrements, and
+// sizeof.
+#include "compiler/code_check.h"
+#include "compiler/generator.h"
+#include "compiler/parser.h"
+#include "compiler/vmisa/opcodes.h"
+
+namespace Keelo {
+
+namespace {
+
+bool StartsBase(int kind) {
+  return kind == tkIdent || kind == tkString || kind == tkOpenParen || kind == tkNumber ||
+         kind == tkCharacter;
+}
+
+bool IsIncDec(int kind) { return kind == tkPlusPlus || kind == tkMinusMinus; }
+
+}  // namespace
+
+// The read-modify-write of ++ and --: the object's address is on the stack.
+// Prefix: the new value is stored and, when needed, the address stays as the
+// result. Postfix: the old value is the result when needed.
+void Parser::IncDec(StackValue& sval, int op, bool prefix, bool needValue) {
+  StrongRef<Type> objectType = sval.type;
+  if (prefix && needValue) codeGen->EmitByte(vm::DUP);
+  codeGen->EmitByte(vm::DUP);
+  StackValue v = sval;
+  LoadValue(v);
+  int saved = suppressedWarning;
+  suppressedWarning = 3;
+  if (v.type->size == 1) PushSureConversion(v, MakeInt(true));
+  int step = 1;
+  if (IsPointer(v.type)) step = v.type->base->kind == TK_VOID ? 1 : v.type->base->size;
+  bool isLong = IsLong(v.type);
+  if (isLong)
+    codeGen->EmitOp32(vm::CONSTL, static_cast<uint32_t>(step));
+  else
+    codeGen->EmitOp16(vm::CONST, step);
+  codeGen->EmitByte(toCode(op, isLong, IsSigned(v.type)));
+  PushSureConversion(v, objectType);
+  suppressedWarning = saved;
+  if (!prefix && needValue)
+    ExchangeVar(objectType);
+  else
+    StoreVar(objectType);
+  if (!prefix) sval = StackValue(objectType);
+}
+
+// Factor: ('*'|'-'|'+'|'~'|'!'|'&'|'++'|'--') Factor | 'sizeof' '(' SizeOf ')' | Base
+void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
+  int start = codeGen->length;
+  int op = lookahead->kind;
+  switch (op) {
+    case tkTimes: {
+      Get();
+      // The pointer's value is needed to reach the object; with the value
+      // unused the code is cut, or its result dropped when it has effects.
+      Factor(sval, true, sideEffects);
+      Dereference(sval);
+      if (!needValue) {
+        StackValue left = sval;
+        DiscardValue(start, left, sideEffects);
+      }
+      return;
+    }
+    case tkMinus:
+    case tkTilde: {
+      Get();
+      Factor(sval, needValue, sideEffects);
+      if (!IsInteger(sval.type)) Error(33, {TypeText(sval.type)});
+      if (!needValue) return;
+      ResolveUnary(sval);
+      bool isLong = IsLong(sval.type);
+      if (sval.IsFilled() && !sideEffects) {
+        uint32_t v = op == tkMinus ? 0u - sval.value : ~sval.value;
+        sval = MakeConstant(sval.type, v);
+        codeGen->Truncate(start);
+        if (isLong)
+          codeGen->EmitOp32(vm::CONSTL, sval.value);
+        else
+          codeGen->EmitOp16(vm::CONST, sval.value & 0xFFFF);
+      } else {
+        int code = op == tkMinus ? vm::NEG : vm::NOT;
+        codeGen->EmitByte(isLong ? code + vm::kLongDelta : code);
+        sval = StackValue(sval.type);
+      }
+      return;
+    }
+    case tkPlus:
+      Get();
+      Factor(sval, needValue, sideEffects);
+      if (!IsInteger(sval.type)) Error(33, {TypeText(sval.type)});
+      if (needValue) ResolveUnary(sval);
+      return;
+    case tkNot: {
+      Get();
+      Factor(sval, needValue, sideEffects);
+      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(32, {TypeText(sval.type)});
+      if (!needValue) {
+        sval = StackValue(MakeInt(true));
+        return;
+      }
+      if (sval.IsFilled() && !sideEffects) {
+        uint32_t v = sval.value == 0 ? 1 : 0;
+        codeGen->Truncate(start);
+        codeGen->EmitOp16(vm::CONST, v);
+        sval = MakeConstant(MakeInt(true), v);
+      } else if (IsLong(sval.type)) {
+        ToRValue(sval, MakeLong(true));
+        codeGen->EmitOp32(vm::CONSTL, 0);
+        codeGen->EmitByte(vm::LEQ);
+        sval = StackValue(MakeInt(true));
+      } else {
+        ToRValue(sval, MakeInt(true));
+        codeGen->EmitOp16(vm::CONST, 0);
+        codeGen->EmitByte(vm::EQ);
+        sval = StackValue(MakeInt(true));
+      }
+      return;
+    }
+    case tkBAnd: {
+      Get();
+      Factor(sval, true, sideEffects);
+      if (!sval.IsLValue()) Error(42, {ObjectName(sval)});
+      if (sval.type->kind == TK_ARRAY || sval.type->kind == TK_FUNCTION) {
+        LoadValue(sval);
+      } else {
+        sval.type = MakePointer(sval.type);
+        sval.lvalue = false;
+      }
+      if (!needValue) {
+        StackValue left = sval;
+        DiscardValue(start, left, sideEffects);
+      }
+      return;
+    }
+    case tkPlusPlus:
+    case tkMinusMinus:
+      Get();
+      Factor(sval, true, sideEffects);
+      if (!sval.IsLValue()) Error(42, {TypeText(sval.type)});
+      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(32, {TypeText(sval.type)});
+      IncDec(sval, op, true, needValue);
+      sideEffects = true;
+      return;
+    case tkSizeof: {
+      Get();
+      Expect(tkOpenParen);
+      SizeOf(sval);
+      Expect(tkClosedParen);
+      sval = MakeConstant(MakeInt(false), static_cast<uint32_t>(sval.type->size));
+      if (needValue) codeGen->EmitOp16(vm::CONST, sval.value & 0xFFFF);
+      sideEffects = false;
+      return;
+    }
+    default:
+      if (!StartsBase(op)) SyntaxError(93);
+      Base(sval, needValue, sideEffects);
+  }
+}
+
+// Base: LValue ('++'|'--') | LValue | ConstValue
+void Parser::Base(StackValue& sval, bool needValue, bool& sideEffects) {
+  sideEffects = false;
+  if (IsPostIncDec()) {
+    LValue(sval, true, sideEffects);
+    int op = lookahead->kind;
+    if (!IsIncDec(op)) SyntaxError(95);
+    Get();
+    if (!sval.IsLValue()) Error(42, {ObjectName(sval)});
+    if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(32, {TypeText(sval.type)});
+    IncDec(sval, op, false, needValue);
+    sideEffects = true;
+    return;
+  }
+  switch (lookahead->kind) {
+    case tkIdent:
+    case tkString:
+    case tkOpenParen:
+      LValue(sval, needValue, sideEffects);
+      break;
+    case tkNumber:
+    case tkCharacter:
+      ConstValue(sval, needValue, sideEffects);
+      break;
+    default:
+      SyntaxError(96);
+  }
+}
+
+// SizeOf: Expr | TypeName
+void Parser::SizeOf(StackValue& sval) {
+  if (IsExpression()) {
+    // Only the type counts: the expression's code never runs.
+    int start = codeGen->length;
+    bool sideEffects = false;
+    Expr(sval, true, sideEffects);
+    codeGen->Truncate(start);
+  } else if (InSymbolSet(3)) {
+    Decl decl;
+    decl.type = SimType(false);
+    Declarator(decl, SC_AUTO, true);
+    sval = StackValue(decl.type);
+  } else {
+    SyntaxError(94);
+  }
+}
+
+}  // namespace Keelo

@@ -1,0 +1,30 @@
+#include "compiler/start_states.h"
+
+namespace Keelo {
+
+StartStates::StartStates() {
+  for (Elem*& bucket : buckets_) bucket = nullptr;
+}
+
+StartStates::~StartStates() {
+  for (Elem* elem : buckets_) {
+    while (elem) {
+      Elem* next = elem->next;
+      delete elem;
+      elem = next;
+    }
+  }
+}
+
+void StartStates::set(int key, int val) {
+  Elem*& bucket = buckets_[key & (kBuckets - 1)];
+  bucket = new Elem{key, val, bucket};
+}
+
+int StartStates::state(int key) const {
+  for (Elem* e = buckets_[key & (kBuckets - 1)]; e; e = e->next)
+    if (e->key == key) return e->val;
+  return 0;
+}
+
+}  // namespace Keelo

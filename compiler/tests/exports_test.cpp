@@ -1,0 +1,182 @@
+// The exported functions: lifecycle, result codes, calls out of order and bad
+// arguments.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compiler/exports.h"
+#include "compiler/tests/compile_session.h"
+
+namespace Keelo {
+namespace {
+
+using testing_support::CompileSession;
+
+const char* const kGood = "char buf[8];\nvoid __crtStartup(void) { }\n";
+const char* const kFar =
+    "extern far char alpha;\nextern far char beta_long_name;\nfar char *p;\n"
+    "void __crtStartup(void) { p = &alpha; }\n";
+
+class ExportsTest : public CompileSession {};
+
+TEST_F(ExportsTest, LifecycleInTheDriversOrder) {
+  Write("a.c", kGood);
+  EXPECT_EQ(Compile_Init(1), 0);
+  EXPECT_EQ(Compile_Init(1), -37);  // one compilation state per process
+  EXPECT_EQ(Compile_Option(3, 4), 0);
+  EXPECT_EQ(Compile_File("a.c"), 0);
+  EXPECT_EQ(Merge_Start(), 0);
+  char name[8] = "junk";
+  EXPECT_EQ(Merge_GetNextSymbol(name, sizeof name), 0);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(Merge_Link("out.kobj"), 0);
+  EXPECT_EQ(Merge_GetVersion(), 255);
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_EQ(Compile_Exit(), -58);
+  EXPECT_EQ(ReadBytes("out.kobj").size(), 23u);
+  // A new compilation can start after the last one ended.
+  EXPECT_EQ(Compile_Init(0), 0);
+  EXPECT_EQ(Compile_Exit(), 0);
+}
+
+TEST_F(ExportsTest, CallsWithoutAStateOrOutOfOrderFail) {
+  char name[8] = "junk";
+  EXPECT_EQ(Compile_File("a.c"), -87);
+  EXPECT_EQ(Merge_Start(), -119);
+  EXPECT_EQ(Merge_GetNextSymbol(name, sizeof name), 0);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(Merge_SetSymbolAddr("alpha", 1), 0);
+  EXPECT_EQ(Merge_Link("out.kobj"), -184);
+  EXPECT_EQ(Compile_Exit(), -58);
+
+  Write("a.c", kGood);
+  ASSERT_EQ(Compile_Init(1), 0);
+  EXPECT_EQ(Compile_File(nullptr), -87);
+  EXPECT_EQ(Merge_Link("out.kobj"), -184);  // before Merge_Start
+  EXPECT_EQ(Compile_File("a.c"), 0);
+  EXPECT_EQ(Merge_Start(), 0);
+  EXPECT_EQ(Merge_Start(), -119);        // a second merge
+  EXPECT_EQ(Compile_File("a.c"), -87);  // compiling after the merge
+  EXPECT_EQ(Merge_GetNextSymbol(nullptr, 8), 0);
+  EXPECT_EQ(Merge_SetSymbolAddr(nullptr, 0), 0);
+  EXPECT_EQ(Merge_Link("out.kobj"), 0);
+  EXPECT_EQ(Merge_Link("again.kobj"), -184);  // linking twice
+  EXPECT_FALSE(Exists("again.kobj"));
+}
+
+TEST_F(ExportsTest, SyntaxErrorGivesOneLineAndTheNextFileCountsIt) {
+  Write("bad.c", "int x = ;\n");
+  Write("a.c", kGood);
+  ASSERT_EQ(Compile_Init(1), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Compile_File("bad.c"), -87);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\"bad.c\":1:9: syntax error S092 -- invalid assignment\n");
+  EXPECT_EQ(Compile_File("a.c"), 1 << 16);
+  EXPECT_EQ(Compile_Exit(), 0);
+}
+
+// A file that fails deep inside a function leaves its scopes open; the next
+// file starts at public scope again, and Compile_Exit closes everything.
+TEST_F(ExportsTest, FailedFileLeavesNoScopeOpen) {
+  Write("err.c", "void f(void) { { int a; nothere; } }\n");
+  Write("a.c", kGood);
+  ASSERT_EQ(Compile_Init(1), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Compile_File("err.c"), -87);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\"err.c\":1:25: error E049 -- symbol 'nothere' not defined\n");
+  EXPECT_EQ(Compile_File("a.c"), 1 << 16);
+  EXPECT_EQ(Merge_Start(), 0);
+  EXPECT_EQ(Compile_Exit(), 0);
+
+  ASSERT_EQ(Compile_Init(0), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Compile_File("err.c"), -87);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Compile_Exit(), 0);
+}
+
+TEST_F(ExportsTest, DebugLineFileOnlyInLinkMode) {
+  Write("a.c", kGood);
+  ASSERT_EQ(Compile_Init(0), 0);
+  EXPECT_EQ(Compile_File("a.c"), 0);
+  EXPECT_EQ(Merge_Link("out.kobj"), -184);  // no link in a syntax check
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_FALSE(Exists("output.kdbg"));
+  EXPECT_FALSE(Exists("out.kobj"));
+
+  ASSERT_EQ(Compile_Init(1), 0);
+  EXPECT_TRUE(Exists("output.kdbg"));
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_EQ(Read("output.kdbg"), "");  // no link: it stays empty
+}
+
+TEST_F(ExportsTest, FarSymbolsHandedOutInOrderIntoBuffersOfAnySize) {
+  Write("far.c", kFar);
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("far.c"), 0);
+  EXPECT_EQ(Merge_Start(), 2);
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  // No room at all: nothing is written and nothing handed out.
+  EXPECT_EQ(Merge_GetNextSymbol(buffer, 0), 0);
+  EXPECT_EQ(buffer[0], '#');
+  // Too small: the name is cut, the terminator stays inside the buffer.
+  EXPECT_EQ(Merge_GetNextSymbol(buffer, 4), 1);
+  EXPECT_STREQ(buffer, "alp");
+  EXPECT_EQ(buffer[4], '#');
+  EXPECT_EQ(Merge_GetNextSymbol(buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "beta_long_name");
+  EXPECT_EQ(Merge_GetNextSymbol(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(Merge_GetNextSymbol(buffer, sizeof buffer), 0);
+}
+
+TEST_F(ExportsTest, SetSymbolAddrAcceptsFarSymbolsOnceAndRefusesWideAddresses) {
+  Write("far.c", kFar);
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("far.c"), 0);
+  ASSERT_EQ(Merge_Start(), 2);
+  EXPECT_EQ(Merge_SetSymbolAddr("p", 0x30000), 0);        // not a far symbol
+  EXPECT_EQ(Merge_SetSymbolAddr("gamma", 0x30000), 0);    // no such symbol
+  EXPECT_EQ(Merge_SetSymbolAddr("alpha", 0x1000000), 1);  // refused silently
+  EXPECT_EQ(Merge_SetSymbolAddr(std::string(300, 'a').c_str(), 1), 0);
+  EXPECT_EQ(Merge_SetSymbolAddr("beta_long_name", 0x30100), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Merge_SetSymbolAddr("beta_long_name", 0x30200), 0);
+  std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("**CHECK FAILED**"), std::string::npos) << report;
+  EXPECT_NE(report.find("object already defined"), std::string::npos) << report;
+  // alpha is still without address, and the code refers to it.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Merge_Link("out.kobj"), -184);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "linker error L001 -- external symbol 'alpha' not defined\n");
+  EXPECT_FALSE(Exists("out.kobj"));
+}
+
+TEST_F(ExportsTest, ImageFileThatCannotBeCreatedOrWritten) {
+  Write("a.c", kGood);
+  std::filesystem::create_directory("folder");
+  struct Case {
+    const char* path;
+    int result;
+    const char* message;
+  };
+  for (const Case& c : {Case{"folder", -192, "cannot create file: folder\n"},
+                        Case{"missing/out.kobj", -192, "cannot create file: missing/out.kobj\n"},
+                        Case{"/dev/full", -197, "cannot write file: /dev/full\n"}}) {
+    ASSERT_EQ(Compile_Init(1), 0);
+    ASSERT_EQ(Compile_File("a.c"), 0);
+    ASSERT_EQ(Merge_Start(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Merge_Link(c.path), c.result) << c.path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(Compile_Exit(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace Keelo

@@ -1,0 +1,197 @@
+// Merge and link on whole programs: exact image bytes and debug-line text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/tests/compile_session.h"
+
+namespace Keelo {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class LinkerTest : public testing_support::CompileSession {};
+
+// A global, an empty __crtStartup and a function nothing calls, placed after
+// or before __crtStartup: the unused function goes, the start-up jump still
+// lands on __crtStartup.
+TEST_F(LinkerTest, GlobalAndEmptyStartupWithAnUnusedFunctionRemoved) {
+  const Bytes image = {0x18, 0x08, 0x00,   // LIFTN 8
+                       0x29, 0x00, 0x00,   // GADDR 0 (buf)
+                       0x1B, 0x08, 0x00,   // ZERO 8
+                       0x09, 0xFF, 0xFF,   // CONST 0xFFFF
+                       0x09, 0x00, 0x00,   // CONST 0
+                       0x25, 0x00, 0x00,   // JMP +0
+                       0x1C, 0x00, 0x00,   // ENTER 0 (__crtStartup)
+                       0x1D, 0x23};        // LEAVE RET
+  struct Case {
+    const char* source;
+    const char* debugLines;
+  };
+  const Case cases[] = {
+      {"char buf[8];\nvoid __crtStartup(void) { }\nvoid idle(void) { }\n",
+       "    9 = 2:1 , \"p.c\" \r\n"
+       "    9 = 2:1  \r\n"
+       "   18 = 2:25 , \"p.c\" \r\n"
+       "   18 = 2:25 < __crtStartup \r\n"
+       "   22 = 2:27 > __crtStartup \r\n"},
+      {"void idle(void) { }\nchar buf[8];\nvoid __crtStartup(void) { }\n",
+       "    9 = 3:1 , \"p.c\" \r\n"
+       "    9 = 3:1  \r\n"
+       "   18 = 3:25 , \"p.c\" \r\n"
+       "   18 = 3:25 < __crtStartup \r\n"
+       "   22 = 3:27 > __crtStartup \r\n"},
+  };
+  for (const Case& c : cases) {
+    Write("p.c", c.source);
+    Build b = BuildProgram({"p.c"});
+    EXPECT_EQ(b.link, 0) << b.diagnostics;
+    EXPECT_EQ(ReadBytes("out.kobj"), image) << c.source;
+    EXPECT_EQ(Read("output.kdbg"), c.debugLines) << c.source;
+  }
+}
+
+// A called function stays and its call follows it to its image address;
+// unused functions before and after __crtStartup go with their debug lines.
+TEST_F(LinkerTest, CalledFunctionStaysAndItsAddressIsRelocated) {
+  Write("c.c",
+        "int count;\n"
+        "int twice(int v) { return v + v; }\n"
+        "void unused(void) { count = 1; }\n"
+        "void __crtStartup(void) {\n"
+        "  count = twice(3);\n"
+        "}\n"
+        "void later(void) { }\n");
+  Build b = BuildProgram({"c.c"});
+  ASSERT_EQ(b.link, 0) << b.diagnostics;
+  const Bytes image = {
+      0x18, 0x02, 0x00,                    // LIFTN 2
+      0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,  // count = 0
+      0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00,  // the return frame
+      0x25, 0x11, 0x00,                    // JMP to 36
+      // 19: twice
+      0x1C, 0x00, 0x00, 0x68, 0x2A, 0x00, 0x00, 0x06, 0x2A, 0x00, 0x00, 0x06, 0x2E, 0x24, 0x1D,
+      0x23, 0x68,
+      // 36: __crtStartup
+      0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00, 0x0A, 0x1E, 0x02, 0x00, 0x09, 0x03, 0x00,
+      0x2C, 0x13, 0x00,  // CADDR 19
+      0x20, 0x1F, 0x07, 0x1D, 0x23};
+  EXPECT_EQ(ReadBytes("out.kobj"), image);
+  EXPECT_EQ(Read("output.kdbg"),
+            "   10 = 2:1 , \"c.c\" \r\n"
+            "   10 = 2:1  \r\n"
+            "   19 = 2:18 , \"c.c\" \r\n"
+            "   19 = 2:18 < twice \r\n"
+            "   33 = 2:34  \r\n"
+            "   35 = 2:34 > twice \r\n"
+            "   36 = 4:25 < __crtStartup \r\n"
+            "   56 = 6:1  \r\n"
+            "   57 = 6:1 > __crtStartup \r\n");
+}
+
+TEST_F(LinkerTest, MissingStartupIsL001AndNoImage) {
+  Write("m.c", "void main(void) { }\n");
+  Build b = BuildProgram({"m.c"});
+  EXPECT_EQ(b.link, -184);
+  EXPECT_EQ(b.diagnostics, "linker error L001 -- external symbol '__crtStartup' not defined\n");
+  EXPECT_FALSE(Exists("out.kobj"));
+}
+
+// String literals fill the image: each adds its length plus 7 bytes to the
+// initialisation code (GADDR, INIT, the bytes and the terminator).
+std::string ProgramWithLiterals(int total) {
+  std::string text = "void __crtStartup(void) {\n";
+  for (int i = 0; i < 3; ++i) {
+    int n = total / 3 + (i < total % 3 ? 1 : 0);
+    text += "  \"" + std::string(n, static_cast<char>('a' + i)) + "\";\n";
+  }
+  return text + "}\n";
+}
+
+TEST_F(LinkerTest, ImageOfExactly65520BytesLinksAndOneMoreIsL002) {
+  Write("s.c", ProgramWithLiterals(30));
+  Build small = BuildProgram({"s.c"});
+  ASSERT_EQ(small.link, 0) << small.diagnostics;
+  const int overhead = static_cast<int>(ReadBytes("out.kobj").size()) - 30;
+  std::filesystem::remove("out.kobj");
+
+  Write("s.c", ProgramWithLiterals(65520 - overhead));
+  Build fits = BuildProgram({"s.c"});
+  EXPECT_EQ(fits.link, 0) << fits.diagnostics;
+  EXPECT_EQ(ReadBytes("out.kobj").size(), 65520u);
+  std::filesystem::remove("out.kobj");
+
+  Write("s.c", ProgramWithLiterals(65521 - overhead));
+  Build over = BuildProgram({"s.c"});
+  EXPECT_EQ(over.link, -184);
+  EXPECT_EQ(over.diagnostics, "linker error L002 -- out of code space\n");
+  EXPECT_FALSE(Exists("out.kobj"));
+}
+
+// Removal comes before the size check: an unused function can bring a
+// program under the limit.
+TEST_F(LinkerTest, RemovedFunctionsDoNotCountAgainstTheLimit) {
+  Write("s.c", ProgramWithLiterals(30));
+  ASSERT_EQ(BuildProgram({"s.c"}).link, 0);
+  const int overhead = static_cast<int>(ReadBytes("out.kobj").size()) - 30;
+  Write("s.c", ProgramWithLiterals(65520 - overhead) + "void idle(void) { }\n");
+  Build b = BuildProgram({"s.c"});
+  EXPECT_EQ(b.link, 0) << b.diagnostics;
+  EXPECT_EQ(ReadBytes("out.kobj").size(), 65520u);
+}
+
+TEST_F(LinkerTest, GlobalDataBeyondWhatTheVmAddressesIsALinkerError) {
+  // 65000 bytes of globals and a 600-character literal pooled behind them.
+  Write("g.c", "char big[65000];\nvoid __crtStartup(void) { \"" + std::string(600, 'x') +
+                   "\"; }\n");
+  Build b = BuildProgram({"g.c"});
+  EXPECT_EQ(b.link, -184);
+  EXPECT_EQ(b.diagnostics, "linker error L003 -- out of data space\n");
+  EXPECT_FALSE(Exists("out.kobj"));
+}
+
+// A far symbol is handed out by name and its placed address goes into every
+// FADDR that refers to it.
+TEST_F(LinkerTest, FarSymbolPlacedByTheResourceBuilder) {
+  Write("f.c",
+        "extern far char voice;\n"
+        "extern far char unused_voice;\n"
+        "far char *p;\n"
+        "void __crtStartup(void) { p = &voice; }\n");
+  Build b = BuildProgram({"f.c"}, {{"voice", 0x3FFF8}});
+  ASSERT_EQ(b.link, 0) << b.diagnostics;
+  EXPECT_EQ(b.farSymbols, (std::vector<std::string>{"voice", "unused_voice"}));
+  const Bytes image = {
+      0x18, 0x04, 0x00,                                            // LIFTN 4
+      0x29, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x0E,        // p = 0
+      0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,        // start-up
+      0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00,                    // p
+      0x2D, 0xF8, 0xFF, 0x03, 0x00,                                // FADDR voice
+      0x0E, 0x1D, 0x23};                                           // STORL LEAVE RET
+  EXPECT_EQ(ReadBytes("out.kobj"), image);
+
+  // Without an address the link reports the symbol that code refers to.
+  Build unplaced = BuildProgram({"f.c"});
+  EXPECT_EQ(unplaced.link, -184);
+  EXPECT_EQ(unplaced.diagnostics, "linker error L001 -- external symbol 'voice' not defined\n");
+}
+
+// Sources compile into one state: globals of later files follow earlier
+// ones, and a string literal is pooled once, after all globals.
+TEST_F(LinkerTest, SeveralFilesShareGlobalsAndTheStringPool) {
+  Write("a.c", "char *s;\nvoid __crtStartup(void) { s = \"hi\"; }\n");
+  Write("b.c", "int n;\nvoid use(void) { char *t; t = \"hi\"; }\n");
+  Build b = BuildProgram({"a.c", "b.c"});
+  ASSERT_EQ(b.link, 0) << b.diagnostics;
+  Bytes image = ReadBytes("out.kobj");
+  // LIFTN 7: s (2), n (2), then "hi" at 4.
+  ASSERT_GE(image.size(), 29u);
+  EXPECT_EQ(Bytes(image.begin(), image.begin() + 3), (Bytes{0x18, 0x07, 0x00}));
+  // After the zero fills of s and n: GADDR 4, INIT 3, "hi", 0.
+  EXPECT_EQ(Bytes(image.begin() + 17, image.begin() + 26),
+            (Bytes{0x29, 0x04, 0x00, 0x1A, 0x03, 0x00, 'h', 'i', 0x00}));
+}
+
+}  // namespace
+}  // namespace Keelo

@@ -1,0 +1,168 @@
+#include "simulator/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+
+namespace drovin {
+namespace {
+
+// The terminal settings to restore, kept where a signal handler can reach them.
+// Only one console at a time holds a terminal in raw mode.
+struct SavedTerminal {
+  volatile std::sig_atomic_t active = 0;
+  int fd = -1;
+  termios settings{};
+};
+SavedTerminal g_saved;
+
+void RestoreTerminal() {
+  if (g_saved.active) {
+    tcsetattr(g_saved.fd, TCSAFLUSH, &g_saved.settings);
+    g_saved.active = 0;
+  }
+}
+
+const int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Restores the terminal, then lets the signal do what it would have done.
+void OnTerminatingSignal(int signal) {
+  RestoreTerminal();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RestoreAtExit() { RestoreTerminal(); }
+
+// Non-canonical input without echo; signals and output processing stay on, so
+// Ctrl-C still stops the program and a line feed still starts a new line.
+bool EnterRawMode(int fd) {
+  if (g_saved.active || tcgetattr(fd, &g_saved.settings) != 0) return false;
+  termios raw = g_saved.settings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) return false;
+  g_saved.fd = fd;
+  g_saved.active = 1;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(RestoreAtExit);
+    for (int s : kTerminatingSignals) std::signal(s, OnTerminatingSignal);
+  }
+  return true;
+}
+
+// Switches echo and line editing on or off while raw mode is held.
+void SetLineMode(int fd, bool on) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  const tcflag_t flags = ICANON | ECHO;
+  t.c_lflag = on ? (t.c_lflag | flags) : (t.c_lflag & ~flags);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+}  // namespace
+
+Console::Console(int inputFd, std::FILE* out, std::FILE* err)
+    : fd_(inputFd), out_(out), err_(err) {
+  terminal_ = isatty(fd_) && EnterRawMode(fd_);
+}
+
+Console::~Console() {
+  if (terminal_ && g_saved.fd == fd_) RestoreTerminal();
+}
+
+Console& Console::Standard() {
+  static Console console(STDIN_FILENO, stdout, stderr);
+  return console;
+}
+
+// One byte of input: its code, -1 at the end of input, or -2 when wait is
+// false and nothing is waiting.
+int Console::ReadByte(bool wait) {
+  if (pending_ >= 0) {
+    const int c = pending_;
+    pending_ = -1;
+    return c;
+  }
+  while (!ended_) {
+    if (!wait) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return -2;
+    }
+    unsigned char c;
+    const ssize_t n = read(fd_, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    ended_ = true;
+  }
+  return -1;
+}
+
+bool Console::KeyWaiting() {
+  if (pending_ < 0) {
+    const int c = ReadByte(false);
+    if (c >= 0) pending_ = c;
+  }
+  return pending_ >= 0;
+}
+
+int Console::PollKey() { return KeyWaiting() ? ReadByte(false) : -1; }
+
+int Console::ReadKey() {
+  std::fflush(out_);
+  return ReadByte(true);
+}
+
+void Console::DiscardWaitingKeys() {
+  if (!terminal_) return;
+  tcflush(fd_, TCIFLUSH);
+  while (PollKey() >= 0) {
+  }
+}
+
+bool Console::ReadLine(std::string& line) {
+  std::fflush(out_);
+  line.clear();
+  if (terminal_) SetLineMode(fd_, true);
+  int c;
+  bool any = false;
+  while ((c = ReadByte(true)) >= 0) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (terminal_) SetLineMode(fd_, false);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+void Console::Write(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  std::fflush(out_);
+}
+
+void Console::Printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(out_, format, args);
+  va_end(args);
+}
+
+void Console::Error(const char* format, ...) {
+  std::fflush(out_);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(err_, format, args);
+  va_end(args);
+  std::fflush(err_);
+}
+
+}  // namespace drovin
