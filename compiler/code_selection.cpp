@@ -217,7 +217,12 @@ void Parser::LoadValue(StackValue& sval, CodePosition* pos) {
       StrongRef<Object> stub = environment->DeclareFunction(name, SC_EXTERN, copy);
       sval.object = stub;
       sval.type = stub->type;
+      int before = codeGen->length;
       ToAbsoluteAddress(0, stub);
+      if (pos) {
+        codeGen->MoveUp(pos->offset, before);
+        pos->offset += codeGen->length - before;
+      }
     }
     sval.type = MakePointer(sval.type);
   } else {

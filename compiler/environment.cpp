@@ -257,14 +257,13 @@ StrongRef<Object> Environment::DeclareFunction(const std::wstring& name, int sto
     if (earlier->kind == OK_FUNCTION) topScope->objects.push_back(earlier);
   }
   if (earlier->kind != OK_FUNCTION) RaiseError(kAlreadyDefined, {name});
-  MatchFunction(name, earlier, type);
+  MatchFunction(earlier, type);
   return earlier;
 }
 
 // A later declaration of a function must repeat its return type and
 // parameter types.
-void Environment::MatchFunction(const std::wstring&, const StrongRef<Object>& earlier,
-                                const StrongRef<Type>& type) {
+void Environment::MatchFunction(const StrongRef<Object>& earlier, const StrongRef<Type>& type) {
   StrongRef<Type> earlierReturn = earlier->type ? earlier->type->returnType : StrongRef<Type>();
   StrongRef<Type> newReturn = type ? type->returnType : StrongRef<Type>();
   if (!SameType(earlierReturn, newReturn))

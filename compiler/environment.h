@@ -89,8 +89,7 @@ class Environment {
                                const StrongRef<Object>& found);
   void MoveOutOfMemberList(const StrongRef<Object>& object);
   void PublishExtern(const StrongRef<Object>& object);
-  void MatchFunction(const std::wstring& name, const StrongRef<Object>& earlier,
-                     const StrongRef<Type>& type);
+  void MatchFunction(const StrongRef<Object>& earlier, const StrongRef<Type>& type);
 };
 
 }  // namespace Keelo

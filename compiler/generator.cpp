@@ -647,4 +647,9 @@ std::string Generator::DebugLinesText(int bias) const {
   return out;
 }
 
+bool Generator::WriteDebugLines(std::FILE* file, int bias) const {
+  std::string text = DebugLinesText(bias);
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
 }  // namespace Keelo

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -133,6 +134,8 @@ class Generator {
   // files first appear among the entries), then line, then column; entries
   // equal in all four keep their order by tag, then recording order.
   std::string DebugLinesText(int bias = 0) const;
+  // Writes DebugLinesText to an open file; false when it could not.
+  bool WriteDebugLines(std::FILE* file, int bias = 0) const;
 
   // ---- views for the link step and tests ----
   const std::vector<int>& Relocations() const { return relocations_; }

@@ -135,9 +135,11 @@ void Parser::BuildLink() {
   codeGen->Relocate(imageGen->length);
   imageGen->AppendBytes(codeGen->code.data(), codeGen->length);
 
+  // The initialisation code stands at image address 3; the code is
+  // relocated already.
   if (debugFile) {
-    std::string text = initGen->DebugLinesText(3) + codeGen->DebugLinesText(0);
-    std::fwrite(text.data(), 1, text.size(), debugFile);
+    initGen->WriteDebugLines(debugFile, 3);
+    codeGen->WriteDebugLines(debugFile, 0);
     std::fflush(debugFile);
   }
 }

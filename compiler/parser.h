@@ -367,6 +367,21 @@ class Parser {
   void CompleteTag(const StrongRef<Type>& earlier, const StrongRef<Type>& body);
   // Qualified copies of tags still without a body; they take its size.
   std::vector<WeakRef<Type>> incompleteTagCopies;
+  // Tag types with a body: a structure's members may point back at it and an
+  // enumeration's constants have its type, so their member lists are
+  // emptied when the compilation state goes, which frees those cycles.
+  class TagCycleBreaker {
+   public:
+    TagCycleBreaker() = default;
+    TagCycleBreaker(const TagCycleBreaker&) = delete;
+    TagCycleBreaker& operator=(const TagCycleBreaker&) = delete;
+    ~TagCycleBreaker();
+    void Add(const StrongRef<Type>& type) { types_.push_back(WeakRef<Type>(type)); }
+
+   private:
+    std::vector<WeakRef<Type>> types_;
+  };
+  TagCycleBreaker tagCycleBreaker;
 
   // ==== variables and initialisers (parser_variables.cpp) ====
   // (the initialisers themselves: parser_initialisers.cpp)

@@ -88,12 +88,22 @@ void Parser::CompleteTag(const TypeRef& earlier, const TypeRef& body) {
   if (!earlier->members->empty()) Error(57, {TypeText(earlier)});
   earlier->members->insert(earlier->members->end(), body->members->begin(), body->members->end());
   earlier->size = body->size;
+  tagCycleBreaker.Add(earlier);
   std::erase_if(incompleteTagCopies, [&](const WeakRef<Type>& copy) {
     if (copy.IsExpired()) return true;
     if (copy->members != earlier->members) return false;
     copy->size = earlier->size;
     return true;
   });
+}
+
+Parser::TagCycleBreaker::~TagCycleBreaker() {
+  // Hold every type first: emptying one list may release another type.
+  std::vector<TypeRef> live;
+  for (const WeakRef<Type>& type : types_)
+    if (type.IsLive()) live.push_back(type.Lock());
+  for (const TypeRef& type : live)
+    if (type->members) type->members->clear();
 }
 
 // StorageClass: 'static' | 'extern' | 'register' | 'auto' | 'typedef'
@@ -227,6 +237,7 @@ TypeRef Parser::Structs(bool defining) {
 
   ObjectRef tagObject;
   if (hasBody) {
+    tagCycleBreaker.Add(type);
     if (!defining) Error(19);
     tagObject = environment->DefineTag(type->name, SC_AUTO, type);
     if (tagObject->type != type) CompleteTag(tagObject->type, type);

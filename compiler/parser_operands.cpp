@@ -30,6 +30,14 @@ StrongRef<Type> FarView(const StrongRef<Type>& type) {
   return copy;
 }
 
+// Moves a known displacement; a displacement that would fall before the
+// object is no longer known.
+void MoveOffset(StackValue& sval, int32_t bytes) {
+  if (!sval.HasOffset()) return;
+  int64_t moved = static_cast<int64_t>(sval.offset) + bytes;
+  sval.offset = moved >= 0 && moved <= INT32_MAX ? static_cast<int>(moved) : -1;
+}
+
 bool StartsPostfix(int kind) {
   return kind == tkOpenBracket || kind == tkDot || kind == tkArrow || kind == tkOpenParen;
 }
@@ -74,14 +82,6 @@ void Parser::ScaleIndex(int size, bool isFar) {
     codeGen->EmitOp16(vm::CONST, size);
     codeGen->EmitByte(vm::MULU);
   }
-}
-
-// Moves a known displacement; a displacement that would fall before the
-// object is no longer known.
-static void MoveOffset(StackValue& sval, int32_t bytes) {
-  if (!sval.HasOffset()) return;
-  int64_t moved = static_cast<int64_t>(sval.offset) + bytes;
-  sval.offset = moved >= 0 && moved <= INT32_MAX ? static_cast<int>(moved) : -1;
 }
 
 // Replaces all code since start by the one address instruction of the object
@@ -144,7 +144,9 @@ void Parser::Index(StackValue& sval, int start, bool& sideEffects) {
   ToRValue(index, MakeInt(true));
   int size = StepSize(sval.type);
   if (index.IsFilled()) {
-    int32_t bytes = static_cast<int32_t>(index.value) * size;
+    // The displacement wraps at 32 bits as the address arithmetic does.
+    int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(
+        static_cast<int64_t>(static_cast<int32_t>(index.value)) * size));
     DiscardValue(indexStart, index, indexEffects);
     AddDisplacement(sval, bytes);
     MoveOffset(sval, bytes);

@@ -35,13 +35,12 @@ namespace Keelo {
 struct RefCounts {
   std::atomic<int32_t> totalRefs_{1};
   std::atomic<int32_t> strongRefs_{1};
+
+  static bool isZero(const std::atomic<int32_t>& count) { return count.load() == 0; }
+  static void Increment(std::atomic<int32_t>& count) { count.fetch_add(1); }
+  // Decrements a count and returns the value the decrement left.
+  static int32_t Decrement(std::atomic<int32_t>& count) { return count.fetch_sub(1) - 1; }
 };
-
-inline bool isZero(const std::atomic<int32_t>& count) { return count.load() == 0; }
-
-// Decrements a count and returns the value the decrement left.
-inline int32_t Decrement(std::atomic<int32_t>& count) { return count.fetch_sub(1) - 1; }
-inline void Increment(std::atomic<int32_t>& count) { count.fetch_add(1); }
 
 template <class T>
 class WeakRef;
@@ -71,8 +70,8 @@ class StrongRef {
 
   StrongRef(const StrongRef& other) : ptr_(other.ptr_), refCounts_(other.refCounts_) {
     if (ptr_) {
-      Increment(refCounts_->strongRefs_);
-      Increment(refCounts_->totalRefs_);
+      RefCounts::Increment(refCounts_->strongRefs_);
+      RefCounts::Increment(refCounts_->totalRefs_);
     }
   }
 
@@ -90,8 +89,8 @@ class StrongRef {
     if (other.ptr_) {
       T* p = other.ptr_;
       RefCounts* rc = other.refCounts_;
-      Increment(rc->strongRefs_);
-      Increment(rc->totalRefs_);
+      RefCounts::Increment(rc->strongRefs_);
+      RefCounts::Increment(rc->totalRefs_);
       Release();
       ptr_ = p;
       refCounts_ = rc;
@@ -126,9 +125,9 @@ class StrongRef {
   // pointer, the count block with the last pointer of either kind.
   void Release() {
     if (!ptr_) return;
-    if (Decrement(refCounts_->strongRefs_) == 0) delete ptr_;
+    if (RefCounts::Decrement(refCounts_->strongRefs_) == 0) delete ptr_;
     ptr_ = nullptr;
-    if (Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
+    if (RefCounts::Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
     refCounts_ = nullptr;
   }
 
@@ -188,10 +187,10 @@ class WeakRef {
   WeakRef() = default;
   WeakRef(std::nullptr_t) {}
   WeakRef(const StrongRef<T>& s) : ptr_(s.ptr_), refCounts_(s.refCounts_) {
-    if (ptr_) Increment(refCounts_->totalRefs_);
+    if (ptr_) RefCounts::Increment(refCounts_->totalRefs_);
   }
   WeakRef(const WeakRef& w) : ptr_(w.ptr_), refCounts_(w.refCounts_) {
-    if (ptr_) Increment(refCounts_->totalRefs_);
+    if (ptr_) RefCounts::Increment(refCounts_->totalRefs_);
   }
   ~WeakRef() { Release(); }
 
@@ -211,13 +210,13 @@ class WeakRef {
   // Drops this pointer's share of the count block; never touches the pointee.
   void Release() {
     if (!ptr_) return;
-    if (Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
+    if (RefCounts::Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
     ptr_ = nullptr;
     refCounts_ = nullptr;
   }
 
   // True while the pointee exists.
-  bool IsLive() const { return refCounts_ && !isZero(refCounts_->strongRefs_); }
+  bool IsLive() const { return refCounts_ && !RefCounts::isZero(refCounts_->strongRefs_); }
   bool IsExpired() const { return !IsLive(); }
 
   // A strong pointer to the pointee, null when it no longer exists.
@@ -226,7 +225,7 @@ class WeakRef {
     int32_t n = refCounts_->strongRefs_.load();
     while (n > 0) {
       if (refCounts_->strongRefs_.compare_exchange_weak(n, n + 1)) {
-        Increment(refCounts_->totalRefs_);
+        RefCounts::Increment(refCounts_->totalRefs_);
         return StrongRef<T>(ptr_, refCounts_);
       }
     }
@@ -255,6 +254,7 @@ class WeakRef {
   int32_t TotalCount() const { return refCounts_ ? refCounts_->totalRefs_.load() : 0; }
 
  private:
+  static bool isZero(const std::atomic<int32_t>& count) { return RefCounts::isZero(count); }
   T* Live() const { return IsLive() ? ptr_ : nullptr; }
 
   // Takes the source's two words; a source whose live pointee equals ours
@@ -262,7 +262,7 @@ class WeakRef {
   void Assign(T* sourceLive, T* p, RefCounts* rc) {
     if (Live() == sourceLive) return;
     if (p) {
-      Increment(rc->totalRefs_);
+      RefCounts::Increment(rc->totalRefs_);
       Release();
       ptr_ = p;
       refCounts_ = rc;

@@ -4,6 +4,9 @@
 
 namespace Keelo {
 
+Type::Type() = default;
+Type::Type(int kind) : kind(kind) {}
+Type::Type(const Type&) = default;
 Type::~Type() = default;
 
 // ---- factories ----

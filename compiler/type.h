@@ -52,10 +52,11 @@ struct Type {
   int size = 0;
   StrongRef<MemberList> members;
 
-  Type() = default;
-  explicit Type(int kind) : kind(kind) {}
-  Type(const Type&) = default;
-  ~Type();  // out of line: the members' objects are complete only there
+  // Out of line: a member list's objects are complete types only there.
+  Type();
+  explicit Type(int kind);
+  Type(const Type&);
+  ~Type();
 };
 
 // One node of a parameter list.

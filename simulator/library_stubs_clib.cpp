@@ -76,6 +76,17 @@ void FindCharacter(VirtualMachine& vm, std::string_view name, bool last) {
   ReturnWord(vm, AddressOrNull(address, position));
 }
 
+// strspn (characters in the set) and strcspn (characters not in it): the
+// length of the text's first run of such characters.
+void SpanLength(VirtualMachine& vm, std::string_view name, bool inSet) {
+  TraceCall(vm, name);
+  StubArguments args(vm);
+  const std::string text = ReadText(vm, args.Word());
+  const std::string set = ReadText(vm, args.Word());
+  const std::size_t end = inSet ? text.find_first_not_of(set) : text.find_first_of(set);
+  ReturnWord(vm, static_cast<uint32_t>(end == std::string::npos ? text.size() : end));
+}
+
 ParsedNumber ConvertDecimal(VirtualMachine& vm) {
   StubArguments args(vm);
   return ParseNumber(ReadText(vm, args.Word()), 10);
@@ -190,23 +201,8 @@ void strncmp(VirtualMachine& vm) {
 void strchr(VirtualMachine& vm) { FindCharacter(vm, "strchr", false); }
 void strrchr(VirtualMachine& vm) { FindCharacter(vm, "strrchr", true); }
 
-void strspn(VirtualMachine& vm) {
-  TraceCall(vm, "strspn");
-  StubArguments args(vm);
-  const std::string text = ReadText(vm, args.Word());
-  const std::string accepted = ReadText(vm, args.Word());
-  const std::size_t position = text.find_first_not_of(accepted);
-  ReturnWord(vm, static_cast<uint32_t>(position == std::string::npos ? text.size() : position));
-}
-
-void strcspn(VirtualMachine& vm) {
-  TraceCall(vm, "strcspn");
-  StubArguments args(vm);
-  const std::string text = ReadText(vm, args.Word());
-  const std::string rejected = ReadText(vm, args.Word());
-  const std::size_t position = text.find_first_of(rejected);
-  ReturnWord(vm, static_cast<uint32_t>(position == std::string::npos ? text.size() : position));
-}
+void strspn(VirtualMachine& vm) { SpanLength(vm, "strspn", true); }
+void strcspn(VirtualMachine& vm) { SpanLength(vm, "strcspn", false); }
 
 void strlen(VirtualMachine& vm) {
   TraceCall(vm, "strlen");

@@ -28,7 +28,8 @@ NativeStub BuiltinStubFor(uint8_t number) {
   return number < kBuiltinCount ? BuiltinFunctionTable[number] : nullptr;
 }
 
-// Arithmetic whose result the host could not give directly.
+// Signed division of the machine's words and longs (the divisor is not 0);
+// the most negative value divided by -1 gives itself, remainder 0.
 inline uint16_t Div16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(int32_t{int16_t(a)} / int16_t(b)); }
 inline uint16_t Mod16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(int32_t{int16_t(a)} % int16_t(b)); }
 inline uint32_t Div32(uint32_t a, uint32_t b) { return static_cast<uint32_t>(int64_t{int32_t(a)} / int32_t(b)); }
@@ -150,7 +151,10 @@ RunEnd VirtualMachine::Execute() {
   vmcase(XCHG) { const uint16_t v = POP16(), a = POP16(); PUSH16(mem::Get16(ram, a)); mem::Put16(ram, a, v); } vmbreak;
   vmcase(XCHGL) { const uint32_t v = POP32(); const uint16_t a = POP16(); PUSH32(mem::Get32(ram, a)); mem::Put32(ram, a, v); } vmbreak;
   vmcase(LOADN) { const uint16_t n = FETCH16(), a = POP16(); CopyData(ram, sp, a, n, tmpA); sp = uint16_t(sp + n); } vmbreak;
-  vmcase(STORN) { const uint16_t n = FETCH16(), v = uint16_t(sp - n); CopyData(ram, mem::Get16(ram, uint16_t(v - 2)), v, n, tmpA); sp = uint16_t(v - 2); } vmbreak;
+  vmcase(STORN) {
+    const uint16_t n = FETCH16(), v = uint16_t(sp - n), a = mem::Get16(ram, uint16_t(v - 2));
+    CopyData(ram, a, v, n, tmpA); sp = uint16_t(v - 2);
+  } vmbreak;
   vmcase(XCHGN) {
     const uint16_t n = FETCH16(), v = uint16_t(sp - n), a = mem::Get16(ram, uint16_t(v - 2));
     mem::Read(ram, v, tmpB, n); CopyData(ram, uint16_t(v - 2), a, n, tmpA); mem::Write(ram, a, tmpB, n);
@@ -185,23 +189,28 @@ RunEnd VirtualMachine::Execute() {
   vmcase(PRE) PUSH16(FETCH16()); PUSH16(np); np = sp; vmbreak;
   vmcase(CALL) { const uint16_t target = POP16(); PUSH16(pc); pc = target; PUSH16(pp); pp = np; } vmbreak;
   vmcase(ENTER) { const uint16_t n = FETCH16(); PUSH16(lp); lp = sp; sp = uint16_t(sp + n); } vmbreak;
-  vmcase(VALUE) { const uint16_t r = mem::Get16(ram, uint16_t(pp - 4)); sp = uint16_t(sp - r); CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA); } vmbreak;
+  vmcase(VALUE) {
+    const uint16_t r = mem::Get16(ram, uint16_t(pp - 4));
+    sp = uint16_t(sp - r); CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
+  } vmbreak;
   vmcase(LEAVE) sp = uint16_t(lp - 2); lp = mem::Get16(ram, sp); vmbreak;
   vmcase(RET) pp = POP16(); pc = POP16(); vmbreak;
   vmcase(POST) sp = uint16_t(np - 2); np = mem::Get16(ram, sp); sp = uint16_t(sp - 2); vmbreak;
   vmcase(SYSCALL) {
     const uint16_t number = FETCH16();
     const NativeStub stub = NativeStubFor(number);
-    if (!stub) { OpAddress = uint16_t(pc - 3); SAVE(); console.Error("illegal syscall %d at %d\n", number, OpAddress); pc = kStopAddress; vmbreak; }
+    OpAddress = uint16_t(pc - 3);
+    if (!stub) { console.Error("illegal syscall %d at %d\n", number, OpAddress); goto stop; }
     PUSH16(pp); pp = np;
-    OpAddress = uint16_t(pc - 3); SAVE(); stub(*this); LOAD();
+    SAVE(); stub(*this); LOAD();
     pp = POP16();
   } vmbreak;
   vmcase(SYSOP) {
     const uint8_t number = FETCH8();
     const NativeStub stub = BuiltinStubFor(number);
-    if (!stub) { OpAddress = uint16_t(pc - 2); console.Error("illegal sysop %d at %d\n", number, OpAddress); pc = kStopAddress; vmbreak; }
-    OpAddress = uint16_t(pc - 2); SAVE(); stub(*this); LOAD();
+    OpAddress = uint16_t(pc - 2);
+    if (!stub) { console.Error("illegal sysop %d at %d\n", number, OpAddress); goto stop; }
+    SAVE(); stub(*this); LOAD();
   } vmbreak;
 
   // Jumps.
@@ -213,7 +222,9 @@ RunEnd VirtualMachine::Execute() {
     pc = tableEnd;
     for (uint32_t k = 0; k < size / 4u; ++k) {
       const uint16_t entry = uint16_t(table + 4 * k);
-      if (mem::Get16(code, entry) == key) { pc = uint16_t(tableEnd + int16_t(mem::Get16(code, uint16_t(entry + 2)))); break; }
+      if (CodeWord(code, entry) != key) continue;
+      pc = uint16_t(tableEnd + int16_t(CodeWord(code, uint16_t(entry + 2))));
+      break;
     }
   } vmbreak;
 
@@ -282,18 +293,14 @@ RunEnd VirtualMachine::Execute() {
   vmcase(LGEU) COMPARE32(a >= b) vmbreak;
 
   // Faults: a message naming the instruction, then the run ends at 0xFFF0.
-op_illegal: {
-    const uint16_t at = uint16_t(pc - 1);
-    console.Error("illegal opcode %d at %d\n", code[at], at);
-    pc = kStopAddress;
-  }
-  vmbreak;
-division_by_zero: {
-    // Division opcodes have no operand: the opcode is the byte before pc.
-    OpAddress = uint16_t(pc - 1);
-    console.Error("division by zero at %d\n", OpAddress);
-    pc = kStopAddress;
-  }
+op_illegal:
+  console.Error("illegal opcode %d at %d\n", code[uint16_t(pc - 1)], uint16_t(pc - 1));
+  goto stop;
+division_by_zero:
+  // Division opcodes have no operand: the opcode is the byte before pc.
+  console.Error("division by zero at %d\n", uint16_t(pc - 1));
+stop:
+  pc = kStopAddress;
   vmbreak;
 
   // The run loop's checks before an instruction: stack warning, end

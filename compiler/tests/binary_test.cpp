@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compiler/tests/expression_fixture.h"
+#include "compiler/tests/program_runner.h"
 
 namespace Keelo {
 namespace {
@@ -338,6 +339,59 @@ TEST_F(Binary, IntegerAsPointerWarnings) {
   out = Warnings("x = p == 5");
   EXPECT_EQ(out, At(10, w002));
   EXPECT_EQ(Warnings("x = p != 0"), "");
+}
+
+// The numbers a program prints with put() when run in the simulator.
+std::string Run(const std::string& program) {
+  std::string out = testing_support::CompileAndRun(
+      {"void put(int v) { _Send232D16(v); }\n" + program});
+  std::string numbers;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    if (line.rfind("drovin::", 0) != 0) numbers += line;
+    at = end + 1;
+  }
+  size_t first = numbers.find_first_not_of(" \n");
+  return first == std::string::npos ? "" : numbers.substr(first);
+}
+
+TEST(BinaryRuns, ConditionalResultHasTheCommonWidth) {
+  EXPECT_EQ(Run("long big; int small;"
+                "int main(void) { int c = 1; long r; small = -2; big = 100000;"
+                "  r = c ? small : big; put((int)(r + 3));"
+                "  r = !c ? small : big; put((int)(r / 1000));"
+                "  r = c ? big : small; put((int)(r >> 8));"
+                "  put((int)((!c ? big : small) + 5)); return 0; }"),
+            "1 100 390 3 ");
+}
+
+TEST(BinaryRuns, PowerOfTwoReductionsWorkInTheCommonWidth) {
+  EXPECT_EQ(Run("int main(void) { unsigned int u = 300; unsigned long ul;"
+                "  ul = u * 256UL; put((int)(ul >> 16)); put((int)ul);"
+                "  ul = u / 4UL; put((int)ul); ul = 70000; put((int)(ul % 65536UL));"
+                "  u *= 4; put(u); u %= 64; put(u); return 0; }"),
+            "1 11264 75 4464 1200 48 ");
+}
+
+TEST(BinaryRuns, AddressArithmetic) {
+  EXPECT_EQ(Run("struct T { char c; int i; } ts[4]; int arr[5]; char buf[4];"
+                "int calls; int *hit(void) { calls++; return arr; }"
+                "int main(void) { void *v = buf; struct T *a = &ts[3];"
+                "  v = v + 2; *(char *)v = 9; put(buf[2]);"
+                "  put(&arr[1] - &arr[4]); put(a - ts); put(ts - a);"
+                "  arr[3] = 42; put(*(hit() + 3)); put(*(3 + hit())); put(calls); return 0; }"),
+            "9 65533 3 65533 42 42 2 ");
+}
+
+TEST(BinaryRuns, ShortCircuitStatementsAndCompoundAssignments) {
+  EXPECT_EQ(Run("int calls; int f(void) { calls++; return 1; }"
+                "int main(void) { int a = 0; char c = 120; long l = 5;"
+                "  a && f(); a = 1; a && f(); 0 || f(); a || f(); put(calls);"
+                "  c += 10; put(c); l <<= 16; put((int)(l >> 16)); a = 7; a %= 4; put(a);"
+                "  a = (f(), 3) * 2; put(a); put(calls); return 0; }"),
+            "2 65410 5 3 6 3 ");
 }
 
 }  // namespace

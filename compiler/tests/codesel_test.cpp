@@ -220,7 +220,9 @@ TEST_F(CodeSelection, FoldingEqualsWhatTheVmComputes) {
     StackValue r = Fold(c.op, c.left(), c.a, c.right(), c.b);
     EXPECT_EQ(Code(), c.code) << c.what;
     EXPECT_EQ(r.IsFilled(), c.filled) << c.what;
-    if (c.filled) EXPECT_EQ(r.value, c.value) << c.what;
+    if (c.filled) {
+      EXPECT_EQ(r.value, c.value) << c.what;
+    }
   }
 }
 

@@ -1,19 +1,13 @@
 // Folding agrees with the machine: each expression is compiled once with
-// constant operands (folded by the compiler) and once with variables (computed
-// by the VM in the simulator); both store the same result.
-//
-// Needs the simulator core linked into the compiler's tests.
-#if defined(TOLVANE_TESTS_WITH_DROVIN)
-
-#include <fcntl.h>
-
-#include <cstdio>
+// constant operands, which the compiler folds into one constant, and once with
+// variables, which the VM computes; a program prints both in the simulator
+// and the two must be equal.
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/tests/expression_fixture.h"
-#include "simulator/console.h"
-#include "simulator/virtual_machine.h"
+#include "compiler/tests/program_runner.h"
 
 namespace Keelo {
 namespace {
@@ -31,6 +25,7 @@ StrongRef<Type> UInt() { return MakeInt(false); }
 StrongRef<Type> SLong() { return MakeLong(true); }
 StrongRef<Type> ULong() { return MakeLong(false); }
 
+// Values at the edges of each type; shift counts of 16 and more among them.
 const std::vector<TypeCase>& Types() {
   static const std::vector<TypeCase> types = {
       {"char", SChar, {0xFFFFFF80, 0xFFFFFFFF, 5}},
@@ -47,136 +42,133 @@ const char* const kBinaryOperators[] = {"+",  "-",  "*",  "/", "%",  "&",  "|", 
                                         "<<", ">>", "==", "!=", "<", ">", "<=", ">="};
 const char* const kUnaryOperators[] = {"-", "~", "!", "+"};
 
-bool IsComparison(const std::string& op) {
+// A fold of a comparison gives 1 where the machine gives 0xFFFF: the two
+// agree as truth values.
+bool IsTruthValue(const std::string& op) {
   return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=" ||
          op == "!";
 }
 
+std::string Literal(uint32_t value, const char* type) {
+  return std::string("((") + type + ")" + std::to_string(value) + "UL)";
+}
+
+// One expression of a program: its text with constants and with variables.
+struct Expression {
+  std::string what;
+  std::string folded;
+  std::string computed;
+  bool truth;
+};
+
 class Differential : public ExpressionFixture {
  protected:
-  void SetUp() override {
-    ExpressionFixture::SetUp();
-    console_ = std::make_unique<drovin::Console>(nullFd_, stdout, stderr);
-  }
-  void TearDown() override {
-    console_.reset();
-    ExpressionFixture::TearDown();
-  }
-
-  // Runs the code Generator's code after reserving 16 bytes of globals, with
-  // a and b preset (a's bytes, then b's, from a's address), and returns the
-  // long at address 0 (r).
-  uint32_t Run(const std::vector<uint8_t>& globals) {
-    std::vector<uint8_t> image = {vm::LIFTN, 16, 0};
-    image.insert(image.end(), gen().code.begin(), gen().code.begin() + gen().length);
-    uint16_t at = static_cast<uint16_t>(image.size());
-    int16_t rel = vm::JumpDisplacement(at, 0xFFFF);
-    image.push_back(vm::JMP);
-    image.push_back(static_cast<uint8_t>(rel & 0xFF));
-    image.push_back(static_cast<uint8_t>((rel >> 8) & 0xFF));
-    drovin::VirtualMachine machine(image.data(), static_cast<int>(image.size()), *console_);
-    machine.FillBlock(0, 0xAA, 16);
-    machine.WriteBlock(4, globals.data(), globals.size());
-    // Stepping needs no console polling; the code is straight and short.
-    for (int steps = 0; machine.PC != 0xFFFF && steps < 1000; ++steps) machine.Step();
-    EXPECT_EQ(machine.PC, 0xFFFF);
-    return machine.ReadLong(0);
-  }
-
-  // The bytes of a value of the type, as the VM holds them.
-  static std::vector<uint8_t> Bytes(uint32_t value, const StrongRef<Type>& type) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < type->size; ++i) out.push_back((value >> (8 * i)) & 0xFF);
-    return out;
-  }
-
-  static std::string Literal(uint32_t value, const char* type) {
-    return std::string("((") + type + ")" + std::to_string(value) + "UL)";
-  }
-
-  // Compiles r = expression; true when it folded to one constant store
-  // (GADDR r, one constant push, the store).
-  bool CompileAssignment(const std::string& expression) {
-    gen().Truncate(0);
-    Compile("r = " + expression, false);
-    int op = gen().length > 3 ? gen().code[3] : -1;
-    return gen().length <= 3 + 5 + 1 && (op == vm::CONST || op == vm::CONSTL || op == vm::CONSTB);
-  }
-
   void FreshGlobals(const StrongRef<Type>& ta, const StrongRef<Type>& tb) {
     parser_ = std::make_unique<Parser>();
     parser_->InitState(false);
     env().OpenScope(L"$globals");
-    Global(L"r", MakeLong(true));  // 0
-    Global(L"a", ta);              // 4
-    if (tb) Global(L"b", tb);      // right behind a
+    Global(L"r", MakeLong(true));
+    Global(L"a", ta);
+    if (tb) Global(L"b", tb);
   }
 
-  int nullFd_ = open("/dev/null", O_RDONLY);
-  std::unique_ptr<drovin::Console> console_;
+  // Whether r = expression compiles to one constant store (GADDR r, one
+  // constant push, the store).
+  bool Folds(const std::string& expression) {
+    gen().Truncate(0);
+    Compile("r = " + expression, false);
+    int op = gen().length > 3 ? gen().code[3] : -1;
+    return gen().length <= 3 + 5 + 1 &&
+           (op == vm::CONST || op == vm::CONSTL || op == vm::CONSTB);
+  }
+
+  // Runs one program that prints every expression's constant and computed
+  // value, and compares them.
+  void RunAndCompare(const std::string& declarations, const std::vector<std::string>& setup,
+                     const std::vector<Expression>& expressions) {
+    std::string program = declarations +
+                          "long r;\n"
+                          "void show(long v) { _Send232H16Val((unsigned int)(v >> 16));"
+                          " _Send232H16Val((unsigned int)v); }\n"
+                          "int main(void) {\n";
+    for (size_t i = 0; i < expressions.size(); ++i) {
+      program += setup[i] + " r = " + expressions[i].folded + "; show(r); r = " +
+                 expressions[i].computed + "; show(r);\n";
+    }
+    program += "return 0; }\n";
+    std::string output = testing_support::CompileAndRun({program});
+    ASSERT_EQ(output.find("BUILD FAILED"), std::string::npos) << output;
+    std::vector<uint32_t> words;
+    std::istringstream in(output);
+    for (std::string token; in >> token;)
+      if (token.size() == 4 && token.find_first_not_of("0123456789ABCDEF") == std::string::npos)
+        words.push_back(std::stoul(token, nullptr, 16));
+    ASSERT_EQ(words.size(), expressions.size() * 4) << output;
+    for (size_t i = 0; i < expressions.size(); ++i) {
+      uint32_t constant = words[4 * i] << 16 | words[4 * i + 1];
+      uint32_t computed = words[4 * i + 2] << 16 | words[4 * i + 3];
+      if (expressions[i].truth) {
+        EXPECT_EQ(constant != 0, computed != 0) << expressions[i].what;
+      } else {
+        EXPECT_EQ(constant, computed) << expressions[i].what;
+      }
+    }
+  }
 };
 
 TEST_F(Differential, BinaryOperatorsFoldAsTheMachineComputes) {
-  int compared = 0;
+  size_t compared = 0;
   for (const TypeCase& lt : Types()) {
     for (const TypeCase& rt : Types()) {
       StrongRef<Type> ta = lt.make(), tb = rt.make();
       FreshGlobals(ta, tb);
+      std::vector<std::string> setup;
+      std::vector<Expression> expressions;
       for (const char* op : kBinaryOperators) {
         for (uint32_t a : lt.values) {
           for (uint32_t b : rt.values) {
-            uint32_t va = ExtendToType(a, ta), vb = ExtendToType(b, tb);
             std::string sop = op;
-            std::string what = std::string("(") + lt.spelling + ")" + std::to_string(va) + " " +
-                               op + " (" + rt.spelling + ")" + std::to_string(vb);
-            // A quotient the machine leaves undefined or stops on is not
-            // folded: there is nothing to compare.
-            if (!CompileAssignment(Literal(a, lt.spelling) + " " + op + " " +
-                                   Literal(b, rt.spelling))) {
+            std::string folded = Literal(a, lt.spelling) + " " + op + " " + Literal(b, rt.spelling);
+            std::string what = folded;
+            // A quotient the machine stops on (division by zero) or leaves
+            // undefined is not folded: there is nothing to compare.
+            if (!Folds(folded)) {
               EXPECT_TRUE(sop == "/" || sop == "%") << what;
               continue;
             }
-            uint32_t constant = Run({});
-            std::vector<uint8_t> globals = Bytes(va, ta);
-            std::vector<uint8_t> bb = Bytes(vb, tb);
-            globals.insert(globals.end(), bb.begin(), bb.end());
-            EXPECT_FALSE(CompileAssignment("a " + sop + " b")) << what;
-            uint32_t computed = Run(globals);
-            if (IsComparison(sop))
-              EXPECT_EQ(constant != 0, computed != 0) << what;
-            else
-              EXPECT_EQ(constant, computed) << what;
-            ++compared;
+            EXPECT_FALSE(Folds("a " + sop + " b")) << what;
+            setup.push_back("a = " + Literal(a, lt.spelling) + "; b = " + Literal(b, rt.spelling) +
+                            ";");
+            expressions.push_back({what, folded, "a " + sop + " b", IsTruthValue(sop)});
           }
         }
       }
+      RunAndCompare(std::string(lt.spelling) + " a;\n" + rt.spelling + " b;\n", setup,
+                    expressions);
+      compared += expressions.size();
     }
   }
-  EXPECT_GT(compared, 3000);
+  EXPECT_GT(compared, 3000u);
 }
 
 TEST_F(Differential, UnaryOperatorsFoldAsTheMachineComputes) {
   for (const TypeCase& tc : Types()) {
     StrongRef<Type> ta = tc.make();
     FreshGlobals(ta, nullptr);
+    std::vector<std::string> setup;
+    std::vector<Expression> expressions;
     for (const char* op : kUnaryOperators) {
       for (uint32_t a : tc.values) {
-        uint32_t va = ExtendToType(a, ta);
-        std::string what = std::string(op) + "(" + tc.spelling + ")" + std::to_string(va);
-        EXPECT_TRUE(CompileAssignment(std::string(op) + Literal(a, tc.spelling))) << what;
-        uint32_t constant = Run({});
-        EXPECT_FALSE(CompileAssignment(std::string(op) + "a")) << what;
-        uint32_t computed = Run(Bytes(va, ta));
-        if (std::string(op) == "!")
-          EXPECT_EQ(constant != 0, computed != 0) << what;
-        else
-          EXPECT_EQ(constant, computed) << what;
+        std::string folded = std::string(op) + Literal(a, tc.spelling);
+        EXPECT_TRUE(Folds(folded)) << folded;
+        EXPECT_FALSE(Folds(std::string(op) + "a")) << folded;
+        setup.push_back("a = " + Literal(a, tc.spelling) + ";");
+        expressions.push_back({folded, folded, std::string(op) + "a", IsTruthValue(op)});
       }
     }
+    RunAndCompare(std::string(tc.spelling) + " a;\n", setup, expressions);
   }
 }
 
 }  // namespace
 }  // namespace Keelo
-
-#endif  // TOLVANE_TESTS_WITH_DROVIN

@@ -322,7 +322,7 @@ TEST_F(GeneratorTest, DeleteRangeLowersEverythingBehindTheRange) {
 }
 
 // Removing several functions in one pass gives what removing them one by one
-// gives: functions at 9, 14 (removed), 19, 27 (removed) and 32.
+// gives: functions at 9, 14 (removed), 19 ("a"), 28 (removed) and 33 ("b").
 TEST(GeneratorRemoval, SeveralRangesAtOnceEqualOneByOne) {
   auto build = [](Generator& g, std::vector<StrongRef<Object>>& fns) {
     fns = {MakeObject(OK_FUNCTION, L"a"), MakeObject(OK_FUNCTION, L"b")};
@@ -347,15 +347,15 @@ TEST(GeneratorRemoval, SeveralRangesAtOnceEqualOneByOne) {
   std::vector<StrongRef<Object>> keepA, keepB;
   build(once, keepA);
   build(oneByOne, keepB);
-  once.DeleteRanges({{14, 5}, {27, 5}});
-  oneByOne.DeleteRange(27, 5);
+  once.DeleteRanges({{14, 5}, {28, 5}});
+  oneByOne.DeleteRange(28, 5);
   oneByOne.DeleteRange(14, 5);
   EXPECT_EQ(CodeOf(once), CodeOf(oneByOne));
   EXPECT_EQ(once.Relocations(), oneByOne.Relocations());
   EXPECT_EQ(once.DebugLinesText(), oneByOne.DebugLinesText());
-  EXPECT_EQ(once.length, 27);
-  EXPECT_EQ(once.Read16(7), 14 - 9 - 5);  // the start-up jump still reaches "a"
-  EXPECT_EQ(once.Read16(18), 22);         // the call still reaches "b"
+  EXPECT_EQ(once.length, 28);
+  EXPECT_EQ(once.Read16(7), 14 - 9);  // the start-up jump still reaches "a"
+  EXPECT_EQ(once.Read16(18), 23);     // the call still reaches "b"
 }
 
 TEST_F(GeneratorTest, TruncateDropsSitesButKeepsTheEntryOfAnUnresolvedObject) {

@@ -177,6 +177,34 @@ TEST_F(LinkerTest, FarSymbolPlacedByTheResourceBuilder) {
   EXPECT_EQ(unplaced.diagnostics, "linker error L001 -- external symbol 'voice' not defined\n");
 }
 
+// Library functions whose address is taken get one stub each, after the
+// functions: SYSCALL n, RET for a native one; the parameters loaded, SYSOP n,
+// VALUE, RET for a builtin one.
+TEST_F(LinkerTest, StubsOfLibraryFunctionsWhoseAddressIsTaken) {
+  Write("l.c",
+        "int snd(int n) __attribute__((native(12)));\n"
+        "int mix(int a, long b) __attribute__((builtin(3)));\n"
+        "int (*p)(int);\n"
+        "int (*q)(int, long);\n"
+        "void __crtStartup(void) { p = snd; q = mix; p = snd; }\n");
+  Build b = BuildProgram({"l.c"});
+  ASSERT_EQ(b.link, 0) << b.diagnostics;
+  const Bytes image = {
+      0x18, 0x04, 0x00,                                      // LIFTN 4
+      0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,              // p = 0
+      0x29, 0x02, 0x00, 0x09, 0x00, 0x00, 0x07,              // q = 0
+      0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,  // start-up
+      0x1C, 0x00, 0x00,                                      // 26: __crtStartup
+      0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // p = the stub at 55
+      0x68, 0x29, 0x02, 0x00, 0x2C, 0x3B, 0x00, 0x07,        // q = the stub at 59
+      0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // the same stub again
+      0x1D, 0x23,
+      0x21, 0x0C, 0x00, 0x23,                                // 55: SYSCALL 12, RET
+      0x2A, 0x00, 0x00, 0x14, 0x06, 0x00,                    // 59: PADDR 0, LOADN 6
+      0x22, 0x03, 0x24, 0x23};                               // SYSOP 3, VALUE, RET
+  EXPECT_EQ(ReadBytes("out.kobj"), image);
+}
+
 // Sources compile into one state: globals of later files follow earlier
 // ones, and a string literal is pooled once, after all globals.
 TEST_F(LinkerTest, SeveralFilesShareGlobalsAndTheStringPool) {

@@ -231,6 +231,20 @@ TEST(Frames, ValueWithoutResultCopiesNothing) {
   EXPECT_EQ(m.Stack(kStackBase), HexBytes("5A"));  // the slot, untouched
 }
 
+// SYSCALL hands the stub the argument block at PP and restores PP after it.
+TEST(Frames, LibraryCallGetsTheArgumentBlock) {
+  MachineUnderTest m(R"(
+        CONST 0x40 | INIT "abc" 0
+        LIFT | PRE 2 | GADDR 0x40 | SYSCALL 0x801D | POST)");  // strlen
+  m.vm.SP = kStackBase;
+  m.vm.PP = 0x0222;
+  m.vm.NP = 0x0333;
+  m.StepTo();
+  EXPECT_EQ(m.Stack(kStackBase), HexBytes("03 00"));
+  EXPECT_EQ(m.vm.PP, 0x0222);
+  EXPECT_EQ(m.vm.NP, 0x0333);
+}
+
 TEST(Frames, RecursionComputesAFactorial) {
   // int fact(int n) { return n < 2 ? 1 : n * fact(n - 1); }
   MachineUnderTest m(R"(

@@ -1,0 +1,54 @@
+// The example flash image shipped with the project: built from its
+// instruction text, and run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "simulator/image_loader.h"
+#include "simulator/tests/vm_test_support.h"
+
+namespace drovin::test {
+namespace {
+
+const std::string kExample = std::string(PELMORA_SOURCE_DIR) + "/examples/hello/hello";
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> ExampleCode() {
+  const std::vector<uint8_t> text = ReadFile(kExample + ".vmasm");
+  return Assemble(std::string(text.begin(), text.end()));
+}
+
+// The image file is rebuilt from the instruction text when
+// DROVIN_WRITE_EXAMPLE is set; otherwise it must match it.
+TEST(ExampleImage, MatchesItsInstructionText) {
+  std::vector<uint8_t> image(ImageCodeOffset, 0xFF);
+  const std::vector<uint8_t> code = ExampleCode();
+  ASSERT_FALSE(code.empty());
+  image.insert(image.end(), code.begin(), code.end());
+  if (std::getenv("DROVIN_WRITE_EXAMPLE")) {
+    std::ofstream(kExample + ".bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+  EXPECT_EQ(ReadFile(kExample + ".bin"), image);
+}
+
+TEST(ExampleImage, GreetsAndSumsTheSquares) {
+  const std::vector<uint8_t> code = ExampleCode();
+  ScriptedConsole io("Q");
+  VirtualMachine vm(code.data(), static_cast<int>(code.size()), io.console());
+  EXPECT_EQ(vm.Start(), RunEnd::Normal);
+  EXPECT_EQ(vm.ReadWord(20), 385);
+  EXPECT_EQ(io.Err(), "");
+  const std::string out = io.Out();
+  EXPECT_NE(out.find("Hello from Pelmora!"), std::string::npos);
+  EXPECT_NE(out.find("385"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace drovin::test
