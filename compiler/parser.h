@@ -254,6 +254,7 @@ class Parser {
   void Shift(BinaryStep& step);
   void Compare(BinaryStep& step);
   void Arithmetic(BinaryStep& step);
+  bool FoldConstants(BinaryStep& step);
   void ShiftByPowerOfTwo(BinaryStep& step, int count);
   // '&&' and '||': the short-circuit levels.
   void LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEffects);

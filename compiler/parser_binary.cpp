@@ -100,11 +100,22 @@ int ReadSingle(Parser& parser) {
 
 }  // namespace
 
+// AssignOp: '=' | '+=' | '-=' | '*=' | '/=' | '%=' | '<<=' | '>>=' | '|=' | '&=' | '^='
 int Parser::AssignOp() { return ReadOperator<IsAssignOperator>(*this, 90); }
+
+// EqOp: '==' | '!='
 int Parser::EqOp() { return ReadOperator<IsEquality>(*this, 89); }
+
+// CompOp: '<' | '>' | '<=' | '>='
 int Parser::CompOp() { return ReadOperator<IsRelational>(*this, 88); }
+
+// ShiftOp: '<<' | '>>'
 int Parser::ShiftOp() { return ReadOperator<IsShiftOperator>(*this, 87); }
+
+// MulOp: '*' | '/' | '%'
 int Parser::MulOp() { return ReadOperator<IsMultiplicative>(*this, 86); }
+
+// AddOp: '+' | '-'
 int Parser::AddOp() { return ReadOperator<IsAdditive>(*this, 85); }
 
 // ---- the shape of a two-operand level ----
@@ -203,16 +214,21 @@ void Parser::BitOrExpr(StackValue& sval, bool needValue, bool& sideEffects) {
 
 // ---- combining two operands ----
 
+// Two constants without side effects: the level's code becomes the push of
+// the folded result (unless the VM must compute it, a division by zero).
+bool Parser::FoldConstants(BinaryStep& s) {
+  if (!s.left.IsFilled() || !s.right.IsFilled() || s.sideEffects) return false;
+  StackValue result;
+  ReplaceFilled(result, s.op, s.start, s.left, s.right);
+  s.left = result;
+  return true;
+}
+
 // The usual conversions, then the operator on the common type, or the folded
 // constant when both operands are constants without side effects.
 void Parser::Arithmetic(BinaryStep& s) {
   Resolve(s.left, s.right, s.pos);
-  if (s.left.IsFilled() && s.right.IsFilled() && !s.sideEffects) {
-    StackValue result;
-    ReplaceFilled(result, s.op, s.start, s.left, s.right);
-    s.left = result;
-    return;
-  }
+  if (FoldConstants(s)) return;
   StrongRef<Type> common = s.right.type;
   codeGen->EmitByte(toCode(s.op, IsLong(common), IsSigned(common)));
   s.left = StackValue(common);
@@ -227,12 +243,7 @@ void Parser::Compare(BinaryStep& s) {
     Error(60, {expected, TypeText(s.right.type)});
   }
   Resolve(s.left, s.right, s.pos);
-  if (s.left.IsFilled() && s.right.IsFilled() && !s.sideEffects) {
-    StackValue result;
-    ReplaceFilled(result, s.op, s.start, s.left, s.right);
-    s.left = result;
-    return;
-  }
+  if (FoldConstants(s)) return;
   codeGen->EmitByte(toCode(s.op, IsLong(s.right.type), IsSigned(s.right.type)));
   s.left = StackValue(MakeInt(true));
 }
@@ -240,12 +251,7 @@ void Parser::Compare(BinaryStep& s) {
 // Shifts keep the left operand's width and signedness.
 void Parser::Shift(BinaryStep& s) {
   ResolveShift(s.left, s.right, s.pos);
-  if (s.left.IsFilled() && s.right.IsFilled() && !s.sideEffects) {
-    StackValue result;
-    ReplaceFilled(result, s.op, s.start, s.left, s.right);
-    s.left = result;
-    return;
-  }
+  if (FoldConstants(s)) return;
   StrongRef<Type> type = s.left.type;
   codeGen->EmitByte(toCode(s.op, IsLong(type), IsSigned(type)));
   s.left = StackValue(type);
@@ -330,12 +336,14 @@ void Parser::PointerDifference(BinaryStep& s) {
     codeGen->EmitOp16(vm::CONST, n);
     codeGen->EmitByte(isFar ? vm::LSAR : vm::SAR);
   } else if (n < 0) {
+    // The distance is signed: a pointer below the other gives a negative
+    // count, as the arithmetic shift does for the powers of two.
     if (isFar) {
       codeGen->EmitOp32(vm::CONSTL, static_cast<uint32_t>(size));
-      codeGen->EmitByte(vm::LDIVU);
+      codeGen->EmitByte(vm::LDIV);
     } else {
       codeGen->EmitOp16(vm::CONST, size);
-      codeGen->EmitByte(vm::DIVU);
+      codeGen->EmitByte(vm::DIV);
     }
   }
   s.left = StackValue(isFar ? MakeLong(true) : MakeInt(true));

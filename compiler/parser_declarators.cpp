@@ -513,8 +513,11 @@ int32_t Parser::ArrayLength() {
   return length;
 }
 
+// An array of far elements is itself far: the whole object lies in far
+// memory and is reached through its 32-bit address.
 TypeRef Parser::MakeSizedArray(const TypeRef& element, int64_t length) {
   TypeRef array = MakeArray(element);
+  array->isFar = element->isFar;
   int64_t size = length * element->size;
   CheckDataSize(size);
   array->size = static_cast<int>(size);

@@ -116,6 +116,13 @@ bool Console::KeyWaiting() {
 
 int Console::PollKey() { return KeyWaiting() ? ReadByte(false) : -1; }
 
+bool Console::QuitKeyWaiting() {
+  if (!KeyWaiting()) return false;
+  const bool quit = (pending_ & 0x5F) == 0x51;
+  if (quit || terminal_) pending_ = -1;
+  return quit;
+}
+
 int Console::ReadKey() {
   std::fflush(out_);
   return ReadByte(true);

@@ -34,6 +34,11 @@ class Console {
   int ReadKey();
   // The waiting key, or -1 when none is waiting. Never blocks.
   int PollKey();
+  // The run loop's look at the keyboard: true when Q (or q) is waiting, which
+  // is then taken. On a terminal any other waiting key is read and dropped;
+  // scripted input keeps it for the program, so no byte of a script is lost
+  // however long the program computes between its reads. Never blocks.
+  bool QuitKeyWaiting();
   // Drops keys typed ahead on a terminal. Scripted input is never dropped: its
   // bytes are the keys of the run, in order.
   void DiscardWaitingKeys();

@@ -15,7 +15,6 @@ namespace {
 // Keys are looked at once per this many instructions, not before every one.
 constexpr uint32_t kKeyPollInterval = 4096;
 
-inline bool IsQuitKey(int key) { return key >= 0 && (key & 0x5F) == 0x51; }
 
 // The stub that a SYSCALL or SYSOP number names, or null when there is none.
 NativeStub NativeStubFor(uint16_t number) {
@@ -314,7 +313,7 @@ run_checks:
   if (pollCountdown == 0) {
     pollCountdown = kKeyPollInterval;
     SAVE();
-    if (IsQuitKey(console.PollKey())) {
+    if (console.QuitKeyWaiting()) {
       end = RunEnd::Quit;
       goto finish;
     }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "compiler/tests/expression_fixture.h"
-#include "compiler/tests/program_runner.h"
+#include "compiler/tests/put_program.h"
 
 namespace Keelo {
 namespace {
@@ -166,7 +166,8 @@ TEST_F(Binary, ConstantsFoldAtTheirWidth) {
 
 TEST_F(Binary, AddressArithmetic) {
   const CodeCase cases[] = {
-      {"x = s3p - s3q", "GADDR 4; GADDR 43; LOAD; GADDR 45; LOAD; SUB; CONST 3; DIVU; STOR"},
+      // A negative distance divides as a signed number.
+      {"x = s3p - s3q", "GADDR 4; GADDR 43; LOAD; GADDR 45; LOAD; SUB; CONST 3; DIV; STOR"},
       {"x = cp - cp", "GADDR 4; GADDR 47; LOAD; GADDR 47; LOAD; SUB; STOR"},
       {"q = 3 + p", "GADDR 12; CONST 6; GADDR 10; LOAD; ADD; STOR"},
       {"q = a + p", "GADDR 12; GADDR 0; LOAD; CONST 1; SHL; GADDR 10; LOAD; ADD; STOR"},
@@ -341,24 +342,9 @@ TEST_F(Binary, IntegerAsPointerWarnings) {
   EXPECT_EQ(Warnings("x = p != 0"), "");
 }
 
-// The numbers a program prints with put() when run in the simulator.
-std::string Run(const std::string& program) {
-  std::string out = testing_support::CompileAndRun(
-      {"void put(int v) { _Send232D16(v); }\n" + program});
-  std::string numbers;
-  for (size_t at = 0; at < out.size();) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(at, end - at);
-    if (line.rfind("drovin::", 0) != 0) numbers += line;
-    at = end + 1;
-  }
-  size_t first = numbers.find_first_not_of(" \n");
-  return first == std::string::npos ? "" : numbers.substr(first);
-}
 
 TEST(BinaryRuns, ConditionalResultHasTheCommonWidth) {
-  EXPECT_EQ(Run("long big; int small;"
+  EXPECT_EQ(testing_support::RunPutProgram("long big; int small;"
                 "int main(void) { int c = 1; long r; small = -2; big = 100000;"
                 "  r = c ? small : big; put((int)(r + 3));"
                 "  r = !c ? small : big; put((int)(r / 1000));"
@@ -368,7 +354,7 @@ TEST(BinaryRuns, ConditionalResultHasTheCommonWidth) {
 }
 
 TEST(BinaryRuns, PowerOfTwoReductionsWorkInTheCommonWidth) {
-  EXPECT_EQ(Run("int main(void) { unsigned int u = 300; unsigned long ul;"
+  EXPECT_EQ(testing_support::RunPutProgram("int main(void) { unsigned int u = 300; unsigned long ul;"
                 "  ul = u * 256UL; put((int)(ul >> 16)); put((int)ul);"
                 "  ul = u / 4UL; put((int)ul); ul = 70000; put((int)(ul % 65536UL));"
                 "  u *= 4; put(u); u %= 64; put(u); return 0; }"),
@@ -376,7 +362,7 @@ TEST(BinaryRuns, PowerOfTwoReductionsWorkInTheCommonWidth) {
 }
 
 TEST(BinaryRuns, AddressArithmetic) {
-  EXPECT_EQ(Run("struct T { char c; int i; } ts[4]; int arr[5]; char buf[4];"
+  EXPECT_EQ(testing_support::RunPutProgram("struct T { char c; int i; } ts[4]; int arr[5]; char buf[4];"
                 "int calls; int *hit(void) { calls++; return arr; }"
                 "int main(void) { void *v = buf; struct T *a = &ts[3];"
                 "  v = v + 2; *(char *)v = 9; put(buf[2]);"
@@ -386,7 +372,7 @@ TEST(BinaryRuns, AddressArithmetic) {
 }
 
 TEST(BinaryRuns, ShortCircuitStatementsAndCompoundAssignments) {
-  EXPECT_EQ(Run("int calls; int f(void) { calls++; return 1; }"
+  EXPECT_EQ(testing_support::RunPutProgram("int calls; int f(void) { calls++; return 1; }"
                 "int main(void) { int a = 0; char c = 120; long l = 5;"
                 "  a && f(); a = 1; a && f(); 0 || f(); a || f(); put(calls);"
                 "  c += 10; put(c); l <<= 16; put((int)(l >> 16)); a = 7; a %= 4; put(a);"

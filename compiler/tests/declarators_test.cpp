@@ -48,7 +48,7 @@ TEST_F(DeclaratorTest, DeclaratorsBuildTheirTypes) {
       {"int (*fp[3])(char);", L"fp", "int (*fp[3])(char)", 6},
       {"int (*p)[4];", L"p", "int (*p)[4]", 2},
       {"int (* const p)[4];", L"p", "int (* const p)[4]", 2},
-      {"far long (*fa[2])[3];", L"fa", "far long (*fa[2])[3]", 4},
+      {"far long (*fa[2])[3];", L"fa", "far long (*fa[2])[3]", 8},
       {"char (*(*x)[3])(int, ...);", L"x", "char (*(*x)[3])(int, ...)", 2},
       {"typedef int A[3]; A a[2];", L"a", "int a[2][3]", 12},
       {"typedef char *P; const P q;", L"q", "char * const q", 2},
@@ -118,7 +118,10 @@ TEST_F(DeclaratorTest, StructuresLieUnpaddedInDeclarationOrder) {
   EXPECT_EQ(skip->members->size(), 2u);
   EXPECT_EQ(MemberOffset(skip, L"d"), 1);
   EXPECT_EQ(TypeOf(L"after")->size, 2);
-  EXPECT_EQ(InitCode().back(), vm::STOR);
+  std::vector<uint8_t> init = InitCode();
+  ASSERT_GE(init.size(), 7u);
+  EXPECT_EQ(std::vector<uint8_t>(init.end() - 7, init.end()),
+            (std::vector<uint8_t>{vm::GADDR, 55, 0, vm::CONST, 1, 0, vm::STOR}));
 }
 
 TEST_F(DeclaratorTest, EnumeratorsCountOnFromTheLastValue) {
@@ -260,6 +263,8 @@ TEST_F(DeclaratorTest, DeclarationErrorsNameTheirCause) {
       {"int x = sizeof(struct T { int a; });", "error E019 -- illegal struct (or union) definition"},
       {"int x = sizeof(int y);", "error E014 -- illegal cast, unexpected identifier: 'y'"},
       {"int ((a)[2]);", "syntax error S111 -- invalid declaration"},
+      {"const extern int x;", "syntax error S104 -- invalid type specifier"},
+      {"struct { int 5; } s;", "syntax error S114 -- invalid member of 'struct' or 'union'"},
   };
   for (const DiagnosticCase& c : cases) {
     SCOPED_TRACE(c.source);

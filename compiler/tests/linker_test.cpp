@@ -1,10 +1,12 @@
 // Merge and link on whole programs: exact image bytes and debug-line text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "compiler/tests/compile_session.h"
+#include "compiler/tests/program_runner.h"
 
 namespace Keelo {
 namespace {
@@ -96,6 +98,29 @@ TEST_F(LinkerTest, MissingStartupIsL001AndNoImage) {
   EXPECT_EQ(b.link, -184);
   EXPECT_EQ(b.diagnostics, "linker error L001 -- external symbol '__crtStartup' not defined\n");
   EXPECT_FALSE(Exists("out.kobj"));
+}
+
+// An extern that code never referred to is no error; one referred to only in
+// code that was cut again (a sizeof operand) still is.
+TEST_F(LinkerTest, UndefinedExternsCountOnlyWhenCodeReferredToThem) {
+  struct Case {
+    const char* source;
+    int link;
+    const char* diagnostics;
+  };
+  const Case cases[] = {
+      {"extern int x;\nvoid __crtStartup(void) { }\n", 0, ""},
+      {"extern int x;\nvoid __crtStartup(void) { int n; n = sizeof(x); }\n", -184,
+       "linker error L001 -- external symbol 'x' not defined\n"},
+      {"extern int x;\nvoid __crtStartup(void) { x = 1; }\n", -184,
+       "linker error L001 -- external symbol 'x' not defined\n"},
+  };
+  for (const Case& c : cases) {
+    Write("x.c", c.source);
+    Build b = BuildProgram({"x.c"});
+    EXPECT_EQ(b.link, c.link) << c.source;
+    EXPECT_EQ(b.diagnostics, c.diagnostics) << c.source;
+  }
 }
 
 // String literals fill the image: each adds its length plus 7 bytes to the
@@ -219,6 +244,51 @@ TEST_F(LinkerTest, SeveralFilesShareGlobalsAndTheStringPool) {
   // After the zero fills of s and n: GADDR 4, INIT 3, "hi", 0.
   EXPECT_EQ(Bytes(image.begin() + 17, image.begin() + 26),
             (Bytes{0x29, 0x04, 0x00, 0x1A, 0x03, 0x00, 'h', 'i', 0x00}));
+}
+
+// Programs whose code is reshaped where jumps meet: conversions inserted at
+// the end of a conditional, a for loop's condition moved behind a
+// conditional increment, a callee's address moved behind conditional
+// arguments, case tables inserted into nested switches left by goto. Each
+// prints what it computes in the simulator.
+std::string ProgramOutputOf(const std::string& source) {
+  std::string out = testing_support::CompileAndRun(
+      {"void put(int v) { _Send232D16(v); }\n" + source});
+  for (size_t at; (at = out.find("drovin::")) != std::string::npos;) {
+    size_t end = out.find('\n', at);
+    out.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return out.substr(std::min(out.size(), out.find_first_not_of('\n')));
+}
+
+TEST(ReshapedJumps, ProgramsComputeTheRightValues) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"long g(long v) { return v * 2; }\n"
+       "int main(void) { int c = 1; long r; r = (c ? 1 : 2) + g(5); put((int)r); c = 0;"
+       " r = (c ? 1 : 2) + g(5); put((int)r); r = g(3) + (c ? 100 : 200); put((int)r);"
+       " r = (c ? 7 : 9) + (long)(c ? 1 : 3); put((int)r); return 0; }",
+       "11 12 206 12 "},
+      {"int main(void) { int i, s = 0;"
+       " for (i = 0; i < 10; i = (i < 5) ? i + 1 : i + 2) { if (i == 3) continue; s += i; }"
+       " put(s); put(i); return 0; }",
+       "28 11 "},
+      {"int f(int a, int b) { return a * 10 + b; }\nint g(int a, int b) { return a - b; }\n"
+       "int main(void) { int c = 1, d = 0; int (*p)(int, int); put(f(c ? 1 : 2, d ? 3 : 4));"
+       " p = c ? f : g; put(p(5, 6)); p = d ? f : g; put(p(5, 6));"
+       " put((c ? 1 : 2) + f(d ? 1 : 2, 3)); return 0; }",
+       "14 56 65535 24 "},
+      {"int main(void) { int i, n = 0; for (i = 0; i < 4; i++) { switch (i) {"
+       " case 0: switch (i + 1) { case 1: n += 1; goto next; case 2: n += 1000; } n += 10; break;"
+       " case 2: continue; default: n += 100; } next: n += 5; } put(n);"
+       " { char ch = 1; long l = 3; int c = 0; ch += c ? 1 : 2; l += c ? 10 : 20; put(ch);"
+       " put((int)l); } return 0; }",
+       "216 3 23 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgramOutputOf(c.source), c.expected) << c.source;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compiler/tests/expression_fixture.h"
+#include "compiler/tests/source_fixture.h"
 
 namespace Keelo {
 namespace {
@@ -315,6 +316,32 @@ TEST_F(Operands, EnumerationConstantsArePushed) {
   EXPECT_TRUE(v.IsFilled());
   EXPECT_EQ(v.value, ExtendToType(70000, MakeInt(true)));
   EXPECT_EQ(Code(), "CONST 4464");
+}
+
+// Whole files: parameters and locals collapse to one PADDR or LADDR, and a
+// native function called directly uses SYSCALL while its address is the
+// extern stub object native$12, declared once and published.
+TEST_F(SourceTest, OperandsInsideFunctions) {
+  ASSERT_TRUE(Compile("struct P { int x; long y; };\n"
+                      "int f(int p, struct P q) { int loc[3]; loc[1] = p; q.y = 5; return loc[2]; }"))
+      << diagnostics;
+  EXPECT_EQ(Listing(parser->codeGen->code.data(), parser->codeGen->length),
+            "ENTER 6; SPCHK; LADDR 2; PADDR 0; LOAD; STOR; SPCHK; PADDR 4; CONSTL 5; STORL; "
+            "SPCHK; LADDR 4; LOAD; VALUE; LEAVE; RET; SPCHK");
+
+  parser->codeGen->Truncate(0);
+  ASSERT_TRUE(Compile("int g(int) __attribute__((native(12)));\nint (*h)(int);\n"
+                      "void t(void) { h = g; h = &g; g(1); h(2); }"))
+      << diagnostics;
+  EXPECT_EQ(Listing(parser->codeGen->code.data(), parser->codeGen->length),
+            "ENTER 0; SPCHK; GADDR 0; CADDR 0; STOR; SPCHK; GADDR 0; CADDR 0; STOR; SPCHK; "
+            "LIFT; PRE 2; CONST 1; SYSCALL 12; POST; DROP; SPCHK; "
+            "LIFT; PRE 2; CONST 2; GADDR 0; LOAD; CALL; POST; DROP; LEAVE; RET");
+  StrongRef<Object> stub = parser->environment->Find(L"native$12", true);
+  ASSERT_EQ(stub->kind, OK_FUNCTION);
+  EXPECT_EQ(stub->storage, SC_EXTERN);
+  EXPECT_TRUE(parser->environment->publicScope->Lists(stub));
+  EXPECT_EQ(parser->codeGen->SitesOf(stub).size(), 2u);
 }
 
 }  // namespace

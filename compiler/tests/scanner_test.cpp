@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -335,6 +336,36 @@ TEST(KeywordMapTest, HashStaysInRangeForAnyText) {
   EXPECT_EQ(map.get(wide.c_str(), 1), 5);
   EXPECT_EQ(map.get(L"whilst", 1), 1);
   EXPECT_EQ(Keelo::KeywordMap::Hash(L"ab"), (97u * 7u) ^ 98u);
+}
+
+// The 32-bit integer reads of wide text: the target's long has 32 bits, so
+// values beyond it clamp and report the overflow.
+TEST(WideToLong32Test, ReadsAsA32BitLong) {
+  struct Row {
+    const wchar_t* text;
+    int base;
+    int32_t value;
+    int consumed;
+    bool overflow;
+  };
+  const Row rows[] = {
+      {L"123 x", 10, 123, 3, false},       {L"  -0x1F;", 16, -31, 7, false},
+      {L"0xg", 16, 0, 1, false},           {L"x41", 16, 0, 0, false},
+      {L"", 10, 0, 0, false},              {L"2147483647", 10, 2147483647, 10, false},
+      {L"2147483648", 10, INT32_MAX, 10, true}, {L"-2147483648", 10, INT32_MIN, 11, false},
+      {L"-2147483649", 10, INT32_MIN, 11, true}, {L"1011'", 8, 521, 4, false},
+      {L"777777777777777777777", 8, INT32_MAX, 21, true}, {L"ffffFFFF", 16, INT32_MAX, 8, true},
+  };
+  for (const Row& r : rows) {
+    const wchar_t* end = nullptr;
+    bool overflow = false;
+    EXPECT_EQ(Keelo::WideToLong32(r.text, r.base, &end, &overflow), r.value) << r.text;
+    EXPECT_EQ(end - r.text, r.consumed) << r.text;
+    EXPECT_EQ(overflow, r.overflow) << r.text;
+  }
+  EXPECT_EQ(Keelo::WideToInt32(L"99999999999"), INT32_MAX);
+  EXPECT_EQ(Keelo::WideToInt32(L"12abc"), 12);
+  EXPECT_EQ(Keelo::WideToInt32(L"abc"), 0);
 }
 
 // ---- fatal exits: exact message on standard output, exit code 1 ----

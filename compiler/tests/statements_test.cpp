@@ -4,7 +4,7 @@
 #include <string>
 
 #include "compiler/tests/expression_fixture.h"
-#include "compiler/tests/program_runner.h"
+#include "compiler/tests/put_program.h"
 #include "compiler/tests/source_fixture.h"
 
 namespace Keelo {
@@ -222,24 +222,9 @@ TEST_F(Statements, FunctionNamedWithoutCallWarns) {
             "ENTER 0; SPCHK; LEAVE; RET");
 }
 
-// Programs run in the simulator; put() prints a number on the serial console.
-std::string Run(const std::string& program) {
-  std::string out = testing_support::CompileAndRun(
-      {"void put(int v) { _Send232D16(v); }\n" + program});
-  std::string numbers;
-  for (size_t at = 0; at < out.size();) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(at, end - at);
-    if (line.rfind("drovin::", 0) != 0) numbers += line;
-    at = end + 1;
-  }
-  size_t first = numbers.find_first_not_of(" \n");
-  return first == std::string::npos ? "" : numbers.substr(first);
-}
 
 TEST(StatementRuns, CaseKeysAre16Bits) {
-  EXPECT_EQ(Run("int classify(int k) { switch (k) { case -1: return 1; case 65534: return 2;"
+  EXPECT_EQ(testing_support::RunPutProgram("int classify(int k) { switch (k) { case -1: return 1; case 65534: return 2;"
                 "  case 0: return 3; } return 0; }"
                 "int main(void) { put(classify(-1)); put(classify(65535)); put(classify(-2));"
                 "  put(classify(0)); put(classify(5)); return 0; }"),
@@ -247,7 +232,7 @@ TEST(StatementRuns, CaseKeysAre16Bits) {
 }
 
 TEST(StatementRuns, JumpsAroundASwitchKeepTheirTargets) {
-  EXPECT_EQ(Run("int main(void) { int i, n = 0, k = 0;"
+  EXPECT_EQ(testing_support::RunPutProgram("int main(void) { int i, n = 0, k = 0;"
                 "  for (i = 0; i < 5; i++) {"
                 "    switch (i) { case 1: continue; case 3: goto out; default: n += 1; }"
                 "    n += 10; }"
@@ -264,14 +249,14 @@ TEST(StatementRuns, JumpsAroundASwitchKeepTheirTargets) {
 }
 
 TEST(StatementRuns, ReachableEndAfterAReturnStillReturns) {
-  EXPECT_EQ(Run("int total;"
+  EXPECT_EQ(testing_support::RunPutProgram("int total;"
                 "void bump(int v) { goto L; return; L: total += v; }"
                 "int main(void) { bump(5); bump(7); put(total); return 0; }"),
             "12 ");
 }
 
 TEST(StatementRuns, LoopsAndFallThrough) {
-  EXPECT_EQ(Run("int main(void) { int i, s = 0;"
+  EXPECT_EQ(testing_support::RunPutProgram("int main(void) { int i, s = 0;"
                 "  for (i = 0; i < 10; i++) { if (i & 1) continue; if (i == 8) break; s += i; }"
                 "  put(s); put(i);"
                 "  for (i = 0; i < 4; i++) switch (i) { case 0: s = 0; case 1: s += 1; break;"

@@ -80,6 +80,8 @@ TEST_F(VariableTest, StaticInitialisersAndClearing) {
       {"struct { long a; char b; } r;", {0x29, 0, 0, vm::ZERO, 5, 0}},
       {"extern int e; typedef int T; extern far char res[10];", {}},
       {"void f(void) { char a[5]; int b; }", {}},
+      {"void f(void) { static char s[] = \"ab\"; static int n; }",
+       {0x29, 0, 0, vm::INIT, 3, 0, 'a', 'b', 0, 0x29, 3, 0, vm::CONST, 0, 0, vm::STOR}},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -164,6 +166,19 @@ TEST_F(VariableTest, FarAddressesInitialiseFarPointers) {
   std::vector<uint8_t> init = InitCode();
   EXPECT_EQ(std::vector<uint8_t>(init.begin() + 4, init.begin() + 8), (Bytes{0x10, 0, 0x2F, 0}));
   EXPECT_EQ(std::vector<uint8_t>(init.begin() + 19, init.end()), (Bytes{0x10, 0, 0x2F, 0}));
+}
+
+TEST_F(VariableTest, ArraysOfFarElementsAreFarObjects) {
+  ASSERT_TRUE(Compile("extern far char tbl[10];\n"
+                      "far char *q = tbl;\n"
+                      "far char *r[] = { &tbl[3] };\n"))
+      << diagnostics;
+  EXPECT_TRUE(Public(L"tbl")->type->isFar);
+  EXPECT_EQ(InitCode(), Join({{0x29, 0, 0, vm::FADDR, 0, 0, 0, 0, vm::STORL},
+                              {0x29, 4, 0, vm::INIT, 4, 0, 3, 0, 0, 0}}));
+  EXPECT_FALSE(Compile("far char own[4];"));
+  EXPECT_NE(diagnostics.find("error E065 -- illegal use of 'far' object"), std::string::npos)
+      << diagnostics;
 }
 
 TEST_F(VariableTest, LocalsAreInitialisedByTheirFunction) {

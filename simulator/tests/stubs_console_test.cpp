@@ -17,7 +17,7 @@ struct OutputCase {
   const char* output;
 };
 
-TEST(ConsoleStubs, PrintWhatTheSpecSays) {
+TEST(ConsoleStubs, PrintTheirArgumentsAndSerialOutput) {
   const OutputCase cases[] = {
       {"Put232", 25, Args().Byte('Z'), "drovin::_Put232\nZ"},
       {"Crlf232", 22, Args(), "drovin::_Crlf232\n\n"},

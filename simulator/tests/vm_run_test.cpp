@@ -104,18 +104,19 @@ INSTANTIATE_TEST_SUITE_P(UnknownLibraryCalls, Faults, ::testing::Values(
     FaultCase{"SYSOP 255", "illegal sysop 255 at 0\n"}));
 
 TEST(Keys, QEndsTheRun) {
-  for (const char* keys : {"Q", "q", "aq"}) {
+  for (const char* keys : {"Q", "q"}) {
     MachineUnderTest m("loop: JMP loop", keys);
     EXPECT_EQ(m.vm.Run(), RunEnd::Quit) << keys;
     EXPECT_EQ(m.io.Err(), "");
   }
 }
 
-TEST(Keys, OtherKeysAreConsumedByTheRunLoop) {
-  // About 6000 instructions: one look at the keyboard.
+TEST(Keys, ScriptedKeysStayForTheProgram) {
+  // About 6000 instructions: one look at the keyboard, which must not take
+  // the program's next input byte.
   MachineUnderTest m(Program("CONST 1500 | loop: CONST 1 | SUB | DUP | JMPT loop | DROP"), "xy");
   EXPECT_EQ(m.vm.Start(), RunEnd::Normal);
-  EXPECT_EQ(m.io.console().ReadKey(), 'y');
+  EXPECT_EQ(m.io.console().ReadKey(), 'x');
 }
 
 // main calls f(7), f calls g; the walk starts inside g.
