@@ -63,6 +63,8 @@ class Generator {
   // Room reserved for a whole program image.
   static constexpr int kReservedRoom = 65520;
 
+  // tracksLabels: this is the code Generator; the labels placed in it (learnt
+  // from ResolveReferences) move with later insertions.
   explicit Generator(Parser* parser = nullptr, bool tracksLabels = false);
 
   // ---- state ----
@@ -131,7 +133,7 @@ class Generator {
   void AddDebugLine(const LineEntry& entry, const std::wstring& tag);
   // The entries as the debug-line file shows them, each line ending in CR LF,
   // addresses raised by `bias`. Order: address, then file (in the order the
-  // files first appear among the entries), then line, then column; entries
+  // files were first recorded), then line, then column; entries
   // equal in all four keep their order by tag, then recording order.
   std::string DebugLinesText(int bias = 0) const;
   // Writes DebugLinesText to an open file; false when it could not.

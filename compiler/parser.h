@@ -163,7 +163,7 @@ class Parser {
   // Texts of messages.
   const wchar_t* NumberText(int n);
   std::wstring ObjectName(const StackValue& sval);
-  // The source point of the last consumed token, for a CodePosition.
+  // A CodePosition at a code offset and the look-ahead token's source point.
   CodePosition MarkPosition(int offset);
   // A code-selection check failed: the report names the routine and the
   // last consumed token.

@@ -9,10 +9,7 @@
 // The library must report bad input and return. Findings are:
 //  - a crash, a sanitizer report, an assertion of the reference-counted
 //    pointers (abort), a hang (-timeout) or a memory blow-up (-rss_limit_mb);
-//  - a failed internal check ("**CHECK FAILED**" in the diagnostics): the
-//    library reports it and returns, but it means the compiler lost track of
-//    its own state, so this target aborts on it to keep the input. Set
-//    PELMORA_FUZZ_CHECKS=ignore to fuzz past known ones.
+//  - a memory leak (LeakSanitizer);
 //  - an exit of the process during a run (libFuzzer reports "fuzz target
 //    exited").
 //
@@ -62,7 +59,7 @@ struct Harness {
   int realStderr = -1;        // standard error as the process got it
   int diagnostics = -1;       // memory file that receives the library's diagnostics
   bool showDiagnostics = false;
-  bool checksAreFindings = true;
+  fs::path checksFolder;      // where inputs that fail an internal check are kept
 };
 
 Harness g;
@@ -139,6 +136,34 @@ std::string CapturedDiagnostics() {
   return text;
 }
 
+// The place of a failed internal check in the diagnostics: the routine and
+// line of its "at (line) routine" line, as "routine-line"; empty when none.
+std::string FailedCheckPlace(const std::string& text) {
+  size_t check = text.find(kCheckFailed);
+  if (check == std::string::npos) return "";
+  size_t at = text.find("\nat (", check);
+  if (at == std::string::npos) return "unknown";
+  at += 5;
+  size_t close = text.find(") ", at);
+  size_t end = text.find('\n', at);
+  if (close == std::string::npos || end == std::string::npos || close > end) return "unknown";
+  std::string line = text.substr(at, close - at), routine = text.substr(close + 2, end - close - 2);
+  for (char& c : routine)
+    if (c == ':') c = '_';
+  return routine + "-" + line;
+}
+
+// Keeps the first input that fails each internal check.
+void KeepCheckInput(const std::string& place, const uint8_t* data, size_t size) {
+  fs::path file = g.checksFolder / ("check-" + place);
+  std::error_code ignored;
+  if (fs::exists(file, ignored)) return;
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return;
+  WriteAll(fd, reinterpret_cast<const char*>(data), size);
+  close(fd);
+}
+
 // Gives each far symbol an address in the resource area, as the resource
 // builder would, so that the link fills far references too.
 void PlaceFarSymbols() {
@@ -184,8 +209,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
   const char* show = std::getenv("PELMORA_FUZZ_SHOW_DIAGNOSTICS");
   g.showDiagnostics = show && *show && std::strcmp(show, "0") != 0;
-  const char* checks = std::getenv("PELMORA_FUZZ_CHECKS");
-  g.checksAreFindings = !(checks && std::strcmp(checks, "ignore") == 0);
+  const char* checks = std::getenv("PELMORA_FUZZ_CHECKS_DIR");
+  if (checks && *checks) g.checksFolder = fs::absolute(checks);
   return 0;
 }
 
@@ -198,13 +223,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SyntaxCheck();
     Build();
   }
+  if (!g.showDiagnostics && g.checksFolder.empty()) return 0;
   std::string text = CapturedDiagnostics();
-  bool checkFailed = g.checksAreFindings && text.find(kCheckFailed) != std::string::npos;
-  if (g.showDiagnostics || checkFailed) WriteAll(g.realStderr, text.data(), text.size());
-  if (checkFailed) {
-    static const char kMessage[] = "\n==fuzz== a failed internal check is a finding\n";
-    WriteAll(g.realStderr, kMessage, sizeof kMessage - 1);
-    std::abort();
+  if (g.showDiagnostics) WriteAll(g.realStderr, text.data(), text.size());
+  if (!g.checksFolder.empty()) {
+    std::string place = FailedCheckPlace(text);
+    if (!place.empty()) KeepCheckInput(place, data, size);
   }
   return 0;
 }

@@ -92,6 +92,27 @@ TEST_F(LinkerTest, CalledFunctionStaysAndItsAddressIsRelocated) {
             "   57 = 6:1 > __crtStartup \r\n");
 }
 
+// Block entries carry the block scope's name; entries at one address come
+// in line order.
+TEST_F(LinkerTest, DebugLinesOfBlocksAndStatements) {
+  Write("blk.c",
+        "int g;\nvoid __crtStartup(void)\n{\n  {\n    int a;\n    a = 1;\n  }\n  g = 2;\n}\n");
+  Build b = BuildProgram({"blk.c"});
+  ASSERT_EQ(b.link, 0) << b.diagnostics;
+  EXPECT_EQ(Read("output.kdbg"),
+            "   10 = 2:1 , \"blk.c\" \r\n"
+            "   10 = 2:1  \r\n"
+            "   19 = 3:1 , \"blk.c\" \r\n"
+            "   19 = 3:1 < __crtStartup \r\n"
+            "   23 = 4:3 { __crtStartup$1 \r\n"
+            "   23 = 5:5  \r\n"
+            "   23 = 6:5  \r\n"
+            "   31 = 7:3  \r\n"
+            "   31 = 7:3 } __crtStartup$1 \r\n"
+            "   39 = 9:1  \r\n"
+            "   40 = 9:1 > __crtStartup \r\n");
+}
+
 TEST_F(LinkerTest, MissingStartupIsL001AndNoImage) {
   Write("m.c", "void main(void) { }\n");
   Build b = BuildProgram({"m.c"});
@@ -252,7 +273,7 @@ TEST_F(LinkerTest, SeveralFilesShareGlobalsAndTheStringPool) {
 // arguments, case tables inserted into nested switches left by goto. Each
 // prints what it computes in the simulator.
 std::string ProgramOutputOf(const std::string& source) {
-  std::string out = testing_support::CompileAndRun(
+  std::string out = ::testing_support::CompileAndRun(
       {"void put(int v) { _Send232D16(v); }\n" + source});
   for (size_t at; (at = out.find("drovin::")) != std::string::npos;) {
     size_t end = out.find('\n', at);

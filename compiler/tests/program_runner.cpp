@@ -176,7 +176,8 @@ std::string RunSimulator(const std::vector<unsigned char>& flash, const std::str
 }
 
 std::string ProgramOutput(const std::string& simulatorOutput) {
-  const std::string start = "-- running...\n\n", end = "\n-- execution end!";
+  // The running banner, then the blank line the machine prints as it starts.
+  const std::string start = "-- running...\n\n\n", end = "\n-- execution end!";
   size_t a = simulatorOutput.find(start);
   if (a == std::string::npos) return simulatorOutput;
   a += start.size();

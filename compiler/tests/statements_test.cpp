@@ -223,6 +223,47 @@ TEST_F(Statements, FunctionNamedWithoutCallWarns) {
 }
 
 
+// Debug-line entries of statements: one at each statement's end (at the
+// token after its ";"), the block's start, line and end entries, and the for
+// loop's condition entry moved with the condition behind the increment.
+TEST(StatementLines, EntriesOfStatementsAndBlocks) {
+  testing_support::BuildResult build = testing_support::BuildProgram(
+      {"int x;\n"
+       "int main(void) {\n"
+       "  int i;\n"
+       "  for (i = 0; i < 3; i++)\n"
+       "    x += i;\n"
+       "  { int k; k = 1; }\n"
+       "  return x;\n"
+       "}\n"
+       "void __crtStartup(void) { main(); }\n"},
+      false);
+  ASSERT_TRUE(build.ok()) << build.diagnostics;
+  std::string lines = build.debugLines;
+  // The file lines name the compiled file by its temporary path.
+  for (size_t at; (at = lines.find(", \"")) != std::string::npos;)
+    lines.replace(at, lines.find('"', at + 3) + 1 - at, "FILE");
+  EXPECT_EQ(lines,
+            "   10 = 2:1 FILE \r\n"
+            "   10 = 2:1  \r\n"
+            "   19 = 2:16 FILE \r\n"
+            "   19 = 2:16 < main \r\n"
+            "   22 = 4:3  \r\n"
+            "   30 = 4:15  \r\n"
+            "   33 = 4:22  \r\n"
+            "   66 = 6:3  \r\n"
+            "   70 = 6:3 { main$2 \r\n"
+            "   70 = 6:5  \r\n"
+            "   70 = 6:12  \r\n"
+            "   78 = 6:19  \r\n"
+            "   78 = 6:19 } main$2 \r\n"
+            "   84 = 8:1  \r\n"
+            "   86 = 8:1 > main \r\n"
+            "   87 = 9:25 < __crtStartup \r\n"
+            "  101 = 9:35  \r\n"
+            "  102 = 9:35 > __crtStartup \r\n");
+}
+
 TEST(StatementRuns, CaseKeysAre16Bits) {
   EXPECT_EQ(testing_support::RunPutProgram("int classify(int k) { switch (k) { case -1: return 1; case 65534: return 2;"
                 "  case 0: return 3; } return 0; }"
@@ -263,6 +304,16 @@ TEST(StatementRuns, LoopsAndFallThrough) {
                 "    case 2: s += 10; default: s += 100; }"
                 "  put(s); return 0; }"),
             "12 8 212 ");
+}
+
+TEST(StatementRuns, StaticLocalsRecursionAndLoopScopes) {
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "int next(void) { static int n = 10; return n++; }"
+                "int depth(int k) { int here = k; if (k == 0) return 0;"
+                "  return depth(k - 1) + here; }"
+                "int main(void) { int s = 0; next(); next(); put(next());"
+                "  put(depth(6)); for (int j = 0; j < 4; j++) s += j; put(s); return 0; }"),
+            "12 21 6 ");
 }
 
 }  // namespace

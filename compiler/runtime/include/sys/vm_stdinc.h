@@ -11,8 +11,9 @@
 
 #define NULL ((void *)0)
 
-typedef struct { int quot; int rem; } div_t;
-typedef struct { long quot; long rem; } ldiv_t;
+/* Named tags, so that every source of a build declares the same types. */
+typedef struct div_s { int quot; int rem; } div_t;
+typedef struct ldiv_s { long quot; long rem; } ldiv_t;
 
 /* Firmware functions (SYSCALL 0 to 140). */
 void _InitCollection(void) __attribute__((native(0)));

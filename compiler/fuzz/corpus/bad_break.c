@@ -1,0 +1,1 @@
+int main(void) { break; continue; case 1: default: return 0; }

@@ -1,0 +1,3 @@
+int c = '';
+int d = 'abcdef';
+int e = '\q';

@@ -1,0 +1,2 @@
+far int notExtern;
+far char arr[4] = {1};

@@ -1,0 +1,4 @@
+#line x "file"
+#line 5
+#pragma once
+int x;

@@ -1,0 +1,2 @@
+char *s = "never ends;
+int main(void) { return 0; }

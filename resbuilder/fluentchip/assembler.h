@@ -1,0 +1,14 @@
+// The assembler of the stand-in mkmco.exe: the directives that the resource
+// builder's address-slot text uses.
+#pragma once
+
+#include <string>
+
+#include "resbuilder/fluentchip/mco_module.h"
+
+namespace fluentchip {
+
+// Assembles the text into a module. False with "line N: message" on an error.
+bool Assemble(const std::string& text, McoModule& module, std::string& error);
+
+}  // namespace fluentchip

@@ -1,0 +1,69 @@
+#include "resbuilder/fluentchip/tool_text.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fluentchip {
+
+bool ParseNumber(const std::string& text, uint32_t& value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  const bool hex = text.back() == 'h' || text.back() == 'H';
+  const std::string digits = hex ? text.substr(0, text.size() - 1) : text;
+  uint64_t result = 0;
+  for (char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return false;
+    result = result * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (result > 0xFFFFFFFFu) return false;
+  }
+  if (digits.empty()) return false;
+  value = static_cast<uint32_t>(result);
+  return true;
+}
+
+std::string AddressText(uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06Xh", address);
+  return text;
+}
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::istringstream in(line);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+std::string Trim(const std::string& line) {
+  const char* blanks = " \t\r\n";
+  const size_t first = line.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& contents) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  if (std::fclose(file) == 0 && written) return true;
+  std::remove(path.c_str());
+  return false;
+}
+
+int Fail(const char* tool, const std::string& message) {
+  const std::string line = std::string(tool) + ": " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return 1;
+}
+
+}  // namespace fluentchip

@@ -1,0 +1,17 @@
+// The settings read that tells where the FluentChip tools are installed.
+#pragma once
+
+#include <string>
+
+namespace gastrel {
+
+// Longest folder name kept, terminator included.
+inline constexpr size_t kFolderCapacity = 260;
+
+// The FluentChip folder without a trailing slash: $PELMORA_FLUENTCHIP, else
+// "FluentChip" in the toolkit folder ($PELMORA_TOOLKIT, else the folder above
+// the one that holds this library or program). False when it cannot be found
+// or is too long.
+bool FindFluentChipFolder(std::string& folder);
+
+}  // namespace gastrel

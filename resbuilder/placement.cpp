@@ -1,0 +1,114 @@
+// Placing the resource data: the assembler text, the two tool runs, and the
+// HEX output read back into the resource image and the symbol addresses.
+#include <strings.h>
+
+#include <cstdio>
+
+#include "resbuilder/assembler_text.h"
+#include "resbuilder/hex_reader.h"
+#include "resbuilder/resource_errors.h"
+#include "resbuilder/resource_state.h"
+#include "resbuilder/text_file.h"
+#include "resbuilder/tool_command.h"
+
+namespace gastrel {
+namespace {
+
+struct WorkFiles {
+  explicit WorkFiles(const std::string& base)
+      : mca(base + ".mca"), mco(base + ".mco"), map(base + ".map"), hex(base + ".hex"),
+        bin(base + ".bin") {}
+  std::string mca, mco, map, hex, bin;
+};
+
+bool HasModuleExtension(const std::string& path) {
+  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".mco") == 0;
+}
+
+// The first resource file that is not a ".mco" module, or -1.
+int FirstUnsupportedFile(const std::vector<std::string>& files) {
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!HasModuleExtension(files[i])) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<std::string> PlacementCommand(const ResourceState& state, const WorkFiles& work) {
+  std::vector<std::string> argv = {ToolPath(state, "mkexe.exe"), "-m", work.map,
+                                   "-x", "0:" + ToolAddress(kResourceBase - 1),
+                                   "-x", ToolAddress(kResourceLimit) + ":" + ToolAddress(kSlotTableBase - 1),
+                                   "-r", work.mco};
+  for (const std::string& file : state.resourceFiles) {
+    argv.push_back("-r");
+    argv.push_back(file);
+  }
+  for (const std::string& word : {std::string("-b"), work.bin, std::string("-h"), work.hex})
+    argv.push_back(word);
+  return argv;
+}
+
+// Reads the HEX file into `placed`: 0, or minus the error number after its message.
+int ReadPlacementHex(const std::string& hexPath, PlacedData& placed) {
+  CTextFile file;
+  if (!file.Open(hexPath.c_str(), "rt")) return ReportResourceError(8, {hexPath});
+  HexRecordReader reader(placed);
+  std::string line;
+  while (file.ReadLine(line)) {
+    if (const int error = reader.ReadRecord(line)) {
+      file.Close();
+      return ReportResourceError(error, {hexPath});
+    }
+  }
+  file.Close();
+  return 0;
+}
+
+// Takes each symbol's address from its slot: 0, or -10 after R010.
+int TakeSymbolAddresses(ResourceState& state, const PlacedData& placed, const std::string& mcoPath) {
+  for (size_t i = 0; i < state.resourceSymbols.size(); ++i) {
+    uint32_t address = 0;
+    if (!placed.Slot(i, address) || address < kResourceBase || address >= kResourceLimit)
+      return ReportResourceError(10, {mcoPath});
+    state.resourceSymbols[i].second = static_cast<int>(address);
+  }
+  return 0;
+}
+
+bool WriteResourceImage(const std::string& path, const PlacedData& placed) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written =
+      std::fwrite(placed.resource.data(), 1, placed.resourceEnd, file) == placed.resourceEnd;
+  return (std::fclose(file) == 0) && written;
+}
+
+}  // namespace
+
+std::string ToolPath(const ResourceState& state, const char* name) {
+  return state.fluentChipFolder + "/bin/" + name;
+}
+
+int ProcessResources(ResourceState& state, const std::string& base) {
+  if (state.resourceFiles.empty() || state.resourceSymbols.empty()) return 0;
+  if (const int bad = FirstUnsupportedFile(state.resourceFiles); bad >= 0)
+    return ReportResourceError(4, {state.resourceFiles[static_cast<size_t>(bad)]});
+
+  const WorkFiles work(base);
+  if (!WriteTextFile(work.mca, AssemblerText(state.resourceSymbols)))
+    return ReportResourceError(6, {work.mca});
+
+  ExecuteToolCommand({ToolPath(state, "mkmco.exe"), work.mca});
+  if (!OutputIsCurrent(work.mco, work.mca)) return ReportResourceError(7, {work.mco});
+
+  ExecuteToolCommand(PlacementCommand(state, work));
+  if (!OutputIsCurrent(work.hex, work.mco)) return ReportResourceError(7, {work.hex});
+
+  PlacedData placed;
+  if (const int result = ReadPlacementHex(work.hex, placed)) return result;
+  if (const int result = TakeSymbolAddresses(state, placed, work.mco)) return result;
+
+  state.symbolCursor = 0;
+  if (!WriteResourceImage(work.bin, placed)) return ReportResourceError(6, {work.bin});
+  return static_cast<int>(state.resourceSymbols.size());
+}
+
+}  // namespace gastrel

@@ -1,0 +1,37 @@
+// The builder's process-wide state between the exported calls.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gastrel {
+
+struct ResourceState {
+  std::string fluentChipFolder;                          // without a trailing slash
+  std::vector<std::string> resourceFiles;                // in the order given
+  std::vector<std::pair<std::string, int>> resourceSymbols;  // name, address (-1 until placed)
+  size_t symbolCursor = 0;                               // next pair handed out
+
+  void Clear() {
+    resourceFiles.clear();
+    resourceSymbols.clear();
+    symbolCursor = 0;
+  }
+};
+
+ResourceState& State();
+
+// Places the resource data (ResData_Process): the number of symbols, 0 when
+// there is nothing to do, or minus the error number after its message.
+int ProcessResources(ResourceState& state, const std::string& base);
+
+// Builds the flash image (ResData_Build): 0, or -7 after R007.
+int BuildFlashImage(const ResourceState& state, const std::string& base,
+                    const std::string& programImage, const std::string& resourceImage,
+                    int runtimeVersion);
+
+// The path of a FluentChip tool: folder "/bin/" name.
+std::string ToolPath(const ResourceState& state, const char* name);
+
+}  // namespace gastrel

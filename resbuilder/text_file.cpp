@@ -1,0 +1,56 @@
+#include "resbuilder/text_file.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+// The C library here has no text mode: "t" is dropped from the mode and the
+// carriage returns are removed by ReadLine.
+std::string WithoutTextFlag(const char* mode) {
+  std::string plain;
+  for (const char* p = mode; *p; ++p)
+    if (*p != 't') plain.push_back(*p);
+  return plain;
+}
+
+bool IsFolder(std::FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool CTextFile::Open(const char* path, const char* mode) {
+  Close();
+  if (!path || !mode) return false;
+  m_file = std::fopen(path, WithoutTextFlag(mode).c_str());
+  if (m_file && IsFolder(m_file)) Close();
+  m_text = std::strchr(mode, 'b') == nullptr;
+  return m_file != nullptr;
+}
+
+bool CTextFile::ReadLine(std::string& line) {
+  line.clear();
+  if (!m_file) return false;
+  int c;
+  while ((c = std::getc(m_file)) != EOF) {
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  if (c == EOF && std::ferror(m_file)) return false;
+  if (line.empty()) return false;
+  if (line.back() == '\n') {
+    line.pop_back();
+    if (m_text && !line.empty() && line.back() == '\r') line.pop_back();
+  }
+  return true;
+}
+
+int CTextFile::Close() {
+  if (!m_file) return 0;
+  int result = std::fclose(m_file);
+  m_file = nullptr;
+  return result;
+}
