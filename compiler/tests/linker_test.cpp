@@ -113,6 +113,14 @@ TEST_F(LinkerTest, DebugLinesOfBlocksAndStatements) {
             "   40 = 9:1 > __crtStartup \r\n");
 }
 
+TEST_F(LinkerTest, ProgramWithoutGlobalsStillReservesNone) {
+  Write("n.c", "void __crtStartup(void) { }\n");
+  ASSERT_EQ(BuildProgram({"n.c"}).link, 0);
+  EXPECT_EQ(ReadBytes("out.kobj"),
+            (Bytes{0x18, 0x00, 0x00, 0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00, 0x1C,
+                   0x00, 0x00, 0x1D, 0x23}));
+}
+
 TEST_F(LinkerTest, MissingStartupIsL001AndNoImage) {
   Write("m.c", "void main(void) { }\n");
   Build b = BuildProgram({"m.c"});
@@ -265,6 +273,16 @@ TEST_F(LinkerTest, SeveralFilesShareGlobalsAndTheStringPool) {
   // After the zero fills of s and n: GADDR 4, INIT 3, "hi", 0.
   EXPECT_EQ(Bytes(image.begin() + 17, image.begin() + 26),
             (Bytes{0x29, 0x04, 0x00, 0x1A, 0x03, 0x00, 'h', 'i', 0x00}));
+  // Each file keeps its name in the debug lines after later files compiled.
+  EXPECT_EQ(Read("output.kdbg"),
+            "   10 = 2:1 , \"a.c\" \r\n"
+            "   10 = 2:1  \r\n"
+            "   17 = 2:1 , \"b.c\" \r\n"
+            "   17 = 2:1  \r\n"
+            "   35 = 2:25 , \"a.c\" \r\n"
+            "   35 = 2:25 < __crtStartup \r\n"
+            "   46 = 2:37  \r\n"
+            "   47 = 2:37 > __crtStartup \r\n");
 }
 
 // Programs whose code is reshaped where jumps meet: conversions inserted at

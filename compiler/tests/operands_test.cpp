@@ -344,5 +344,18 @@ TEST_F(SourceTest, OperandsInsideFunctions) {
   EXPECT_EQ(parser->codeGen->SitesOf(stub).size(), 2u);
 }
 
+// A far resource array is reached only by its 32-bit address: decayed,
+// indexed and passed on without ever being loaded.
+TEST_F(SourceTest, FarArraysKeepTheirAddressesFar) {
+  ASSERT_TRUE(Compile("extern far int tbl[10]; far int *q; int i;\n"
+                      "void f(void) { q = tbl; q = &tbl[i]; q = &tbl[2]; q = tbl + 1; }"))
+      << diagnostics;
+  EXPECT_EQ(Listing(parser->codeGen->code.data(), parser->codeGen->length),
+            "ENTER 0; SPCHK; GADDR 0; FADDR 0; STORL; "
+            "SPCHK; GADDR 0; FADDR 0; GADDR 4; LOAD; LSGNEX; CONST 1; LSHL; LADD; STORL; "
+            "SPCHK; GADDR 0; FADDR 4; STORL; "
+            "SPCHK; GADDR 0; FADDR 2; STORL; LEAVE; RET");
+}
+
 }  // namespace
 }  // namespace Keelo

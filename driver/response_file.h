@@ -1,0 +1,25 @@
+// Response files: an argument "@file" stands for the words of that file.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+// The expanded argument vector. args point either at command-line arguments
+// (not owned) or into the stored response-file lines (owned here).
+struct ArgumentList {
+  std::vector<char*> args;
+  std::vector<std::unique_ptr<char[]>> lines;
+
+  int Count() const { return static_cast<int>(args.size()); }
+  char** Vector() { return args.data(); }
+};
+
+// Replaces every argument that begins with "@" by the words of the file named
+// after it (not recursively). -1 on success, or the index of the first
+// argument whose file cannot be opened (the list then holds what came before).
+int ExpandResponseFiles(int argc, char** argv, ArgumentList& list);
+
+// Appends the words of one trimmed line to the list, cutting the line's text
+// in place: words are separated by blanks; a word that begins with a double
+// quote runs to the next double quote followed by a blank or the line end.
+void SplitResponseLine(ArgumentList& list, char* line);

@@ -1,0 +1,102 @@
+#include "preprocessor/line_markers.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace embrith {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t SkipBlanks(std::string_view line, size_t p) {
+  while (p < line.size() && IsBlank(line[p])) ++p;
+  return p;
+}
+
+// The end of the quoted string that starts at `open` (one past its closing
+// quote), or npos when the quote is not closed.
+size_t QuotedEnd(std::string_view line, size_t open) {
+  for (size_t p = open + 1; p < line.size(); ++p) {
+    if (line[p] == '\\') ++p;
+    else if (line[p] == '"') return p + 1;
+  }
+  return std::string_view::npos;
+}
+
+bool IsDirective(std::string_view line, size_t p, std::string_view word) {
+  if (line.substr(p, word.size()) != word) return false;
+  return p + word.size() == line.size() || IsBlank(line[p + word.size()]);
+}
+
+void AddFile(ConvertedText& out, const std::string& name) {
+  if (name.empty() || name.front() == '<') return;  // <built-in>, <command-line>
+  if (std::find(out.files.begin(), out.files.end(), name) == out.files.end())
+    out.files.push_back(name);
+}
+
+// One line of cpp's output in the compiler's form.
+void ConvertLine(std::string_view line, ConvertedText& out) {
+  size_t p = SkipBlanks(line, 0);
+  if (p >= line.size() || line[p] != '#') {
+    out.text.append(line);
+    return;
+  }
+  p = SkipBlanks(line, p + 1);
+  if (p < line.size() && IsDigit(line[p])) {
+    size_t numberEnd = p;
+    while (numberEnd < line.size() && IsDigit(line[numberEnd])) ++numberEnd;
+    size_t open = SkipBlanks(line, numberEnd);
+    size_t close = open < line.size() && line[open] == '"' ? QuotedEnd(line, open) : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      std::string_view quoted = line.substr(open, close - open);
+      out.text.append("#line ").append(line.substr(p, numberEnd - p)).append(" ").append(quoted);
+      AddFile(out, DecodeQuotedName(std::string(quoted)));
+      return;
+    }
+  }
+  if (IsDirective(line, p, "pragma") || IsDirective(line, p, "ident")) return;  // kept as an empty line
+  out.text.append(line);
+}
+
+}  // namespace
+
+std::string DecodeQuotedName(const std::string& quoted) {
+  std::string name;
+  size_t end = quoted.size() >= 2 ? quoted.size() - 1 : quoted.size();
+  for (size_t p = 1; p < end; ++p) {
+    char c = quoted[p];
+    if (c != '\\' || p + 1 >= end) {
+      name.push_back(c);
+      continue;
+    }
+    c = quoted[++p];
+    if (c >= '0' && c <= '7') {
+      int value = 0;
+      for (int digits = 0; digits < 3 && p < end && quoted[p] >= '0' && quoted[p] <= '7'; ++digits, ++p)
+        value = value * 8 + (quoted[p] - '0');
+      --p;
+      name.push_back(static_cast<char>(value & 0xFF));
+    } else {
+      name.push_back(c);
+    }
+  }
+  return name;
+}
+
+ConvertedText ConvertCppOutput(const std::string& cppText) {
+  ConvertedText out;
+  out.text.reserve(cppText.size());
+  std::string_view rest = cppText;
+  while (!rest.empty()) {
+    size_t eol = rest.find('\n');
+    ConvertLine(rest.substr(0, eol), out);
+    if (eol == std::string_view::npos) break;
+    out.text.push_back('\n');
+    rest.remove_prefix(eol + 1);
+  }
+  return out;
+}
+
+}  // namespace embrith

@@ -1,0 +1,40 @@
+// The flash address space that mkexe.exe fills, and its outputs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fluentchip {
+
+inline constexpr uint32_t kFlashSize = 0x100000;
+
+class FlashSpace {
+ public:
+  FlashSpace() : bytes_(kFlashSize, 0xFF), used_(kFlashSize, false) {}
+
+  // Places bytes at `address`. False with a message when they run past the
+  // flash or overlap bytes placed before.
+  bool Put(uint32_t address, const std::vector<uint8_t>& data, std::string& error);
+
+  // One past the highest byte placed (0 when nothing was).
+  uint32_t End() const { return end_; }
+
+  // Raw bytes from flash address 0 up to End(), 0xFF where nothing was placed.
+  std::string Binary() const;
+
+  // Intel HEX: the placed bytes as type-00 records of at most 16 bytes that
+  // never cross a 64 KB boundary, type-04 records where the upper 16 address
+  // bits change, and the end record.
+  std::string IntelHex() const;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::vector<bool> used_;
+  uint32_t end_ = 0;
+};
+
+// One Intel HEX record with its checksum, followed by a line feed.
+std::string HexRecord(uint8_t type, uint16_t address, const uint8_t* data, size_t count);
+
+}  // namespace fluentchip

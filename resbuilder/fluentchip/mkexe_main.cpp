@@ -1,0 +1,114 @@
+// mkexe.exe (stand-in): places object modules, raw files and constant bytes in
+// flash and writes the image as raw bytes, Intel HEX and a map.
+//   -r MODULE.mco   place an object module (relocatable segments from the
+//                   lowest free address, absolute ones at their address)
+//   -x LOW:HIGH     keep module data out of LOW to HIGH (inclusive)
+//   -p ADDRESS      set the position for the following -i and -c
+//   -i FILE         place a file's bytes at the position; the position advances
+//   -c BYTE         place one byte (0 to 255) at the position; it advances
+//   -m MAP  -b BIN  -h HEX   the outputs
+// Numbers are decimal or hexadecimal with a trailing "h" ("02FFF0h").
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "resbuilder/fluentchip/flash_space.h"
+#include "resbuilder/fluentchip/mco_module.h"
+#include "resbuilder/fluentchip/placement.h"
+#include "resbuilder/fluentchip/tool_text.h"
+
+namespace fluentchip {
+namespace {
+
+const char kTool[] = "mkexe.exe";
+
+struct Request {
+  std::vector<std::string> modules;
+  std::vector<Range> excluded;
+  std::string map, bin, hex;
+};
+
+// Handles one option with its argument; raw bytes go into `flash` at once.
+bool Option(const std::string& option, const std::string& value, Request& request, FlashSpace& flash,
+            uint32_t& position, std::vector<Range>& busy, std::string& error) {
+  uint32_t number = 0;
+  if (option == "-r") {
+    request.modules.push_back(value);
+  } else if (option == "-x") {
+    const size_t colon = value.find(':');
+    uint32_t high = 0;
+    if (colon == std::string::npos || !ParseNumber(value.substr(0, colon), number) ||
+        !ParseNumber(value.substr(colon + 1), high) || high < number || high >= kFlashSize) {
+      error = "bad range '" + value + "'";
+      return false;
+    }
+    request.excluded.push_back({number, high + 1});
+  } else if (option == "-p") {
+    if (!ParseNumber(value, position)) {
+      error = "bad address '" + value + "'";
+      return false;
+    }
+  } else if (option == "-i" || option == "-c") {
+    std::string contents;
+    if (option == "-i" && !ReadWholeFile(value, contents)) {
+      error = "cannot open '" + value + "'";
+      return false;
+    }
+    if (option == "-c") {
+      if (!ParseNumber(value, number) || number > 0xFF) {
+        error = "bad constant byte '" + value + "'";
+        return false;
+      }
+      contents.assign(1, static_cast<char>(number));
+    }
+    if (!flash.Put(position, std::vector<uint8_t>(contents.begin(), contents.end()), error)) return false;
+    busy.push_back({position, position + static_cast<uint32_t>(contents.size())});
+    position += static_cast<uint32_t>(contents.size());
+  } else if (option == "-m" || option == "-b" || option == "-h") {
+    (option == "-m" ? request.map : option == "-b" ? request.bin : request.hex) = value;
+  } else {
+    error = "unknown option '" + option + "'";
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputs(const Request& request, const FlashSpace& flash, const Placement& placement,
+                  std::string& error) {
+  const std::pair<const std::string*, std::string> outputs[] = {
+      {&request.map, request.map.empty() ? "" : MapText(placement)},
+      {&request.bin, request.bin.empty() ? "" : flash.Binary()},
+      {&request.hex, request.hex.empty() ? "" : flash.IntelHex()}};
+  for (const auto& [path, contents] : outputs) {
+    if (path->empty() || WriteWholeFile(*path, contents)) continue;
+    error = "cannot write '" + *path + "'";
+    return false;
+  }
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  Request request;
+  FlashSpace flash;
+  std::vector<Range> busy;
+  uint32_t position = 0;
+  std::string error;
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 >= argc) return Fail(kTool, std::string("option '") + argv[i] + "' needs a value");
+    if (!Option(argv[i], argv[i + 1], request, flash, position, busy, error)) return Fail(kTool, error);
+  }
+  std::vector<McoModule> modules(request.modules.size());
+  for (size_t i = 0; i < modules.size(); ++i)
+    if (!ReadMcoModule(request.modules[i], modules[i], error)) return Fail(kTool, error);
+  Placement placement;
+  if (!PlaceModules(modules, request.excluded, busy, flash, placement, error) ||
+      !WriteOutputs(request, flash, placement, error))
+    return Fail(kTool, error);
+  std::printf("%s: %u bytes placed\n", kTool, flash.End());
+  return 0;
+}
+
+}  // namespace
+}  // namespace fluentchip
+
+int main(int argc, char** argv) { return fluentchip::Run(argc, argv); }

@@ -1,0 +1,36 @@
+// mkmco.exe (stand-in): assembles FILE.mca into the object module FILE.mco.
+//   mkmco.exe FILE.mca
+#include <cstdio>
+#include <string>
+
+#include "resbuilder/fluentchip/assembler.h"
+#include "resbuilder/fluentchip/mco_module.h"
+#include "resbuilder/fluentchip/tool_text.h"
+
+namespace {
+
+const char kTool[] = "mkmco.exe";
+
+// The path with its extension replaced by ".mco".
+std::string ModulePath(const std::string& source) {
+  const size_t dot = source.find_last_of('.');
+  const size_t slash = source.find_last_of('/');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? source.substr(0, dot) : source) + ".mco";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace fluentchip;
+  if (argc != 2) return Fail(kTool, "usage: mkmco.exe FILE.mca");
+  const std::string source = argv[1];
+  std::string text, error;
+  if (!ReadWholeFile(source, text)) return Fail(kTool, "cannot open '" + source + "'");
+  McoModule module;
+  if (!Assemble(text, module, error)) return Fail(kTool, source + ": " + error);
+  const std::string output = ModulePath(source);
+  if (!WriteWholeFile(output, McoText(module))) return Fail(kTool, "cannot write '" + output + "'");
+  std::printf("%s: %s written\n", kTool, output.c_str());
+  return 0;
+}
