@@ -5,24 +5,29 @@
 //   compile_bench [--functions N] [--runs N] [--tcc PATH] [--keep FOLDER]
 //
 // Each side gets the same source on the same machine; the best of the runs
-// counts (after one warm-up run each). The compiler is called through its
+// counts (after one warm-up run each), by wall-clock time and by processor
+// time (user + system; steadier on a busy machine). The compiler is called through its
 // exported functions as the driver calls them (Compile_Init in link mode,
 // Compile_File, Merge_Start, Merge_Link, Compile_Exit), so the time includes
 // writing the program image and output.kdbg. tcc runs as a child process
 // ("tcc -c source.c -o source.o"), so its time includes starting a process
 // and its own preprocessing (the source has no preprocessor lines); its rate
-// is also shown without the start-up, measured as the time of compiling an
+// is also shown without the start-up: less the processor time of compiling an
 // empty file.
 //
 // The program image holds at most 65520 bytes of code, so the default program
 // (170 functions, about 4600 lines) is about as large as a program can be.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,46 +81,68 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
-// The best time of `runs` calls after one warm-up call, in seconds; nullopt
-// when a call fails.
-std::optional<double> BestTime(int runs, const std::function<bool()>& once) {
+// Wall-clock and processor (user + system) time of one run, in seconds.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
+
+// The best wall-clock and the best processor time of `runs` runs after one
+// warm-up run; nullopt when a run fails.
+std::optional<Timing> BestTime(int runs, const std::function<std::optional<Timing>()>& once) {
   if (!once()) return std::nullopt;
-  double best = 1e30;
+  Timing best{1e30, 1e30};
   for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    if (!once()) return std::nullopt;
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    std::optional<Timing> t = once();
+    if (!t) return std::nullopt;
+    best.wall = std::min(best.wall, t->wall);
+    best.cpu = std::min(best.cpu, t->cpu);
   }
   return best;
 }
 
 // One build through the exported functions in the current folder.
-bool BuildWithTolvane(const std::string& source, const std::string& image) {
-  if (Compile_Init(1) != 0) return false;
+std::optional<Timing> BuildWithTolvane(const std::string& source, const std::string& image) {
+  auto start = Clock::now();
+  double cpu = ProcessCpuSeconds();
+  if (Compile_Init(1) != 0) return std::nullopt;
   bool ok = Compile_File(source.c_str()) == 0 && Merge_Start() >= 0 && Merge_Link(image.c_str()) == 0;
   Compile_Exit();
-  return ok;
+  if (!ok) return std::nullopt;
+  return Timing{std::chrono::duration<double>(Clock::now() - start).count(), ProcessCpuSeconds() - cpu};
 }
 
-// Runs a program with an argv; true when it exited with 0.
-bool RunProgram(const std::vector<std::string>& args) {
+// Runs a program with an argv; its times when it exited with 0.
+std::optional<Timing> RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return Timing{std::chrono::duration<double>(Clock::now() - start).count(),
+                Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
-void PrintRate(const char* who, const std::optional<double>& seconds, long lines, int runs) {
-  if (!seconds) {
-    std::printf("%-28s failed\n", who);
+void PrintRate(const char* who, const std::optional<Timing>& t, long lines) {
+  if (!t) {
+    std::printf("%-26s failed\n", who);
     return;
   }
-  std::printf("%-28s best %8.2f ms of %d runs  %10.0f lines/s\n", who, *seconds * 1000.0, runs,
-              lines / *seconds);
+  std::printf("%-26s %9.2f ms %11.0f lines/s %9.2f ms %11.0f lines/s\n", who, t->wall * 1000.0,
+              lines / t->wall, t->cpu * 1000.0, lines / t->cpu);
 }
 
 }  // namespace
@@ -139,26 +166,34 @@ int main(int argc, char** argv) {
 
   std::printf("program: %d functions, %ld lines, %zu bytes\n", options.functions, lines, text.size());
   std::fflush(stdout);
-  std::optional<double> ours = BestTime(options.runs, [&] { return BuildWithTolvane(source, image); });
+  std::optional<Timing> ours = BestTime(options.runs, [&] { return BuildWithTolvane(source, image); });
   std::error_code ignored;
   if (ours) std::printf("program image: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(image, ignored)));
-  std::optional<double> tcc = BestTime(options.runs, [&] {
+  std::optional<Timing> tcc = BestTime(options.runs, [&] {
     return RunProgram({options.tcc, "-c", source, "-o", (work / "program.o").string()});
   });
   const std::string empty = (work / "empty.c").string();
   std::ofstream(empty, std::ios::binary).flush();
-  std::optional<double> tccStart = BestTime(options.runs, [&] {
+  std::optional<Timing> tccStart = BestTime(options.runs, [&] {
     return RunProgram({options.tcc, "-c", empty, "-o", (work / "empty.o").string()});
   });
-  std::optional<double> tccCompile;
-  if (tcc && tccStart && *tcc > *tccStart) tccCompile = *tcc - *tccStart;
+  // Start-up is taken off processor time only: the difference of two best
+  // wall-clock times on a busy machine says little.
+  std::optional<double> tccCompileCpu;
+  if (tcc && tccStart && tcc->cpu > tccStart->cpu) tccCompileCpu = tcc->cpu - tccStart->cpu;
 
-  PrintRate("Tolvane (compile + link)", ours, lines, options.runs);
-  PrintRate("tcc -c", tcc, lines, options.runs);
-  PrintRate("tcc -c without start-up", tccCompile, lines, options.runs);
-  if (ours && tcc) std::printf("Tolvane's rate is %.2f times tcc's (target: at least 0.50)\n", *tcc / *ours);
-  if (ours && tccCompile)
-    std::printf("Tolvane's rate is %.2f times tcc's without its start-up\n", *tccCompile / *ours);
+  std::string title = "best of " + std::to_string(options.runs) + " runs";
+  std::printf("%-26s %-32s %s\n", title.c_str(), "wall-clock", "processor (user + system)");
+  PrintRate("Tolvane (compile + link)", ours, lines);
+  PrintRate("tcc -c", tcc, lines);
+  if (tccCompileCpu)
+    std::printf("%-26s %32s %9.2f ms %11.0f lines/s\n", "tcc -c without start-up", "", *tccCompileCpu * 1000.0,
+                lines / *tccCompileCpu);
+  if (ours && tcc)
+    std::printf("Tolvane's rate / tcc's: %.2f wall-clock, %.2f processor (target: at least 0.50)\n",
+                tcc->wall / ours->wall, tcc->cpu / ours->cpu);
+  if (ours && tccCompileCpu)
+    std::printf("Tolvane's rate / tcc's without its start-up: %.2f processor\n", *tccCompileCpu / ours->cpu);
   if (!ours) std::printf("the compiler failed on the generated program (diagnostics above)\n");
   if (!tcc) std::printf("tcc failed or was not found (%s)\n", options.tcc.c_str());
 

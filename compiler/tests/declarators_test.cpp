@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/tests/put_program.h"
 #include "compiler/tests/source_fixture.h"
 #include "compiler/vmisa/opcodes.h"
 
@@ -287,6 +288,28 @@ TEST_F(DeclaratorTest, ParameterOfIncompleteTypeStopsWithTheCheck) {
             std::string::npos)
       << diagnostics;
   EXPECT_NE(diagnostics.find(") Keelo::Parser::Params\n"), std::string::npos) << diagnostics;
+}
+
+// Layouts and completed tags as the running program sees them.
+TEST(DeclarationRuns, ProgramsUseTheLayouts) {
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "struct N; struct N *p;\n"
+                "struct N { int a; long b; };\n"
+                "struct N arr[3];\n"
+                "struct In { char a; long b; };\n"
+                "struct Out { int x; struct In in; char tail; } o = { 1, { 2, 70000 }, 3 };\n"
+                "union U { char c; int i; } u;\n"
+                "int (*fp[3])(char);\n"
+                "int twice(char c) { return c * 2; }\n"
+                "char s[3] = \"abc\";\n"
+                "int main(void) {\n"
+                "  arr[1].a = 11; p = arr; p = p + 1; put(p->a); put(sizeof(*p));\n"
+                "  put(o.x); put(o.in.a); put((int)(o.in.b - 65536)); put(o.tail); put(sizeof(o));\n"
+                "  u.i = 0x1234; put(u.c);\n"
+                "  fp[2] = twice; put(fp[2](21)); put(sizeof(fp));\n"
+                "  put(s[2]);\n"
+                "  return 0; }"),
+            "11 6 1 2 4464 3 8 52 42 6 99 ");
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "driver/build_sequence.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "compiler/exports.h"
+#include "driver/driver_paths.h"
+#include "preprocessor/embrith.h"
+#include "resbuilder/resdata.h"
+
+namespace {
+
+// A progress line on standard output with -v; flushed so that it keeps its
+// place among the diagnostics on standard error.
+void Progress(const DriverSettings& settings, const char* format, ...) {
+  if (!settings.verboseMode) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stdout, format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+std::string PreprocessedPath(const DriverSettings& settings, const std::string& input) {
+  if (settings.keepPreprocessed) return ChangeExtension(input, ".i");
+  std::string path = MakeTempFile("kpp");
+  if (path.empty()) std::fprintf(stderr, "cannot create a temporary file in %s\n", TempFolder().c_str());
+  return path;
+}
+
+// Preprocesses and compiles one input. The errors it adds to the total;
+// `stop` is set when the compiler failed, so that later inputs are skipped.
+long BuildInput(const DriverSettings& settings, const std::string& input, bool& stop) {
+  std::string preprocessed = PreprocessedPath(settings, input);
+  if (preprocessed.empty()) return 1;
+  Progress(settings, "-- preprocessing: '%s'\n", input.c_str());
+  int e = Preprocess_File(input.c_str(), preprocessed.c_str());
+  if (e < 0) e = 1;
+  Progress(settings, "\n-- preprocessing end (%d errors)!\n\n", e);
+  if (e != 0 || settings.dependencyMode) {
+    if (!settings.keepPreprocessed || settings.dependencyMode) std::remove(preprocessed.c_str());
+    return e;
+  }
+  Progress(settings, "-- compiling: '%s'...\n", preprocessed.c_str());
+  int c = Compile_File(preprocessed.c_str());
+  if (!settings.keepPreprocessed) std::remove(preprocessed.c_str());
+  if (c < 0) c = 1;
+  Progress(settings, "\n-- compilation end (%d errors)!\n\n", c);
+  stop = c != 0;
+  return c;
+}
+
+// Hands the linker's open far symbols to the resource builder. False when the
+// hand-over stopped early.
+bool TransferOpenSymbols() {
+  for (int n = Merge_Start(); n > 0; --n) {
+    char name[260];
+    if (!Merge_GetNextSymbol(name, sizeof name) || !ResData_AddSymbol(name)) return false;
+  }
+  return true;
+}
+
+// Hands the placed resource addresses to the linker. False when it stopped early.
+bool TransferResourceAddresses(int count) {
+  for (int i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    int address = -1;
+    if (!ResData_GetNextSymbol(&name, &address) || !Merge_SetSymbolAddr(name, address)) return false;
+  }
+  return true;
+}
+
+// Links the program, places the resources and builds the flash image. 1 when
+// any of it failed, else 0.
+int LinkStep(DriverSettings& settings) {
+  if (settings.outputPath.empty())
+    settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
+  const std::string& output = settings.outputPath;
+  Progress(settings, "-- linking: '%s'...\n", output.c_str());
+  bool transferred = TransferOpenSymbols();
+  std::string base = MakeWorkBase("krc");
+  if (base.empty()) std::fprintf(stderr, "cannot create a temporary folder in %s\n", TempFolder().c_str());
+  int placed = base.empty() ? 0 : ResData_Process(base.c_str());
+  if (placed <= 0) {
+    DeleteWorkFiles(base);
+    base.clear();
+  } else if (!TransferResourceAddresses(placed)) {
+    transferred = false;
+  }
+  int linked = Merge_Link(output.c_str());
+  int built = 0;
+  if (linked == 0) {
+    std::string resources = base.empty() ? "" : base + ".bin";
+    built = ResData_Build(ChangeExtension(output, "").c_str(), output.c_str(), resources.c_str(),
+                          Merge_GetVersion());
+    if (transferred) DeleteWorkFiles(base);
+  }
+  int result = (!transferred || linked != 0 || built != 0) ? 1 : 0;
+  Progress(settings, "\n-- linkage end (%d errors)!\n\n", result);
+  return result;
+}
+
+}  // namespace
+
+long RunBuild(DriverSettings& settings) {
+  long total = 0;
+  if (!settings.dependencyMode) Compile_Init(settings.compileOnly ? 0 : 1);
+  bool stop = false;
+  for (int i = 0; i < settings.inputs.Count() && !stop; ++i) total += BuildInput(settings, settings.inputs.File(i), stop);
+  Preprocess_Exit();
+  if (settings.dependencyMode) return total;
+  bool hasUserFile = settings.inputs.Count() > settings.firstUserFile;
+  if (!settings.compileOnly && hasUserFile && total == 0) total = LinkStep(settings);
+  Compile_Exit();
+  return total;
+}

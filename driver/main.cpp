@@ -1,0 +1,132 @@
+// Keelo: the toolchain's command-line front end. Expands response files,
+// parses the options and input patterns, and runs the build; the exit code is
+// the error total, or a negative code for a bad command line.
+#include <cstdio>
+
+#include "driver/build_sequence.h"
+#include "driver/driver_paths.h"
+#include "driver/option_parser.h"
+#include "driver/response_file.h"
+#include "platform/text.h"
+#include "preprocessor/embrith.h"
+#include "resbuilder/resdata.h"
+
+namespace {
+
+constexpr int kBadResponseFile = -106;
+constexpr int kBadOption = -192;
+constexpr int kBadInputs = -233;
+
+enum DriverOption {
+  kOptHelp = 0, kOptOutput = 1, kOptInclude = 2, kOptDefine = 3, kOptUndefine = 4,
+  kOptNoStdInc = 5, kOptVerbose = 6, kOptCompileOnly = 7, kOptKeep = 8,
+  kOptDependencies = 11, kOptResource = 12,
+};
+
+const OptionEntry DriverOptionTable[] = {
+    {kOptVerbose, "-v", OptionArgKind::None},
+    {kOptNoStdInc, "-nostdinc", OptionArgKind::None},
+    {kOptCompileOnly, "-c", OptionArgKind::None},
+    {kOptKeep, "-p", OptionArgKind::None},
+    {kOptOutput, "-o", OptionArgKind::Separate},
+    {kOptInclude, "-I", OptionArgKind::Separate},
+    {kOptDefine, "-D", OptionArgKind::Separate},
+    {kOptUndefine, "-U", OptionArgKind::Separate},
+    {kOptDependencies, "-L", OptionArgKind::Separate},
+    {kOptResource, "-r", OptionArgKind::Separate},
+    {kOptHelp, "-?", OptionArgKind::None},
+    {kOptHelp, "--help", OptionArgKind::None},
+    {-1, nullptr, OptionArgKind::None},
+};
+
+void PrintUsage() {
+  std::fputs(
+      "Arguments:\n"
+      "   -c                   compile only (no output)\n"
+      "   -p                   keep preprocessor output\n"
+      "   -o <filename>        write output to the specified file\n"
+      "   -r <filename>        add the specified file as resource\n"
+      "   -D <name>[=<val>]    define a preprocessor macro\n"
+      "   -U <name>            undefine a preprocessor macro\n"
+      "   -I <directory>       add a directory to the include path\n"
+      "   -v                   be verbose\n"
+      "   -? --help            show this help (do nothing)\n"
+      "   FILES...             specify input files (may use wildcard)\n",
+      stdout);
+}
+
+// Applies one parsed option. False for the help option: the usage text is
+// printed and the driver ends.
+bool ApplyOption(const COptionParser& parser, DriverSettings& settings) {
+  const char* argument = parser.Argument();
+  switch (parser.Id()) {
+    case kOptHelp: PrintUsage(); return false;
+    case kOptVerbose: settings.verboseMode = true; break;
+    case kOptCompileOnly: settings.compileOnly = true; break;
+    case kOptKeep: settings.keepPreprocessed = true; break;
+    case kOptOutput: settings.outputPath = argument; break;
+    case kOptInclude: Preprocess_Option(kPreprocessInclude, argument); break;
+    case kOptDefine: Preprocess_Option(kPreprocessDefine, argument); break;
+    case kOptUndefine: Preprocess_Option(kPreprocessUndefine, argument); break;
+    case kOptDependencies:
+      settings.dependencyMode = true;
+      Preprocess_Option(kPreprocessDependencyList, argument);
+      std::remove(argument);
+      break;
+    case kOptResource: ResData_AddFile(argument); break;
+    default: break;  // -nostdinc: accepted, no effect
+  }
+  return true;
+}
+
+// The toolkit's include folder and forced header, and the run-time source as
+// the first input of a build.
+void AddToolkitFiles(DriverSettings& settings) {
+  std::string folder = ExecutableFolder();
+  if (folder.empty()) return;
+  Preprocess_Option(kPreprocessSystemInclude, (folder + "include").c_str());
+  Preprocess_Option(kPreprocessForcedHeader, (folder + "include/sys/vm_stdinc.h").c_str());
+  if (settings.compileOnly || settings.dependencyMode) return;
+  settings.inputs.Add((folder + "lib/crt.c").c_str());
+  settings.firstUserFile = settings.inputs.Count();
+}
+
+int Run(int argc, char** argv) {
+  ArgumentList list;
+  int bad = ExpandResponseFiles(argc, argv, list);
+  if (bad >= 0) {
+    std::fprintf(stderr, "Invalid response file: %s\n", argv[bad]);
+    return kBadResponseFile;
+  }
+  COptionParser parser;
+  parser.Init(list.Count(), list.Vector(), DriverOptionTable, kOptExactOnly | kOptShortArgs);
+  Preprocess_Init();
+  ResData_Init();
+  DriverSettings settings;
+  while (parser.Next()) {
+    if (parser.Error() != 0) {
+      std::fprintf(stderr, "Invalid argument: %s\n", parser.Text());
+      Preprocess_Exit();
+      return kBadOption;
+    }
+    if (!ApplyOption(parser, settings)) return 0;
+  }
+  AddToolkitFiles(settings);
+  for (int i = parser.FileIndex(); i < list.Count(); ++i) {
+    if (settings.inputs.Add(list.args[i]) != kGlobOk) {
+      std::fprintf(stderr, "Error enumerating input files\n");
+      Preprocess_Exit();
+      return kBadInputs;
+    }
+  }
+  long total = RunBuild(settings);
+  if (settings.verboseMode) {
+    std::printf("\n-- build end (%ld errors)!\n\n", total);
+    std::fflush(stdout);
+  }
+  return pelmora::ErrorCountStatus(total);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return pelmora::ExitStatus(Run(argc, argv)); }

@@ -1,0 +1,143 @@
+// Shared helpers of the resource builder's tests: a private work folder,
+// captured standard error, files, and a FluentChip folder of recording tools.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "resbuilder/resdata.h"
+
+namespace gastrel::test {
+
+inline const std::string kStandInFolder = std::string(PELMORA_BINARY_DIR) + "/FluentChip";
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Sets a file's last-write time `seconds` into the past.
+inline void MakeOlder(const std::string& path, int seconds) {
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Standard error sent to a file while alive.
+class StderrCapture {
+ public:
+  explicit StderrCapture(const std::string& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrCapture() { Finish(); }
+  std::string Finish() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    return ReadFile(file_);
+  }
+
+ private:
+  std::string file_;
+  int saved_ = -1;
+};
+
+// Each test gets a private folder under $TMPDIR, FluentChip set to the
+// stand-in tools, and the builder freshly initialised.
+class GastrelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/gastrel-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    UseFluentChip(kStandInFolder);
+  }
+  void TearDown() override {
+    ResData_Exit();
+    unsetenv("PELMORA_FLUENTCHIP");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Put(const std::string& name, const std::string& contents) const {
+    WriteFile(Path(name), contents);
+    return Path(name);
+  }
+
+  // Points the builder at a FluentChip folder and initialises it.
+  void UseFluentChip(const std::string& folder) {
+    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+    ASSERT_EQ(ResData_Init(), 0);
+  }
+
+  // A FluentChip folder of shell-script tools; each script records its argv
+  // (one word a line) in bin/NAME.args and then runs `body`.
+  std::string FakeFluentChip(const std::string& mkmcoBody, const std::string& mkexeBody) {
+    const std::string folder = Path("fake");
+    std::filesystem::create_directories(folder + "/bin");
+    for (const auto& [name, body] : {std::pair{std::string("mkmco.exe"), mkmcoBody},
+                                     std::pair{std::string("mkexe.exe"), mkexeBody}}) {
+      const std::string script = folder + "/bin/" + name;
+      WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$0.args\"\n" + body + "\n");
+      chmod(script.c_str(), 0755);
+    }
+    return folder;
+  }
+
+  // Runs ResData_Process on base "work" and keeps what it printed.
+  int Process() {
+    StderrCapture capture(Path("stderr.txt"));
+    const int result = ResData_Process(Path("work").c_str());
+    errors_ = capture.Finish();
+    return result;
+  }
+
+  std::vector<std::pair<std::string, int>> HandedOut() {
+    std::vector<std::pair<std::string, int>> pairs;
+    const char* name = nullptr;
+    int address = 0;
+    while (ResData_GetNextSymbol(&name, &address)) pairs.emplace_back(name, address);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(address, -1);
+    return pairs;
+  }
+
+  std::string dir_;
+  std::string errors_;
+};
+
+// Script body for a fake tool: writes `contents` to the file named after `option`.
+inline std::string WriteAfterOption(const std::string& option, const std::string& contentsFile) {
+  return "while [ $# -gt 0 ]; do if [ \"$1\" = \"" + option + "\" ]; then cp \"" + contentsFile +
+         "\" \"$2\"; fi; shift; done";
+}
+
+}  // namespace gastrel::test

@@ -1,0 +1,202 @@
+// Placing resource data: the address-slot text, the tool runs with their
+// command lines, symbol addresses read back, and every way a run can fail.
+#include <filesystem>
+
+#include "resbuilder/tests/gastrel_fixture.h"
+
+namespace gastrel::test {
+namespace {
+
+const char kSounds[] =
+    "mco 1\n"
+    "segment SOUNDS const\n"
+    "public A\n"
+    "data 01 02 03\n"
+    "public B\n"
+    "file b.raw\n"
+    "public C\n"
+    "data c1 c2\n"
+    "end\n";
+
+class PlacementTest : public GastrelTest {
+ protected:
+  void AddSymbols(std::initializer_list<const char*> names) {
+    for (const char* name : names) ASSERT_EQ(ResData_AddSymbol(name), 1);
+  }
+  std::string SoundModule() {
+    Put("b.raw", "BBBBB");
+    return Put("sounds.mco", kSounds);
+  }
+  bool WorkFileExists(const char* extension) const {
+    return std::filesystem::exists(Path("work") + extension);
+  }
+};
+
+TEST_F(PlacementTest, NothingToDoWithoutFilesOrWithoutSymbols) {
+  ASSERT_EQ(ResData_AddFile(SoundModule().c_str()), 1);
+  EXPECT_EQ(Process(), 0);
+  ResData_Exit();
+  AddSymbols({"A"});
+  EXPECT_EQ(Process(), 0);
+  EXPECT_FALSE(WorkFileExists(".mca"));
+  EXPECT_EQ(errors_, "");
+}
+
+TEST_F(PlacementTest, ThreeSymbolsArePlacedAndReadBackInOrder) {
+  ASSERT_EQ(ResData_AddFile(SoundModule().c_str()), 1);
+  AddSymbols({"A", "B", "C"});
+  ASSERT_EQ(Process(), 3) << errors_;
+  EXPECT_EQ(ReadFile(Path("work.mca")),
+            ".aseg VM_USER_DATA, const\n.org 0F0000h\n\n"
+            ".extrn (const) A\n\t.dcd A\n\n"
+            ".extrn (const) B\n\t.dcd B\n\n"
+            ".extrn (const) C\n\t.dcd C\n\n"
+            ".end\n");
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"A", 0x30000}, {"B", 0x30003}, {"C", 0x30008}}));
+  // The resource image holds exactly the placed data from 0x30000.
+  EXPECT_EQ(ReadFile(Path("work.bin")), std::string("\x01\x02\x03" "BBBBB" "\xC1\xC2"));
+  // The third slot, 8 bytes after the first, holds C's address.
+  EXPECT_NE(ReadFile(Path("work.hex")).find(":0C000000000003000300030008000300E0"), std::string::npos);
+}
+
+TEST_F(PlacementTest, SymbolsNeedNotFollowTheModulesOrderAndFilesArePlacedAsGiven) {
+  const std::string second = Put("second.MCO", "mco 1\nsegment MORE const\npublic D\ndata 44\nend\n");
+  ASSERT_EQ(ResData_AddFile(SoundModule().c_str()), 1);
+  ASSERT_EQ(ResData_AddFile(second.c_str()), 1);
+  AddSymbols({"D", "A"});
+  ASSERT_EQ(Process(), 2) << errors_;
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"D", 0x3000A}, {"A", 0x30000}}));
+  EXPECT_EQ(ReadFile(Path("work.bin")).size(), 11u);
+}
+
+TEST_F(PlacementTest, ToolCommandLines) {
+  Put("prepared.hex", ":020000040003F7\n:0100000055AA\n:02000004000FEB\n:0400000000000300F9\n");
+  UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  const std::string sounds = SoundModule();
+  const std::string more = Put("more sounds.mco", "mco 1\nend\n");
+  ResData_AddFile(sounds.c_str());
+  ResData_AddFile(more.c_str());
+  AddSymbols({"A"});
+  ASSERT_EQ(Process(), 1) << errors_;
+  const std::string bin = Path("fake/bin/"), work = Path("work");
+  EXPECT_EQ(ReadFile(bin + "mkmco.exe.args"), bin + "mkmco.exe\n" + work + ".mca\n");
+  EXPECT_EQ(ReadFile(bin + "mkexe.exe.args"),
+            bin + "mkexe.exe\n-m\n" + work + ".map\n-x\n0:02FFFFh\n-x\n080000h:0EFFFFh\n-r\n" + work +
+                ".mco\n-r\n" + sounds + "\n-r\n" + more + "\n-b\n" + work + ".bin\n-h\n" + work + ".hex\n");
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"A", 0x30000}}));
+}
+
+TEST_F(PlacementTest, UnsupportedFileTypeIsReportedBeforeAnythingIsWritten) {
+  const std::string good = SoundModule();
+  const std::string bad = Put("voice.mcx", "");
+  ResData_AddFile(good.c_str());
+  ResData_AddFile(bad.c_str());
+  ResData_AddFile("x.mc");
+  AddSymbols({"A"});
+  EXPECT_EQ(Process(), -4);
+  EXPECT_EQ(errors_, "resource: error R004 -- unsupported input file type (" + bad + ")\n");
+  EXPECT_FALSE(WorkFileExists(".mca"));
+}
+
+TEST_F(PlacementTest, MissingOrSilentToolsLeaveOutputsMissingOrStale) {
+  const std::string work = Path("work");
+  const struct {
+    const char* what;
+    std::string mkmco, mkexe;  // script bodies; "missing" removes the tool
+    std::string message;
+  } cases[] = {
+      {"no mkmco", "missing", "", "R007 -- cannot update output file (" + work + ".mco)\n"},
+      {"mkmco writes nothing", "true", "", "R007 -- cannot update output file (" + work + ".mco)\n"},
+      {"no mkexe", "touch \"${1%.mca}.mco\"", "missing", "R007 -- cannot update output file (" + work + ".hex)\n"},
+      {"stale hex", "touch \"${1%.mca}.mco\"", "true", "R007 -- cannot update output file (" + work + ".hex)\n"},
+  };
+  ResData_AddFile(SoundModule().c_str());
+  for (const auto& c : cases) {
+    const std::string folder = FakeFluentChip(c.mkmco, c.mkexe);
+    if (c.mkmco == "missing") std::filesystem::remove(folder + "/bin/mkmco.exe");
+    if (c.mkexe == "missing") std::filesystem::remove(folder + "/bin/mkexe.exe");
+    Put("work.hex", ":00000001FF\n");
+    MakeOlder(Path("work.hex"), 3600);
+    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+    ASSERT_EQ(ResData_Init(), 0);
+    ResData_AddFile(Path("sounds.mco").c_str());
+    AddSymbols({"A"});
+    EXPECT_EQ(Process(), -7) << c.what;
+    EXPECT_EQ(errors_, "resource: error " + c.message) << c.what;
+    EXPECT_TRUE(WorkFileExists(".mca")) << c.what;
+  }
+}
+
+TEST_F(PlacementTest, AFailedPlacementLeavesNoCurrentHex) {
+  // The stand-in refuses a symbol that no module defines and writes nothing.
+  ResData_AddFile(SoundModule().c_str());
+  AddSymbols({"A", "Nowhere"});
+  EXPECT_EQ(Process(), -7);
+  EXPECT_EQ(errors_, "mkexe.exe: unresolved symbol Nowhere (" + Path("work.mco") +
+                         ")\nresource: error R007 -- cannot update output file (" + Path("work.hex") + ")\n");
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"A", -1}, {"Nowhere", -1}}));
+}
+
+TEST_F(PlacementTest, BadHexOutputIsReportedByNumber) {
+  const std::string hex = Path("work.hex"), mco = Path("work.mco");
+  const struct {
+    const char* what;
+    const char* contents;
+    std::string message;
+    std::vector<std::pair<std::string, int>> handedOut;
+  } cases[] = {
+      {"slot below 0x30000", ":02000004000FEB\n:080000000000030000FF0200F4\n",
+       "R010 -- invalid data in output file (" + mco + ")\n", {{"A", 0x30000}, {"B", -1}}},
+      {"slot at 0x80000", ":02000004000FEB\n:080000000000030000000800ED\n",
+       "R010 -- invalid data in output file (" + mco + ")\n", {{"A", 0x30000}, {"B", -1}}},
+      {"slot not filled", ":02000004000FEB\n:0400000000000300F9\n",
+       "R010 -- invalid data in output file (" + mco + ")\n", {{"A", 0x30000}, {"B", -1}}},
+      {"malformed", ":02000004000F\n", "R011 -- unexpected format in output file (" + hex + ")\n",
+       {{"A", -1}, {"B", -1}}},
+      {"checksum", ":02000004000FEC\n", "R012 -- invalid checksum in output file (" + hex + ")\n",
+       {{"A", -1}, {"B", -1}}},
+      {"beyond 0x7FFFF", ":020000040007F3\n:10FFF80000000000000000000000000000000000F9\n",
+       "R013 -- out of data memory in file (" + hex + ")\n", {{"A", -1}, {"B", -1}}},
+  };
+  for (const auto& c : cases) {
+    Put("prepared.hex", c.contents);
+    UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+    ResData_AddFile(SoundModule().c_str());
+    AddSymbols({"A", "B"});
+    EXPECT_LT(Process(), 0) << c.what;
+    EXPECT_EQ(errors_, "resource: error " + c.message) << c.what;
+    EXPECT_EQ(HandedOut(), c.handedOut) << c.what;
+  }
+}
+
+TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
+  ResData_AddFile(SoundModule().c_str());
+  AddSymbols({"A"});
+  {
+    StderrCapture capture(Path("stderr.txt"));
+    EXPECT_EQ(ResData_Process(Path("no-such-folder/work").c_str()), -6);
+    EXPECT_EQ(capture.Finish(),
+              "resource: error R006 -- cannot create output file (" + Path("no-such-folder/work.mca") + ")\n");
+  }
+  // The resource image cannot replace what the tool wrote: a folder stands there.
+  Put("prepared.hex", ":02000004000FEB\n:0400000000000300F9\n");
+  UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  ResData_AddFile(Path("sounds.mco").c_str());
+  AddSymbols({"A"});
+  std::filesystem::create_directory(Path("work.bin"));
+  EXPECT_EQ(Process(), -6);
+  EXPECT_EQ(errors_, "resource: error R006 -- cannot create output file (" + Path("work.bin") + ")\n");
+  // A folder in place of the HEX file cannot be opened.
+  std::filesystem::remove(Path("work.bin"));
+  UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", "mkdir -p \"" + Path("work.hex") + "\""));
+  ResData_AddFile(Path("sounds.mco").c_str());
+  AddSymbols({"A"});
+  EXPECT_EQ(Process(), -7);  // a folder does not count as an existing output
+}
+
+}  // namespace
+}  // namespace gastrel::test

@@ -1,0 +1,115 @@
+// The FluentChip stand-ins run as programs: what they place and what they refuse.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "resbuilder/tests/gastrel_fixture.h"
+
+extern char** environ;
+
+namespace gastrel::test {
+namespace {
+
+class StandInTest : public GastrelTest {
+ protected:
+  // Runs a stand-in tool; its exit code, and its standard error in errors_.
+  int Run(const std::string& tool, std::vector<std::string> args) {
+    args.insert(args.begin(), kStandInFolder + "/bin/" + tool);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, Path("tool.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    errors_ = ReadFile(Path("tool.err"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(StandInTest, AssemblerTextBecomesAnObjectModule) {
+  Put("w.mca", ".aseg VM_USER_DATA, const\n.org 0F0000h\n\n.extrn (const) snd_a ; a sound\n\t.dcd snd_a\n\n.end\n");
+  ASSERT_EQ(Run("mkmco.exe", {Path("w.mca")}), 0) << errors_;
+  EXPECT_EQ(ReadFile(Path("w.mco")),
+            "mco 1\nextrn snd_a\nsegment VM_USER_DATA const at 0F0000h\ndcd snd_a\nend\n");
+}
+
+TEST_F(StandInTest, AssemblerRefusesWhatItDoesNotKnow) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {".aseg D, const\n.dcd x\n.end\n", "line 2: undeclared symbol 'x'"},
+      {".aseg D, const\n.extrn (const) x\n.dcd x\n.org 0F0000h\n.end\n", "line 4: '.org' must open a segment"},
+      {".aseg D, const\n.db 1\n.end\n", "line 2: unknown directive '.db'"},
+      {".aseg D\n.end\n", "line 1: expected '.aseg name, class'"},
+      {".aseg D, const\n.org 0F0000\n.end\n", "line 2: bad address '0F0000'"},
+      {".aseg D, const\n", "missing '.end'"},
+  };
+  for (const auto& c : cases) {
+    Put("bad.mca", c.text);
+    std::filesystem::remove(Path("bad.mco"));
+    EXPECT_EQ(Run("mkmco.exe", {Path("bad.mca")}), 1) << c.text;
+    EXPECT_EQ(errors_, "mkmco.exe: " + Path("bad.mca") + ": " + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("bad.mco")));
+  }
+}
+
+TEST_F(StandInTest, RelocatableDataGoesAroundExcludedAndAbsoluteRanges) {
+  Put("abs.mco", "mco 1\nsegment FIXED const at 30004h\npublic F\ndata AA\nend\n");
+  Put("rel.mco", "mco 1\nsegment ONE const\npublic R1\ndata 01 02 03\nsegment TWO const\npublic R2\ndata 04 05\nend\n");
+  ASSERT_EQ(Run("mkexe.exe", {"-x", "0:02FFFFh", "-r", Path("abs.mco"), "-r", Path("rel.mco"), "-m",
+                              Path("o.map"), "-b", Path("o.bin")}),
+            0)
+      << errors_;
+  EXPECT_EQ(ReadFile(Path("o.map")),
+            "; placement map\n"
+            "segment FIXED const 030004h 030005h " + Path("abs.mco") + "\n"
+            "segment ONE const 030000h 030003h " + Path("rel.mco") + "\n"
+            "segment TWO const 030005h 030007h " + Path("rel.mco") + "\n"
+            "symbol F 030004h " + Path("abs.mco") + "\n"
+            "symbol R1 030000h " + Path("rel.mco") + "\n"
+            "symbol R2 030005h " + Path("rel.mco") + "\n");
+  EXPECT_EQ(ReadFile(Path("o.bin")).substr(0x30000), "\x01\x02\x03\xFF\xAA\x04\x05");
+}
+
+TEST_F(StandInTest, PlacementErrors) {
+  Put("a.mco", "mco 1\nsegment S const\npublic X\ndata 01\nend\n");
+  Put("dup.mco", "mco 1\nsegment S const\npublic X\ndata 02\nend\n");
+  Put("excl.mco", "mco 1\nsegment S const at 80000h\ndata 02\nend\n");
+  Put("junk.mco", "not a module\n");
+  Put("bytes.mco", "mco 1\nsegment S const\ndata 1FF\nend\n");
+  Put("nofile.mco", "mco 1\nsegment S const\nfile missing.raw\nend\n");
+  Put("one.bin", "1");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-r", Path("a.mco"), "-r", Path("dup.mco")}, "symbol X defined twice (" + Path("dup.mco") + ")"},
+      {{"-x", "080000h:0EFFFFh", "-r", Path("excl.mco")},
+       "segment S of " + Path("excl.mco") + " at 080000h lies outside the usable flash"},
+      {{"-r", Path("junk.mco")}, Path("junk.mco") + ":1: not an object module"},
+      {{"-r", Path("bytes.mco")}, Path("bytes.mco") + ":3: bad data byte '1FF'"},
+      {{"-r", Path("nofile.mco")}, Path("nofile.mco") + ":3: cannot read data file '" + Path("missing.raw") + "'"},
+      {{"-r", Path("none.mco")}, "cannot open module '" + Path("none.mco") + "'"},
+      {{"-p", "020000h", "-i", Path("one.bin"), "-p", "020000h", "-c", "1"}, "data overlap at 020000h"},
+      {{"-p", "0FFFFFh", "-c", "1", "-c", "2"}, "data at 100000h runs past the end of flash"},
+      {{"-c", "-1"}, "bad constant byte '-1'"},
+      {{"-x", "30000h:20000h"}, "bad range '30000h:20000h'"},
+      {{"-q", "1"}, "unknown option '-q'"},
+      {{"-b"}, "option '-b' needs a value"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-h", Path("o.hex")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run("mkexe.exe", args), 1) << c.message;
+    EXPECT_EQ(errors_, "mkexe.exe: " + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("o.hex"))) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace gastrel::test
