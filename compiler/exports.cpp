@@ -46,6 +46,10 @@ void PrintFileFailure(const char* what, const char* path) {
   std::fflush(stderr);
 }
 
+// Whether Compile_Init made every part of the state (a failed one leaves
+// what it built in place).
+bool StateComplete(const Parser& p) { return p.environment && p.codeGen && p.initGen; }
+
 // Leaves the Generators appending again after a diagnostic stopped a file
 // in the middle of an insertion.
 void CloseInsertions(Parser& p) {
@@ -74,7 +78,7 @@ int Compile_Init(int link) {
 
 int Compile_File(const char* path) {
   LibraryState& s = State();
-  if (!s.parser || !path || s.merge != MergeState::None) return -87;
+  if (!s.parser || !path || s.merge != MergeState::None || !StateComplete(*s.parser)) return -87;
   Parser& p = *s.parser;
   try {
     const wchar_t* name = p.InternFileName(Keelo::ToWString(path));
@@ -133,7 +137,7 @@ int Compile_Exit(void) {
 
 int Merge_Start(void) {
   LibraryState& s = State();
-  if (!s.parser || s.merge != MergeState::None) return -119;
+  if (!s.parser || s.merge != MergeState::None || !StateComplete(*s.parser)) return -119;
   s.farSymbols.clear();
   s.farCursor = 0;
   try {

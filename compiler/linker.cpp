@@ -128,7 +128,7 @@ void Parser::BuildLink() {
 
   int globals = std::max(pub.highWater, pub.dataSize);
   pub.highWater = globals;
-  if (globals > kMaxGlobalData) LinkError(3);
+  if (globals > kMaxGlobalData) DataSpaceError();
   imageGen->EmitOp16(vm::LIFTN, globals);
   if (3 + initGen->length + codeGen->length > kMaxImage) LinkError(2);
   imageGen->AppendBytes(initGen->code.data(), initGen->length);
@@ -142,6 +142,14 @@ void Parser::BuildLink() {
     codeGen->WriteDebugLines(debugFile, 0);
     std::fflush(debugFile);
   }
+}
+
+// A global data area the image's LIFTN count cannot reserve: linker error
+// L003, in place of a wrapped size. Until the message table holds L003 its
+// text is given here.
+void Parser::DataSpaceError() {
+  if constexpr (ErrorManager::kLinkCount >= 3) LinkError(3);
+  errors.LinkError(3, L"out of data space");
 }
 
 void Parser::LinkError(int number, const MessageArgs& values) {

@@ -435,6 +435,7 @@ class Parser {
   void BuildLink();
   // Prints and throws linker error `number`.
   [[noreturn]] void LinkError(int number, const MessageArgs& values = {});
+  [[noreturn]] void DataSpaceError();
   // Debug-line entries (only while debugFile is open): a statement's end at
   // the look-ahead token, in the code Generator inside functions, else in the
   // initialisation Generator; a block's start and end at the last consumed

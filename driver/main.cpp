@@ -5,7 +5,7 @@
 
 #include "driver/build_sequence.h"
 #include "driver/driver_paths.h"
-#include "driver/option_parser.h"
+#include "driver/driver_options.h"
 #include "driver/response_file.h"
 #include "platform/text.h"
 #include "preprocessor/embrith.h"
@@ -16,28 +16,6 @@ namespace {
 constexpr int kBadResponseFile = -106;
 constexpr int kBadOption = -192;
 constexpr int kBadInputs = -233;
-
-enum DriverOption {
-  kOptHelp = 0, kOptOutput = 1, kOptInclude = 2, kOptDefine = 3, kOptUndefine = 4,
-  kOptNoStdInc = 5, kOptVerbose = 6, kOptCompileOnly = 7, kOptKeep = 8,
-  kOptDependencies = 11, kOptResource = 12,
-};
-
-const OptionEntry DriverOptionTable[] = {
-    {kOptVerbose, "-v", OptionArgKind::None},
-    {kOptNoStdInc, "-nostdinc", OptionArgKind::None},
-    {kOptCompileOnly, "-c", OptionArgKind::None},
-    {kOptKeep, "-p", OptionArgKind::None},
-    {kOptOutput, "-o", OptionArgKind::Separate},
-    {kOptInclude, "-I", OptionArgKind::Separate},
-    {kOptDefine, "-D", OptionArgKind::Separate},
-    {kOptUndefine, "-U", OptionArgKind::Separate},
-    {kOptDependencies, "-L", OptionArgKind::Separate},
-    {kOptResource, "-r", OptionArgKind::Separate},
-    {kOptHelp, "-?", OptionArgKind::None},
-    {kOptHelp, "--help", OptionArgKind::None},
-    {-1, nullptr, OptionArgKind::None},
-};
 
 void PrintUsage() {
   std::fputs(
@@ -99,7 +77,7 @@ int Run(int argc, char** argv) {
     return kBadResponseFile;
   }
   COptionParser parser;
-  parser.Init(list.Count(), list.Vector(), DriverOptionTable, kOptExactOnly | kOptShortArgs);
+  parser.Init(list.Count(), list.Vector(), DriverOptionTable, kDriverParserFlags);
   Preprocess_Init();
   ResData_Init();
   DriverSettings settings;

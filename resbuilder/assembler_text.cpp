@@ -6,7 +6,7 @@
 
 namespace gastrel {
 
-std::string AssemblerText(const std::vector<std::pair<std::string, int>>& symbols) {
+std::string AssemblerText(const std::deque<std::pair<std::string, int>>& symbols) {
   char head[64];
   std::snprintf(head, sizeof head, ".aseg VM_USER_DATA, const\n.org %06Xh\n\n", kSlotTableBase);
   std::string text = head;

@@ -1,6 +1,7 @@
 // The assembler text that declares one 32-bit address slot per resource symbol.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,7 +9,7 @@
 namespace gastrel {
 
 // The text: an absolute segment at 0F0000h with an ".extrn"/".dcd" pair per symbol.
-std::string AssemblerText(const std::vector<std::pair<std::string, int>>& symbols);
+std::string AssemblerText(const std::deque<std::pair<std::string, int>>& symbols);
 
 // Writes `text` to `path` in text mode; false when it cannot be created or written.
 bool WriteTextFile(const std::string& path, const std::string& text);

@@ -1,6 +1,7 @@
 // The builder's process-wide state between the exported calls.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +11,9 @@ namespace gastrel {
 struct ResourceState {
   std::string fluentChipFolder;                          // without a trailing slash
   std::vector<std::string> resourceFiles;                // in the order given
-  std::vector<std::pair<std::string, int>> resourceSymbols;  // name, address (-1 until placed)
+  // name, address (-1 until placed); a deque, so that a name handed out stays
+  // where it is while more symbols are added
+  std::deque<std::pair<std::string, int>> resourceSymbols;
   size_t symbolCursor = 0;                               // next pair handed out
 
   void Clear() {

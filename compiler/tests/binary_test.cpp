@@ -177,6 +177,8 @@ TEST_F(Binary, AddressArithmetic) {
       {"p = arr + 5 - 2", "GADDR 10; GADDR 20; STOR"},
       {"p = arr + a", "GADDR 10; GADDR 14; GADDR 0; LOAD; CONST 1; SHL; ADD; STOR"},
       {"p = &arr[2] + 1", "GADDR 10; GADDR 20; STOR"},
+      {"*(arr + 2) = 5", "GADDR 18; CONST 5; STOR"},
+      {"x = (arr + 1)[2]", "GADDR 4; GADDR 20; LOAD; STOR"},
       // Arithmetic on void * counts bytes.
       {"vp = vp + a", "GADDR 49; GADDR 49; LOAD; GADDR 0; LOAD; ADD; STOR"},
       {"x = vp - vp", "GADDR 4; GADDR 49; LOAD; GADDR 49; LOAD; SUB; STOR"},
@@ -238,6 +240,11 @@ TEST_F(Binary, Conditional) {
                         "LOAD; STOR"},
       {"a ? f() : b", "GADDR 0; LOAD; JMPF 13; LIFT; PRE 2; CADDR 256; CALL; POST; DROP; JMP 0"},
       {"a ? x : b", ""},
+      // Structures are loaded whole on both paths; no conversion.
+      {"s3 = a ? s3 : s3", "GADDR 59; GADDR 0; LOAD; JMPF 9; GADDR 59; LOADN 3; JMP 6; GADDR 59; "
+                           "LOADN 3; STORN 3"},
+      {"p = a ? p : q", "GADDR 10; GADDR 0; LOAD; JMPF 7; GADDR 10; LOAD; JMP 4; GADDR 12; LOAD; "
+                        "STOR"},
   };
   for (const CodeCase& c : cases) ExpectCode(c.source, c.code);
 }

@@ -300,7 +300,7 @@ std::string ProgramOutputOf(const std::string& source) {
   return out.substr(std::min(out.size(), out.find_first_not_of('\n')));
 }
 
-TEST(ReshapedJumps, ProgramsComputeTheRightValues) {
+TEST_F(LinkerTest, ProgramsWithReshapedJumpsComputeTheRightValues) {
   struct Case {
     const char* source;
     const char* expected;

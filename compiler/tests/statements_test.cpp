@@ -66,6 +66,11 @@ TEST_F(Statements, StatementShapes) {
       {"goto L; L: x = 1;", "ENTER 0; SPCHK; JMP 0; SPCHK; GADDR 2; CONST 1; STOR; LEAVE; RET"},
       {"L: x = 1; goto L;",
        "ENTER 0; SPCHK; GADDR 2; CONST 1; STOR; SPCHK; JMP -12; LEAVE; RET"},
+      // A do statement ends at its ')': inside braces the ';' after it is
+      // an empty statement of the block, and an else may follow the braces.
+      {"if (a) { do x = 1; while (a); } else x = 2;",
+       "ENTER 0; SPCHK; GADDR 0; LOAD; JMPF 20; SPCHK; SPCHK; SPCHK; GADDR 2; CONST 1; STOR; "
+       "GADDR 0; LOAD; JMPT -15; JMP 8; SPCHK; GADDR 2; CONST 2; STOR; LEAVE; RET"},
       {"x = a && y;",
        "ENTER 0; SPCHK; GADDR 2; GADDR 0; LOAD; DUP; JMPF 5; DROP; GADDR 4; LOAD; STOR; LEAVE; "
        "RET"},
@@ -195,6 +200,7 @@ TEST_F(Statements, Diagnostics) {
       {"if (a) ; else int z;", 15, "syntax error S122 -- invalid 'if'"},
       {"if (a) x: ;", 9, "syntax error S013 -- expected ';'"},
       {"switch (a) { x = 1; }", 14, "syntax error S011 -- expected '}'"},
+      {"if (a) do x = 1; while (a); else x = 2;", 29, "syntax error S011 -- expected '}'"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -213,6 +219,12 @@ TEST_F(Statements, ReturnValueMismatchAndMissingLabel) {
   SetUp();
   out = Failure("void g(void) {\n  goto nowhere;\n}\n");
   EXPECT_NE(out.find("error E052 -- label not defined: 'nowhere'"), std::string::npos) << out;
+}
+
+TEST_F(Statements, CaseValueBeyond16BitsFailsTheInternalCheck) {
+  std::string out = Failure("int a;\nvoid g(void) { switch (a) { case 70000: ; } }\n");
+  EXPECT_NE(out.find("\n**CHECK FAILED** (!(n & 0xFFFF0000))\nat ("), std::string::npos) << out;
+  EXPECT_NE(out.find(") Keelo::SwitchList::AddCase\n"), std::string::npos) << out;
 }
 
 TEST_F(Statements, FunctionNamedWithoutCallWarns) {
@@ -304,6 +316,20 @@ TEST(StatementRuns, LoopsAndFallThrough) {
                 "    case 2: s += 10; default: s += 100; }"
                 "  put(s); return 0; }"),
             "12 8 212 ");
+}
+
+// Conditions and increments with jumps of their own, moved by the for loop,
+// and a switch in a switch.
+TEST(StatementRuns, JumpsInsideMovedAndInsertedCode) {
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "int main(void) { int i, s = 0, k, n = 0;"
+                "  for (i = 0; i < 10 && (i < 5 ? 1 : i != 7); i += (i & 1) ? 2 : 1) s += i;"
+                "  put(s); put(i);"
+                "  for (k = 0; k < 3; k++) switch (k) { case 0: n += 1; break;"
+                "    case 1: switch (n) { case 1: n += 10; break; default: n = 0; } n += 100;"
+                "    default: n += 1000; }"
+                "  put(n); return 0; }"),
+            "9 7 2111 ");
 }
 
 TEST(StatementRuns, StaticLocalsRecursionAndLoopScopes) {

@@ -173,6 +173,33 @@ TEST_F(PlacementTest, BadHexOutputIsReportedByNumber) {
   }
 }
 
+TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
+  Put("big.raw", std::string(0x4FFF0, 'b'));
+  Put("big.mco", "mco 1\nsegment BIG const\npublic Big\nfile big.raw\nend\n");
+  Put("small.raw", std::string(0x20, 's'));
+  Put("small.mco", "mco 1\nsegment SMALL const\npublic Small\nfile small.raw\nend\n");
+  Put("huge.raw", std::string(0x50001, 'h'));
+  Put("huge.mco", "mco 1\nsegment HUGE const\npublic Huge\nfile huge.raw\nend\n");
+
+  // The small module no longer fits below 0x80000: it lands above the
+  // address slots, and its address is refused.
+  ResData_AddFile(Path("big.mco").c_str());
+  ResData_AddFile(Path("small.mco").c_str());
+  AddSymbols({"Big", "Small"});
+  EXPECT_EQ(Process(), -10);
+  EXPECT_EQ(errors_, "resource: error R010 -- invalid data in output file (" + Path("work.mco") + ")\n");
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"Big", 0x30000}, {"Small", -1}}));
+
+  // A module too large for any free range is refused by the placement tool.
+  UseFluentChip(kStandInFolder);
+  ResData_AddFile(Path("huge.mco").c_str());
+  AddSymbols({"Huge"});
+  EXPECT_EQ(Process(), -7);
+  EXPECT_EQ(errors_, "mkexe.exe: out of memory placing segment HUGE of " + Path("huge.mco") +
+                         "\nresource: error R007 -- cannot update output file (" + Path("work.hex") + ")\n");
+}
+
 TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
   ResData_AddFile(SoundModule().c_str());
   AddSymbols({"A"});

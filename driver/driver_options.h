@@ -1,0 +1,23 @@
+// The driver's option table.
+#pragma once
+
+#include "driver/option_parser.h"
+
+enum DriverOption {
+  kOptHelp = 0,
+  kOptOutput = 1,
+  kOptInclude = 2,
+  kOptDefine = 3,
+  kOptUndefine = 4,
+  kOptNoStdInc = 5,
+  kOptVerbose = 6,
+  kOptCompileOnly = 7,
+  kOptKeep = 8,
+  kOptDependencies = 11,
+  kOptResource = 12,
+};
+
+// Parsed with exact matching and short arguments.
+constexpr int kDriverParserFlags = kOptExactOnly | kOptShortArgs;
+
+extern const OptionEntry DriverOptionTable[];

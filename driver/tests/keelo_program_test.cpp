@@ -1,0 +1,277 @@
+// The Keelo program run as a child process in a private work folder, as the
+// development environment runs it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a program in the folder with TMPDIR set to `tmp`; standard input is
+// empty, standard output and error are collected.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& folder, const std::string& tmp) {
+  std::vector<std::string> argTexts = {program};
+  argTexts.insert(argTexts.end(), args.begin(), args.end());
+  std::vector<std::string> envTexts = {"TMPDIR=" + tmp};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0) envTexts.push_back(*e);
+  auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> p;
+    for (auto& t : texts) p.push_back(t.data());
+    p.push_back(nullptr);
+    return p;
+  };
+  std::vector<char*> argv = pointers(argTexts), envp = pointers(envTexts);
+  std::string outPath = tmp + "/../stdout.txt", errPath = tmp + "/../stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid;
+  RunResult result;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  return result;
+}
+
+const char kHello[] =
+    "/* prints a greeting and a sum */\n"
+    "#include \"sum.h\"\n"
+    "\n"
+    "int main(void)\n"
+    "{\n"
+    "    _Put232('H');\n"
+    "    _Put232('i');\n"
+    "    _Send232D16(sum(4));\n"
+    "    return 0;\n"
+    "}\n";
+
+const char kSumHeader[] =
+    "unsigned sum(unsigned n);\n";
+
+const char kSum[] =
+    "#include \"sum.h\"\n"
+    "unsigned sum(unsigned n)\n"
+    "{\n"
+    "    unsigned total = 0;\n"
+    "    while (n > 0) { total += n; n--; }\n"
+    "    return total;\n"
+    "}\n";
+
+const char kUsage[] =
+    "Arguments:\n"
+    "   -c                   compile only (no output)\n"
+    "   -p                   keep preprocessor output\n"
+    "   -o <filename>        write output to the specified file\n"
+    "   -r <filename>        add the specified file as resource\n"
+    "   -D <name>[=<val>]    define a preprocessor macro\n"
+    "   -U <name>            undefine a preprocessor macro\n"
+    "   -I <directory>       add a directory to the include path\n"
+    "   -v                   be verbose\n"
+    "   -? --help            show this help (do nothing)\n"
+    "   FILES...             specify input files (may use wildcard)\n";
+
+class KeeloTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(root_.Path().empty());
+    fs::create_directories(work_);
+    fs::create_directories(tmp_);
+    root_.Write("work/src/hello.c", kHello);
+    root_.Write("work/src/sum.h", kSumHeader);
+    root_.Write("work/sum.c", kSum);
+  }
+  RunResult Keelo(const std::vector<std::string>& args) {
+    return RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", args, work_, tmp_);
+  }
+  std::string Work(const std::string& name) const { return work_ + "/" + name; }
+  bool Exists(const std::string& name) const { return fs::exists(Work(name)); }
+  // The work folder's files, below it, in order.
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(work_))
+      if (e.is_regular_file()) names.push_back(fs::relative(e.path(), work_).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool TmpIsEmpty() const { return fs::is_empty(tmp_); }
+
+  ScratchFolder root_;
+  std::string work_ = root_ / "work";
+  std::string tmp_ = root_ / "tmp";
+};
+
+TEST_F(KeeloTest, CommandLineFailuresHaveTheirExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } const cases[] = {
+      {{"-v", "@missing.rsp", "src/hello.c"}, 150, "Invalid response file: @missing.rsp\n"},
+      {{"-x"}, 64, "Invalid argument: -x\n"},
+      {{"src/hello.c", "-o"}, 64, "Invalid argument: -o\n"},
+      {{"-Isrc"}, 64, "Invalid argument: -Isrc\n"},
+      {{"nomatch*.c"}, 23, "Error enumerating input files\n"},
+      {{"nofolder/*.c"}, 23, "Error enumerating input files\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Keelo(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(KeeloTest, HelpPrintsTheUsageAndDoesNothing) {
+  for (auto args : {std::vector<std::string>{"--help", "src/hello.c"},
+                    std::vector<std::string>{"-?", "-o"}, std::vector<std::string>{"/?"}}) {
+    RunResult r = Keelo(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(Keelo({"-x", "--help"}).status, 64);
+  EXPECT_FALSE(Exists("output.kdbg"));
+}
+
+// A build with two sources, the second one in another folder, from a
+// response file as the environment writes it; then the simulator runs it.
+TEST_F(KeeloTest, BuildWritesTheImageAndItRuns) {
+  root_.Write("work/hello.rsp", "-I src\n-o hello.kobj\n\"src/hello.c\"\n\"sum.c\"\n");
+  RunResult r = Keelo({"@hello.rsp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.bin", "hello.hex", "hello.kobj", "hello.rsp",
+                                                   "output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_TRUE(TmpIsEmpty());
+
+  RunResult run = RunProgram(PELMORA_TOOLCHAIN_DIR "/Drovin", {"hello.bin"}, work_, tmp_);
+  EXPECT_NE(run.out.find("H\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("i\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("10 "), std::string::npos) << run.out;
+}
+
+TEST_F(KeeloTest, OutputDefaultsToTheFirstUserFile) {
+  RunResult r = Keelo({"-I=src", "src/*.c", "sum.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"src/hello.kobj", "src/hello.bin", "src/hello.hex", "output.kdbg"})
+    EXPECT_TRUE(Exists(name)) << name;
+  EXPECT_FALSE(Exists("sum.kobj"));
+
+  r = Keelo({"-o", "first.kobj", "-o", "second.kobj", "-I", "src", "src/hello.c", "sum.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Exists("second.bin"));
+  EXPECT_FALSE(Exists("first.kobj"));
+}
+
+TEST_F(KeeloTest, VerboseProgressLines) {
+  RunResult r = Keelo({"-v", "-c", "-Isrc=x", "-I", "src", "src/hello.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::regex kpp(tmp_ + "/kpp[A-Za-z0-9]{6}");
+  EXPECT_EQ(std::regex_replace(r.out, kpp, "KPP"),
+            "-- preprocessing: 'src/hello.c'\n"
+            "\n-- preprocessing end (0 errors)!\n\n"
+            "-- compiling: 'KPP'...\n"
+            "\n-- compilation end (0 errors)!\n\n"
+            "\n-- build end (0 errors)!\n\n");
+
+  r = Keelo({"-v", "-I", "src", "src/hello.c", "sum.c", "-o", "v.kobj"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out = std::regex_replace(r.out, kpp, "KPP");
+  EXPECT_EQ(out.rfind("-- preprocessing: '" PELMORA_TOOLCHAIN_DIR "/lib/crt.c'\n", 0), 0u) << out;
+  EXPECT_NE(out.find("-- preprocessing: 'sum.c'\n"), std::string::npos);
+  EXPECT_NE(out.find("-- linking: 'v.kobj'...\n\n-- linkage end (0 errors)!\n\n\n-- build end (0 errors)!\n\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(KeeloTest, SyntaxCheckStopsAtTheFirstFailingFile) {
+  root_.Write("work/bad.c", "int main(void)\n{\n    int x = ;\n}\n");
+  RunResult r = Keelo({"-c", "-v", "bad.c", "sum.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("\"bad.c\":3:", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(": syntax error S"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("'sum.c'"), std::string::npos) << r.out;
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"bad.c", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_TRUE(TmpIsEmpty());
+
+  r = Keelo({"-c", "-I", "src", "src/hello.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(Exists("output.kdbg"));
+}
+
+TEST_F(KeeloTest, PreprocessingErrorsAddUpAndSkipTheLink) {
+  root_.Write("work/errs.c", "#error one\n#error two\n");
+  RunResult r = Keelo({"-v", "-p", "errs.c", "sum.c", "missing.c", "-I", "src"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("errs.c:2:2: error: #error two"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("-- compiling: 'sum.i'"), std::string::npos) << r.out;  // still compiled
+  EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
+  EXPECT_TRUE(Exists("sum.i"));  // -p keeps the preprocessed text
+  EXPECT_FALSE(Exists("errs.i"));
+  EXPECT_FALSE(Exists("errs.kobj"));
+
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "#error e\n";
+  root_.Write("work/many.c", many);
+  EXPECT_EQ(Keelo({"-c", "many.c"}).status, 255);  // the count is capped
+}
+
+TEST_F(KeeloTest, DependencyListReplacesItsResponseFile) {
+  root_.Write("work/hello.deps", "src/hello.c\nsum.c\n");
+  RunResult r = Keelo({"-p", "-L", "hello.deps", "-I", "src", "@hello.deps"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(Work("hello.deps")),
+            "src/hello.c\n" PELMORA_TOOLCHAIN_DIR "/include/sys/vm_stdinc.h\nsrc/sum.h\nsum.c\n");
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.deps", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(KeeloTest, NoUserFileCompilesTheRuntimeOnly) {
+  RunResult r = Keelo({"-v"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("lib/crt.c"), std::string::npos);
+  EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+}
+
+TEST_F(KeeloTest, LinkErrorCountsAsOne) {
+  root_.Write("work/undef.c", "void missing(void);\nint main(void)\n{\n    missing();\n    return 0;\n}\n");
+  RunResult r = Keelo({"undef.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists("undef.bin"));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+}  // namespace

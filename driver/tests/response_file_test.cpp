@@ -1,0 +1,88 @@
+#include "driver/response_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scratch_folder.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+Words Split(const std::string& line) {
+  ArgumentList list;
+  std::string text = line;
+  SplitResponseLine(list, text.data());
+  return Words(list.args.begin(), list.args.end());
+}
+
+TEST(ResponseFile, SplitLine) {
+  struct Case {
+    std::string line;
+    Words words;
+  } const cases[] = {
+      {"-o \"my out.kobj\"", {"-o", "my out.kobj"}},
+      {"\"a b\"c d\"", {"a b\"c d"}},  // the inner quote is followed by c: part of the word
+      {"abc\"def ghi", {"abc\"def", "ghi"}},
+      {"\"open to the end", {"open to the end"}},
+      {"\"\" x", {"", "x"}},
+      {"\"\"", {""}},
+      {"a\t b\v\fc", {"a", "b", "c"}},
+      {"\"q\"\tz", {"q", "z"}},
+      {"@nested.rsp", {"@nested.rsp"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Split(c.line), c.words) << c.line;
+}
+
+class ResponseFileTest : public ::testing::Test {
+ protected:
+  // Expands the arguments; the words, or the failing index as "fail N".
+  Words Expand(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    ArgumentList list;
+    int failed = ExpandResponseFiles(static_cast<int>(argv.size()), argv.data(), list);
+    Words words(list.args.begin(), list.args.end());
+    if (failed >= 0) words.push_back("fail " + std::to_string(failed));
+    return words;
+  }
+  ScratchFolder dir_;
+};
+
+TEST_F(ResponseFileTest, FilesAreReplacedByTheirWords) {
+  std::string build = dir_.Write("build.rsp",
+                                 "  -r \"res/a b.mco\"  \r\n"
+                                 "\n"
+                                 " \t \n"
+                                 "-o main.kobj\n"
+                                 "@other.rsp\n"
+                                 "\"src/main.c\"");
+  std::string empty = dir_.Write("empty.rsp", "");
+  EXPECT_EQ(Expand({"Keelo", "-v", "@" + build, "x.c", "@" + empty, "y.c"}),
+            (Words{"Keelo", "-v", "-r", "res/a b.mco", "-o", "main.kobj", "@other.rsp", "src/main.c",
+                   "x.c", "y.c"}));
+}
+
+TEST_F(ResponseFileTest, FirstFileThatCannotBeOpenedStops) {
+  std::string good = dir_.Write("good.rsp", "a\n");
+  EXPECT_EQ(Expand({"Keelo", "@" + good, "@" + dir_ / "missing.rsp", "@" + good}),
+            (Words{"Keelo", "a", "fail 2"}));
+  EXPECT_EQ(Expand({"Keelo", "@"}), (Words{"Keelo", "fail 1"}));
+  EXPECT_EQ(Expand({"Keelo", "@" + dir_.Path()}), (Words{"Keelo", "fail 1"}));  // a folder
+}
+
+TEST_F(ResponseFileTest, LongLinesAndManyWords) {
+  std::string longWord(5000, 'w');
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "f" + std::to_string(i) + ".c ";
+  std::string rsp = dir_.Write("many.rsp", text + "\n" + longWord + "\n");
+  Words words = Expand({"Keelo", "@" + rsp});
+  ASSERT_EQ(words.size(), 302u);
+  EXPECT_EQ(words[1], "f0.c");
+  EXPECT_EQ(words[300], "f299.c");
+  EXPECT_EQ(words[301], longWord);
+}
+
+}  // namespace

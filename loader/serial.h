@@ -1,0 +1,132 @@
+// CSerial: one serial port on a termios file descriptor.
+//
+// The class opens a port by name or takes over a descriptor that is already
+// open, sets line parameters, flow control, the event mask and the read
+// time-outs, and reads, writes and waits for line events, either in the
+// port's own blocking manner or with a wait limit ("overlapped" ports). Every
+// operation records its outcome as the object's last error and returns it:
+// 0 for success, an errno value for a failed system call, or one of the
+// class's own codes below. It has no thread, no lock and no buffering.
+#pragma once
+
+#include <cstdint>
+
+// The class's own result codes (the serial interface's traditional numbers).
+constexpr uint32_t kSerialErrorInvalidFunction = 1;       // wait limit on a blocking port
+constexpr uint32_t kSerialErrorInvalidHandle = 6;         // no port open
+constexpr uint32_t kSerialErrorAlreadyInitialized = 1247;  // a port is already open
+constexpr uint32_t kSerialErrorTimeout = 1460;            // the wait limit ran out
+constexpr uint32_t kSerialErrorInvalidArg = 0x80070057;   // mode out of range
+
+constexpr uint32_t kSerialInfinite = 0xFFFFFFFF;  // no wait limit
+constexpr uint32_t kSerialMaxDword = 0xFFFFFFFF;
+
+// Line events of the event mask.
+constexpr uint32_t kEvRxChar = 0x0001;
+constexpr uint32_t kEvRxFlag = 0x0002;
+constexpr uint32_t kEvBreak = 0x0040;
+constexpr uint32_t kEvErr = 0x0080;
+
+// Parity and stop-bit encodings of Configure.
+enum SerialParity : uint8_t { kNoParity = 0, kOddParity = 1, kEvenParity = 2, kMarkParity = 3, kSpaceParity = 4 };
+enum SerialStopBits : uint8_t { kOneStopBit = 0, kOne5StopBits = 1, kTwoStopBits = 2 };
+
+// Modes of SetHandshake.
+enum SerialHandshake {
+  kHandshakeOff = 0,
+  kHandshakeHardware = 1,
+  kHandshakeSoftware = 2,
+  kHandshakeDtrOn = 3,
+  kHandshakeNoFlowControl = 4,
+};
+
+// Modes of SetReadTimeout.
+enum SerialReadTimeoutMode { kReadTimeoutInterval = 0, kReadTimeoutWaitAll = 1 };
+
+// What kind of device carries the open port (see port_lookup.h).
+enum PortAdapterKind { kAdapterUnknown = 0, kAdapterModule = 1, kAdapterOther = 2 };
+
+// The read and write time-outs of a port, in milliseconds. termios has no such
+// record, so the class keeps it and applies it in Read.
+struct SerialTimeouts {
+  uint32_t readInterval = 0;
+  uint32_t readTotalMultiplier = 0;
+  uint32_t readTotalConstant = 0;
+  uint32_t writeTotalMultiplier = 0;
+  uint32_t writeTotalConstant = 0;
+};
+
+class CSerial {
+ public:
+  CSerial() = default;
+  CSerial(const CSerial&) = delete;
+  CSerial& operator=(const CSerial&) = delete;
+  virtual ~CSerial();
+
+  // Opens a port by name ("ttyUSB0" means "/dev/ttyUSB0"; a name with a "/"
+  // is a path), exclusively, in raw mode. The queue sizes and
+  // skipDefaultConfig are accepted for the callers' sake: termios has no
+  // driver queues and no stored default configuration.
+  virtual uint32_t Open(const char* name, uint32_t inQueue, uint32_t outQueue, bool overlapped,
+                        bool skipDefaultConfig);
+  virtual uint32_t Close();
+  virtual uint32_t Configure(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
+  virtual uint32_t SetEventChar(uint8_t eventChar, bool addToMask);
+  virtual uint32_t SetMask(uint32_t eventMask);
+  virtual uint32_t WaitEvent(uint32_t timeoutMs);
+  virtual uint32_t SetHandshake(int mode);
+  virtual uint32_t SetReadTimeout(int mode, uint32_t intervalMs);
+  virtual int32_t GetBaudRate();
+  virtual int32_t GetDataBits();
+  virtual int32_t GetParity();
+  virtual int32_t GetStopBits();
+  virtual int32_t GetHandshake();
+  virtual uint32_t GetEventMask();
+  virtual uint8_t GetEventChar();
+  virtual uint32_t Write(const char* text, uint32_t* written, uint32_t timeoutMs);
+  virtual uint32_t Write(const void* data, uint32_t size, uint32_t* written, uint32_t timeoutMs);
+  virtual uint32_t Read(void* buffer, uint32_t size, uint32_t* read, uint32_t timeoutMs);
+
+  // Takes over an open descriptor (not duplicated): the object closes it.
+  // The port then works with wait limits, like an overlapped Open.
+  uint32_t Attach(int fd);
+
+  // Line functions of the loader's link.
+  uint32_t Purge();                // discard both directions' waiting bytes
+  uint32_t Drain();                // wait until everything written has gone out
+  uint32_t SetDtr(bool raised);    // raise or drop the DTR line
+
+  uint32_t LastError() const { return m_lastError; }
+  bool IsOpen() const { return m_fd >= 0; }
+  int Fd() const { return m_fd; }
+  uint32_t EventType() const { return m_eventType; }
+  uint32_t ReadTimeoutMs() const { return m_readTimeoutMs; }
+  void SetReadTimeoutMs(uint32_t ms) { m_readTimeoutMs = ms; }
+  int AdapterKind() const { return m_adapterKind; }
+  void SetAdapterKind(int kind) { m_adapterKind = kind; }
+
+ private:
+  enum LineControl : uint8_t { kLineDisabled, kLineEnabled, kLineHandshake };
+
+  uint32_t Begin();
+  uint32_t Fail(uint32_t error);
+  uint32_t FailErrno();
+  bool ReadSettings(struct termios& settings);
+  bool WriteSettings(const struct termios& settings);
+  uint32_t CheckWaitLimit(uint32_t timeoutMs);
+  uint32_t SetModemLine(int line, bool raised, bool tolerateMissing);
+  uint32_t TakeDescriptor(int fd);
+
+  uint32_t m_lastError = 0;
+  int m_fd = -1;
+  uint32_t m_eventType = 0;
+  uint32_t m_eventMask = 0;
+  bool m_overlapped = false;  // I/O calls may carry a wait limit
+  uint32_t m_readTimeoutMs = 1000;
+  int m_adapterKind = kAdapterUnknown;
+  // What termios does not keep: time-outs, event character, DTR/RTS control.
+  SerialTimeouts m_timeouts;
+  uint8_t m_eventChar = 0;
+  LineControl m_dtrControl = kLineEnabled;
+  LineControl m_rtsControl = kLineEnabled;
+};

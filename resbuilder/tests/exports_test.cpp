@@ -1,0 +1,108 @@
+// The exported functions as the driver meets them, in the shared library too.
+#include <dlfcn.h>
+
+#include "resbuilder/tests/gastrel_fixture.h"
+
+namespace gastrel::test {
+namespace {
+
+const char kModule[] = "mco 1\nsegment S const\npublic snd\ndata 5A\nend\n";
+
+class ExportsTest : public GastrelTest {};
+
+TEST_F(ExportsTest, HandingOutSymbols) {
+  const char* name = "x";
+  int address = 0;
+  EXPECT_EQ(ResData_GetNextSymbol(&name, &address), 0);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(address, -1);
+  EXPECT_EQ(ResData_AddSymbol("one"), 1);
+  EXPECT_EQ(ResData_AddSymbol("one"), 1);  // names are not checked for duplicates
+  EXPECT_EQ(ResData_AddSymbol(nullptr), 0);
+  EXPECT_EQ(ResData_AddFile(nullptr), 0);
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"one", -1}, {"one", -1}}));
+  EXPECT_EQ(ResData_GetNextSymbol(nullptr, nullptr), 0);
+  EXPECT_EQ(ResData_Exit(), 0);
+  EXPECT_EQ(HandedOut(), Pairs{});
+}
+
+TEST_F(ExportsTest, FolderSettingTooLongIsR001AndKeepsTheLists) {
+  ResData_AddFile(Put("s.mco", kModule).c_str());
+  ResData_AddSymbol("snd");
+  setenv("PELMORA_FLUENTCHIP", std::string(260, 'f').c_str(), 1);
+  StderrCapture capture(Path("stderr.txt"));
+  EXPECT_EQ(ResData_Init(), -1);
+  EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find FluentChip installation\n");
+  EXPECT_EQ(Process(), 1) << errors_;  // the earlier folder and both lists are still there
+  setenv("PELMORA_FLUENTCHIP", ("/" + std::string(258, 'f')).c_str(), 1);
+  EXPECT_EQ(ResData_Init(), 0);  // 259 characters and the terminator fit
+}
+
+TEST_F(ExportsTest, FolderSettingLosesOneTrailingSlash) {
+  Put("prepared.hex", ":00000001FF\n");
+  const std::string folder = FakeFluentChip("", WriteAfterOption("-h", Path("prepared.hex")));
+  Put("prog.kobj", "P");
+  UseFluentChip(folder + "/");
+  ASSERT_EQ(ResData_Build(Path("out").c_str(), Path("prog.kobj").c_str(), "", 255), 0);
+  EXPECT_EQ(ReadFile(folder + "/bin/mkexe.exe.args").substr(0, folder.size() + 15), folder + "/bin/mkexe.exe\n");
+}
+
+TEST_F(ExportsTest, ToolkitFolderSettingLeadsToItsFluentChipFolder) {
+  const std::string toolkit = Path("kit");
+  std::filesystem::create_directories(toolkit + "/FluentChip");
+  std::filesystem::create_symlink(kStandInFolder + "/bin", toolkit + "/FluentChip/bin");
+  unsetenv("PELMORA_FLUENTCHIP");
+  setenv("PELMORA_TOOLKIT", toolkit.c_str(), 1);
+  ASSERT_EQ(ResData_Init(), 0);
+  unsetenv("PELMORA_TOOLKIT");
+  ResData_AddFile(Put("s.mco", kModule).c_str());
+  ResData_AddSymbol("snd");
+  EXPECT_EQ(Process(), 1) << errors_;
+}
+
+// The library finds the stand-ins beside its own Toolchain folder by itself.
+TEST_F(ExportsTest, SharedLibraryExportsTheFunctionsAndFindsFluentChipFromItsOwnPlace) {
+  void* library = dlopen((std::string(PELMORA_TOOLCHAIN_DIR) + "/libGastrel.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto init = reinterpret_cast<int (*)()>(dlsym(library, "ResData_Init"));
+  auto addFile = reinterpret_cast<int (*)(const char*)>(dlsym(library, "ResData_AddFile"));
+  auto addSymbol = reinterpret_cast<int (*)(const char*)>(dlsym(library, "ResData_AddSymbol"));
+  auto process = reinterpret_cast<int (*)(const char*)>(dlsym(library, "ResData_Process"));
+  auto next = reinterpret_cast<int (*)(const char**, int*)>(dlsym(library, "ResData_GetNextSymbol"));
+  auto exit = reinterpret_cast<int (*)()>(dlsym(library, "ResData_Exit"));
+  ASSERT_TRUE(init && addFile && addSymbol && process && next && exit && dlsym(library, "ResData_Build"));
+  EXPECT_EQ(dlsym(library, "ReportResourceError"), nullptr);  // the rest stays hidden
+
+  unsetenv("PELMORA_FLUENTCHIP");
+  unsetenv("PELMORA_TOOLKIT");
+  ASSERT_EQ(init(), 0);
+  EXPECT_EQ(addFile(Put("s.mco", kModule).c_str()), 1);
+  EXPECT_EQ(addSymbol("snd"), 1);
+  EXPECT_EQ(process(Path("work").c_str()), 1);
+  const char* name = nullptr;
+  int address = 0;
+  EXPECT_EQ(next(&name, &address), 1);
+  EXPECT_STREQ(name, "snd");
+  EXPECT_EQ(address, 0x30000);
+  exit();
+  dlclose(library);
+}
+
+}  // namespace
+}  // namespace gastrel::test
+
+namespace gastrel::test {
+namespace {
+
+TEST_F(ExportsTest, HandedOutNamesStayValidWhileMoreSymbolsAreAdded) {
+  ResData_AddSymbol("s");
+  const char* name = nullptr;
+  int address = 0;
+  ASSERT_EQ(ResData_GetNextSymbol(&name, &address), 1);
+  for (int i = 0; i < 1000; ++i) ResData_AddSymbol("more");
+  EXPECT_STREQ(name, "s");
+}
+
+}  // namespace
+}  // namespace gastrel::test
