@@ -349,6 +349,7 @@ class Parser {
     StrongRef<Type> pointer;  // the innermost pointer, waiting for its pointee
   };
   InnerDeclarator ParenthesisedDeclarator(Decl& outer, bool abstract, bool prototype);
+  void ParenthesisedIdent(Decl& decl, bool abstract, bool prototype);
   void BindInnerDeclarator(Decl& outer, InnerDeclarator& inner);
   void FunctionSuffix(Decl& decl, bool keepScopeOpen);
   bool RequireSuffixBase(const StrongRef<Type>& type, int syntaxError);

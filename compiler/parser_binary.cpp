@@ -26,13 +26,6 @@ bool IsFunctionValue(const StrongRef<Type>& t) {
 
 bool IsCompoundAssignment(int kind) { return kind >= tkPlusEqual && kind <= tkBXorEqual; }
 
-// Bytes of one step of a pointer: the pointed-to size; a pointer to void (or
-// to a type of unknown size) steps by one byte.
-int StepSize(const StrongRef<Type>& pointer) {
-  const StrongRef<Type>& pointee = pointer->base;
-  return pointee && pointee->size > 0 ? pointee->size : 1;
-}
-
 // The truth the short-circuit operators stop at: false for '&&', true for '||'.
 bool IsDecidingValue(int op, uint32_t value) { return op == tkAndAnd ? value == 0 : value != 0; }
 
@@ -329,7 +322,7 @@ void Parser::PointerDifference(BinaryStep& s) {
   if (s.op == tkPlus) Error(30, {leftText, TypeText(s.right.type)});
   if (!SameType(s.left.type, s.right.type)) Error(41, {leftText, TypeText(s.right.type)});
   const bool isFar = IsLong(s.left.type);
-  const int size = StepSize(s.right.type);
+  const int size = StepSize(s.right.type->base);
   const int n = Log2Exact(static_cast<uint32_t>(size));
   codeGen->EmitByte(isFar ? vm::LSUB : vm::SUB);
   if (n > 0) {
@@ -364,7 +357,7 @@ int MovedOffset(int offset, int64_t bytes) {
 // pointer + integer and pointer - integer: the integer counts elements.
 void Parser::PointerPlusInteger(BinaryStep& s) {
   const bool isFar = IsLong(s.left.type);
-  const int size = StepSize(s.left.type);
+  const int size = StepSize(s.left.type->base);
   PushSureConversion(s.right, MakeInt(true));
   StackValue& pointer = s.left;
   if (s.right.IsFilled() && !s.rightEffects) {
@@ -401,7 +394,7 @@ void Parser::IntegerPlusPointer(BinaryStep& s) {
     Error(30, {leftText, TypeText(s.right.type)});
   }
   const bool isFar = IsLong(s.right.type);
-  const int size = StepSize(s.right.type);
+  const int size = StepSize(s.right.type->base);
   PushSureConversion(s.pos, s.left, MakeInt(true));
   StackValue& pointer = s.right;
   if (s.left.IsFilled() && !s.leftEffects) {
@@ -633,7 +626,7 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
     // The count of elements, scaled to bytes (32 bits wide for a far pointer).
     const bool isFar = IsLong(left.type);
     ToRValue(right, MakeInt(true));
-    ScaleIndex(StepSize(left.type), isFar);
+    ScaleIndex(StepSize(left.type->base), isFar);
     codeGen->EmitByte(toCode(op, isFar, IsSigned(left.type)));
     StoreVar(left.type);
     return;

@@ -396,13 +396,7 @@ void Parser::ComplexIdent(Decl& decl, bool abstract) {
       if (RequireSuffixBase(decl.type, kSynComplexIdent)) ArrayDims(decl.type);
     }
   } else if (lookahead->kind == tkOpenParen) {
-    InnerDeclarator inner = ParenthesisedDeclarator(decl, abstract, false);
-    if (inner.pointer) {
-      TypeRef typePtr = inner.pointer;
-      PARSER_CHECK_TEXT(IsPointer(typePtr), "typePtr->IsPointer()");
-      BindInnerDeclarator(decl, inner);
-    }
-    decl.name = inner.decl.name;
+    ParenthesisedIdent(decl, abstract, false);
   } else {
     SyntaxError(kSynComplexIdent);
   }
@@ -417,13 +411,7 @@ void Parser::ComplexIdentPrototype(Decl& decl) {
         RequireSuffixBase(decl.type, kSynComplexIdentPrototype))
       ArrayDimsPrototype(decl.type);
   } else if (lookahead->kind == tkOpenParen) {
-    InnerDeclarator inner = ParenthesisedDeclarator(decl, false, true);
-    if (inner.pointer) {
-      TypeRef typePtr = inner.pointer;
-      PARSER_CHECK_TEXT(IsPointer(typePtr), "typePtr->IsPointer()");
-      BindInnerDeclarator(decl, inner);
-    }
-    decl.name = inner.decl.name;
+    ParenthesisedIdent(decl, false, true);
   } else {
     SyntaxError(kSynComplexIdentPrototype);
   }
@@ -464,6 +452,18 @@ Parser::InnerDeclarator Parser::ParenthesisedDeclarator(Decl& outer, bool abstra
   }
   if (!prototype && outer.type && outer.type->size <= 0) Error(27, {outer.type->size});
   return inner;
+}
+
+// A parenthesised declarator in place of the identifier: the declared type is
+// the one built inside the parentheses, bound to the outer type.
+void Parser::ParenthesisedIdent(Decl& decl, bool abstract, bool prototype) {
+  InnerDeclarator inner = ParenthesisedDeclarator(decl, abstract, prototype);
+  if (inner.pointer) {
+    TypeRef typePtr = inner.pointer;
+    PARSER_CHECK_TEXT(IsPointer(typePtr), "typePtr->IsPointer()");
+    BindInnerDeclarator(decl, inner);
+  }
+  decl.name = inner.decl.name;
 }
 
 // The innermost pointer of the parentheses points at the outer type; the

@@ -15,11 +15,6 @@ namespace Keelo {
 
 namespace {
 
-// Bytes of one step of a pointer to this type: a void pointer steps by one byte.
-int StepSize(const StrongRef<Type>& pointee) {
-  return pointee->kind == TK_VOID ? 1 : pointee->size;
-}
-
 // The type seen through a far address: the same type marked far, so that its
 // address stays 32 bits wide through members, elements and pointers to it.
 StrongRef<Type> FarView(const StrongRef<Type>& type) {

@@ -31,7 +31,7 @@ void Parser::IncDec(StackValue& sval, int op, bool prefix, bool needValue) {
   suppressedWarning = 3;
   if (v.type->size == 1) PushSureConversion(v, MakeInt(true));
   int step = 1;
-  if (IsPointer(v.type)) step = v.type->base->kind == TK_VOID ? 1 : v.type->base->size;
+  if (IsPointer(v.type)) step = StepSize(v.type->base);
   bool isLong = IsLong(v.type);
   if (isLong)
     codeGen->EmitOp32(vm::CONSTL, static_cast<uint32_t>(step));

@@ -17,6 +17,10 @@ StackValue MakeConstant(const StrongRef<Type>& type, uint32_t value) {
   return sval;
 }
 
+int StepSize(const StrongRef<Type>& pointee) {
+  return pointee && pointee->size > 0 ? pointee->size : 1;
+}
+
 int Log2Exact(uint32_t v) {
   if (v == 0 || (v & (v - 1)) != 0) return -1;
   int i = 0;

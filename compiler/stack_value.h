@@ -54,6 +54,10 @@ struct Decl {
 // The bit index of a power of two, else -1.
 int Log2Exact(uint32_t v);
 
+// Bytes of one step of a pointer to `pointee` (indexing, ++, --, pointer
+// arithmetic): its size; void and types of unknown size step by one byte.
+int StepSize(const StrongRef<Type>& pointee);
+
 // A 32-bit constant reduced to the width of its type and extended again by the
 // type's signedness, as the VM holds a value of that type: 1- and 2-byte
 // values are sign- or zero-extended, 4-byte values are kept.

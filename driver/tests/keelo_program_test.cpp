@@ -176,9 +176,9 @@ TEST_F(KeeloTest, BuildWritesTheImageAndItRuns) {
   EXPECT_TRUE(TmpIsEmpty());
 
   RunResult run = RunProgram(PELMORA_TOOLCHAIN_DIR "/Drovin", {"hello.bin"}, work_, tmp_);
-  EXPECT_NE(run.out.find("H\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("i\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("10 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("drovin::_Put232\nHdrovin::_Put232\nidrovin::_Send232D16\n10 \n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(KeeloTest, OutputDefaultsToTheFirstUserFile) {
@@ -195,7 +195,7 @@ TEST_F(KeeloTest, OutputDefaultsToTheFirstUserFile) {
 }
 
 TEST_F(KeeloTest, VerboseProgressLines) {
-  RunResult r = Keelo({"-v", "-c", "-Isrc=x", "-I", "src", "src/hello.c"});
+  RunResult r = Keelo({"-v", "-c", "-I", "src", "src/hello.c"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::regex kpp(tmp_ + "/kpp[A-Za-z0-9]{6}");
   EXPECT_EQ(std::regex_replace(r.out, kpp, "KPP"),
@@ -232,14 +232,22 @@ TEST_F(KeeloTest, SyntaxCheckStopsAtTheFirstFailingFile) {
 
 TEST_F(KeeloTest, PreprocessingErrorsAddUpAndSkipTheLink) {
   root_.Write("work/errs.c", "#error one\n#error two\n");
-  RunResult r = Keelo({"-v", "-p", "errs.c", "sum.c", "missing.c", "-I", "src"});
+  RunResult r = Keelo({"-v", "errs.c", "sum.c", "missing.c", "-I", "src"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("errs.c:2:2: error: #error two"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("-- compiling: 'sum.i'"), std::string::npos) << r.out;  // still compiled
+  EXPECT_NE(r.err.find("missing.c: No such file or directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("-- preprocessing: 'sum.c'\n\n-- preprocessing end (0 errors)!\n\n-- compiling: "),
+            std::string::npos)
+      << r.out;  // still compiled
   EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
-  EXPECT_TRUE(Exists("sum.i"));  // -p keeps the preprocessed text
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"errs.c", "output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_TRUE(TmpIsEmpty());
+
+  // -p keeps the text of the files that were preprocessed without errors.
+  r = Keelo({"-c", "-p", "errs.c", "sum.c", "-I", "src"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(ReadFile(Work("sum.i")).rfind("#line 0 \"sum.c\"\n", 0), 0u);
   EXPECT_FALSE(Exists("errs.i"));
-  EXPECT_FALSE(Exists("errs.kobj"));
 
   std::string many;
   for (int i = 0; i < 300; ++i) many += "#error e\n";
@@ -271,6 +279,48 @@ TEST_F(KeeloTest, LinkErrorCountsAsOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
   EXPECT_FALSE(Exists("undef.bin"));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+const char kSounds[] = "mco 1\nsegment SOUNDS const\npublic snd_beep\ndata 01 02 03 04\nend\n";
+
+const char kPlayer[] =
+    "extern far const char snd_beep;\n"
+    "int main(void)\n"
+    "{\n"
+    "    _PlaySnd(1, &snd_beep, 0);\n"
+    "    return 0;\n"
+    "}\n";
+
+TEST_F(KeeloTest, ResourcesArePlacedAndAddressed) {
+  root_.Write("work/res/sounds.mco", kSounds);
+  root_.Write("work/player.c", kPlayer);
+  RunResult r = Keelo({"-r", "res/sounds.mco", "player.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string image = ReadFile(Work("player.bin"));
+  ASSERT_EQ(image.size(), 0x30004u);
+  EXPECT_EQ(image.substr(0x30000), "\x01\x02\x03\x04");
+  EXPECT_EQ(image.substr(0x2FFF0, 2), "\x01\xFF");  // firmware major 1, runtime version 255
+  EXPECT_TRUE(TmpIsEmpty());
+  RunResult run = RunProgram(PELMORA_TOOLCHAIN_DIR "/Drovin", {"player.bin"}, work_, tmp_);
+  EXPECT_NE(run.out.find("_PlaySnd(index=1, speechTable=030000, scale=0)"), std::string::npos) << run.out;
+
+  // Resource files that the program does not use place nothing.
+  r = Keelo({"-r", "res/sounds.mco", "-o", "plain.kobj", "sum.c", "src/hello.c", "-I", "src"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(ReadFile(Work("plain.bin")).size(), 0x30000u);
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(KeeloTest, FailedPlacementLinksWithoutAddresses) {
+  root_.Write("work/sounds.txt", kSounds);
+  root_.Write("work/player.c", kPlayer);
+  RunResult r = Keelo({"-r", "sounds.txt", "player.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("resource: error R004"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists("player.bin"));
   EXPECT_TRUE(TmpIsEmpty());
 }
 

@@ -1,0 +1,57 @@
+#include "ide/core/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace obrenta {
+namespace {
+
+TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
+    CIniFile ini;
+    ini.Parse("; comment\r\n[Obrenta]\r\n  Version = 0x0100  \r\n[source files]\nFile0=main.c\nFILE0=other.c\n"
+              "no equals sign\n[Source Files]\nFile1=b.c\n");
+    EXPECT_EQ(ini.GetString("OBRENTA", "version"), "0x0100");
+    EXPECT_EQ(ini.GetString("Source Files", "File0"), "main.c");  // the first of two equal keys
+    EXPECT_EQ(ini.GetString("Source Files", "File1"), "b.c");      // a repeated section continues
+    EXPECT_EQ(ini.GetString("Source Files", "File2", "dflt"), "dflt");
+    EXPECT_FALSE(ini.Get("Nowhere", "File0"));
+}
+
+TEST(IniFile, ProfileIntegers) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"0x0100", 256}, {"256", 256}, {"0X1f", 31}, {"  42abc", 42}, {"-7", -7},
+                 {"abc", 0},      {"", 0},      {"0x", 0},    {"0x100000000", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseProfileInt(c.text), c.value) << c.text;
+    CIniFile ini;
+    ini.Parse("[a]\nk=12\n");
+    EXPECT_EQ(ini.GetInt("a", "k", 5), 12);
+    EXPECT_EQ(ini.GetInt("a", "missing", 5), 5);
+}
+
+TEST(IniFile, WritesInOrderWithCrLfAndReplacesValues) {
+    CIniFile ini;
+    ini.SetString("Obrenta", "Version", "0x0100");
+    ini.SetString("Source Files", "File0", "a.c");
+    ini.SetString("Obrenta", "version", "0x0200");
+    EXPECT_EQ(ini.Text(), "[Obrenta]\r\nVersion=0x0200\r\n[Source Files]\r\nFile0=a.c\r\n");
+}
+
+TEST(IniFile, SaveAndLoadRoundTrip) {
+    testing::TempFolder folder;
+    CIniFile ini;
+    ini.SetString("S", "K", "value with blanks inside");
+    ASSERT_TRUE(ini.Save(folder.path + "x.ini"));
+    CIniFile back;
+    ASSERT_TRUE(back.Load(folder.path + "x.ini"));
+    EXPECT_EQ(back.GetString("S", "K"), "value with blanks inside");
+    EXPECT_FALSE(back.Load(folder.path + "missing.ini"));
+    EXPECT_FALSE(ini.Save(folder.path));  // a folder is no file
+    EXPECT_FALSE(ini.Save(""));
+}
+
+}  // namespace
+}  // namespace obrenta

@@ -1,0 +1,450 @@
+#include "loader/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SpeedEntry {
+  uint32_t baud;
+  speed_t code;
+};
+
+const SpeedEntry kSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000},
+};
+
+bool SpeedCode(uint32_t baud, speed_t& code) {
+  for (const SpeedEntry& e : kSpeeds) {
+    if (e.baud == baud) {
+      code = e.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t SpeedBaud(speed_t code) {
+  for (const SpeedEntry& e : kSpeeds) {
+    if (e.code == code) return static_cast<int32_t>(e.baud);
+  }
+  return 0;
+}
+
+// A point in time `ms` from now, or no limit for kSerialInfinite.
+struct Deadline {
+  bool limited = false;
+  Clock::time_point at;
+
+  static Deadline After(uint32_t ms) {
+    Deadline d;
+    if (ms != kSerialInfinite) {
+      d.limited = true;
+      d.at = Clock::now() + std::chrono::milliseconds(ms);
+    }
+    return d;
+  }
+  int RemainingMs() const {
+    if (!limited) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(at - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+  }
+};
+
+// Waits until the descriptor is ready for `events` or the nearer of two
+// deadlines passes. 1 ready, 0 time-out, -1 error (errno set).
+int PollUntil(int fd, short events, const Deadline& a, const Deadline& b, short* revents) {
+  for (;;) {
+    int wait = a.RemainingMs();
+    int other = b.RemainingMs();
+    if (wait < 0 || (other >= 0 && other < wait)) wait = other;
+    pollfd p{fd, events, 0};
+    int n = poll(&p, 1, wait);
+    if (n < 0 && errno == EINTR) continue;
+    if (revents) *revents = p.revents;
+    return n < 0 ? -1 : (n == 0 ? 0 : 1);
+  }
+}
+
+bool Expired(const Deadline& d) { return d.limited && Clock::now() >= d.at; }
+
+}  // namespace
+
+CSerial::~CSerial() { Close(); }
+
+uint32_t CSerial::Begin() {
+  m_lastError = 0;
+  errno = 0;
+  return 0;
+}
+
+uint32_t CSerial::Fail(uint32_t error) {
+  m_lastError = error;
+  return error;
+}
+
+uint32_t CSerial::FailErrno() { return Fail(errno != 0 ? static_cast<uint32_t>(errno) : EIO); }
+
+bool CSerial::ReadSettings(termios& settings) {
+  if (tcgetattr(m_fd, &settings) == 0) return true;
+  FailErrno();
+  return false;
+}
+
+bool CSerial::WriteSettings(const termios& settings) {
+  if (tcsetattr(m_fd, TCSANOW, &settings) == 0) return true;
+  FailErrno();
+  return false;
+}
+
+uint32_t CSerial::CheckWaitLimit(uint32_t timeoutMs) {
+  if (!m_overlapped && timeoutMs != kSerialInfinite) return Fail(kSerialErrorInvalidFunction);
+  return 0;
+}
+
+uint32_t CSerial::SetModemLine(int line, bool raised, bool tolerateMissing) {
+  if (ioctl(m_fd, raised ? TIOCMBIS : TIOCMBIC, &line) == 0) return 0;
+  // A pseudo-terminal or a USB device without modem lines: nothing to set.
+  if (tolerateMissing && (errno == ENOTTY || errno == EINVAL)) {
+    errno = 0;
+    return 0;
+  }
+  return FailErrno();
+}
+
+uint32_t CSerial::TakeDescriptor(int fd) {
+  m_fd = fd;
+  m_overlapped = true;
+  int lines = 0;
+  if (ioctl(fd, TIOCMGET, &lines) == 0) {
+    m_dtrControl = (lines & TIOCM_DTR) ? kLineEnabled : kLineDisabled;
+    m_rtsControl = (lines & TIOCM_RTS) ? kLineEnabled : kLineDisabled;
+  }
+  errno = 0;
+  if (SetMask(kEvRxChar | kEvBreak | kEvErr) != 0) return m_lastError;
+  return SetReadTimeout(kReadTimeoutInterval, kSerialMaxDword);
+}
+
+uint32_t CSerial::Open(const char* name, uint32_t, uint32_t, bool overlapped, bool) {
+  Begin();
+  std::string path = name ? name : "";
+  if (path.find('/') == std::string::npos) path = "/dev/" + path.substr(0, 255);
+  if (IsOpen()) return Fail(kSerialErrorAlreadyInitialized);
+
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FailErrno();
+  // Nobody else may use the port while we hold it.
+  termios raw{};
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &raw) != 0) {
+    uint32_t error = errno == EWOULDBLOCK ? EBUSY : errno;
+    close(fd);
+    return Fail(error);
+  }
+  // A serial port carries bytes unchanged: no line editing, echo or mapping.
+  cfmakeraw(&raw);
+  raw.c_cflag |= CLOCAL | CREAD;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    uint32_t error = errno;
+    close(fd);
+    return Fail(error);
+  }
+  uint32_t result = TakeDescriptor(fd);
+  m_overlapped = overlapped;
+  return result;
+}
+
+uint32_t CSerial::Attach(int fd) {
+  Begin();
+  if (IsOpen()) return Fail(kSerialErrorAlreadyInitialized);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return FailErrno();
+  return TakeDescriptor(fd);
+}
+
+uint32_t CSerial::Close() {
+  Begin();
+  if (!IsOpen()) return 0;
+  ioctl(m_fd, TIOCNXCL);
+  errno = 0;
+  if (close(m_fd) != 0) FailErrno();
+  m_fd = -1;
+  m_overlapped = false;
+  return m_lastError;
+}
+
+uint32_t CSerial::Configure(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  speed_t speed;
+  // termios knows no 1.5 stop bits and no word below 5 or above 8 bits.
+  if (!SpeedCode(baudRate, speed) || dataBits < 5 || dataBits > 8 || parity > kSpaceParity ||
+      (stopBits != kOneStopBit && stopBits != kTwoStopBits))
+    return Fail(EINVAL);
+  termios t;
+  if (!ReadSettings(t)) return m_lastError;
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag = (t.c_cflag & ~CSIZE) | kSizes[dataBits - 5];
+  t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+  t.c_iflag &= ~INPCK;
+  if (parity != kNoParity) {
+    t.c_cflag |= PARENB;
+    t.c_iflag |= INPCK;
+    if (parity == kOddParity || parity == kMarkParity) t.c_cflag |= PARODD;
+    if (parity == kMarkParity || parity == kSpaceParity) t.c_cflag |= CMSPAR;
+  }
+  if (stopBits == kTwoStopBits)
+    t.c_cflag |= CSTOPB;
+  else
+    t.c_cflag &= ~CSTOPB;
+  WriteSettings(t);
+  return m_lastError;
+}
+
+uint32_t CSerial::SetEventChar(uint8_t eventChar, bool addToMask) {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (addToMask) {
+    uint32_t mask = GetEventMask();
+    if (m_lastError != 0 || SetMask(mask | kEvRxFlag) != 0) return m_lastError;
+  }
+  m_eventChar = eventChar;
+  return m_lastError;
+}
+
+uint32_t CSerial::SetMask(uint32_t eventMask) {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  m_eventMask = eventMask;
+  return 0;
+}
+
+// Only received characters and line errors can be waited for on a tty
+// descriptor; the other events of the mask never arrive.
+uint32_t CSerial::WaitEvent(uint32_t timeoutMs) {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (CheckWaitLimit(timeoutMs) != 0) return m_lastError;
+  short events = (m_eventMask & kEvRxChar) ? POLLIN : 0;
+  short revents = 0;
+  Deadline limit = Deadline::After(timeoutMs);
+  int ready;
+  do {
+    ready = PollUntil(m_fd, events, limit, Deadline{}, &revents);
+  } while (ready == 0 && !Expired(limit));
+  if (ready < 0) return FailErrno();
+  if (ready == 0) return Fail(kSerialErrorTimeout);
+  m_eventType = ((revents & POLLIN) ? kEvRxChar : 0) | ((revents & (POLLERR | POLLHUP)) ? kEvErr : 0);
+  return 0;
+}
+
+uint32_t CSerial::SetHandshake(int mode) {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (mode < kHandshakeOff || mode > kHandshakeNoFlowControl) return Fail(kSerialErrorInvalidArg);
+  termios t;
+  if (!ReadSettings(t)) return m_lastError;
+  t.c_cflag &= ~CRTSCTS;
+  t.c_iflag &= ~(IXON | IXOFF);
+  if (mode == kHandshakeHardware) t.c_cflag |= CRTSCTS;
+  if (mode == kHandshakeSoftware) t.c_iflag |= IXON | IXOFF;
+  if (!WriteSettings(t)) return m_lastError;
+  if (mode == kHandshakeNoFlowControl) return 0;
+
+  LineControl dtr = mode == kHandshakeHardware ? kLineHandshake
+                    : mode == kHandshakeDtrOn  ? kLineEnabled
+                                               : kLineDisabled;
+  LineControl rts = mode == kHandshakeHardware ? kLineHandshake : kLineDisabled;
+  if (SetModemLine(TIOCM_DTR, dtr != kLineDisabled, true) != 0) return m_lastError;
+  if (SetModemLine(TIOCM_RTS, rts != kLineDisabled, true) != 0) return m_lastError;
+  m_dtrControl = dtr;
+  m_rtsControl = rts;
+  return 0;
+}
+
+uint32_t CSerial::SetReadTimeout(int mode, uint32_t intervalMs) {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (mode != kReadTimeoutInterval && mode != kReadTimeoutWaitAll) return Fail(kSerialErrorInvalidArg);
+  m_timeouts.readInterval = mode == kReadTimeoutInterval ? intervalMs : 0;
+  m_timeouts.readTotalMultiplier = 0;
+  m_timeouts.readTotalConstant = 0;
+  return 0;
+}
+
+int32_t CSerial::GetBaudRate() {
+  Begin();
+  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
+  termios t;
+  if (!ReadSettings(t)) return -1;
+  return SpeedBaud(cfgetospeed(&t));
+}
+
+int32_t CSerial::GetDataBits() {
+  Begin();
+  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
+  termios t;
+  if (!ReadSettings(t)) return -1;
+  switch (t.c_cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+  }
+}
+
+int32_t CSerial::GetParity() {
+  Begin();
+  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
+  termios t;
+  if (!ReadSettings(t)) return -1;
+  if (!(t.c_cflag & PARENB)) return kNoParity;
+  bool odd = t.c_cflag & PARODD;
+  if (t.c_cflag & CMSPAR) return odd ? kMarkParity : kSpaceParity;
+  return odd ? kOddParity : kEvenParity;
+}
+
+int32_t CSerial::GetStopBits() {
+  Begin();
+  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
+  termios t;
+  if (!ReadSettings(t)) return -1;
+  return (t.c_cflag & CSTOPB) ? kTwoStopBits : kOneStopBit;
+}
+
+int32_t CSerial::GetHandshake() {
+  Begin();
+  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
+  termios t;
+  if (!ReadSettings(t)) return -1;
+  if (m_dtrControl == kLineHandshake && m_rtsControl == kLineHandshake) return kHandshakeHardware;
+  if ((t.c_iflag & IXON) && (t.c_iflag & IXOFF)) return kHandshakeSoftware;
+  return kHandshakeOff;
+}
+
+uint32_t CSerial::GetEventMask() {
+  Begin();
+  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), 0);
+  return m_eventMask;
+}
+
+uint8_t CSerial::GetEventChar() {
+  Begin();
+  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), 0);
+  return m_eventChar;
+}
+
+uint32_t CSerial::Write(const char* text, uint32_t* written, uint32_t timeoutMs) {
+  return Write(text, static_cast<uint32_t>(std::strlen(text)), written, timeoutMs);
+}
+
+uint32_t CSerial::Write(const void* data, uint32_t size, uint32_t* written, uint32_t timeoutMs) {
+  Begin();
+  if (written) *written = 0;
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (CheckWaitLimit(timeoutMs) != 0) return m_lastError;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uint32_t done = 0;
+  Deadline limit = Deadline::After(timeoutMs);
+  while (done < size) {
+    ssize_t n = write(m_fd, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+      if (written) *written = done;
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return FailErrno();
+    int ready = PollUntil(m_fd, POLLOUT, limit, Deadline{}, nullptr);
+    if (ready < 0) return FailErrno();
+    if (ready == 0 && Expired(limit)) return Fail(kSerialErrorTimeout);
+  }
+  errno = 0;
+  return 0;
+}
+
+// Reads under the port's time-outs: an interval of MAXDWORD with no totals
+// returns at once with what has arrived; otherwise the read waits for the
+// requested count, ended early by the total time-out (when set) or by a gap
+// longer than the interval after the first byte (when set). timeoutMs bounds
+// the whole wait; running out of it is kSerialErrorTimeout.
+uint32_t CSerial::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t timeoutMs) {
+  Begin();
+  if (read) *read = 0;
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (CheckWaitLimit(timeoutMs) != 0) return m_lastError;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  const SerialTimeouts& t = m_timeouts;
+  bool immediate = t.readInterval == kSerialMaxDword && t.readTotalMultiplier == 0 && t.readTotalConstant == 0;
+  uint64_t total = static_cast<uint64_t>(t.readTotalMultiplier) * size + t.readTotalConstant;
+  Deadline limit = Deadline::After(timeoutMs);
+  Deadline portTotal = Deadline::After(total == 0 || total >= kSerialInfinite ? kSerialInfinite
+                                                                              : static_cast<uint32_t>(total));
+  bool useInterval = !immediate && t.readInterval != 0 && t.readInterval != kSerialMaxDword;
+  uint32_t got = 0;
+  Deadline end = portTotal;  // the port's own end of this read
+  while (got < size) {
+    ssize_t n = ::read(m_fd, bytes + got, size - got);
+    if (n > 0) {
+      got += static_cast<uint32_t>(n);
+      if (read) *read = got;
+      if (useInterval) {
+        end = Deadline::After(t.readInterval);
+        if (portTotal.limited && portTotal.at < end.at) end = portTotal;
+      }
+      continue;
+    }
+    // Nothing waiting (a descriptor in non-canonical mode with VMIN 0 reads
+    // 0 bytes then, one marked non-blocking fails with EAGAIN).
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return FailErrno();
+    if (immediate) break;
+    short revents = 0;
+    int ready = PollUntil(m_fd, POLLIN, limit, end, &revents);
+    if (ready < 0) return FailErrno();
+    if (ready > 0 && !(revents & POLLIN)) break;  // the line hung up: return what came
+    if (ready == 0) {
+      if (Expired(end) && (!limit.limited || end.at <= limit.at)) break;  // port time-out: done
+      if (Expired(limit)) return Fail(kSerialErrorTimeout);
+    }
+  }
+  errno = 0;
+  return 0;
+}
+
+uint32_t CSerial::Purge() {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (tcflush(m_fd, TCIOFLUSH) != 0) return FailErrno();
+  return 0;
+}
+
+uint32_t CSerial::Drain() {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  if (tcdrain(m_fd) != 0) return FailErrno();
+  return 0;
+}
+
+uint32_t CSerial::SetDtr(bool raised) {
+  Begin();
+  if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
+  return SetModemLine(TIOCM_DTR, raised, false);
+}
