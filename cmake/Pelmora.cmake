@@ -9,7 +9,7 @@ function(pelmora_toolchain_target target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}
-    BUILD_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${target}
     RUNTIME DESTINATION Toolchain

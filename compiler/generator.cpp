@@ -378,6 +378,11 @@ int TargetOf(int from, uint16_t value, int codeLength) {
 
 int Generator::ScanFloor(int base) const { return base >= functionStart_ ? functionStart_ : 0; }
 
+const std::vector<WeakRef<Object>>& Generator::LiveLabels() {
+  PruneLabels();
+  return labels_;
+}
+
 void Generator::PruneLabels() {
   labels_.erase(std::remove_if(labels_.begin(), labels_.end(),
                                [](const WeakRef<Object>& l) { return l.IsExpired(); }),
@@ -496,11 +501,8 @@ int Generator::EndInsertion() {
   insertBase = -1;
   if (n > 0) {
     ApplyReshape(Reshape{Reshape::Insert, base, n, 0, {}, {}});
-    if (tracksLabels_) {
-      PruneLabels();
-      for (const WeakRef<Object>& label : labels_)
-        if (label->address >= base) label->address += n;
-    }
+    for (const WeakRef<Object>& label : LiveLabels())
+      if (label->address >= base) label->address += n;
   }
   MergeInserted(n);
   return end;
@@ -538,6 +540,13 @@ int Generator::MoveUp(int start1, int start2) {
   if (start1 == start2) return length;
   CHECK(insertBase < 0 && start1 >= 0 && start2 <= length);
   ApplyReshape(Reshape{Reshape::Move, start1, start2, length, {}, {}});
+  // Labels inside either block move with it; a label on a border stays, so
+  // that a loop's "$continue" placed at start1 reaches the code moved there.
+  for (const WeakRef<Object>& label : LiveLabels()) {
+    int& a = label->address;
+    if (a > start1 && a < start2) a += length - start2;
+    else if (a > start2 && a < length) a -= start2 - start1;
+  }
   return length - (start2 - start1);
 }
 
@@ -554,6 +563,8 @@ void Generator::DeleteRanges(const std::vector<std::pair<int, int>>& ranges) {
   if (kept.empty()) return;
   Reshape r = Reshape::Removal(std::move(kept));
   ApplyReshape(r);
+  for (const WeakRef<Object>& label : LiveLabels())
+    if (!r.Removes(label->address)) label->address = r.Site(label->address);
   for (int site : relocations_) Patch16(site, r.CodeAddress(Read16(site)));
   functionStart_ = 0;
 }

@@ -32,8 +32,11 @@
 //   - While inserting, a jump emitted with EmitRelative/EmitOp16 names its
 //     target as the code stood before the insertion (a placed label's
 //     address); jump-table entries are written as their final displacements
-//     from the table's end. Labels placed behind an insertion point move with
-//     their code (their objects' addresses are updated).
+//     from the table's end.
+//   - Label objects placed in the code Generator move with their code: behind
+//     an insertion point, inside a moved block (a label on a border of a move
+//     stays, so a loop's "$continue" placed where the increment is moved to
+//     reaches it), behind a removed range.
 #pragma once
 
 #include <cstdint>
@@ -178,6 +181,9 @@ class Generator {
   void RemoveSites(int from, int to);
   int ScanFloor(int base) const;
   void PruneLabels();
+  // The labels placed in this Generator whose objects still live (none
+  // unless it tracks labels).
+  const std::vector<WeakRef<Object>>& LiveLabels();
   void MergeInserted(int n);
 
   // Pending references: the objects, keyed by address and checked against

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "compiler/exports.h"
 #include "driver/driver_paths.h"
@@ -9,6 +10,14 @@
 #include "resbuilder/resdata.h"
 
 namespace {
+
+// The temporary preprocessed file being compiled. The compiler ends the
+// process on input it cannot read; the file is then deleted on the way out.
+std::string pendingTempFile;
+
+void DeletePendingTempFile() {
+  if (!pendingTempFile.empty()) std::remove(pendingTempFile.c_str());
+}
 
 // A progress line on standard output with -v; flushed so that it keeps its
 // place among the diagnostics on standard error.
@@ -24,7 +33,9 @@ void Progress(const DriverSettings& settings, const char* format, ...) {
 std::string PreprocessedPath(const DriverSettings& settings, const std::string& input) {
   if (settings.keepPreprocessed) return ChangeExtension(input, ".i");
   std::string path = MakeTempFile("kpp");
-  if (path.empty()) std::fprintf(stderr, "cannot create a temporary file in %s\n", TempFolder().c_str());
+  pendingTempFile = path;
+  if (path.empty())
+    std::fprintf(stderr, "cannot create a temporary file in %s\n", TempFolder().c_str());
   return path;
 }
 
@@ -39,11 +50,13 @@ long BuildInput(const DriverSettings& settings, const std::string& input, bool& 
   Progress(settings, "\n-- preprocessing end (%d errors)!\n\n", e);
   if (e != 0 || settings.dependencyMode) {
     if (!settings.keepPreprocessed || settings.dependencyMode) std::remove(preprocessed.c_str());
+    pendingTempFile.clear();
     return e;
   }
   Progress(settings, "-- compiling: '%s'...\n", preprocessed.c_str());
   int c = Compile_File(preprocessed.c_str());
   if (!settings.keepPreprocessed) std::remove(preprocessed.c_str());
+  pendingTempFile.clear();
   if (c < 0) c = 1;
   Progress(settings, "\n-- compilation end (%d errors)!\n\n", c);
   stop = c != 0;
@@ -65,7 +78,8 @@ bool TransferResourceAddresses(int count) {
   for (int i = 0; i < count; ++i) {
     const char* name = nullptr;
     int address = -1;
-    if (!ResData_GetNextSymbol(&name, &address) || !Merge_SetSymbolAddr(name, address)) return false;
+    if (!ResData_GetNextSymbol(&name, &address) || !Merge_SetSymbolAddr(name, address))
+      return false;
   }
   return true;
 }
@@ -79,7 +93,8 @@ int LinkStep(DriverSettings& settings) {
   Progress(settings, "-- linking: '%s'...\n", output.c_str());
   bool transferred = TransferOpenSymbols();
   std::string base = MakeWorkBase("krc");
-  if (base.empty()) std::fprintf(stderr, "cannot create a temporary folder in %s\n", TempFolder().c_str());
+  if (base.empty())
+    std::fprintf(stderr, "cannot create a temporary folder in %s\n", TempFolder().c_str());
   int placed = base.empty() ? 0 : ResData_Process(base.c_str());
   if (placed <= 0) {
     DeleteWorkFiles(base);
@@ -103,10 +118,12 @@ int LinkStep(DriverSettings& settings) {
 }  // namespace
 
 long RunBuild(DriverSettings& settings) {
+  std::atexit(DeletePendingTempFile);
   long total = 0;
   if (!settings.dependencyMode) Compile_Init(settings.compileOnly ? 0 : 1);
   bool stop = false;
-  for (int i = 0; i < settings.inputs.Count() && !stop; ++i) total += BuildInput(settings, settings.inputs.File(i), stop);
+  for (int i = 0; i < settings.inputs.Count() && !stop; ++i)
+    total += BuildInput(settings, settings.inputs.File(i), stop);
   Preprocess_Exit();
   if (settings.dependencyMode) return total;
   bool hasUserFile = settings.inputs.Count() > settings.firstUserFile;

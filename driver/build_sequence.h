@@ -13,7 +13,7 @@ struct DriverSettings {
   bool keepPreprocessed = false;  // -p
   std::string outputPath;         // -o, the last one wins
   CFileGlob inputs{kGlobKeepNoMatch | kGlobNoDotFolders};
-  int firstUserFile = 0;          // 1 when the run-time source comes first
+  int firstUserFile = 0;  // 1 when the run-time source comes first
 };
 
 // Runs the build from Compile_Init to Compile_Exit; the error total.

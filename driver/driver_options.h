@@ -17,7 +17,9 @@ enum DriverOption {
   kOptResource = 12,
 };
 
-// Parsed with exact matching and short arguments.
-constexpr int kDriverParserFlags = kOptExactOnly | kOptShortArgs;
+// Parsed with exact matching and short arguments. A leading slash is not read
+// as a dash: here it begins a full path, which the development environment
+// passes to -c and -L and as input files.
+constexpr int kDriverParserFlags = kOptExactOnly | kOptShortArgs | kOptNoSlash;
 
 extern const OptionEntry DriverOptionTable[];

@@ -5,9 +5,9 @@
 #include <vector>
 
 enum FileGlobFlags {
-  kGlobMarkFolders = 2,    // append a slash to the names of folders
-  kGlobNoSort = 4,         // keep the folder's order
-  kGlobKeepNoMatch = 8,    // keep a pattern that matches nothing as a name
+  kGlobMarkFolders = 2,  // append a slash to the names of folders
+  kGlobNoSort = 4,       // keep the folder's order
+  kGlobKeepNoMatch = 8,  // keep a pattern that matches nothing as a name
   kGlobFoldersOnly = 0x20,
   kGlobFilesOnly = 0x40,
   kGlobNoDotFolders = 0x80,  // skip "." and ".."

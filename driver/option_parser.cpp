@@ -89,6 +89,14 @@ int COptionParser::LookUp(const char* text) const {
   return tie ? kOptErrAmbiguous : best;
 }
 
+// The row of a one-letter option that takes its argument joined (-Xvalue),
+// looked up by the word's dash and first letter; else kOptErrUnknown.
+int COptionParser::ShortArgumentRow(const char* word) {
+  m_scratch[1] = word[1];
+  int row = LookUp(m_scratch);
+  return row >= 0 && TakesJoinedArgument(m_table[row].kind) ? row : kOptErrUnknown;
+}
+
 bool COptionParser::LooksLikeOption(const char* word) const {
   if (word[0] == '-') return true;
   return !(m_flags & kOptNoSlash) && word[0] == '/' && word[1] != '\0' && word[1] != '-';
@@ -138,7 +146,8 @@ bool COptionParser::NextClumped() {
   } else {
     TakeRow(row, takesArgument ? rest : nullptr);
   }
-  if (takesArgument && !rest && m_table[row].kind == OptionArgKind::Separate) SeparateArgument(m_next);
+  if (takesArgument && !rest && m_table[row].kind == OptionArgKind::Separate)
+    SeparateArgument(m_next);
   if (takesArgument || !rest) m_clump = nullptr;
   return true;
 }
@@ -159,15 +168,11 @@ bool COptionParser::Next() {
     }
     const char* argument = word.equals ? word.equals + 1 : nullptr;
     int row = LookUp(word.text);
-    bool oneLetterPlus = word.text[0] == '-' && word.text[1] != '\0' && word.text[1] != '-' &&
-                         word.text[2] != '\0';
+    bool oneLetterPlus =
+        word.text[0] == '-' && word.text[1] != '\0' && word.text[1] != '-' && word.text[2] != '\0';
     if (row == kOptErrUnknown && !word.equals && oneLetterPlus && (m_flags & kOptShortArgs)) {
-      m_scratch[1] = word.text[1];
-      int shortRow = LookUp(m_scratch);
-      if (shortRow >= 0 && TakesJoinedArgument(m_table[shortRow].kind)) {
-        row = shortRow;
-        argument = word.text + 2;
-      }
+      row = ShortArgumentRow(word.text);
+      if (row >= 0) argument = word.text + 2;
     }
     bool clump = row == kOptErrUnknown && !word.equals && oneLetterPlus && (m_flags & kOptClump);
     if (row == kOptErrUnknown && !clump && (word.text[0] != '-' || (m_flags & kOptNoErrors))) {
@@ -188,8 +193,10 @@ bool COptionParser::Next() {
     }
     TakeRow(row, argument);
     if (m_table[row].kind == OptionArgKind::Separate && m_error == 0) {
-      if (word.equals && (m_flags & kOptPedantic)) m_error = kOptErrEqualsArg;
-      else if (!word.equals) SeparateArgument(m_next);
+      if (word.equals && (m_flags & kOptPedantic))
+        m_error = kOptErrEqualsArg;
+      else if (!word.equals)
+        SeparateArgument(m_next);
     }
     return true;
   }

@@ -22,15 +22,15 @@ struct OptionEntry {
 };
 
 enum OptionParserFlags {
-  kOptExactOnly = 1,        // no abbreviations
-  kOptNoSlash = 2,          // a leading slash is not read as a dash
-  kOptShortArgs = 4,        // -Xvalue for one-letter Combined/Optional options
-  kOptClump = 8,            // -abc is -a -b -c when it matches no option
-  kOptNoErrors = 0x20,      // unknown options are file words
-  kOptPedantic = 0x40,      // -opt=value for a Separate option is an error
-  kOptCaseShort = 0x100,    // ignore letter case of one-letter options
-  kOptCaseLong = 0x200,     // ... of long options
-  kOptCaseNoDash = 0x400,   // ... of options without a dash
+  kOptExactOnly = 1,       // no abbreviations
+  kOptNoSlash = 2,         // a leading slash is not read as a dash
+  kOptShortArgs = 4,       // -Xvalue for one-letter Combined/Optional options
+  kOptClump = 8,           // -abc is -a -b -c when it matches no option
+  kOptNoErrors = 0x20,     // unknown options are file words
+  kOptPedantic = 0x40,     // -opt=value for a Separate option is an error
+  kOptCaseShort = 0x100,   // ignore letter case of one-letter options
+  kOptCaseLong = 0x200,    // ... of long options
+  kOptCaseNoDash = 0x400,  // ... of options without a dash
 };
 
 enum OptionError {
@@ -71,6 +71,7 @@ class COptionParser {
   int LookUp(const char* text) const;
   int MatchScore(const char* row, const char* text) const;
   bool IgnoreCase(const char* text) const;
+  int ShortArgumentRow(const char* word);
   bool NextClumped();
   void TakeRow(int row, const char* argument);
   void MoveNonOptions(int first, int count);

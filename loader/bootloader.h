@@ -26,9 +26,9 @@ enum BootCommand : uint8_t {
   kCmdQueryFlash = 0x12,
   kCmdPrepareFlash = 0x13,
   kCmdReadByte = 0x18,
-  kAdapterReset = 0x31,   // answered by 0x10
-  kAdapterBoot = 0x32,    // answered by its echo
-  kAdapterRun = 0x33,     // answered by its echo
+  kAdapterReset = 0x31,  // answered by 0x10
+  kAdapterBoot = 0x32,   // answered by its echo
+  kAdapterRun = 0x33,    // answered by its echo
 };
 inline constexpr uint8_t kAdapterResetReply = 0x10;
 

@@ -143,7 +143,8 @@ int DownloadOverLink(LoaderLink& link, const FlashImage& image, const LoaderTimi
   if (int result = CheckFirmwareVersion(boot, image, lowest)) return result;
 
   PrintProgress("Switch to high speed...\n");
-  if (!boot.SwitchSpeed(kSpeedCode230400) || !boot.SyncLink()) return ReportLoaderError(kLoaderHighSpeedFailed);
+  if (!boot.SwitchSpeed(kSpeedCode230400) || !boot.SyncLink())
+    return ReportLoaderError(kLoaderHighSpeedFailed);
   if (int result = EraseSectors(boot, sectors)) return result;
   if (int result = ProgramBlocks(boot, image)) return result;
 
@@ -155,7 +156,8 @@ int DownloadOverLink(LoaderLink& link, const FlashImage& image, const LoaderTimi
   return 0;
 }
 
-int DownloadUserProgram(const std::string& portText, const FlashImage& image, const DownloadSettings& settings) {
+int DownloadUserProgram(const std::string& portText, const FlashImage& image,
+                        const DownloadSettings& settings) {
   CSerial serial;
   serial.SetReadTimeoutMs(settings.timings.linkTimeoutMs);
   if (int result = OpenLink(portText, serial, settings.sysfsRoot)) return result;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr uint32_t kFlashSize = 0x80000;   // 512 KB
-inline constexpr uint32_t kSectorSize = 0x1000;   // erased as a unit
-inline constexpr uint32_t kBlockSize = 0x100;     // programmed as a unit
+inline constexpr uint32_t kFlashSize = 0x80000;  // 512 KB
+inline constexpr uint32_t kSectorSize = 0x1000;  // erased as a unit
+inline constexpr uint32_t kBlockSize = 0x100;    // programmed as a unit
 inline constexpr uint32_t kSectorCount = kFlashSize / kSectorSize;
 inline constexpr uint8_t kSectorUsed = 0x00;
 inline constexpr uint8_t kSectorUntouched = 0xFF;

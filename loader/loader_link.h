@@ -13,8 +13,8 @@ class LoaderLink {
 
   virtual int AdapterKind() = 0;
   virtual uint32_t LinkTimeoutMs() = 0;
-  virtual bool Purge() = 0;                 // drop what waits in both directions
-  virtual bool Flush() = 0;                 // wait until everything written went out
+  virtual bool Purge() = 0;  // drop what waits in both directions
+  virtual bool Flush() = 0;  // wait until everything written went out
   virtual bool SetDtr(bool raised) = 0;
   virtual bool Write(const uint8_t* data, uint32_t size) = 0;
   // True when the read ended without error; *got says how many bytes came.

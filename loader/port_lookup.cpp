@@ -111,7 +111,7 @@ int FindPortAdapter(const std::string& portName, const std::string& sysfsRoot) {
   for (const SerialPortInfo& port : EnumerateSerialPorts(sysfsRoot)) {
     if (strcasecmp(port.name.c_str(), name.c_str()) != 0) continue;
     return Upper(port.hardwareId).find(kModuleAdapterHardwareId) != std::string::npos ? kAdapterModule
-                                                                                       : kAdapterOther;
+                                                                                      : kAdapterOther;
   }
   return kAdapterUnknown;
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -22,12 +23,12 @@ struct SpeedEntry {
 };
 
 const SpeedEntry kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000},
+    {50, B50},           {75, B75},         {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000},
 };
 
 bool SpeedCode(uint32_t baud, speed_t& code) {
@@ -86,39 +87,86 @@ bool Expired(const Deadline& d) { return d.limited && Clock::now() >= d.at; }
 
 }  // namespace
 
-CSerial::~CSerial() { Close(); }
+bool EncodeLineSettings(termios& t, const LineSettings& line) {
+  speed_t speed;
+  // termios knows no 1.5 stop bits and no word below 5 or above 8 bits.
+  if (line.baudRate < 0 || !SpeedCode(static_cast<uint32_t>(line.baudRate), speed) || line.dataBits < 5 ||
+      line.dataBits > 8 || line.parity < kNoParity || line.parity > kSpaceParity ||
+      (line.stopBits != kOneStopBit && line.stopBits != kTwoStopBits))
+    return false;
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag = (t.c_cflag & ~CSIZE) | kSizes[line.dataBits - 5];
+  // Parity checking is on exactly when there is a parity bit.
+  t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+  t.c_iflag &= ~INPCK;
+  if (line.parity != kNoParity) {
+    t.c_cflag |= PARENB;
+    t.c_iflag |= INPCK;
+    if (line.parity == kOddParity || line.parity == kMarkParity) t.c_cflag |= PARODD;
+    if (line.parity == kMarkParity || line.parity == kSpaceParity) t.c_cflag |= CMSPAR;
+  }
+  if (line.stopBits == kTwoStopBits)
+    t.c_cflag |= CSTOPB;
+  else
+    t.c_cflag &= ~CSTOPB;
+  return true;
+}
 
-uint32_t CSerial::Begin() {
+LineSettings DecodeLineSettings(const termios& t) {
+  LineSettings line;
+  line.baudRate = SpeedBaud(cfgetospeed(&t));
+  switch (t.c_cflag & CSIZE) {
+    case CS5: line.dataBits = 5; break;
+    case CS6: line.dataBits = 6; break;
+    case CS7: line.dataBits = 7; break;
+    default: line.dataBits = 8; break;
+  }
+  if (t.c_cflag & PARENB) {
+    bool odd = t.c_cflag & PARODD;
+    if (t.c_cflag & CMSPAR)
+      line.parity = odd ? kMarkParity : kSpaceParity;
+    else
+      line.parity = odd ? kOddParity : kEvenParity;
+  }
+  line.stopBits = (t.c_cflag & CSTOPB) ? kTwoStopBits : kOneStopBit;
+  return line;
+}
+
+CSerialPort::~CSerialPort() { Close(); }
+
+uint32_t CSerialPort::Begin() {
   m_lastError = 0;
   errno = 0;
   return 0;
 }
 
-uint32_t CSerial::Fail(uint32_t error) {
+uint32_t CSerialPort::Fail(uint32_t error) {
   m_lastError = error;
   return error;
 }
 
-uint32_t CSerial::FailErrno() { return Fail(errno != 0 ? static_cast<uint32_t>(errno) : EIO); }
+uint32_t CSerialPort::FailErrno() { return Fail(errno != 0 ? static_cast<uint32_t>(errno) : EIO); }
 
-bool CSerial::ReadSettings(termios& settings) {
+bool CSerialPort::ReadSettings(termios& settings) {
   if (tcgetattr(m_fd, &settings) == 0) return true;
   FailErrno();
   return false;
 }
 
-bool CSerial::WriteSettings(const termios& settings) {
+bool CSerialPort::WriteSettings(const termios& settings) {
   if (tcsetattr(m_fd, TCSANOW, &settings) == 0) return true;
   FailErrno();
   return false;
 }
 
-uint32_t CSerial::CheckWaitLimit(uint32_t timeoutMs) {
+uint32_t CSerialPort::CheckWaitLimit(uint32_t timeoutMs) {
   if (!m_overlapped && timeoutMs != kSerialInfinite) return Fail(kSerialErrorInvalidFunction);
   return 0;
 }
 
-uint32_t CSerial::SetModemLine(int line, bool raised, bool tolerateMissing) {
+uint32_t CSerialPort::SetModemLine(int line, bool raised, bool tolerateMissing) {
   if (ioctl(m_fd, raised ? TIOCMBIS : TIOCMBIC, &line) == 0) return 0;
   // A pseudo-terminal or a USB device without modem lines: nothing to set.
   if (tolerateMissing && (errno == ENOTTY || errno == EINVAL)) {
@@ -128,20 +176,23 @@ uint32_t CSerial::SetModemLine(int line, bool raised, bool tolerateMissing) {
   return FailErrno();
 }
 
-uint32_t CSerial::TakeDescriptor(int fd) {
+void CSerialPort::TakeDescriptor(int fd, bool overlapped) {
   m_fd = fd;
-  m_overlapped = true;
+  m_overlapped = overlapped;
   int lines = 0;
   if (ioctl(fd, TIOCMGET, &lines) == 0) {
     m_dtrControl = (lines & TIOCM_DTR) ? kLineEnabled : kLineDisabled;
     m_rtsControl = (lines & TIOCM_RTS) ? kLineEnabled : kLineDisabled;
   }
   errno = 0;
+}
+
+uint32_t CSerialPort::ApplyOpenDefaults() {
   if (SetMask(kEvRxChar | kEvBreak | kEvErr) != 0) return m_lastError;
   return SetReadTimeout(kReadTimeoutInterval, kSerialMaxDword);
 }
 
-uint32_t CSerial::Open(const char* name, uint32_t, uint32_t, bool overlapped, bool) {
+uint32_t CSerialPort::OpenPort(const char* name, bool overlapped) {
   Begin();
   std::string path = name ? name : "";
   if (path.find('/') == std::string::npos) path = "/dev/" + path.substr(0, 255);
@@ -166,9 +217,13 @@ uint32_t CSerial::Open(const char* name, uint32_t, uint32_t, bool overlapped, bo
     close(fd);
     return Fail(error);
   }
-  uint32_t result = TakeDescriptor(fd);
-  m_overlapped = overlapped;
-  return result;
+  TakeDescriptor(fd, overlapped);
+  m_exclusive = true;
+  return ApplyOpenDefaults();
+}
+
+uint32_t CSerial::Open(const char* name, uint32_t, uint32_t, bool overlapped, bool) {
+  return OpenPort(name, overlapped);
 }
 
 uint32_t CSerial::Attach(int fd) {
@@ -176,13 +231,28 @@ uint32_t CSerial::Attach(int fd) {
   if (IsOpen()) return Fail(kSerialErrorAlreadyInitialized);
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return FailErrno();
-  return TakeDescriptor(fd);
+  TakeDescriptor(fd, true);
+  return ApplyOpenDefaults();
 }
 
-uint32_t CSerial::Close() {
+uint32_t CTerminalSerial::Open(const char* name, uint32_t, uint32_t, bool overlapped) {
+  return OpenPort(name, overlapped);
+}
+
+uint32_t CTerminalSerial::Attach(int fd, bool overlapped) {
+  Begin();
+  if (IsOpen()) return Fail(kSerialErrorAlreadyInitialized);
+  int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return FailErrno();
+  TakeDescriptor(copy, overlapped);
+  return 0;
+}
+
+uint32_t CSerialPort::Close() {
   Begin();
   if (!IsOpen()) return 0;
-  ioctl(m_fd, TIOCNXCL);
+  if (m_exclusive) ioctl(m_fd, TIOCNXCL);
+  m_exclusive = false;
   errno = 0;
   if (close(m_fd) != 0) FailErrno();
   m_fd = -1;
@@ -190,37 +260,18 @@ uint32_t CSerial::Close() {
   return m_lastError;
 }
 
-uint32_t CSerial::Configure(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
+uint32_t CSerialPort::Configure(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
-  speed_t speed;
-  // termios knows no 1.5 stop bits and no word below 5 or above 8 bits.
-  if (!SpeedCode(baudRate, speed) || dataBits < 5 || dataBits > 8 || parity > kSpaceParity ||
-      (stopBits != kOneStopBit && stopBits != kTwoStopBits))
-    return Fail(EINVAL);
   termios t;
   if (!ReadSettings(t)) return m_lastError;
-  cfsetispeed(&t, speed);
-  cfsetospeed(&t, speed);
-  static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-  t.c_cflag = (t.c_cflag & ~CSIZE) | kSizes[dataBits - 5];
-  t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
-  t.c_iflag &= ~INPCK;
-  if (parity != kNoParity) {
-    t.c_cflag |= PARENB;
-    t.c_iflag |= INPCK;
-    if (parity == kOddParity || parity == kMarkParity) t.c_cflag |= PARODD;
-    if (parity == kMarkParity || parity == kSpaceParity) t.c_cflag |= CMSPAR;
-  }
-  if (stopBits == kTwoStopBits)
-    t.c_cflag |= CSTOPB;
-  else
-    t.c_cflag &= ~CSTOPB;
+  LineSettings line{static_cast<int32_t>(baudRate), dataBits, parity, stopBits};
+  if (baudRate > INT32_MAX || !EncodeLineSettings(t, line)) return Fail(EINVAL);
   WriteSettings(t);
   return m_lastError;
 }
 
-uint32_t CSerial::SetEventChar(uint8_t eventChar, bool addToMask) {
+uint32_t CSerialPort::SetEventChar(uint8_t eventChar, bool addToMask) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   if (addToMask) {
@@ -231,7 +282,7 @@ uint32_t CSerial::SetEventChar(uint8_t eventChar, bool addToMask) {
   return m_lastError;
 }
 
-uint32_t CSerial::SetMask(uint32_t eventMask) {
+uint32_t CSerialPort::SetMask(uint32_t eventMask) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   m_eventMask = eventMask;
@@ -240,7 +291,7 @@ uint32_t CSerial::SetMask(uint32_t eventMask) {
 
 // Only received characters and line errors can be waited for on a tty
 // descriptor; the other events of the mask never arrive.
-uint32_t CSerial::WaitEvent(uint32_t timeoutMs) {
+uint32_t CSerialPort::WaitEvent(uint32_t timeoutMs) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   if (CheckWaitLimit(timeoutMs) != 0) return m_lastError;
@@ -257,10 +308,10 @@ uint32_t CSerial::WaitEvent(uint32_t timeoutMs) {
   return 0;
 }
 
-uint32_t CSerial::SetHandshake(int mode) {
+uint32_t CSerialPort::SetHandshake(int mode) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
-  if (mode < kHandshakeOff || mode > kHandshakeNoFlowControl) return Fail(kSerialErrorInvalidArg);
+  if (mode < kHandshakeOff || mode > m_lastHandshakeMode) return Fail(kSerialErrorInvalidArg);
   termios t;
   if (!ReadSettings(t)) return m_lastError;
   t.c_cflag &= ~CRTSCTS;
@@ -281,57 +332,48 @@ uint32_t CSerial::SetHandshake(int mode) {
   return 0;
 }
 
-uint32_t CSerial::SetReadTimeout(int mode, uint32_t intervalMs) {
+uint32_t CSerialPort::SetReadTimeout(int mode, uint32_t intervalMs) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   if (mode != kReadTimeoutInterval && mode != kReadTimeoutWaitAll) return Fail(kSerialErrorInvalidArg);
   m_timeouts.readInterval = mode == kReadTimeoutInterval ? intervalMs : 0;
-  m_timeouts.readTotalMultiplier = 0;
-  m_timeouts.readTotalConstant = 0;
+  m_timeouts.readTotalConstant = m_intervalBoundsRead ? m_timeouts.readInterval : 0;
   return 0;
 }
 
-int32_t CSerial::GetBaudRate() {
+int32_t CSerialPort::GetBaudRate() {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
   termios t;
   if (!ReadSettings(t)) return -1;
-  return SpeedBaud(cfgetospeed(&t));
+  return DecodeLineSettings(t).baudRate;
 }
 
-int32_t CSerial::GetDataBits() {
+int32_t CSerialPort::GetDataBits() {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
   termios t;
   if (!ReadSettings(t)) return -1;
-  switch (t.c_cflag & CSIZE) {
-    case CS5: return 5;
-    case CS6: return 6;
-    case CS7: return 7;
-    default: return 8;
-  }
+  return DecodeLineSettings(t).dataBits;
 }
 
-int32_t CSerial::GetParity() {
+int32_t CSerialPort::GetParity() {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
   termios t;
   if (!ReadSettings(t)) return -1;
-  if (!(t.c_cflag & PARENB)) return kNoParity;
-  bool odd = t.c_cflag & PARODD;
-  if (t.c_cflag & CMSPAR) return odd ? kMarkParity : kSpaceParity;
-  return odd ? kOddParity : kEvenParity;
+  return DecodeLineSettings(t).parity;
 }
 
-int32_t CSerial::GetStopBits() {
+int32_t CSerialPort::GetStopBits() {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
   termios t;
   if (!ReadSettings(t)) return -1;
-  return (t.c_cflag & CSTOPB) ? kTwoStopBits : kOneStopBit;
+  return DecodeLineSettings(t).stopBits;
 }
 
-int32_t CSerial::GetHandshake() {
+int32_t CSerialPort::GetHandshake() {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
   termios t;
@@ -341,23 +383,23 @@ int32_t CSerial::GetHandshake() {
   return kHandshakeOff;
 }
 
-uint32_t CSerial::GetEventMask() {
+uint32_t CSerialPort::GetEventMask() {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), 0);
   return m_eventMask;
 }
 
-uint8_t CSerial::GetEventChar() {
+uint8_t CSerialPort::GetEventChar() {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), 0);
   return m_eventChar;
 }
 
-uint32_t CSerial::Write(const char* text, uint32_t* written, uint32_t timeoutMs) {
+uint32_t CSerialPort::Write(const char* text, uint32_t* written, uint32_t timeoutMs) {
   return Write(text, static_cast<uint32_t>(std::strlen(text)), written, timeoutMs);
 }
 
-uint32_t CSerial::Write(const void* data, uint32_t size, uint32_t* written, uint32_t timeoutMs) {
+uint32_t CSerialPort::Write(const void* data, uint32_t size, uint32_t* written, uint32_t timeoutMs) {
   Begin();
   if (written) *written = 0;
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
@@ -381,23 +423,21 @@ uint32_t CSerial::Write(const void* data, uint32_t size, uint32_t* written, uint
   return 0;
 }
 
-// Reads under the port's time-outs: an interval of MAXDWORD with no totals
+// Reads under the port's time-outs: an interval of MAXDWORD with no total
 // returns at once with what has arrived; otherwise the read waits for the
 // requested count, ended early by the total time-out (when set) or by a gap
 // longer than the interval after the first byte (when set). timeoutMs bounds
 // the whole wait; running out of it is kSerialErrorTimeout.
-uint32_t CSerial::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t timeoutMs) {
+uint32_t CSerialPort::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t timeoutMs) {
   Begin();
   if (read) *read = 0;
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   if (CheckWaitLimit(timeoutMs) != 0) return m_lastError;
   auto* bytes = static_cast<uint8_t*>(buffer);
   const SerialTimeouts& t = m_timeouts;
-  bool immediate = t.readInterval == kSerialMaxDword && t.readTotalMultiplier == 0 && t.readTotalConstant == 0;
-  uint64_t total = static_cast<uint64_t>(t.readTotalMultiplier) * size + t.readTotalConstant;
+  bool immediate = t.readInterval == kSerialMaxDword && t.readTotalConstant == 0;
   Deadline limit = Deadline::After(timeoutMs);
-  Deadline portTotal = Deadline::After(total == 0 || total >= kSerialInfinite ? kSerialInfinite
-                                                                              : static_cast<uint32_t>(total));
+  Deadline portTotal = Deadline::After(t.readTotalConstant == 0 ? kSerialInfinite : t.readTotalConstant);
   bool useInterval = !immediate && t.readInterval != 0 && t.readInterval != kSerialMaxDword;
   uint32_t got = 0;
   Deadline end = portTotal;  // the port's own end of this read
@@ -429,21 +469,21 @@ uint32_t CSerial::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t tim
   return 0;
 }
 
-uint32_t CSerial::Purge() {
+uint32_t CSerialPort::Purge() {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   if (tcflush(m_fd, TCIOFLUSH) != 0) return FailErrno();
   return 0;
 }
 
-uint32_t CSerial::Drain() {
+uint32_t CSerialPort::Drain() {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   if (tcdrain(m_fd) != 0) return FailErrno();
   return 0;
 }
 
-uint32_t CSerial::SetDtr(bool raised) {
+uint32_t CSerialPort::SetDtr(bool raised) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   return SetModemLine(TIOCM_DTR, raised, false);

@@ -29,8 +29,10 @@ bool StartsWith(const char* text, const char* prefix) {
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (StartsWith(*e, "LC_ALL=")) env.push_back(std::string("LC_CTYPE=") + (*e + 7));
-    else if (!StartsWith(*e, "LC_MESSAGES=") && !StartsWith(*e, "LANGUAGE=")) env.push_back(*e);
+    if (StartsWith(*e, "LC_ALL="))
+      env.push_back(std::string("LC_CTYPE=") + (*e + 7));
+    else if (!StartsWith(*e, "LC_MESSAGES=") && !StartsWith(*e, "LANGUAGE="))
+      env.push_back(*e);
   }
   env.push_back("LC_MESSAGES=C");
   return env;
@@ -94,8 +96,13 @@ int CountsAsError(const std::string& diagnosticLine) {
 
 std::vector<std::string> CppArguments(const CppSettings& settings, const std::string& input,
                                       const std::string& output) {
-  std::vector<std::string> args = {"cpp", "-x", "c", "-nostdinc", "-undef",
-                                   "-fdiagnostics-color=never", "-fno-diagnostics-show-caret"};
+  std::vector<std::string> args = {"cpp",
+                                   "-x",
+                                   "c",
+                                   "-nostdinc",
+                                   "-undef",
+                                   "-fdiagnostics-color=never",
+                                   "-fno-diagnostics-show-caret"};
   for (const auto& folder : settings.includes) args.insert(args.end(), {"-I", folder});
   for (const auto& folder : settings.systemIncludes) args.insert(args.end(), {"-isystem", folder});
   for (const auto& header : settings.forcedHeaders) args.insert(args.end(), {"-include", header});

@@ -15,8 +15,8 @@ namespace {
 
 struct PreprocessorState {
   embrith::CppSettings settings;
-  std::string dependencyList;              // empty: no list is written
-  std::vector<std::string> dependencies;   // every file of every source so far
+  std::string dependencyList;             // empty: no list is written
+  std::vector<std::string> dependencies;  // every file of every source so far
 };
 
 PreprocessorState state;
@@ -40,8 +40,20 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
   return std::fclose(f) == 0 && ok;
 }
 
+// cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
+// UTF-8, so a source that starts with one gives a text that starts with one.
+bool StartsWithByteOrderMark(const char* path) {
+  char head[3] = {};
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == 3 && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
+}
+
 int ReportFileError(const char* what, const std::string& path) {
-  std::fprintf(stderr, "preprocessor: cannot %s '%s': %s\n", what, path.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "preprocessor: cannot %s '%s': %s\n", what, path.c_str(),
+               std::strerror(errno));
   return 1;
 }
 
@@ -77,13 +89,26 @@ EMBRITH_API int Preprocess_Option(int code, const char* text) {
   if (!text) return -1;
   auto& s = state.settings;
   switch (code) {
-    case kPreprocessSystemInclude: s.systemIncludes.push_back(text); return 0;
-    case kPreprocessInclude: s.includes.push_back(text); return 0;
-    case kPreprocessForcedHeader: s.forcedHeaders.push_back(text); return 0;
-    case kPreprocessDefine: s.macros.emplace_back("-D", text); return 0;
-    case kPreprocessUndefine: s.macros.emplace_back("-U", text); return 0;
-    case kPreprocessDependencyList: state.dependencyList = text; return 0;
-    default: return -1;
+    case kPreprocessSystemInclude:
+      s.systemIncludes.push_back(text);
+      return 0;
+    case kPreprocessInclude:
+      s.includes.push_back(text);
+      return 0;
+    case kPreprocessForcedHeader:
+      s.forcedHeaders.push_back(text);
+      return 0;
+    case kPreprocessDefine:
+      s.macros.emplace_back("-D", text);
+      return 0;
+    case kPreprocessUndefine:
+      s.macros.emplace_back("-U", text);
+      return 0;
+    case kPreprocessDependencyList:
+      state.dependencyList = text;
+      return 0;
+    default:
+      return -1;
   }
 }
 
@@ -94,6 +119,7 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   std::string cppText;
   if (!ReadWholeFile(output, cppText)) return ReportFileError("read", output);
   embrith::ConvertedText converted = embrith::ConvertCppOutput(cppText);
+  if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
   if (!WriteWholeFile(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
   AddDependencies(converted.files);

@@ -19,8 +19,10 @@ size_t SkipBlanks(std::string_view line, size_t p) {
 // quote), or npos when the quote is not closed.
 size_t QuotedEnd(std::string_view line, size_t open) {
   for (size_t p = open + 1; p < line.size(); ++p) {
-    if (line[p] == '\\') ++p;
-    else if (line[p] == '"') return p + 1;
+    if (line[p] == '\\')
+      ++p;
+    else if (line[p] == '"')
+      return p + 1;
   }
   return std::string_view::npos;
 }
@@ -48,7 +50,8 @@ void ConvertLine(std::string_view line, ConvertedText& out) {
     size_t numberEnd = p;
     while (numberEnd < line.size() && IsDigit(line[numberEnd])) ++numberEnd;
     size_t open = SkipBlanks(line, numberEnd);
-    size_t close = open < line.size() && line[open] == '"' ? QuotedEnd(line, open) : std::string_view::npos;
+    size_t close =
+        open < line.size() && line[open] == '"' ? QuotedEnd(line, open) : std::string_view::npos;
     if (close != std::string_view::npos) {
       std::string_view quoted = line.substr(open, close - open);
       out.text.append("#line ").append(line.substr(p, numberEnd - p)).append(" ").append(quoted);
@@ -56,7 +59,8 @@ void ConvertLine(std::string_view line, ConvertedText& out) {
       return;
     }
   }
-  if (IsDirective(line, p, "pragma") || IsDirective(line, p, "ident")) return;  // kept as an empty line
+  if (IsDirective(line, p, "pragma") || IsDirective(line, p, "ident"))
+    return;  // kept as an empty line
   out.text.append(line);
 }
 
@@ -74,7 +78,8 @@ std::string DecodeQuotedName(const std::string& quoted) {
     c = quoted[++p];
     if (c >= '0' && c <= '7') {
       int value = 0;
-      for (int digits = 0; digits < 3 && p < end && quoted[p] >= '0' && quoted[p] <= '7'; ++digits, ++p)
+      for (int digits = 0; digits < 3 && p < end && quoted[p] >= '0' && quoted[p] <= '7';
+           ++digits, ++p)
         value = value * 8 + (quoted[p] - '0');
       --p;
       name.push_back(static_cast<char>(value & 0xFF));

@@ -36,7 +36,7 @@ install_clang() {
 build_fuzzer() {
   install_clang
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPELMORA_FUZZ=ON \
-    -DPELMORA_TESTS=OFF -DPELMORA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DPELMORA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target compile_fuzzer -j "${FUZZ_BUILD_JOBS:-4}"
 }
 

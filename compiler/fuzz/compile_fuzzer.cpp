@@ -142,11 +142,11 @@ std::string FailedCheckPlace(const std::string& text) {
   size_t check = text.find(kCheckFailed);
   if (check == std::string::npos) return "";
   size_t at = text.find("\nat (", check);
-  if (at == std::string::npos) return "unknown";
+  if (at == std::string::npos) return "";
   at += 5;
   size_t close = text.find(") ", at);
   size_t end = text.find('\n', at);
-  if (close == std::string::npos || end == std::string::npos || close > end) return "unknown";
+  if (close == std::string::npos || end == std::string::npos || close > end) return "";
   std::string line = text.substr(at, close - at), routine = text.substr(close + 2, end - close - 2);
   for (char& c : routine)
     if (c == ':') c = '_';

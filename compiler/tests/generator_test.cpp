@@ -249,8 +249,15 @@ TEST_F(GeneratorTest, MoveUpCarriesSitesJumpsAndRelocationsWithTheCode) {
   g.JumpHere(inIncrement);                  // 23
   g.AddDebugLine({P, L"a.c", 2, 5}, L"");
   g.AddDebugLine({I, L"a.c", 2, 9}, L"");
+  auto atStart = MakeObject(OK_LABEL, L"$continue");
+  auto inside = MakeObject(OK_LABEL, L"$inside");
+  Place(g, atStart, P);
+  Place(g, inside, 19);
 
   EXPECT_EQ(g.MoveUp(P, I), 13);
+  EXPECT_EQ(atStart->address, P);  // now the increment's start
+  EXPECT_EQ(inside->address, 9);   // moved with the increment
+  EXPECT_EQ(top->address, 3);
   // The increment now starts at P and the condition at C = 13.
   EXPECT_EQ(CodeOf(g), Join({Op16(vm::ENTER, 0), Op16(vm::JMP, -(3 + 3)),
                              Op16(vm::CADDR, 0), Op16(vm::JMP, 13 - 12), Op(vm::DROP),

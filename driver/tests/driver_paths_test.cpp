@@ -39,7 +39,8 @@ TEST(DriverPaths, WorkFilesLiveInAPrivateFolder) {
   EXPECT_EQ(folder.parent_path(), tmp.Path());
   EXPECT_EQ(base, folder.string() + "/" + folder.filename().string() + "_tmp");
 
-  for (const char* ext : {".mca", ".mco", ".bin"}) tmp.Write(base.substr(tmp.Path().size() + 1) + ext, "x");
+  for (const char* ext : {".mca", ".mco", ".bin"})
+    tmp.Write(base.substr(tmp.Path().size() + 1) + ext, "x");
   DeleteWorkFiles(base);
   EXPECT_FALSE(std::filesystem::exists(folder));
 

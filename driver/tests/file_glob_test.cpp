@@ -15,7 +15,8 @@ class FileGlobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.Path().empty());
-    for (const char* name : {"src/b.c", "src/a.c", "src/C.c", "src/x.h", "src/sub/y.c", "src/[1].c"})
+    for (const char* name :
+         {"src/b.c", "src/a.c", "src/C.c", "src/x.h", "src/sub/y.c", "src/[1].c"})
       dir_.Write(name, "");
     ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
   }

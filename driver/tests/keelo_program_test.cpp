@@ -1,7 +1,7 @@
 // The Keelo program run as a child process in a private work folder, as the
 // development environment runs it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +45,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid;
   RunResult result;
@@ -73,8 +75,7 @@ const char kHello[] =
     "    return 0;\n"
     "}\n";
 
-const char kSumHeader[] =
-    "unsigned sum(unsigned n);\n";
+const char kSumHeader[] = "unsigned sum(unsigned n);\n";
 
 const char kSum[] =
     "#include \"sum.h\"\n"
@@ -138,6 +139,7 @@ TEST_F(KeeloTest, CommandLineFailuresHaveTheirExitCodes) {
       {{"-x"}, 64, "Invalid argument: -x\n"},
       {{"src/hello.c", "-o"}, 64, "Invalid argument: -o\n"},
       {{"-Isrc"}, 64, "Invalid argument: -Isrc\n"},
+      {{"-o", "-v", "src/hello.c"}, 64, "Invalid argument: -o\n"},
       {{"nomatch*.c"}, 23, "Error enumerating input files\n"},
       {{"nofolder/*.c"}, 23, "Error enumerating input files\n"},
   };
@@ -152,8 +154,9 @@ TEST_F(KeeloTest, CommandLineFailuresHaveTheirExitCodes) {
 }
 
 TEST_F(KeeloTest, HelpPrintsTheUsageAndDoesNothing) {
-  for (auto args : {std::vector<std::string>{"--help", "src/hello.c"},
-                    std::vector<std::string>{"-?", "-o"}, std::vector<std::string>{"/?"}}) {
+  for (auto args :
+       {std::vector<std::string>{"--help", "src/hello.c"}, std::vector<std::string>{"-?", "-o"},
+        std::vector<std::string>{"-v", "--help", "-x"}}) {
     RunResult r = Keelo(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kUsage);
@@ -171,14 +174,27 @@ TEST_F(KeeloTest, BuildWritesTheImageAndItRuns) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.bin", "hello.hex", "hello.kobj", "hello.rsp",
-                                                   "output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_EQ(WorkFiles(),
+            (std::vector<std::string>{"hello.bin", "hello.hex", "hello.kobj", "hello.rsp",
+                                      "output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
   EXPECT_TRUE(TmpIsEmpty());
 
   RunResult run = RunProgram(PELMORA_TOOLCHAIN_DIR "/Drovin", {"hello.bin"}, work_, tmp_);
   EXPECT_NE(run.out.find("drovin::_Put232\nHdrovin::_Put232\nidrovin::_Send232D16\n10 \n"),
             std::string::npos)
       << run.out;
+}
+
+// The example that scripts/run-example.sh builds and runs.
+TEST_F(KeeloTest, ExampleProgramBuildsAndRuns) {
+  root_.Write("work/hello.c", ReadFile(PELMORA_SOURCE_DIR "/examples/hello/hello.c"));
+  RunResult r = Keelo({"-o", "hello.kobj", "hello.c"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RunResult run = RunProgram(PELMORA_TOOLCHAIN_DIR "/Drovin", {"hello.bin"}, work_, tmp_);
+  EXPECT_EQ(run.status, 0);
+  for (const char* shown :
+       {"Hello from Pelmora!", "1 drovin::_Send232D16\n4 ", "25 ", "\n:", "55 "})
+    EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\n" << run.out;
 }
 
 TEST_F(KeeloTest, OutputDefaultsToTheFirstUserFile) {
@@ -210,7 +226,8 @@ TEST_F(KeeloTest, VerboseProgressLines) {
   std::string out = std::regex_replace(r.out, kpp, "KPP");
   EXPECT_EQ(out.rfind("-- preprocessing: '" PELMORA_TOOLCHAIN_DIR "/lib/crt.c'\n", 0), 0u) << out;
   EXPECT_NE(out.find("-- preprocessing: 'sum.c'\n"), std::string::npos);
-  EXPECT_NE(out.find("-- linking: 'v.kobj'...\n\n-- linkage end (0 errors)!\n\n\n-- build end (0 errors)!\n\n"),
+  EXPECT_NE(out.find("-- linking: 'v.kobj'...\n\n-- linkage end (0 errors)!\n\n\n-- build end (0 "
+                     "errors)!\n\n"),
             std::string::npos)
       << out;
 }
@@ -230,17 +247,29 @@ TEST_F(KeeloTest, SyntaxCheckStopsAtTheFirstFailingFile) {
   EXPECT_FALSE(Exists("output.kdbg"));
 }
 
+// The compiler ends the process on a token it cannot hold; the driver's
+// temporary file goes with it.
+TEST_F(KeeloTest, CompilerExitLeavesNoTemporaryFile) {
+  root_.Write("work/long.c", "int " + std::string(40000, 'x') + ";\n");
+  RunResult r = Keelo({"-c", "long.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "--- Too long token value\n");
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
 TEST_F(KeeloTest, PreprocessingErrorsAddUpAndSkipTheLink) {
   root_.Write("work/errs.c", "#error one\n#error two\n");
   RunResult r = Keelo({"-v", "errs.c", "sum.c", "missing.c", "-I", "src"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("errs.c:2:2: error: #error two"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("missing.c: No such file or directory"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("-- preprocessing: 'sum.c'\n\n-- preprocessing end (0 errors)!\n\n-- compiling: "),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("-- preprocessing: 'sum.c'\n\n-- preprocessing end (0 errors)!\n\n-- compiling: "),
+      std::string::npos)
       << r.out;  // still compiled
   EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"errs.c", "output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"errs.c", "output.kdbg", "src/hello.c",
+                                                   "src/sum.h", "sum.c"}));
   EXPECT_TRUE(TmpIsEmpty());
 
   // -p keeps the text of the files that were preprocessed without errors.
@@ -261,8 +290,21 @@ TEST_F(KeeloTest, DependencyListReplacesItsResponseFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(Work("hello.deps")),
             "src/hello.c\n" PELMORA_TOOLCHAIN_DIR "/include/sys/vm_stdinc.h\nsrc/sum.h\nsum.c\n");
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.deps", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_EQ(WorkFiles(),
+            (std::vector<std::string>{"hello.deps", "src/hello.c", "src/sum.h", "sum.c"}));
   EXPECT_TRUE(TmpIsEmpty());
+}
+
+// The development environment passes full paths to -c and -L.
+TEST_F(KeeloTest, FullPathsAreFiles) {
+  RunResult r = Keelo({"-c", "-I", Work("src"), Work("src/hello.c")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string deps = Work("full.deps");
+  root_.Write("work/full.deps", "\"" + Work("sum.c") + "\"\n");
+  r = Keelo({"-L", deps, "-I=src", "@" + deps});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(deps),
+            Work("sum.c") + "\n" PELMORA_TOOLCHAIN_DIR "/include/sys/vm_stdinc.h\nsrc/sum.h\n");
 }
 
 TEST_F(KeeloTest, NoUserFileCompilesTheRuntimeOnly) {
@@ -270,11 +312,13 @@ TEST_F(KeeloTest, NoUserFileCompilesTheRuntimeOnly) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("lib/crt.c"), std::string::npos);
   EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+  EXPECT_EQ(WorkFiles(),
+            (std::vector<std::string>{"output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
 }
 
 TEST_F(KeeloTest, LinkErrorCountsAsOne) {
-  root_.Write("work/undef.c", "void missing(void);\nint main(void)\n{\n    missing();\n    return 0;\n}\n");
+  root_.Write("work/undef.c",
+              "void missing(void);\nint main(void)\n{\n    missing();\n    return 0;\n}\n");
   RunResult r = Keelo({"undef.c"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
@@ -304,7 +348,8 @@ TEST_F(KeeloTest, ResourcesArePlacedAndAddressed) {
   EXPECT_EQ(image.substr(0x2FFF0, 2), "\x01\xFF");  // firmware major 1, runtime version 255
   EXPECT_TRUE(TmpIsEmpty());
   RunResult run = RunProgram(PELMORA_TOOLCHAIN_DIR "/Drovin", {"player.bin"}, work_, tmp_);
-  EXPECT_NE(run.out.find("_PlaySnd(index=1, speechTable=030000, scale=0)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("_PlaySnd(index=1, speechTable=030000, scale=0)"), std::string::npos)
+      << run.out;
 
   // Resource files that the program does not use place nothing.
   r = Keelo({"-r", "res/sounds.mco", "-o", "plain.kobj", "sum.c", "src/hello.c", "-I", "src"});

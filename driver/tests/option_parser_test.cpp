@@ -33,7 +33,8 @@ Parsed Parse(std::vector<std::string> words, const OptionEntry* table = DriverOp
     if (out.options.size() > 20) break;  // a parser that never ends
   }
   EXPECT_STREQ(argv[0], "prog");
-  for (int i = parser.FileIndex(); i < static_cast<int>(argv.size()); ++i) out.files.push_back(argv[i]);
+  for (int i = parser.FileIndex(); i < static_cast<int>(argv.size()); ++i)
+    out.files.push_back(argv[i]);
   return out;
 }
 
@@ -72,10 +73,27 @@ TEST(OptionParser, DriverTable) {
       {{"-o", "/"}, {"1 -o [/] 0"}, {}},
   };
   for (const auto& c : cases) {
-    Parsed p = Parse(c.words);
+    Parsed p = Parse(c.words, DriverOptionTable, kOptExactOnly | kOptShortArgs);
     std::string label = ::testing::PrintToString(c.words);
     EXPECT_EQ(p.options, c.options) << label;
     EXPECT_EQ(p.files, c.files) << label;
+  }
+}
+
+// The driver's own flags: a word that begins with a slash is a full path.
+TEST(OptionParser, DriverFlagsTakeFullPaths) {
+  const OptionCase cases[] = {
+      {{"/c"}, {}, {"/c"}},
+      {{"-c", "/path/file.c"}, {"7 -c 0"}, {"/path/file.c"}},
+      {{"-L", "/p/x.deps", "/p/a.c"}, {"11 -L [/p/x.deps] 0"}, {"/p/a.c"}},
+      {{"-o", "/tmp/x"}, {"1 -o [/tmp/x] 0"}, {}},
+      {{"-o", "-v"}, {"1 -o -6", "6 -v 0"}, {}},
+      {{"-Idir"}, {"-1 -Idir -1"}, {}},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse(c.words);
+    EXPECT_EQ(p.options, c.options) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(p.files, c.files) << ::testing::PrintToString(c.words);
   }
 }
 
@@ -87,14 +105,10 @@ TEST(OptionParser, NoErrorsKeepsWordsIntact) {
 }
 
 const OptionEntry kOtherTable[] = {
-    {1, "-X", OptionArgKind::Combined},
-    {2, "-O", OptionArgKind::Optional},
-    {3, "--verbose", OptionArgKind::None},
-    {4, "--version", OptionArgKind::None},
-    {5, "-a", OptionArgKind::None},
-    {6, "-b", OptionArgKind::None},
-    {7, "-s", OptionArgKind::Separate},
-    {-1, nullptr, OptionArgKind::None},
+    {1, "-X", OptionArgKind::Combined},    {2, "-O", OptionArgKind::Optional},
+    {3, "--verbose", OptionArgKind::None}, {4, "--version", OptionArgKind::None},
+    {5, "-a", OptionArgKind::None},        {6, "-b", OptionArgKind::None},
+    {7, "-s", OptionArgKind::Separate},    {-1, nullptr, OptionArgKind::None},
 };
 
 TEST(OptionParser, OtherKindsAndFlags) {
@@ -115,7 +129,9 @@ TEST(OptionParser, OtherKindsAndFlags) {
       {5 | kOptCaseShort, {"-A"}, {"5 -a 0"}},
       {5 | kOptCaseShort, {"--VERBOSE"}, {"-1 --VERBOSE -1"}},
       {5 | kOptCaseLong, {"--VERBOSE"}, {"3 --verbose 0"}},
-      {5 | kOptClump, {"-ab", "-bs", "v", "-bXq"}, {"5 -a 0", "6 -b 0", "6 -b 0", "7 -s [v] 0", "6 -b 0", "1 -X [q] 0"}},
+      {5 | kOptClump,
+       {"-ab", "-bs", "v", "-bXq"},
+       {"5 -a 0", "6 -b 0", "6 -b 0", "7 -s [v] 0", "6 -b 0", "1 -X [q] 0"}},
       {5 | kOptClump, {"-az"}, {"5 -a 0", "-1 -z -1"}},
       {5 | kOptNoSlash, {"/a"}, {}},
   };

@@ -61,8 +61,8 @@ TEST_F(ResponseFileTest, FilesAreReplacedByTheirWords) {
                                  "\"src/main.c\"");
   std::string empty = dir_.Write("empty.rsp", "");
   EXPECT_EQ(Expand({"Keelo", "-v", "@" + build, "x.c", "@" + empty, "y.c"}),
-            (Words{"Keelo", "-v", "-r", "res/a b.mco", "-o", "main.kobj", "@other.rsp", "src/main.c",
-                   "x.c", "y.c"}));
+            (Words{"Keelo", "-v", "-r", "res/a b.mco", "-o", "main.kobj", "@other.rsp",
+                   "src/main.c", "x.c", "y.c"}));
 }
 
 TEST_F(ResponseFileTest, FirstFileThatCannotBeOpenedStops) {

@@ -65,7 +65,10 @@ std::optional<SourcePlace> ParseSourcePlace(std::string_view text) {
     place.line = ReadDecimal(rest);
     if (!rest.empty() && rest[0] == ':') {
         rest.remove_prefix(1);
-        place.column = ReadDecimal(rest);
+        std::string_view number = rest;
+        int column = ReadDecimal(rest);
+        if (rest.size() != number.size())  // only digits name a column
+            place.column = column;
     }
     return place;
 }

@@ -32,7 +32,8 @@ struct SourcePlace {
 // The place a line names: a file name in double quotes followed by a colon,
 // or a bare name up to the first colon; then a decimal line number (leading
 // white space and a sign allowed, 0 without digits) and, when a colon follows
-// it directly, a column. None when the line names no file that way (lines
+// it directly, the column given by the number after that colon (1 when no
+// number follows). None when the line names no file that way (lines
 // shorter than 4 characters included). Whether the file exists is for the
 // caller to see.
 std::optional<SourcePlace> ParseSourcePlace(std::string_view lineText);

@@ -27,15 +27,16 @@ int GetSubfolderDepth(std::string_view outer, std::string_view inner) {
 }
 
 std::string StripFolderLevels(std::string_view folder, int n) {
-    bool root = folder == "/";
-    if (!root && !folder.empty() && folder.back() == '/')
+    if (folder == "/")
+        return "/";  // nothing lies above the root
+    if (!folder.empty() && folder.back() == '/')
         folder.remove_suffix(1);
     for (int i = 0; i < n; ++i) {
         size_t slash = folder.rfind('/');
         if (slash != std::string_view::npos)
             folder = folder.substr(0, slash);
     }
-    if (folder.empty() && !root)
+    if (folder.empty())
         return "/";
     return std::string(folder);
 }

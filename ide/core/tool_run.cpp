@@ -20,22 +20,21 @@ std::vector<std::string> CLineCutter::Feed(std::string_view bytes) {
             m_pending += c;
     std::vector<std::string> lines;
     for (;;) {
+        // The earliest line end counts: LF, CR LF, or a lone CR.
         size_t cr = m_pending.find('\r');
         size_t lf = m_pending.find('\n');
         std::string line;
-        bool replaceNext;
-        if (cr != std::string::npos && cr + 1 != lf) {
-            // A lone CR (an LF before it stays inside the line).
-            if (cr + 1 == m_pending.size())
-                break;
-            line = m_pending.substr(0, cr);
-            m_pending.erase(0, cr + 1);
-            replaceNext = true;
-        } else if (lf != std::string::npos) {
-            size_t end = lf > 0 && m_pending[lf - 1] == '\r' ? lf - 1 : lf;
-            line = m_pending.substr(0, end);
+        bool replaceNext = false;
+        if (lf != std::string::npos && (cr == std::string::npos || lf < cr)) {
+            line = m_pending.substr(0, lf);
             m_pending.erase(0, lf + 1);
-            replaceNext = false;
+        } else if (cr != std::string::npos) {
+            if (cr + 1 == m_pending.size())
+                break;  // the next bytes may bring its LF
+            line = m_pending.substr(0, cr);
+            bool pair = m_pending[cr + 1] == '\n';
+            m_pending.erase(0, pair ? cr + 2 : cr + 1);
+            replaceNext = !pair;
         } else {
             break;
         }

@@ -10,8 +10,9 @@
 
 namespace obrenta {
 
-// Cuts a run's output into lines. A line ends at LF, CR LF or a lone CR; the
-// line after a lone CR carries a leading "\r" (it replaces the line before).
+// Cuts a run's output into lines. A line ends at the first of LF, CR LF or a
+// lone CR; the line after a lone CR carries a leading "\r" (it replaces the
+// line before).
 // A CR at the very end of what has arrived waits for the next bytes, which may
 // bring its LF.
 class CLineCutter {

@@ -107,6 +107,18 @@ TEST_F(PreprocessFileTest, OptionsAndLineNumbers) {
   EXPECT_EQ(PlaceOf(text, "gone"), "");
 }
 
+TEST_F(PreprocessFileTest, ByteOrderMarkIsKept) {
+  Write("utf8.c", "\xEF\xBB\xBF" "char s[] = \"h\xC3\xA9\";\n");
+  Write("latin1.c", "char s[] = \"h\xE9\";\n");
+  std::string diagnostics;
+  ASSERT_EQ(Run("utf8.c", "utf8.i", diagnostics), 0) << diagnostics;
+  ASSERT_EQ(Run("latin1.c", "latin1.i", diagnostics), 0) << diagnostics;
+  EXPECT_EQ(ReadFile("utf8.i").rfind("\xEF\xBB\xBF#line 0 \"utf8.c\"\n", 0), 0u);
+  EXPECT_NE(ReadFile("utf8.i").find("\"h\xC3\xA9\""), std::string::npos);
+  EXPECT_EQ(ReadFile("latin1.i").rfind("#line 0 \"latin1.c\"\n", 0), 0u);
+  EXPECT_NE(ReadFile("latin1.i").find("\"h\xE9\""), std::string::npos);
+}
+
 TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
   Write("two.c", "#error first\n#warning only a warning\nint x;\n#error second\n");
   Write("missing_header.c", "#include \"nowhere.h\"\n");

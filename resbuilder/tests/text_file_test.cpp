@@ -1,7 +1,6 @@
 #include "resbuilder/text_file.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,7 +46,7 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, LineEndsAndEmptyLines) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(Lines("a\nb"), (V{"a", "b"}));         // last line without a line feed
+  EXPECT_EQ(Lines("a\nb"), (V{"a", "b"}));          // last line without a line feed
   EXPECT_EQ(Lines("a\n\nb\n"), (V{"a", "", "b"}));  // empty line inside, none after the last
   EXPECT_EQ(Lines(""), V{});
   EXPECT_EQ(Lines("\n"), V{""});

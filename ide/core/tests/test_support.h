@@ -49,6 +49,10 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished.size() >= count; });
     }
+    std::vector<std::pair<int, int>> Finished() {
+        std::lock_guard lock(m_mutex);
+        return finished;
+    }
     std::vector<PostedLine> Lines() {
         std::lock_guard lock(m_mutex);
         return lines;
@@ -140,6 +144,23 @@ public:
     }
     std::string path;  // ends with "/"
 };
+
+// Hands every end notice to the project as the main frame does, until no run
+// of the project is active (a successful dependency run starts the tags run).
+inline void SettleRuns(CPelmoraProject& project, RecordingHost& host, size_t& handled) {
+    for (;;) {
+        bool active = false;
+        for (int kind = 0; kind < kToolKindCount; ++kind)
+            active = active || project.IsRunning(kind);
+        if (!active)
+            return;
+        if (!host.WaitFinished(handled + 1))
+            return;
+        auto finished = host.Finished();
+        for (; handled < finished.size(); ++handled)
+            OnToolFinished(&project, host, finished[handled].first, finished[handled].second);
+    }
+}
 
 // Toolchain folders that hold no programs, so every run fails to start at once.
 inline ToolchainFolders NoTools() { return {"/nonexistent-obrenta-tools/", "/nonexistent-obrenta-tools/"}; }

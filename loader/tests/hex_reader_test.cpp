@@ -1,0 +1,165 @@
+#include "loader/hex_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using loader_test::ScratchFolder;
+
+// One Intel HEX record with a correct checksum.
+std::string Record(int type, int address, const std::vector<uint8_t>& data) {
+  char text[16];
+  int sum = static_cast<int>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+  std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<int>(data.size()), address, type);
+  std::string line = text;
+  for (uint8_t b : data) {
+    std::snprintf(text, sizeof text, "%02X", b);
+    line += text;
+    sum += b;
+  }
+  std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  return line + text + "\n";
+}
+
+std::string Upper(int high) {
+  return Record(4, 0, {static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high)});
+}
+
+std::vector<uint8_t> Bytes(int count, int first) {
+  std::vector<uint8_t> data;
+  for (int i = 0; i < count; ++i) data.push_back(static_cast<uint8_t>(first + i));
+  return data;
+}
+
+class HexReaderTest : public ::testing::Test {
+ protected:
+  // Reads the text as a HEX file; the result, with standard error in err.
+  int Read(const std::string& text) {
+    path = tmp.Write("user.hex", text);
+    testing::internal::CaptureStderr();
+    int result = ReadHexFile(path.c_str(), image);
+    err = testing::internal::GetCapturedStderr();
+    return result;
+  }
+  int UsedSectors() const {
+    int n = 0;
+    for (uint8_t s : image.sectors) {
+      EXPECT_TRUE(s == kSectorUsed || s == kSectorUntouched);
+      n += s == kSectorUsed;
+    }
+    return n;
+  }
+
+  ScratchFolder tmp;
+  FlashImage image;
+  std::string path, err;
+};
+
+TEST_F(HexReaderTest, RecordAtSegmentEndFillsItsBytesAndMarksOneSector) {
+  ASSERT_EQ(Read(Upper(2) + Record(0, 0xFFF0, Bytes(16, 0x10)) + Record(1, 0, {})), 0);
+  EXPECT_EQ(err, "");
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(image.program[0x2FFF0 + i], 0x10 + i);
+  EXPECT_EQ(image.program[0x2FFEF], 0xFF);
+  EXPECT_EQ(image.sectors[0x2F], kSectorUsed);
+  EXPECT_EQ(UsedSectors(), 1);
+  int covered = 0;
+  for (uint8_t b : image.program) covered += b != 0xFF;
+  EXPECT_EQ(covered, 16);
+}
+
+TEST_F(HexReaderTest, RecordAcrossASectorBoundaryMarksBothSectors) {
+  ASSERT_EQ(Read(Record(0, 0x1FFC, Bytes(8, 0))), 0);
+  EXPECT_EQ(image.sectors[1], kSectorUsed);
+  EXPECT_EQ(image.sectors[2], kSectorUsed);
+  EXPECT_EQ(UsedSectors(), 2);
+}
+
+TEST_F(HexReaderTest, OnlyDataAndWellFormedExtendedAddressRecordsCount) {
+  std::string text = Upper(3) + Record(0, 0x0100, {0xAA}) +
+                     Record(1, 0, {}) +                        // end of file: reading goes on
+                     Record(4, 0, {0x00, 0x05, 0x00, 0x00}) +  // four bytes: ignored
+                     Record(4, 0x0010, {0x00, 0x06}) +         // address not 0: ignored
+                     Record(2, 0, {0x10, 0x00}) + Record(3, 0, {0, 0, 0, 0}) + Record(5, 0, {0, 0, 0, 0}) +
+                     Record(0x22, 0, {1}) + Record(0, 0x0101, {0xBB});
+  ASSERT_EQ(Read(text), 0);
+  EXPECT_EQ(image.program[0x30100], 0xAA);
+  EXPECT_EQ(image.program[0x30101], 0xBB);
+  EXPECT_EQ(UsedSectors(), 1);
+}
+
+TEST_F(HexReaderTest, AcceptsLowerCaseCarriageReturnsAndTextAfterTheChecksum) {
+  std::string line = Record(0, 0x00AB, {0xCD, 0xEF});
+  for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  line.insert(line.size() - 1, "  ; note\r");
+  ASSERT_EQ(Read("\nnot a record\n" + line), 0);
+  EXPECT_EQ(image.program[0xAB], 0xCD);
+  EXPECT_EQ(image.program[0xAC], 0xEF);
+}
+
+// A data record without bytes places nothing and marks no sector, wherever
+// its address points.
+TEST_F(HexReaderTest, EmptyDataRecordChangesNothing) {
+  ASSERT_EQ(Read(Record(0, 0, {}) + Upper(8) + Record(0, 0, {}) + Record(0, 0x1234, {})), 0);
+  EXPECT_EQ(UsedSectors(), 0);
+}
+
+TEST_F(HexReaderTest, BadRecordsGiveTheirCodeLineAndFile) {
+  struct Case {
+    std::string text;
+    int code;
+    int line;
+  } const cases[] = {
+      // Blank lines and lines without ":" count in the line number.
+      {"\n\nfoo\n" + Record(0, 0, {1}) + "\n\n\n\n\n\n\n:0100000001FF\n", 7, 12},
+      {":0100000001\n", 6, 1},    // checksum missing
+      {":01000\n", 6, 1},         // header cut short
+      {":01000000G1FE\n", 6, 1},  // not a hexadecimal digit
+      {":0 0000000100\n", 6, 1},  // a blank inside a field
+      {Upper(1) + Record(0, 0xFFF0, Bytes(32, 0)), 9, 2},
+      {Upper(8) + Record(0, 0, {1}), 8, 2},
+      {Upper(0xFFFF) + Record(0, 0xFFF0, Bytes(16, 0)), 8, 2},  // would wrap past 4 GB
+      {Upper(7) + Record(0, 0xFFF9, Bytes(8, 0)), 9, 2},        // the flash ends at a segment end
+  };
+  const char* format[] = {nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          "Error: unexpected format at line %d in input file (%s)\n",
+                          "Error: invalid checksum at line %d in input file (%s)\n",
+                          "Error: out of available memory at line %d in file (%s)\n",
+                          "Error: crossing segment boundary at line %d in file (%s)\n"};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.text), c.code) << c.text;
+    char expected[512];
+    std::snprintf(expected, sizeof expected, format[c.code], c.line, path.c_str());
+    EXPECT_EQ(err, expected) << c.text;
+  }
+}
+
+TEST_F(HexReaderTest, MissingFileIsCodeFive) {
+  std::string missing = tmp.File("none.hex");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadHexFile(missing.c_str(), image), 5);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: cannot open input file (" + missing + ")\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadHexFile(tmp.Path().c_str(), image), 5);  // a folder
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(HexReaderTest, ImageAndMapAreResetBeforeReading) {
+  ASSERT_EQ(Read(Record(0, 0, {1})), 0);
+  ASSERT_EQ(Read(Record(0, 0x2000, {2})), 0);
+  EXPECT_EQ(image.program[0], 0xFF);
+  EXPECT_EQ(image.sectors[0], kSectorUntouched);
+  EXPECT_EQ(UsedSectors(), 1);
+}
+
+}  // namespace
