@@ -63,11 +63,11 @@ void WriteDiagnostic(std::wstring_view text);
 struct ErrorManager {
   static const wchar_t* ErrMsg(int number);   // E001 to E065
   static const wchar_t* WarnMsg(int number);  // W001 to W008
-  static const wchar_t* LinkMsg(int number);  // L001 and L002
+  static const wchar_t* LinkMsg(int number);  // L001 to L003
 
   static constexpr int kErrorCount = 65;
   static constexpr int kWarningCount = 8;
-  static constexpr int kLinkCount = 2;
+  static constexpr int kLinkCount = 3;
 };
 
 // The last terminal token kind: syntax error indexes up to it name a token.

@@ -145,12 +145,8 @@ void Parser::BuildLink() {
 }
 
 // A global data area the image's LIFTN count cannot reserve: linker error
-// L003, in place of a wrapped size. Until the message table holds L003 its
-// text is given here.
-void Parser::DataSpaceError() {
-  if constexpr (ErrorManager::kLinkCount >= 3) LinkError(3);
-  errors.LinkError(3, L"out of data space");
-}
+// L003, in place of a wrapped size.
+void Parser::DataSpaceError() { LinkError(3); }
 
 void Parser::LinkError(int number, const MessageArgs& values) {
   errors.LinkError(number, FormatFields(ErrorManager::LinkMsg(number), values));

@@ -85,6 +85,7 @@ static const wchar_t* const kWarningMessages[ErrorManager::kWarningCount] = {
 static const wchar_t* const kLinkMessages[ErrorManager::kLinkCount] = {
     L"external symbol '%s' not defined",  // L001
     L"out of code space",                 // L002
+    L"out of data space",                 // L003
 };
 
 const wchar_t* ErrorManager::ErrMsg(int number) {

@@ -97,6 +97,7 @@ TEST(MessageTables, EveryNumberPrintsItsExactText) {
       {L"W008", L"function call missing argument list"},
       {L"L001", L"external symbol '%s' not defined"},
       {L"L002", L"out of code space"},
+      {L"L003", L"out of data space"},
   };
   int errors = 0, warnings = 0, links = 0;
   for (const NumberedText& row : expected) {
@@ -124,7 +125,7 @@ TEST(MessageTables, NumberOutsideATableFailsItsCheck) {
       {ErrorManager::ErrMsg, 0, "(\"missing error message\",false)", "Keelo::ErrorManager::ErrMsg"},
       {ErrorManager::ErrMsg, 66, "(\"missing error message\",false)", "Keelo::ErrorManager::ErrMsg"},
       {ErrorManager::WarnMsg, 9, "(\"missing warning message\",false)", "Keelo::ErrorManager::WarnMsg"},
-      {ErrorManager::LinkMsg, 3, "(\"missing linker message\",false)", "Keelo::ErrorManager::LinkMsg"},
+      {ErrorManager::LinkMsg, 4, "(\"missing linker message\",false)", "Keelo::ErrorManager::LinkMsg"},
       {ErrorManager::LinkMsg, -1, "(\"missing linker message\",false)", "Keelo::ErrorManager::LinkMsg"},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,6 @@
 #include "ide/core/ini_file.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "ide/core/text_util.h"
 
@@ -11,14 +8,10 @@ namespace obrenta {
 
 bool CIniFile::Load(const std::string& path) {
     m_sections.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadWholeFile(path, text))
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return false;
-    Parse(text.str());
+    Parse(text);
     return true;
 }
 

@@ -1,9 +1,7 @@
 #include "ide/core/tags_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "ide/core/project.h"
 #include "ide/core/text_util.h"
@@ -88,14 +86,10 @@ std::optional<TagEntry> ParseTagLine(std::string_view line) {
 }
 
 bool CTagsFile::Open(const std::string& path) {
-    m_entries.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    Parse(text.str());
-    return true;
+    std::string text;
+    bool ok = ReadWholeFile(path, text);
+    Parse(text);
+    return ok;
 }
 
 void CTagsFile::Parse(std::string_view text) {

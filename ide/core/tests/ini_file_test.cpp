@@ -10,11 +10,12 @@ namespace {
 TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
     CIniFile ini;
     ini.Parse("; comment\r\n[Obrenta]\r\n  Version = 0x0100  \r\n[source files]\nFile0=main.c\nFILE0=other.c\n"
-              "no equals sign\n[Source Files]\nFile1=b.c\n");
+              "no equals sign\n[Source Files]\nFile1=b.c\nFile2=x;y=z.c\n");
     EXPECT_EQ(ini.GetString("OBRENTA", "version"), "0x0100");
     EXPECT_EQ(ini.GetString("Source Files", "File0"), "main.c");  // the first of two equal keys
     EXPECT_EQ(ini.GetString("Source Files", "File1"), "b.c");      // a repeated section continues
-    EXPECT_EQ(ini.GetString("Source Files", "File2", "dflt"), "dflt");
+    EXPECT_EQ(ini.GetString("Source Files", "File2"), "x;y=z.c");  // ";" starts a comment only at a line's start
+    EXPECT_EQ(ini.GetString("Source Files", "File3", "dflt"), "dflt");
     EXPECT_FALSE(ini.Get("Nowhere", "File0"));
 }
 

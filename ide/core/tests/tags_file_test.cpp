@@ -90,16 +90,17 @@ TEST(ProjectTags, MissingTagsFileGivesNothing) {
     EXPECT_EQ(project.GetTagCompletions("g"), "gv");
 }
 
-// The tags options as the environment passes them work with the installed ctags.
-TEST(ProjectTags, TagsFromTheInstalledCtags) {
-    if (access("/usr/bin/ctags", X_OK) != 0)
+// The tags options as the environment passes them work with the ctags of the
+// build tree's toolkit folder (IDE/Addons/ctags).
+TEST(ProjectTags, TagsFromTheToolkitsCtags) {
+    ToolchainFolders folders = ToolchainFoldersFor(PELMORA_BINARY_DIR);
+    if (access((folders.addons + "ctags").c_str(), X_OK) != 0)
         GTEST_SKIP() << "no ctags installed";
     testing::TempFolder dir;
     dir.Write("m.c", "int add(int a, int b);\nint add(int a, int b) { return a + b; }\n"
                      "void __attribute__((native(3))) LedOn(void);\nint gv;\n");
     dir.Write("demo.deps", "m.c\n");
     testing::RecordingHost host;
-    ToolchainFolders folders{"", "/usr/bin/"};
     ASSERT_EQ(CToolRun::Start(TagsCommand(folders, dir.path, dir.path + "demo.tags", dir.path + "demo.deps"),
                               kToolTags, host),
               0);

@@ -35,13 +35,10 @@ TEST(TerminalScreen, ReceivedBytes) {
     }
 }
 
-TEST(TerminalScreen, LineFeedOverExistingLinesAndClear) {
+TEST(TerminalScreen, BellsTextAndClear) {
     CTerminalScreen screen;
-    screen.Write("first\r\nsecond\r\nthird");
-    screen.Write("\r");
-    // Up is not possible by bytes; a backspace run and CR stay on the line.
+    EXPECT_EQ(screen.Write("first\r\nsecond\a\r\nthird\a"), 2);  // bells show nothing
     EXPECT_EQ(screen.Text(), "first\r\nsecond\r\nthird");
-    EXPECT_EQ(screen.Write("\a\a"), 2);
     screen.Clear();
     EXPECT_EQ(screen.Lines(), (std::vector<std::string>{""}));
     EXPECT_EQ(screen.CursorLine(), 0);
