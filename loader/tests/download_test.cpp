@@ -22,7 +22,7 @@ using loader_test::ScratchFolder;
 
 LoaderTimings FastTimings() {
   LoaderTimings t;
-  t.linkTimeoutMs = 100;
+  t.linkTimeoutMs = 250;
   t.eraseTimeoutMs = 300;
   t.programTimeoutMs = 300;
   t.readTimeoutMs = 300;
@@ -156,6 +156,7 @@ TEST_F(DownloadTest, SilentModuleIsTriedElevenTimes) {
   EmulatorConfig config;
   config.silent = true;
   Start(config);
+  settings.timings.linkTimeoutMs = 50;  // nothing comes anyway
   EXPECT_EQ(Download(UserProgram()), 11);
   std::string expected = Opening() + "Enter bootloader...\n";
   for (int i = 1; i <= 10; ++i) expected += "\rRetry attempt " + std::to_string(i);

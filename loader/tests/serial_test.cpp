@@ -171,7 +171,8 @@ TEST_F(SerialTest, ReadTimeoutModes) {
   EXPECT_EQ(port.Read(buffer, 16, &got, kSerialInfinite), 0u);
   EXPECT_EQ(got, 0u);
   Send("xyz");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(port.SetMask(kEvRxChar), 0u);
+  ASSERT_EQ(port.WaitEvent(kSerialInfinite), 0u);
   EXPECT_EQ(port.Read(buffer, 16, &got, kSerialInfinite), 0u);
   EXPECT_EQ(got, 3u);
   // Mode 1: the read waits until the whole count has come, in pieces.
