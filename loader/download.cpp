@@ -51,17 +51,22 @@ std::vector<uint32_t> UsedSectors(const FlashImage& image) {
   return sectors;
 }
 
+bool ReadVersionByte(Bootloader& boot, uint32_t address, uint8_t& value) {
+  uint8_t byte;
+  if (!boot.ReadTargetByte(address, byte)) return false;
+  value = byte;
+  return true;
+}
+
 // The program must be built for the firmware in the module; only checked
 // when the image starts with a user program.
 int CheckFirmwareVersion(Bootloader& boot, const FlashImage& image, uint32_t lowestSector) {
   if (lowestSector != kUserProgramStart) return 0;
+  // A byte that cannot be read shows as 0xFF; the second is not asked for
+  // once the first failed.
   uint8_t major = 0xFF, minor = 0xFF;
-  bool read = boot.ReadTargetByte(kFirmwareVersionAddress, major);
-  if (!read) major = 0xFF;
-  if (read) {
-    read = boot.ReadTargetByte(kFirmwareVersionAddress + 1, minor);
-    if (!read) minor = 0xFF;
-  }
+  bool read = ReadVersionByte(boot, kFirmwareVersionAddress, major) &&
+              ReadVersionByte(boot, kFirmwareVersionAddress + 1, minor);
   uint8_t wantMajor = image.program[kProgramVersionAddress];
   uint8_t wantMinor = image.program[kProgramVersionAddress + 1];
   if (!read || major != wantMajor || minor != wantMinor)

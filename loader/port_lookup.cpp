@@ -34,6 +34,8 @@ std::string Upper(std::string text) {
 // the name of the device's driver.
 void DescribeDevice(const fs::path& device, SerialPortInfo& info) {
   std::error_code ec;
+  fs::path driver = fs::canonical(device / "driver", ec);
+  if (!ec) info.driver = driver.filename().string();
   fs::path real = fs::canonical(device, ec);
   if (ec) return;
   for (fs::path dir = real; dir.has_relative_path(); dir = dir.parent_path()) {
@@ -43,10 +45,8 @@ void DescribeDevice(const fs::path& device, SerialPortInfo& info) {
       info.description = ReadFirstLine(dir / "product");
       return;
     }
-    if (dir == dir.parent_path()) break;
   }
-  fs::path driver = fs::read_symlink(device / "driver", ec);
-  if (!ec) info.description = driver.filename().string();
+  info.description = info.driver;
 }
 
 // A port name without its folder, links followed ("/dev/serial/by-id/x" is

@@ -12,6 +12,7 @@ struct SerialPortInfo {
   std::string name;         // "ttyUSB0"
   std::string description;  // the USB product text, or the driver's name
   std::string hardwareId;   // "USB\VID_0403&PID_6015" for a USB device, else ""
+  std::string driver;       // the kernel driver's name ("ftdi_sio", "serial8250")
 };
 
 // The serial ports that have a device behind them, in natural order of their

@@ -1,5 +1,7 @@
 #include "ide/core/serial_port_list.h"
 
+#include "loader/port_lookup.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -137,51 +139,19 @@ std::vector<std::pair<int, std::string>> CSerialPortList::MenuItems() const {
 
 // ---- Enumeration through sysfs ------------------------------------------
 
-namespace {
-namespace fs = std::filesystem;
-
-std::string ReadFirstLine(const fs::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return std::string(Trim(line));
-}
-
-// The USB device folder above a tty's device (the one holding idVendor), or empty.
-fs::path UsbDeviceOf(const fs::path& device) {
-    std::error_code ec;
-    fs::path dir = fs::canonical(device, ec);
-    for (int up = 0; !ec && up < 4 && !dir.empty() && dir != dir.root_path(); ++up, dir = dir.parent_path())
-        if (fs::exists(dir / "idVendor", ec))
-            return dir;
-    return {};
-}
-}  // namespace
-
 std::vector<SerialPortInfo> EnumSerialPortsBySysfs(const std::string& root) {
     std::vector<SerialPortInfo> ports;
-    std::error_code walkError;
-    fs::path ttyClass = fs::path(root) / "class" / "tty";
-    for (fs::directory_iterator it(ttyClass, walkError), end; !walkError && it != end; it.increment(walkError)) {
-        std::error_code ec;
-        fs::path device = it->path() / "device";
-        if (!fs::exists(device, ec))
-            continue;  // virtual terminals and pseudo-terminals have no device
-        std::string driver = fs::canonical(device / "driver", ec).filename().string();
-        if (ec)
-            driver.clear();
-        if (driver == "serial8250")
+    for (const ::SerialPortInfo& port : ::EnumerateSerialPorts(root)) {
+        if (port.driver == "serial8250")
             continue;  // the 8250 driver lists its ports whether or not they exist
-        std::string description = driver;
-        if (fs::path usb = UsbDeviceOf(device); !usb.empty()) {
-            std::string product = ReadFirstLine(usb / "product");
-            std::string id = "VID_" + ReadFirstLine(usb / "idVendor") + "&PID_" + ReadFirstLine(usb / "idProduct");
-            for (char& c : id)
-                c = AsciiUpper(c);
-            description = (product.empty() ? driver : product) + ", " + id;
+        std::string description = port.description;
+        if (!port.hardwareId.empty()) {
+            // "USB\VID_xxxx&PID_xxxx" is shown without its bus prefix.
+            std::string id = port.hardwareId.substr(port.hardwareId.find('\\') + 1);
+            description = (port.description.empty() ? port.driver : port.description) + ", " + id;
         }
         // The bare tty name: the loader and the terminal put "/dev/" in front.
-        ports.push_back({it->path().filename().string(), description});
+        ports.push_back({port.name, description});
     }
     return ports;
 }

@@ -3,10 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -312,6 +315,47 @@ TEST_F(DownloadTest, QuarletDownloadsAHexFile) {
   EXPECT_EQ(run.out.rfind(kIdentified, 0), 0u) << run.out;
   EXPECT_EQ(emulator->flash[0x20002], 0x03);
   EXPECT_EQ(emulator->entries, 2);
+}
+
+// A parent reading through a pipe sees each progress line while the loader
+// still runs (the module here never answers, so the loader keeps retrying).
+TEST_F(DownloadTest, ProgressReachesAPipeAtOnce) {
+  EmulatorConfig config;
+  config.silent = true;
+  Start(config);
+  std::string hex = tmp.Write("user.hex", ":0100000001FE\n");
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::string program = loader_test::QuarletPath();
+  std::vector<char*> argv = {program.data(),   const_cast<char*>("-p"),
+                             slavePath.data(), const_cast<char*>("-c"),
+                             hex.data(),       nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string seen;
+  const std::string expected = Opening() + "Enter bootloader...\n";
+  auto start = std::chrono::steady_clock::now();
+  while (seen.size() < expected.size() &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    pollfd p{pipeFds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);  // still running
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  close(pipeFds[0]);
+  EXPECT_EQ(seen.substr(0, expected.size()), expected);
 }
 
 }  // namespace
