@@ -69,6 +69,24 @@ class Parser {
   [[noreturn]] void Error(int number, const MessageArgs& values = {});
   void Warning(int number, const MessageArgs& values = {});
 
+  // ==== nesting bound (parser_frame.cpp) ====
+  // The recursive productions (expressions, statements, declarators,
+  // structures) each hold a NestingGuard while they run. Past kMaxNesting
+  // levels the file stops with an internal-check report, so that hostile
+  // input cannot exhaust the stack or make block names grow without bound.
+  static constexpr int kMaxNesting = 512;
+  int nesting = 0;
+  class NestingGuard {
+   public:
+    explicit NestingGuard(Parser& parser);
+    ~NestingGuard() { --parser_.nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
   // ==== parser frame: Get, Expect, syntax errors, look-ahead resolvers (parser_frame.cpp) ====
   // Symbol sets that productions test the look-ahead against (InSymbolSet).
   enum SymbolSet : int {
@@ -378,10 +396,11 @@ class Parser {
     TagCycleBreaker(const TagCycleBreaker&) = delete;
     TagCycleBreaker& operator=(const TagCycleBreaker&) = delete;
     ~TagCycleBreaker();
-    void Add(const StrongRef<Type>& type) { types_.push_back(WeakRef<Type>(type)); }
+    // Keeps the member list of a tag type, which its qualified copies share.
+    void Add(const StrongRef<Type>& type) { lists_.push_back(WeakRef<MemberList>(type->members)); }
 
    private:
-    std::vector<WeakRef<Type>> types_;
+    std::vector<WeakRef<MemberList>> lists_;
   };
   TagCycleBreaker tagCycleBreaker;
 

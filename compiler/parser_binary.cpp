@@ -519,6 +519,7 @@ void Parser::AndExpr(StackValue& sval, bool needValue, bool& sideEffects) {
 
 // QuestionExpr: OrExpr '?' QuestionExpr ':' QuestionExpr | OrExpr
 void Parser::QuestionExpr(StackValue& sval, bool needValue, bool& sideEffects) {
+  NestingGuard guard(*this);
   if (!IsConditional()) {
     if (!InSymbolSet(ssExpressionStart)) return SyntaxError(92);
     OrExpr(sval, needValue, sideEffects);
@@ -687,6 +688,7 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
 
 // AssignExpr: QuestionExpr AssignOp AssignExpr | QuestionExpr
 void Parser::AssignExpr(StackValue& sval, bool needValue, bool& sideEffects) {
+  NestingGuard guard(*this);
   if (!IsAssignment()) {
     if (!InSymbolSet(ssExpressionStart)) return SyntaxError(91);
     QuestionExpr(sval, needValue, sideEffects);

@@ -98,12 +98,11 @@ void Parser::CompleteTag(const TypeRef& earlier, const TypeRef& body) {
 }
 
 Parser::TagCycleBreaker::~TagCycleBreaker() {
-  // Hold every type first: emptying one list may release another type.
-  std::vector<TypeRef> live;
-  for (const WeakRef<Type>& type : types_)
-    if (type.IsLive()) live.push_back(type.Lock());
-  for (const TypeRef& type : live)
-    if (type->members) type->members->clear();
+  // Hold every list first: emptying one list may release another.
+  std::vector<StrongRef<MemberList>> live;
+  for (const WeakRef<MemberList>& list : lists_)
+    if (list.IsLive()) live.push_back(list.Lock());
+  for (const StrongRef<MemberList>& list : live) list->clear();
 }
 
 // StorageClass: 'static' | 'extern' | 'register' | 'auto' | 'typedef'
@@ -212,6 +211,7 @@ TypeRef Parser::SimType(bool defining) {
 
 // Structs: ('struct'|'union'|'enum') [Ident] ['{' FieldList or EnumList '}']
 TypeRef Parser::Structs(bool defining) {
+  NestingGuard guard(*this);
   int kind = TK_STRUCT;
   switch (lookahead->kind) {
     case tkStruct: kind = TK_STRUCT; break;
@@ -226,6 +226,8 @@ TypeRef Parser::Structs(bool defining) {
   if (hasTag) Ident(tag);
   bool hasBody = lookahead->kind == tkOpenBrace;
   if (hasBody) {
+    // Registered before the body: an error inside it leaves the cycle too.
+    tagCycleBreaker.Add(type);
     if (kind == TK_ENUM)
       EnumList(type);
     else
@@ -237,7 +239,6 @@ TypeRef Parser::Structs(bool defining) {
 
   ObjectRef tagObject;
   if (hasBody) {
-    tagCycleBreaker.Add(type);
     if (!defining) Error(19);
     tagObject = environment->DefineTag(type->name, SC_AUTO, type);
     if (tagObject->type != type) CompleteTag(tagObject->type, type);
@@ -387,6 +388,7 @@ void Parser::FunctionSuffix(Decl& decl, bool keepScopeOpen) {
 // ComplexIdent: Ident ['(' Params | ArrayDims]
 //             | '(' ['*' Qualifiers {'*' Qualifiers}] [ComplexIdent] ')' ['(' Params | ArrayDims]
 void Parser::ComplexIdent(Decl& decl, bool abstract) {
+  NestingGuard guard(*this);
   if (lookahead->kind == tkIdent) {
     Ident(decl.name);
     if (abstract) Error(14, {decl.name});
@@ -405,6 +407,7 @@ void Parser::ComplexIdent(Decl& decl, bool abstract) {
 // ComplexIdentPrototype: Ident [ArrayDimsPrototype]
 //                      | '(' ['*' ...] [ComplexIdentPrototype] ')' ['(' Params | ArrayDims]
 void Parser::ComplexIdentPrototype(Decl& decl) {
+  NestingGuard guard(*this);
   if (lookahead->kind == tkIdent) {
     Ident(decl.name);
     if (lookahead->kind == tkOpenBracket &&

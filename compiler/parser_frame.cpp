@@ -312,4 +312,10 @@ bool Parser::IsPostIncDec() {
   }
 }
 
+Parser::NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
+  if (parser_.nesting >= kMaxNesting)
+    parser_.SelectionCheckFailed("nesting deeper than 512 levels", __LINE__, __PRETTY_FUNCTION__);
+  ++parser_.nesting;
+}
+
 }  // namespace Keelo

@@ -12,6 +12,7 @@
 #include "compiler/generator.h"
 #include "compiler/parser.h"
 #include "compiler/switch_list.h"
+#include "compiler/wide_string.h"
 #include "compiler/vmisa/opcodes.h"
 
 namespace Keelo {
@@ -36,6 +37,7 @@ void Parser::Condition(StackValue& sval) {
 
 // Statement: Block | If | DoWhile | While | For | Switch | Goto | Jump | Return
 void Parser::Statement(const StrongRef<Type>& retType) {
+  NestingGuard guard(*this);
   if (stackCheck) codeGen->EmitByte(vm::SPCHK);
   switch (lookahead->kind) {
     case tkOpenBrace: Block(retType); break;
@@ -235,7 +237,7 @@ void Parser::CaseLabel(SwitchList& cases) {
     // 16-bit pattern, so -1 and 65535 are the same case.
     const int32_t number = static_cast<int32_t>(value.value);
     const int key = number < 0 && number >= INT16_MIN ? number & 0xFFFF : number;
-    const std::wstring name = L"$case$" + std::to_wstring(key);
+    const std::wstring name = L"$case$" + IntToWString(key);
     if (!environment->IsUndef(environment->FindInTopScope(name))) Error(3, {NumberText(number)});
     label = DeclareCompilerLabel(name);
     if (!cases.AddCase(key, label)) Error(3, {NumberText(number)});

@@ -49,6 +49,7 @@ void Parser::IncDec(StackValue& sval, int op, bool prefix, bool needValue) {
 
 // Factor: ('*'|'-'|'+'|'~'|'!'|'&'|'++'|'--') Factor | 'sizeof' '(' SizeOf ')' | Base
 void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
+  NestingGuard guard(*this);
   int start = codeGen->length;
   int op = lookahead->kind;
   switch (op) {
