@@ -459,7 +459,9 @@ uint32_t CSerialPort::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t
     short revents = 0;
     int ready = PollUntil(m_fd, POLLIN, limit, end, &revents);
     if (ready < 0) return FailErrno();
-    if (ready > 0 && !(revents & POLLIN)) break;  // the line hung up: return what came
+    // The line hung up (the far end closed, the adapter was unplugged): the
+    // read above found nothing, so nothing more will come; return what came.
+    if (ready > 0 && (!(revents & POLLIN) || (revents & (POLLHUP | POLLERR)))) break;
     if (ready == 0) {
       if (Expired(end) && (!limit.limited || end.at <= limit.at)) break;  // port time-out: done
       if (Expired(limit)) return Fail(kSerialErrorTimeout);

@@ -31,7 +31,7 @@ class SerialTest : public ::testing::Test {
   }
   void TearDown() override {
     port.Close();
-    close(master);
+    if (master >= 0) close(master);
     close(slave);
   }
   void Send(const std::string& text) {
@@ -161,6 +161,19 @@ TEST_F(SerialTest, ReadTimesOutAndThePortStaysUsable) {
   EXPECT_EQ(port.Write("hello", &got, 1000), 0u);
   EXPECT_EQ(got, 5u);
   EXPECT_EQ(Received(5), "hello");
+}
+
+TEST_F(SerialTest, ReadReturnsWhenTheLineHangsUp) {
+  ASSERT_EQ(port.Open(path.c_str(), 0, 0, true, false), 0u);
+  ASSERT_EQ(port.SetReadTimeout(kReadTimeoutWaitAll, 0), 0u);
+  close(master);
+  master = -1;
+  char buffer[8];
+  uint32_t got = 99;
+  auto start = Clock::now();
+  port.Read(buffer, 4, &got, 5000);
+  EXPECT_LT(ElapsedMs(start), 2500);
+  EXPECT_EQ(got, 0u);
 }
 
 TEST_F(SerialTest, ReadTimeoutModes) {
