@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,8 +148,9 @@ BuildResult BuildProgram(const std::vector<std::string>& sources, bool withRunti
 }
 
 std::vector<unsigned char> FlashImage(const std::vector<unsigned char>& image) {
-  std::vector<unsigned char> flash(0x20000, 0xFF);
-  flash.insert(flash.end(), image.begin(), image.end());
+  constexpr size_t kProgramOffset = 0x20000;
+  std::vector<unsigned char> flash(kProgramOffset + image.size(), 0xFF);
+  std::copy(image.begin(), image.end(), flash.begin() + kProgramOffset);
   return flash;
 }
 
