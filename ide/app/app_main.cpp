@@ -1,0 +1,16 @@
+// The entry of Obrenta: the application's start-up, its run and the exit code
+// that names the start-up stage where a failed start stopped.
+#include <wx/init.h>
+
+#include "ide/app/obrenta_app.h"
+
+int main(int argc, char** argv) {
+    if (!wxEntryStart(argc, argv))
+        return obrenta::kStageBaseInit;
+    obrenta::CObrentaApp& app = wxGetApp();
+    if (app.CallOnInit())
+        app.OnRun();
+    int code = app.OnExit();
+    wxEntryCleanup();
+    return code;
+}

@@ -1,0 +1,803 @@
+#include "ide/app/main_frame.h"
+
+#include <strings.h>
+
+#include <wx/artprov.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/html/helpctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/stdpaths.h>
+
+#include "ide/app/dialogs.h"
+#include "ide/app/editor_doc.h"
+#include "ide/app/editor_view.h"
+#include "ide/app/obrenta_app.h"
+#include "ide/app/output_pane.h"
+#include "ide/app/port_list_ui.h"
+#include "ide/app/project_explorer_bar.h"
+#include "ide/app/terminal_bar.h"
+#include "ide/app/tool_launch.h"
+#include "ide/core/project_paths.h"
+#include "ide/core/tool_kind.h"
+
+namespace obrenta {
+
+namespace {
+
+CMainFrame* g_pMainFrame = nullptr;
+
+const char kTitle[] = "Pelmora IDE";
+const char kWorkspace[] = "Settings";
+
+// Relays the project's reports to the frame that exists at the time.
+class CProjectHostRelay : public IProjectHost {
+public:
+    void PostLine(std::string line, int kind) override {
+        if (wxTheApp)
+            wxTheApp->CallAfter([line = std::move(line), kind] {
+                if (g_pMainFrame)
+                    g_pMainFrame->OnToolLine(line, kind);
+            });
+    }
+    void PostFinished(int exitCode, int kind) override {
+        if (wxTheApp)
+            wxTheApp->CallAfter([exitCode, kind] {
+                if (g_pMainFrame)
+                    g_pMainFrame->OnToolFinished(exitCode, kind);
+            });
+    }
+    void ClearOutput() override {
+        if (g_pMainFrame)
+            g_pMainFrame->Output().ClearOutput();
+    }
+    void ShowError(const std::string& text) override {
+        wxGetApp().MessageBox(wxString::FromUTF8(text), wxOK | wxICON_ERROR, g_pMainFrame);
+    }
+    void ReportFileError(const std::string& path, int error) override {
+        wxGetApp().MessageBox(wxString::Format("%s\n%s", wxString::FromUTF8(path),
+                                               wxString::FromUTF8(FormatSystemErrorMessage(error))),
+                              wxOK | wxICON_EXCLAMATION, g_pMainFrame);
+    }
+    void AddToRecentProjects(const std::string& path) override { wxGetApp().AddToRecentProjectList(path); }
+    void OpenInConsole(const ToolCommand& command) override {
+        if (int error = LaunchInTerminalWindow(command); error != 0)
+            ShowError(FormatSystemErrorMessage(error));
+    }
+};
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(16, 16)); }
+
+// Documents of the document manager, as a vector.
+std::vector<wxDocument*> AllDocuments(wxDocManager* manager) {
+    std::vector<wxDocument*> documents;
+    for (wxObject* object : manager->GetDocuments())
+        documents.push_back(static_cast<wxDocument*>(object));
+    return documents;
+}
+
+}  // namespace
+
+IProjectHost& TheProjectHost() {
+    static CProjectHostRelay relay;
+    return relay;
+}
+
+CMainFrame* GetMainFrame() { return g_pMainFrame; }
+
+IMainFrame& TheMainFrame() { return *g_pMainFrame; }
+
+CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
+    g_pMainFrame = this;
+    Create(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720));
+    SetWindowMenu(nullptr);
+    m_mgr.SetManagedWindow(this);
+    RefreshPorts();
+    m_portList.LoadSetting(GetSettings());
+    CreateMenuBar();
+    CreateToolBars();
+    CreateStatusBar6();
+    CreateDockingWindows();
+    SetAccelerators();
+    BindCommands();
+    wxString layout;
+    if (wxGetApp().Settings().Config().Read(ConfigPath(kWorkspace, "Layout"), &layout) && !layout.empty())
+        m_mgr.LoadPerspective(layout, false);
+    m_mgr.Update();
+    UpdatePortCombo();
+    m_portTimer.Start(2000);
+}
+
+CMainFrame::~CMainFrame() {
+    m_portTimer.Stop();
+    if (m_wndProjectExplorer)
+        m_wndProjectExplorer->SetProject(nullptr);
+    m_pProject.reset();
+    // The recent lists outlive the frame and its menus.
+    wxGetApp().RecentFiles().RemoveMenu(m_pRecentFilesMenu);
+    wxGetApp().RecentProjects().RemoveMenu(m_pRecentProjectsMenu);
+    m_mgr.UnInit();
+    g_pMainFrame = nullptr;
+}
+
+ISettings& CMainFrame::GetSettings() { return wxGetApp().Settings(); }
+
+void CMainFrame::CreateMenuBar() {
+    auto* file = new wxMenu;
+    file->Append(WxId(ID_FILE_NEW), "&New\tCtrl+N");
+    file->Append(WxId(ID_FILE_OPEN), "&Open...\tCtrl+O");
+    file->Append(ID_FILE_CLOSE, "&Close");
+    file->AppendSeparator();
+    file->Append(WxId(ID_FILE_SAVE), "&Save\tCtrl+S");
+    file->Append(ID_FILE_SAVE_AS, "Save &As...");
+    file->Append(WxId(ID_FILE_SAVE_ALL), "Save A&ll");
+    file->Append(WxId(ID_OPEN_CONTAINING_FOLDER), "Open Containing &Folder");
+    file->AppendSeparator();
+    file->Append(ID_FILE_PRINT, "&Print...\tCtrl+P");
+    file->AppendSeparator();
+    auto* recentFiles = m_pRecentFilesMenu = new wxMenu;
+    file->AppendSubMenu(recentFiles, "Recent &Files");
+    auto* recentProjects = m_pRecentProjectsMenu = new wxMenu;
+    file->AppendSubMenu(recentProjects, "Recent &Projects");
+    file->AppendSeparator();
+    file->Append(ID_APP_EXIT, "E&xit");
+    wxGetApp().RecentFiles().UseMenu(recentFiles);
+    wxGetApp().RecentFiles().AddFilesToMenu(recentFiles);
+    wxGetApp().RecentProjects().UseMenu(recentProjects);
+    wxGetApp().RecentProjects().AddFilesToMenu(recentProjects);
+
+    auto* edit = new wxMenu;
+    edit->Append(ID_EDIT_UNDO, "&Undo\tCtrl+Z");
+    edit->Append(ID_EDIT_REDO, "&Redo\tCtrl+Y");
+    edit->AppendSeparator();
+    edit->Append(ID_EDIT_CUT, "Cu&t\tCtrl+X");
+    edit->Append(ID_EDIT_COPY, "&Copy\tCtrl+C");
+    edit->Append(ID_EDIT_PASTE, "&Paste\tCtrl+V");
+    edit->Append(ID_EDIT_CLEAR, "&Clear");
+    edit->Append(ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A");
+    edit->AppendSeparator();
+    edit->Append(ID_EDIT_FIND, "&Find...\tCtrl+F");
+    edit->Append(ID_EDIT_REPLACE, "R&eplace...\tCtrl+H");
+    edit->Append(ID_EDIT_GOTO_LINE, "&Go To Line...\tCtrl+G");
+
+    auto* view = new wxMenu;
+    view->AppendCheckItem(WxId(ID_VIEW_PROJECT_EXPLORER), "&Project Explorer");
+    view->AppendCheckItem(WxId(ID_VIEW_OUTPUT), "&Output");
+    view->AppendCheckItem(WxId(ID_VIEW_TERMINAL), "T&erminal");
+    view->AppendSeparator();
+    view->AppendCheckItem(ID_VIEW_STATUS_BAR, "Status &Bar");
+    view->Append(WxId(ID_VIEW_FULL_SCREEN), "F&ull Screen");
+    view->Append(WxId(ID_VIEW_REFRESH), "&Refresh");
+
+    auto* project = new wxMenu;
+    project->Append(WxId(ID_PROJECT_NEW), "&New");
+    project->Append(WxId(ID_PROJECT_OPEN), "Open ...");
+    project->Append(WxId(ID_PROJECT_CLOSE), "&Close");
+    project->AppendSeparator();
+    project->Append(WxId(ID_PROJECT_SAVE), "Save");
+    project->Append(WxId(ID_PROJECT_SAVE_AS), "Save &As");
+    project->AppendSeparator();
+    project->Append(WxId(ID_PROJECT_ADD_FILE), "A&dd File");
+    project->Append(WxId(ID_PROJECT_REMOVE_FILE), "&Remove File");
+
+    m_pBuildMenu = new wxMenu;
+    m_pBuildMenu->Append(WxId(ID_CHECK_SYNTAX), "&Check Syntax\tCtrl+F7");
+    m_pBuildMenu->Append(WxId(ID_BUILD_ALL), "&Build All\tF7");
+    m_pBuildMenu->AppendSeparator();
+    m_pPortMenu = new wxMenu;
+    m_pBuildMenu->Append(WxId(ID_SERIAL_PORT), "Serial Port", m_pPortMenu);
+    m_pBuildMenu->Append(WxId(ID_DOWNLOAD), "&Download\tShift+F5");
+
+    auto* window = new wxMenu;
+    window->Append(WxId(ID_WINDOW_CLOSE_ALL), "Close &All Documents...");
+
+    auto* help = new wxMenu;
+    help->Append(ID_HELP_FINDER, "&Help\tF1");
+    help->Append(WxId(ID_HELP_WELCOME), "&Welcome");
+    help->Append(WxId(ID_KEYBOARD_MAP), "&Keyboard Map...");
+    help->AppendSeparator();
+    help->Append(WxId(ID_APP_ABOUT), "&About Pelmora IDE...");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(view, "&View");
+    bar->Append(project, "&Project");
+    bar->Append(m_pBuildMenu, "&Build");
+    bar->Append(window, "&Window");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void CMainFrame::CreateToolBars() {
+    const long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER;
+    m_wndToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    m_wndToolBar->AddTool(WxId(ID_FILE_NEW), "New", Art(wxART_NEW), "New");
+    m_wndToolBar->AddTool(WxId(ID_FILE_OPEN), "Open", Art(wxART_FILE_OPEN), "Open");
+    m_wndToolBar->AddTool(WxId(ID_FILE_SAVE), "Save", Art(wxART_FILE_SAVE), "Save");
+    m_wndToolBar->AddTool(WxId(ID_FILE_SAVE_ALL), "Save All", Art(wxART_FILE_SAVE_AS), "Save All");
+    m_wndToolBar->AddSeparator();
+    m_wndToolBar->AddTool(ID_EDIT_CUT, "Cut", Art(wxART_CUT), "Cut");
+    m_wndToolBar->AddTool(ID_EDIT_COPY, "Copy", Art(wxART_COPY), "Copy");
+    m_wndToolBar->AddTool(ID_EDIT_PASTE, "Paste", Art(wxART_PASTE), "Paste");
+    m_wndToolBar->AddSeparator();
+    m_wndToolBar->AddTool(ID_EDIT_UNDO, "Undo", Art(wxART_UNDO), "Undo");
+    m_wndToolBar->AddTool(ID_EDIT_REDO, "Redo", Art(wxART_REDO), "Redo");
+    m_wndToolBar->AddSeparator();
+    m_wndToolBar->AddTool(WxId(ID_VIEW_OUTPUT), "Output", Art(wxART_REPORT_VIEW), "Output");
+    m_wndToolBar->AddTool(WxId(ID_VIEW_TERMINAL), "Terminal", Art(wxART_EXECUTABLE_FILE), "Terminal");
+    m_wndToolBar->AddSeparator();
+    m_pFindCombo = new wxComboBox(m_wndToolBar, ID_EDIT_FIND_COMBO, wxEmptyString, wxDefaultPosition,
+                                  wxSize(150, -1), 0, nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
+    m_wndToolBar->AddControl(m_pFindCombo, "Find");
+    m_wndToolBar->AddSeparator();
+    m_wndToolBar->AddTool(ID_FILE_PRINT, "Print", Art(wxART_PRINT), "Print");
+    m_wndToolBar->AddSeparator();
+    m_wndToolBar->AddTool(WxId(ID_APP_ABOUT), "About", Art(wxART_HELP), "About");
+    m_wndToolBar->Realize();
+
+    m_wndBuildBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    m_wndBuildBar->AddTool(WxId(ID_CHECK_SYNTAX), "Check Syntax", Art(wxART_TICK_MARK), "Check Syntax");
+    m_wndBuildBar->AddTool(WxId(ID_BUILD_ALL), "Build All", Art(wxART_EXECUTABLE_FILE), "Build All");
+    m_wndBuildBar->AddSeparator();
+    m_pPortCombo = new wxChoice(m_wndBuildBar, WxId(ID_SERIAL_PORT), wxDefaultPosition, wxSize(180, -1));
+    m_wndBuildBar->AddControl(m_pPortCombo, "Serial Port");
+    m_wndBuildBar->AddTool(WxId(ID_DOWNLOAD), "Download", Art(wxART_GO_DOWN), "Download");
+    m_wndBuildBar->Realize();
+
+    m_wndEditBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    m_wndEditBar->AddTool(ID_EDIT_DECREASE_INDENT, "Decrease Indent", Art(wxART_GO_BACK), "Decrease Indent");
+    m_wndEditBar->AddTool(ID_EDIT_INCREASE_INDENT, "Increase Indent", Art(wxART_GO_FORWARD), "Increase Indent");
+    m_wndEditBar->AddSeparator();
+    m_wndEditBar->AddTool(ID_EDIT_FIND, "Find", Art(wxART_FIND), "Find");
+    m_wndEditBar->AddTool(ID_EDIT_REPLACE, "Replace", Art(wxART_FIND_AND_REPLACE), "Replace");
+    m_wndEditBar->Realize();
+
+    m_mgr.AddPane(m_wndToolBar, wxAuiPaneInfo().Name("Standard").Caption("Standard").ToolbarPane().Top().Row(0));
+    m_mgr.AddPane(m_wndBuildBar, wxAuiPaneInfo().Name("Build").Caption("Build").ToolbarPane().Top().Row(0).Position(1));
+    m_mgr.AddPane(m_wndEditBar, wxAuiPaneInfo().Name("Edit").Caption("Edit").ToolbarPane().Top().Row(0).Position(2));
+}
+
+void CMainFrame::CreateStatusBar6() {
+    wxStatusBar* bar = CreateStatusBar(6, wxSTB_DEFAULT_STYLE);
+    const int widths[6] = {-1, 160, 40, 40, 40, 40};
+    bar->SetStatusWidths(6, widths);
+}
+
+void CMainFrame::CreateDockingWindows() {
+    m_wndProjectExplorer = new CFileViewBar(this, *this);
+    m_wndOutput = new COutputViewBar(this, *this);
+    m_wndTerminal = new CTerminalBar(this, *this);
+    m_mgr.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));
+    m_mgr.AddPane(m_wndProjectExplorer, wxAuiPaneInfo().Name("ProjectExplorer").Caption("Project Explorer")
+                                            .Left().BestSize(200, 200).MinSize(120, 100).CloseButton().Floatable());
+    m_mgr.AddPane(m_wndOutput, wxAuiPaneInfo().Name("Output").Caption("Output").Bottom().BestSize(100, 160)
+                                   .MinSize(100, 80).CloseButton().Floatable());
+    m_mgr.AddPane(m_wndTerminal, wxAuiPaneInfo().Name("Terminal").Caption("Terminal").Bottom().Position(1)
+                                     .BestSize(350, 160).MinSize(100, 80).CloseButton().Floatable());
+}
+
+void CMainFrame::SetAccelerators() {
+    const struct { int flags; int key; int command; } keys[] = {
+        {wxACCEL_NORMAL, WXK_F7, WxId(ID_BUILD_ALL)},       {wxACCEL_CTRL, WXK_F7, WxId(ID_CHECK_SYNTAX)},
+        {wxACCEL_SHIFT, WXK_F5, WxId(ID_DOWNLOAD)},         {wxACCEL_NORMAL, WXK_F5, WxId(ID_GO)},
+        {wxACCEL_CTRL, 'C', ID_EDIT_COPY},            {wxACCEL_CTRL, WXK_INSERT, ID_EDIT_COPY},
+        {wxACCEL_CTRL, 'X', ID_EDIT_CUT},             {wxACCEL_SHIFT, WXK_DELETE, ID_EDIT_CUT},
+        {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},           {wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE},
+        {wxACCEL_CTRL, 'F', ID_EDIT_FIND},            {wxACCEL_CTRL, 'H', ID_EDIT_REPLACE},
+        {wxACCEL_CTRL, 'A', ID_EDIT_SELECT_ALL},      {wxACCEL_NORMAL, WXK_F3, ID_EDIT_FIND_NEXT},
+        {wxACCEL_SHIFT, WXK_F3, ID_EDIT_FIND_PREVIOUS}, {wxACCEL_CTRL, 'G', ID_EDIT_GOTO_LINE},
+        {wxACCEL_CTRL, WXK_SPACE, WxId(ID_AUTO_COMPLETE)},  {wxACCEL_CTRL, WXK_F3, ID_EDIT_NEXT_WORD},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_F3, ID_EDIT_PREVIOUS_WORD},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_SPACE, WxId(ID_SHOW_HINT)},
+        {wxACCEL_CTRL, 'Z', ID_EDIT_UNDO},            {wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO},
+        {wxACCEL_CTRL, 'Y', ID_EDIT_REDO},            {wxACCEL_NORMAL, WXK_F9, ID_EDIT_TOGGLE_MARKER},
+        {wxACCEL_CTRL, 'N', WxId(ID_FILE_NEW)},             {wxACCEL_CTRL, 'O', WxId(ID_FILE_OPEN)},
+        {wxACCEL_CTRL, 'P', ID_FILE_PRINT},           {wxACCEL_CTRL, 'S', WxId(ID_FILE_SAVE)},
+        {wxACCEL_NORMAL, WXK_F1, ID_HELP_FINDER},
+        // These three reach no handler.
+        {wxACCEL_NORMAL, WXK_F2, WxId(32797)},        {wxACCEL_SHIFT, WXK_F2, WxId(32798)},
+        {wxACCEL_CTRL, WXK_F2, WxId(32803)},
+    };
+    for (const auto& key : keys)
+        m_accelerators.emplace_back(key.flags, key.key, key.command);
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(m_accelerators.size()), m_accelerators.data()));
+}
+
+void CMainFrame::BindCommands() {
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnProjectNew, this, WxId(ID_PROJECT_NEW));
+    Bind(wxEVT_MENU, &CMainFrame::OnProjectOpen, this, WxId(ID_PROJECT_OPEN));
+    Bind(wxEVT_MENU, &CMainFrame::OnProjectClose, this, WxId(ID_PROJECT_CLOSE));
+    Bind(wxEVT_MENU, &CMainFrame::OnProjectSave, this, WxId(ID_PROJECT_SAVE));
+    Bind(wxEVT_MENU, &CMainFrame::OnProjectSaveAs, this, WxId(ID_PROJECT_SAVE_AS));
+    Bind(wxEVT_MENU, &CMainFrame::OnProjectAddFile, this, WxId(ID_PROJECT_ADD_FILE));
+    Bind(wxEVT_MENU, &CMainFrame::OnProjectRemoveFile, this, WxId(ID_PROJECT_REMOVE_FILE));
+    Bind(wxEVT_MENU, &CMainFrame::OnBuildAll, this, WxId(ID_BUILD_ALL));
+    Bind(wxEVT_MENU, &CMainFrame::OnDownload, this, WxId(ID_DOWNLOAD));
+    Bind(wxEVT_MENU, &CMainFrame::OnGo, this, WxId(ID_GO));
+    Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST), WxId(ID_SERIAL_PORT_LAST));
+    Bind(wxEVT_CHOICE, &CMainFrame::OnPortComboSelected, this, WxId(ID_SERIAL_PORT));
+    Bind(wxEVT_MENU, &CMainFrame::OnFileSaveAll, this, WxId(ID_FILE_SAVE_ALL));
+    Bind(wxEVT_MENU, &CMainFrame::OnFileClose, this, ID_FILE_CLOSE);
+    Bind(wxEVT_MENU, &CMainFrame::OnWindowCloseAll, this, WxId(ID_WINDOW_CLOSE_ALL));
+    Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_FINDER);
+    Bind(wxEVT_MENU, &CMainFrame::OnHelpWelcome, this, WxId(ID_HELP_WELCOME));
+    Bind(wxEVT_MENU, &CMainFrame::OnViewFullScreen, this, WxId(ID_VIEW_FULL_SCREEN));
+    Bind(wxEVT_MENU, &CMainFrame::OnViewStatusBar, this, ID_VIEW_STATUS_BAR);
+    Bind(wxEVT_MENU, &CMainFrame::OnNothing, this, WxId(ID_VIEW_REFRESH));
+    Bind(wxEVT_MENU, &CMainFrame::OnHelpKeyboardMap, this, WxId(ID_KEYBOARD_MAP));
+    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, ID_APP_EXIT);
+    for (int id : {WxId(ID_VIEW_PROJECT_EXPLORER), WxId(ID_VIEW_OUTPUT), WxId(ID_VIEW_TERMINAL)}) {
+        Bind(wxEVT_MENU, &CMainFrame::OnTogglePane, this, id);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePaneToggle, this, id);
+    }
+    for (int id : {WxId(ID_PROJECT_CLOSE), WxId(ID_PROJECT_SAVE), WxId(ID_PROJECT_SAVE_AS), WxId(ID_PROJECT_ADD_FILE),
+                   WxId(ID_PROJECT_REMOVE_FILE), WxId(ID_BUILD_ALL), WxId(ID_DOWNLOAD), WxId(ID_GO), WxId(ID_SERIAL_PORT), WxId(ID_WINDOW_CLOSE_ALL)})
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateByRules, this, id);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
+         ID_VIEW_STATUS_BAR);
+    Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
+    m_pFindCombo->Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnFindComboEnter, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateLockKeys, this);
+    Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
+}
+
+// --- IMainFrame ---------------------------------------------------------------
+
+wxDocument* CMainFrame::OpenDocument(const std::string& path) { return wxGetApp().OpenDocumentFile(path); }
+
+bool CMainFrame::OpenSourceAt(const std::string& path, int line, int column) {
+    wxDocument* document = OpenDocument(path);
+    if (!document)
+        return false;
+    auto* view = wxDynamicCast(document->GetFirstView(), CSourceEditorView);
+    if (!view)
+        return false;
+    wxStyledTextCtrl* ctrl = view->GetCtrl();
+    int position = ctrl->PositionFromLine(line - 1);
+    if (column > 1)
+        position = ctrl->PositionRelative(position, column - 1);
+    ctrl->GotoPos(position);
+    ctrl->CallAfter([ctrl] { ctrl->SetFocus(); });
+    return true;
+}
+
+wxWindow* CMainFrame::FocusedPane() const {
+    for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent()) {
+        if (window == m_wndOutput || window == m_wndTerminal || window == m_wndProjectExplorer)
+            return window;
+        if (window == this)
+            break;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::IsFocusInPane(const wxWindow* pane) const { return pane && FocusedPane() == pane; }
+
+EnablingState CMainFrame::GetEnablingState() const {
+    EnablingState state;
+    state.projectOpen = m_pProject != nullptr;
+    if (m_pProject) {
+        state.buildRunning = m_pProject->IsRunning(kToolBuild);
+        state.syntaxCheckRunning = m_pProject->IsRunning(kToolSyntaxCheck);
+        state.downloadRunning = m_pProject->IsRunning(kToolDownload);
+        state.tagsFileExists = m_pProject->HasTagsFile();
+    }
+    wxDocManager* manager = GetDocumentManager();
+    state.openDocumentCount = static_cast<int>(manager->GetDocuments().GetCount());
+    if (wxDocument* document = manager->GetCurrentDocument()) {
+        state.activeDocument = true;
+        state.activeDocumentModified = document->IsModified();
+        state.activeDocumentInProject =
+            m_pProject && m_pProject->ContainsFile(document->GetFilename().utf8_string());
+    }
+    state.focusInExplorer = IsFocusInPane(m_wndProjectExplorer);
+    state.portCount = m_portList.Count();
+    state.terminalConnected = m_wndTerminal && m_wndTerminal->IsConnected();
+    return state;
+}
+
+bool CMainFrame::RefreshPorts() {
+    std::vector<std::string> before = m_portList.Entries();
+    m_portList.Refresh(EnumSerialPortsBySysfs("/sys"));
+    return before != m_portList.Entries();
+}
+
+void CMainFrame::UpdatePortCombo() {
+    if (!m_pPortCombo)
+        return;
+    FillPortChoice(*m_pPortCombo, m_portList);
+    int index = m_portList.FindSelectedIndex();
+    if (index >= 0)
+        m_pPortCombo->SetSelection(index);
+    m_pPortCombo->Enable(m_portList.Count() > 0);
+}
+
+void CMainFrame::SetLineColumnText(const wxString& text) {
+    if (GetStatusBar())
+        SetStatusText(text, 1);
+}
+
+void CMainFrame::SetOvertypeText(const wxString& text) {
+    if (GetStatusBar())
+        SetStatusText(text, 2);
+}
+
+void CMainFrame::ShowPane(wxWindow* pane, bool show) {
+    wxAuiPaneInfo& info = m_mgr.GetPane(pane);
+    if (!info.IsOk())
+        return;
+    if (!show)
+        SetFocus();
+    info.Show(show);
+    m_mgr.Update();
+    if (show)
+        pane->SetFocus();
+}
+
+// Commands and their updates go to the pane with the keyboard focus first,
+// so the pane's own Copy, Clear or Remove File act there.
+bool CMainFrame::TryBefore(wxEvent& event) {
+    if (RouteClipboardToFindCombo(event))
+        return true;
+    static thread_local bool forwarding = false;
+    if (!forwarding && (event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_UPDATE_UI)) {
+        if (wxWindow* pane = FocusedPane()) {
+            forwarding = true;
+            bool handled = pane->GetEventHandler()->ProcessEventLocally(event);
+            forwarding = false;
+            if (handled)
+                return true;
+        }
+    }
+    return CMainFrameBase::TryBefore(event);
+}
+
+bool CMainFrame::RouteClipboardToFindCombo(wxEvent& event) {
+    if (event.GetEventType() != wxEVT_MENU || !m_pFindCombo)
+        return false;
+    wxWindow* focus = wxWindow::FindFocus();
+    bool inCombo = false;
+    for (wxWindow* window = focus; window && !inCombo; window = window->GetParent())
+        inCombo = window == m_pFindCombo;
+    if (!inCombo)
+        return false;
+    switch (event.GetId()) {
+    case ID_EDIT_COPY: m_pFindCombo->Copy(); return true;
+    case ID_EDIT_CUT: m_pFindCombo->Cut(); return true;
+    case ID_EDIT_PASTE: m_pFindCombo->Paste(); return true;
+    default: return false;
+    }
+}
+
+void CMainFrame::OnIdleUpdateLockKeys(wxIdleEvent& event) {
+    event.Skip();
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar)
+        return;
+    const struct { int field; wxKeyCode key; const char* text; } locks[] = {
+        {3, WXK_CAPITAL, "CAP"}, {4, WXK_NUMLOCK, "NUM"}, {5, WXK_SCROLL, "SCRL"}};
+    for (const auto& lock : locks) {
+        wxString text = wxGetKeyState(lock.key) ? lock.text : "";
+        if (bar->GetStatusText(lock.field) != text)
+            bar->SetStatusText(text, lock.field);
+    }
+}
+
+// Enter in the find combo searches the active editor for its text.
+void CMainFrame::OnFindComboEnter(wxCommandEvent&) {
+    if (auto* view = wxDynamicCast(GetDocumentManager()->GetCurrentView(), CSourceEditorView))
+        view->FindFromBox(*m_pFindCombo);
+}
+
+// --- project ------------------------------------------------------------------
+
+bool CMainFrame::AskToSaveProject(const wxString& question) {
+    if (!m_pProject || !m_pProject->IsModified())
+        return true;
+    int answer = wxGetApp().MessageBox(question, wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    if (answer == wxCANCEL)
+        return false;
+    if (answer == wxYES)
+        m_pProject->Save(m_pProject->PathName());
+    return true;
+}
+
+void CMainFrame::ReplaceProject(std::unique_ptr<CPelmoraProject> project) {
+    m_wndProjectExplorer->SetProject(nullptr);
+    m_pProject = std::move(project);
+    if (m_pProject)
+        m_wndProjectExplorer->SetProject(m_pProject.get());
+}
+
+bool CMainFrame::OpenProject(const std::string& path) {
+    if (m_pProject && !m_pProject->PathName().empty() && EqualNoCase(m_pProject->PathName(), path))
+        return true;
+    if (!AskToSaveProject("Save old project?"))
+        return false;
+    if (path.empty())
+        return false;
+    auto project = std::make_unique<CPelmoraProject>(TheProjectHost());
+    if (!project->Load(path))
+        return false;
+    ReplaceProject(std::move(project));
+    return true;
+}
+
+void CMainFrame::NewProject() {
+    if (!AskToSaveProject("Save old project?"))
+        return;
+    ReplaceProject(std::make_unique<CPelmoraProject>(TheProjectHost()));
+}
+
+bool CMainFrame::CloseProject() {
+    if (!AskToSaveProject("Save current project?"))
+        return false;
+    ReplaceProject(nullptr);
+    return true;
+}
+
+void CMainFrame::OnProjectNew(wxCommandEvent&) { NewProject(); }
+
+void CMainFrame::OnProjectOpen(wxCommandEvent&) {
+    std::vector<std::string> paths =
+        wxGetApp().DoPromptFileNames("Open", wxFD_OPEN | wxFD_FILE_MUST_EXIST, {wxGetApp().m_pProjectTemplate});
+    if (!paths.empty())
+        OpenProject(paths.front());
+}
+
+void CMainFrame::OnProjectClose(wxCommandEvent&) { CloseProject(); }
+
+void CMainFrame::OnProjectSave(wxCommandEvent& event) {
+    if (!m_pProject)
+        return;
+    if (m_pProject->PathName().empty()) {
+        OnProjectSaveAs(event);
+        return;
+    }
+    m_pProject->Save(m_pProject->PathName());
+}
+
+void CMainFrame::OnProjectSaveAs(wxCommandEvent&) {
+    if (!m_pProject)
+        return;
+    std::string path;
+    if (wxGetApp().m_fileDialogHook) {
+        std::vector<std::string> paths = wxGetApp().m_fileDialogHook("Save As", wxFD_SAVE);
+        if (!paths.empty())
+            path = paths.front();
+    } else {
+        wxFileDialog dialog(this, "Save As", wxEmptyString, wxEmptyString, "Project Files (*.kprj)|*.kprj",
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() == wxID_OK) {
+            path = dialog.GetPath().utf8_string();
+            if (GetFileExtension(path).empty())
+                path += ".kprj";
+        }
+    }
+    if (path.empty())
+        return;
+    m_pProject->Save(path);
+    m_wndProjectExplorer->SetProject(m_pProject.get());
+}
+
+void CMainFrame::OnProjectAddFile(wxCommandEvent&) {
+    if (!m_pProject)
+        return;
+    CObrentaApp& app = wxGetApp();
+    std::vector<std::string> paths =
+        app.DoPromptFileNames("Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
+                              {app.m_pAllFilesTemplate, app.m_pSourceHeaderTemplate, app.m_pSourceTemplate,
+                               app.m_pHeaderTemplate, app.m_pResourceTemplate});
+    for (const std::string& path : paths)
+        if (m_pProject && !m_pProject->ContainsFile(path))
+            m_pProject->AddFile(path);
+}
+
+// Reached when the focus is outside the Project Explorer (the pane takes the
+// command itself otherwise): the active document leaves the project.
+void CMainFrame::OnProjectRemoveFile(wxCommandEvent&) {
+    if (auto* document = wxDynamicCast(GetDocumentManager()->GetCurrentDocument(), CSourceEditorDoc))
+        document->OnRemoveFromProject();
+}
+
+// --- build, download, simulator -----------------------------------------------
+
+void CMainFrame::OnBuildAll(wxCommandEvent&) {
+    if (!m_pProject)
+        return;
+    for (wxDocument* document : AllDocuments(GetDocumentManager())) {
+        std::string path = document->GetFilename().utf8_string();
+        if (document->IsModified() && !path.empty() && m_pProject->ContainsFile(path))
+            document->OnSaveDocument(document->GetFilename());
+    }
+    m_pProject->Build();
+}
+
+void CMainFrame::OnDownload(wxCommandEvent&) {
+    if (!m_pProject)
+        return;
+    m_bReconnectTerminal = m_wndTerminal->IsConnected();
+    if (m_bReconnectTerminal)
+        m_wndTerminal->Disconnect();
+    m_pProject->Download(m_portList.Selected());
+}
+
+void CMainFrame::OnGo(wxCommandEvent&) {
+    if (m_pProject)
+        m_pProject->Simulate();
+}
+
+void CMainFrame::OnToolLine(const std::string& line, int kind) {
+    if (IsShownInOutput(kind))
+        m_wndOutput->AppendLine(line);
+}
+
+void CMainFrame::OnToolFinished(int exitCode, int kind) {
+    bool accepted = obrenta::OnToolFinished(m_pProject.get(), TheProjectHost(), kind, exitCode);
+    if (accepted && kind == kToolDownload && m_bReconnectTerminal)
+        m_wndTerminal->Connect();
+}
+
+// --- serial ports -------------------------------------------------------------
+
+void CMainFrame::OnSerialPortItem(wxCommandEvent& event) {
+    m_portList.SelectByIndex(event.GetId() - WxId(ID_SERIAL_PORT_FIRST), GetSettings());
+    UpdatePortCombo();
+}
+
+void CMainFrame::OnPortComboSelected(wxCommandEvent&) {
+    m_portList.SelectByIndex(m_pPortCombo->GetSelection(), GetSettings());
+    UpdatePortCombo();
+}
+
+void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
+    if (event.GetMenu() == m_pBuildMenu || event.GetMenu() == m_pPortMenu) {
+        FillPortMenu(*m_pPortMenu, m_portList);
+        m_pBuildMenu->Enable(WxId(ID_SERIAL_PORT), m_portList.Count() > 0);
+    }
+    event.Skip();
+}
+
+// Ports come and go with USB adapters; the list follows them.
+void CMainFrame::OnPortTimer(wxTimerEvent&) {
+    if (RefreshPorts())
+        UpdatePortCombo();
+}
+
+// --- documents and windows ----------------------------------------------------
+
+void CMainFrame::OnFileSaveAll(wxCommandEvent& event) {
+    for (wxDocument* document : AllDocuments(GetDocumentManager()))
+        if (document->IsModified())
+            document->Save();
+    if (m_pProject)
+        OnProjectSave(event);
+}
+
+void CMainFrame::OnFileClose(wxCommandEvent&) {
+    if (wxDocument* document = GetDocumentManager()->GetCurrentDocument())
+        GetDocumentManager()->CloseDocument(document);
+}
+
+// Closes every document at once, modified ones without asking.
+void CMainFrame::OnWindowCloseAll(wxCommandEvent&) {
+    for (wxDocument* document : AllDocuments(GetDocumentManager())) {
+        document->Modify(false);
+        GetDocumentManager()->CloseDocument(document, true);
+    }
+}
+
+void CMainFrame::OnHelp(wxCommandEvent&) {
+    wxString program = wxStandardPaths::Get().GetExecutablePath();
+    wxFileName help(program);
+    help.SetExt("CHM");
+    static wxHtmlHelpController* controller = nullptr;
+    if (!controller)
+        controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
+    if (!help.FileExists() || !controller->AddBook(help)) {
+        wxGetApp().MessageBox("Cannot open the help file " + help.GetFullPath(), wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
+    controller->DisplayContents();
+}
+
+void CMainFrame::OnHelpWelcome(wxCommandEvent&) {
+    CWelcomeDlg dialog(this);
+    if (dialog.ShowModal() == wxID_OK)
+        OpenProject(dialog.m_strProjectPath);
+}
+
+wxWindow* CMainFrame::PaneOfCommand(int id) const {
+    switch (id) {
+    case WxId(ID_VIEW_PROJECT_EXPLORER): return m_wndProjectExplorer;
+    case WxId(ID_VIEW_OUTPUT): return m_wndOutput;
+    case WxId(ID_VIEW_TERMINAL): return m_wndTerminal;
+    default: return nullptr;
+    }
+}
+
+void CMainFrame::OnTogglePane(wxCommandEvent& event) {
+    if (wxWindow* pane = PaneOfCommand(event.GetId()))
+        ShowPane(pane, !m_mgr.GetPane(pane).IsShown());
+}
+
+void CMainFrame::OnUpdatePaneToggle(wxUpdateUIEvent& event) {
+    if (wxWindow* pane = PaneOfCommand(event.GetId()))
+        event.Check(m_mgr.GetPane(pane).IsShown());
+    event.Enable(true);
+}
+
+void CMainFrame::OnUpdateByRules(wxUpdateUIEvent& event) {
+    if (std::optional<bool> enabled = IsCommandEnabled(CommandOfWxId(event.GetId()), GetEnablingState()))
+        event.Enable(*enabled);
+}
+
+void CMainFrame::OnViewFullScreen(wxCommandEvent&) { ShowFullScreen(!IsFullScreen()); }
+
+void CMainFrame::OnViewStatusBar(wxCommandEvent&) {
+    if (wxStatusBar* bar = GetStatusBar()) {
+        bar->Show(!bar->IsShown());
+        SendSizeEvent();
+    }
+}
+
+void CMainFrame::OnNothing(wxCommandEvent&) {}
+
+void CMainFrame::OnHelpKeyboardMap(wxCommandEvent&) {
+    CKeyboardMapDlg dialog(this, KeyboardMapRows(m_accelerators, GetMenuBar()));
+    dialog.ShowModal();
+}
+
+void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
+
+// --- workspace ----------------------------------------------------------------
+
+void CMainFrame::SaveMDIState() {
+    CWxSettings& settings = wxGetApp().Settings();
+    wxConfigBase& config = settings.Config();
+    config.DeleteGroup(ConfigPath(kWorkspace, "Documents"));
+    int n = 0;
+    for (wxDocument* document : AllDocuments(GetDocumentManager()))
+        if (!document->GetFilename().empty())
+            config.Write(ConfigPath(kWorkspace, "Documents") + wxString::Format("/Document%d", ++n),
+                         document->GetFilename());
+    config.Write(ConfigPath(kWorkspace, "Layout"), m_mgr.SavePerspective());
+    settings.Flush();
+}
+
+void CMainFrame::LoadMDIState() {
+    wxConfigBase& config = wxGetApp().Settings().Config();
+    for (int n = 1;; ++n) {
+        wxString path;
+        if (!config.Read(ConfigPath(kWorkspace, "Documents") + wxString::Format("/Document%d", n), &path))
+            break;
+        if (!path.empty() && wxFileName::FileExists(path))
+            OpenDocument(path.utf8_string());
+    }
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    SaveMDIState();
+    // Every modified document may be saved; Cancel keeps the window open.
+    for (wxDocument* document : AllDocuments(GetDocumentManager()))
+        if (!document->OnSaveModified() && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+    for (wxDocument* document : AllDocuments(GetDocumentManager())) {
+        document->Modify(false);
+        GetDocumentManager()->CloseDocument(document, true);
+    }
+    if (m_pProject && !CloseProject())
+        ReplaceProject(nullptr);
+    m_portTimer.Stop();
+    event.Skip();
+}
+
+}  // namespace obrenta

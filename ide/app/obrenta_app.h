@@ -1,0 +1,97 @@
+// The application object of Obrenta: document types, the user's settings,
+// the start-up sequence with its stage counter, the recent lists, and the
+// commands that belong to the application rather than to the main frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/filehistory.h>
+
+#include "ide/app/wx_settings.h"
+#include "ide/core/startup.h"
+
+namespace obrenta {
+
+class CMainFrame;
+
+// The shell command that the command line asks for.
+struct ShellCommand {
+    enum Kind { Nothing, FileOpen, Register, Unregister } kind = Nothing;
+    std::string file;
+};
+// "-Register" / "/Register" (also "Regserver"), "-Unregister" (also
+// "Unregserver"), case ignored; any other first argument names a file.
+ShellCommand ParseShellCommand(const std::vector<std::string>& args);
+
+class CObrentaApp : public wxApp {
+public:
+    CObrentaApp();
+    ~CObrentaApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    int StartupStage() const { return m_nStartupStage; }
+    CWxSettings& Settings() { return *m_pSettings; }
+    // Settings to use in place of the user's (before start-up; tests).
+    void UseSettings(std::unique_ptr<CWxSettings> settings) { m_pSettings = std::move(settings); }
+    wxDocManager* DocManager() { return m_pDocManager; }
+    wxFileHistory& RecentFiles() { return *m_pDocManager->GetFileHistory(); }
+    wxFileHistory& RecentProjects() { return *m_pRecentProjectList; }
+
+    // Adds a path at the top of the recent-project list.
+    void AddToRecentProjectList(const std::string& path);
+    // The multi-file open dialog; the filter comes from the templates in
+    // their order (all templates when none are given). The chosen paths.
+    std::vector<std::string> DoPromptFileNames(const wxString& title, long style,
+                                               const std::vector<wxDocTemplate*>& templates);
+    // Opens a document, or a ".kprj" as the project (then none results).
+    wxDocument* OpenDocumentFile(const std::string& path);
+    // A new untitled source document.
+    wxDocument* NewSourceDocument();
+    // A message box with the program's title; tests answer it through the hook.
+    int MessageBox(const wxString& text, long style, wxWindow* parent = nullptr);
+    std::function<int(const wxString& text, long style)> m_messageBoxHook;
+    // The file dialogs; tests answer them through the hook.
+    std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
+
+    // Reads "Setup"/"Version"; on a change resets the workspace.
+    void CheckSetupVersion(bool opensFile);
+    // Loads and saves both recent lists.
+    void InitRecentLists();
+    void SaveRecentLists();
+
+    wxDocTemplate* m_pProjectTemplate = nullptr;
+    wxDocTemplate* m_pSourceTemplate = nullptr;
+    wxDocTemplate* m_pHeaderTemplate = nullptr;
+    wxDocTemplate* m_pResourceTemplate = nullptr;
+    wxDocTemplate* m_pSourceHeaderTemplate = nullptr;
+    wxDocTemplate* m_pAllFilesTemplate = nullptr;
+    bool m_bHiColorIcons = false;
+    bool m_bShowWelcome = false;
+
+private:
+    void CreateDocumentTemplates();
+    void OnFileNew(wxCommandEvent& event);
+    void OnFileOpen(wxCommandEvent& event);
+    void OnAppAbout(wxCommandEvent& event);
+    void OnOpenRecentProject(wxCommandEvent& event);
+    void OnOpenRecentFile(wxCommandEvent& event);
+
+    int m_nStartupStage = kStageConstructed;
+    std::unique_ptr<CWxSettings> m_pSettings;
+    wxDocManager* m_pDocManager = nullptr;
+    std::unique_ptr<wxFileHistory> m_pRecentProjectList;
+};
+
+// The program's version packed into one number ("Setup"/"Version").
+uint32_t PackedProgramVersion();
+
+}  // namespace obrenta
+
+wxDECLARE_APP(obrenta::CObrentaApp);

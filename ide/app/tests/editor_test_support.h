@@ -1,0 +1,127 @@
+// Shared pieces of the editor and pane tests: a project host that records
+// what the project asks of the windows, a project in a temporary folder, and
+// a main frame stand-in.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+#include "ide/app/frame_api.h"
+#include "ide/core/project.h"
+#include "ide/core/settings.h"
+#include "ide/core/text_util.h"
+
+namespace obrenta::testing_support {
+
+class CRecordingHost : public IProjectHost {
+public:
+    void PostLine(std::string line, int kind) override { lines.push_back(std::to_string(kind) + ":" + line); }
+    void PostFinished(int exitCode, int kind) override { finished.push_back({exitCode, kind}); }
+    void ClearOutput() override {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ReportFileError(const std::string& path, int) override { errors.push_back(path); }
+    void AddToRecentProjects(const std::string&) override {}
+    void OpenInConsole(const ToolCommand&) override {}
+
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, int>> finished;
+    std::vector<std::string> errors;
+};
+
+// A folder of its own below the system's temporary folder, removed at the end.
+class CTempFolder {
+public:
+    CTempFolder() {
+        std::string pattern = TemporaryFolder() + "obrenta-ui-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        m_path = mkdtemp(name.data()) ? std::string(name.data()) + "/" : std::string();
+    }
+    ~CTempFolder() {
+        std::error_code error;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, error);
+    }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name, const std::string& text) const {
+        std::string path = m_path + name;
+        WriteWholeFile(path, text);
+        return path;
+    }
+
+private:
+    std::string m_path;
+};
+
+// A main frame stand-in: a project, settings, a port list; no windows.
+class CFakeMainFrame : public IMainFrame {
+public:
+    CPelmoraProject* GetProject() override { return project; }
+    ISettings& GetSettings() override { return settings; }
+    wxAuiMDIParentFrame* GetParentFrame() override { return nullptr; }
+    wxDocument* OpenDocument(const std::string& path) override {
+        opened.push_back(path);
+        return nullptr;
+    }
+    bool OpenSourceAt(const std::string& path, int, int) override {
+        opened.push_back(path);
+        return true;
+    }
+    bool IsFocusInPane(const wxWindow*) const override { return false; }
+    EnablingState GetEnablingState() const override { return {}; }
+    CSerialPortList& GetPortList() override { return ports; }
+    void UpdatePortCombo() override { ++portComboUpdates; }
+    void SetLineColumnText(const wxString& text) override { lineColumn = text; }
+    void SetOvertypeText(const wxString& text) override { overtype = text; }
+    void ShowPane(wxWindow*, bool show) override { paneShown = show; }
+
+    CPelmoraProject* project = nullptr;
+    CMemorySettings settings;
+    CSerialPortList ports;
+    std::vector<std::string> opened;
+    int portComboUpdates = 0;
+    wxString lineColumn;
+    wxString overtype;
+    bool paneShown = true;
+};
+
+// A top-level window for the control under test, destroyed at the end.
+class CTestWindow {
+public:
+    CTestWindow() : m_frame(new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(640, 480))) {}
+    // The controls go at once, before the objects of the test they point to;
+    // the frame itself goes at the next idle time.
+    ~CTestWindow() {
+        m_frame->DestroyChildren();
+        m_frame->Destroy();
+    }
+    wxFrame* Get() const { return m_frame; }
+
+private:
+    wxFrame* m_frame;
+};
+
+// Handles queued events until done() holds or about timeoutMs have passed.
+inline bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return done();
+        wxTheApp->ProcessPendingEvents();
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace obrenta::testing_support

@@ -1,0 +1,152 @@
+#include "ide/app/terminal_bar.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ide/app/tests/editor_test_support.h"
+
+namespace obrenta {
+namespace {
+
+using testing_support::CFakeMainFrame;
+using testing_support::CTestWindow;
+using testing_support::PumpEventsUntil;
+
+// A pane whose message box and beep are counted instead of shown.
+class CQuietTerminalBar : public CTerminalBar {
+public:
+    using CTerminalBar::CTerminalBar;
+    int connectErrors = 0;
+    int beeps = 0;
+
+protected:
+    void ShowConnectError() override { ++connectErrors; }
+    void ErrorBeep() override { ++beeps; }
+};
+
+// The module's side of the line: the master of a pseudo-terminal whose
+// slave is the selected port.
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(m_master, 0);
+        ASSERT_EQ(grantpt(m_master), 0);
+        ASSERT_EQ(unlockpt(m_master), 0);
+        termios raw{};
+        tcgetattr(m_master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_master, TCSANOW, &raw);
+        m_frame.ports.Select(ptsname(m_master), m_frame.settings);
+        m_bar = new CQuietTerminalBar(m_window.Get(), m_frame);
+    }
+    void TearDown() override {
+        if (m_master >= 0)
+            close(m_master);
+    }
+
+    void ModuleSends(const std::string& bytes) { ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+
+    // What the module received within about a second.
+    std::string ModuleReceives(size_t count) {
+        std::string got;
+        while (got.size() < count) {
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0)
+                break;
+            char buffer[256];
+            ssize_t n = read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+    bool Shows(const std::string& text) {
+        return PumpEventsUntil([&] { return m_bar->View().Screen().Text() == text; });
+    }
+
+    CTestWindow m_window;
+    CFakeMainFrame m_frame;
+    CQuietTerminalBar* m_bar = nullptr;
+    int m_master = -1;
+};
+
+TEST_F(TerminalTest, ReceivedBytesAreShownAsOnATerminal) {
+    ASSERT_TRUE(m_bar->Connect());
+    EXPECT_TRUE(m_bar->IsConnected());
+    ModuleSends("AB\rC");
+    EXPECT_TRUE(Shows("CB"));
+    ModuleSends("\nx\ty\b\bz");
+    EXPECT_TRUE(Shows("CB\r\n x     zy"));
+    EXPECT_EQ(m_bar->View().GetLine(1), " x     zy");
+    EXPECT_EQ(m_bar->View().Screen().CursorColumn(), 8);
+    m_bar->Disconnect();
+    EXPECT_FALSE(m_bar->IsConnected());
+    // The text survives the disconnection; Clear empties it.
+    EXPECT_EQ(m_bar->View().GetLineCount(), 2);
+    m_bar->View().ClearScreen();
+    EXPECT_EQ(m_bar->View().GetText(), "");
+}
+
+TEST_F(TerminalTest, TypedKeysAndPastedTextAreSent) {
+    ASSERT_TRUE(m_bar->Connect());
+    m_bar->SendKey('h');
+    m_bar->SendKey('\r');
+    EXPECT_EQ(ModuleReceives(2), "h\r");
+    EXPECT_EQ(m_bar->View().GetText(), "");  // no echo
+
+    m_bar->SetEcho(true);
+    m_bar->SendKey('k');
+    m_bar->SendKey('\r');
+    EXPECT_EQ(ModuleReceives(2), "k\r");
+    EXPECT_EQ(m_bar->View().Screen().Text(), "k\r\n");
+
+    m_bar->SendPastedText("one\r\ntwo\nthree");
+    EXPECT_EQ(ModuleReceives(13), "one\rtwo\rthree");
+    EXPECT_EQ(m_bar->beeps, 0);
+    m_bar->Disconnect();
+}
+
+TEST_F(TerminalTest, TypingWhileDisconnectedOnlyBeeps) {
+    m_bar->SetEcho(true);
+    m_bar->SendKey('a');
+    EXPECT_EQ(m_bar->beeps, 1);
+    EXPECT_EQ(m_bar->View().GetText(), "");
+}
+
+TEST_F(TerminalTest, ALineThatGoesAwayDisconnectsThePane) {
+    ASSERT_TRUE(m_bar->Connect());
+    close(m_master);
+    m_master = -1;
+    EXPECT_TRUE(PumpEventsUntil([&] { return !m_bar->IsConnected(); }));
+    EXPECT_EQ(m_bar->connectErrors, 0);
+}
+
+TEST_F(TerminalTest, APortThatCannotBeOpenedStaysDisconnected) {
+    m_frame.ports.Select("/nonexistent/ttyX", m_frame.settings);
+    EXPECT_FALSE(m_bar->Connect());
+    EXPECT_EQ(m_bar->connectErrors, 1);
+    EXPECT_FALSE(m_bar->IsConnected());
+}
+
+TEST_F(TerminalTest, SpeedAppliesAtTheNextConnect) {
+    EXPECT_EQ(m_bar->Speed(), 57600);
+    m_bar->SetSpeed(115200);
+    ASSERT_TRUE(m_bar->Connect());
+    termios line{};
+    ASSERT_EQ(tcgetattr(m_master, &line), 0);
+    EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B115200));
+    m_bar->SetSpeed(9600);  // ignored while connected
+    EXPECT_EQ(m_bar->Speed(), 115200);
+    m_bar->Disconnect();
+}
+
+}  // namespace
+}  // namespace obrenta

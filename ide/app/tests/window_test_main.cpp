@@ -1,0 +1,116 @@
+// The window tests run inside one real application with its main frame, on
+// the X display that xvfb-run provides. Settings live in a scratch file, the
+// toolkit folder is the build tree, and message boxes are answered by hooks.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/fileconf.h>
+#include <wx/init.h>
+
+#include "ide/app/tests/window_test_support.h"
+
+namespace obrenta::testing {
+
+void Pump(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        wxTheApp->ProcessPendingEvents();
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return done();
+        Pump(10);
+    }
+    return true;
+}
+
+CMainFrame& Frame() { return *GetMainFrame(); }
+
+namespace {
+std::vector<std::string> g_scratchFolders;
+}  // namespace
+
+std::string MakeScratchFolder() {
+    std::string pattern = "/tmp/obrenta-window-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    g_scratchFolders.push_back(pattern);
+    return pattern + "/";
+}
+
+void RemoveScratchFolders() {
+    for (const std::string& folder : g_scratchFolders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    g_scratchFolders.clear();
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+void SendCommand(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(&Frame());
+    Frame().GetEventHandler()->ProcessEvent(event);
+}
+
+bool IsEnabled(int id) {
+    wxUpdateUIEvent event(id);
+    event.SetEventObject(&Frame());
+    Frame().GetEventHandler()->ProcessEvent(event);
+    return !event.GetSetEnabled() || event.GetEnabled();
+}
+
+}  // namespace obrenta::testing
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string scratch = obrenta::testing::MakeScratchFolder();
+    ::setenv("HOME", scratch.c_str(), 1);
+    ::setenv("PELMORA_TOOLKIT", PELMORA_BINARY_DIR, 1);
+    ::unsetenv("SESSION_MANAGER");
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv))
+        return 2;
+    auto& app = wxGetApp();
+    // The stored version is the program's: no Welcome dialog at start.
+    auto config = std::make_unique<wxFileConfig>("Obrenta", "Brevane srl", scratch + "obrenta.conf", wxEmptyString,
+                                                 wxCONFIG_USE_LOCAL_FILE);
+    config->Write("/Setup/Version", static_cast<long>(obrenta::PackedProgramVersion()));
+    app.UseSettings(std::make_unique<obrenta::CWxSettings>(std::move(config)));
+    app.m_messageBoxHook = [](const wxString&, long) { return wxNO; };
+    int result = 2;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        if (app.CallOnInit()) {
+            obrenta::testing::Pump(200);
+            result = RUN_ALL_TESTS();
+            if (obrenta::GetMainFrame())
+                obrenta::GetMainFrame()->Close(true);
+            obrenta::testing::Pump(100);
+        }
+        app.OnExit();
+    }
+    wxEntryCleanup();
+    obrenta::testing::RemoveScratchFolders();
+    return result;
+}
