@@ -95,8 +95,6 @@ int Buffer::Peek() {
   return ch;
 }
 
-int Buffer::GetPos() { return static_cast<int>(int64_t{windowStart} + readPos); }
-
 void Buffer::SetPos(int position) {
   if (!seekable) {
     // The window of a stream that cannot seek holds everything read so far,

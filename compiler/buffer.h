@@ -2,6 +2,7 @@
 // stream that cannot seek (a pipe) read chunk by chunk and kept whole.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,8 +27,12 @@ class Buffer {
   virtual void Close();
   virtual int Read();     // next byte 0-255, or EndOfFile
   virtual int Peek();     // what Read would return, without moving
-  virtual int GetPos();
   virtual void SetPos(int position);
+  int GetPos() const { return static_cast<int>(int64_t{windowStart} + readPos); }
+
+  // Read of this class itself, inline while the window holds the byte: the
+  // scanner's path for every character of an undecoded file.
+  int ReadByte() { return readPos < windowLength ? window[readPos++] : Buffer::Read(); }
 
  protected:
   // Takes over the window, the positions and the stream of `other`, which

@@ -301,4 +301,20 @@ std::wstring Parser::ObjectName(const StackValue& sval) {
   return L"UNDEF OBJ";
 }
 
+// SetAddr for each object with its address, the references resolved in one
+// walk over the pending sites: the string pool's literals are referred to
+// from all over the program.
+void Parser::SetAddrs(const std::vector<StrongRef<Object>>& objects,
+                      const std::vector<int>& addresses) {
+  PARSER_CHECK(objects.size() == addresses.size());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const StrongRef<Object>& o = objects[i];
+    PARSER_CHECK_TEXT(o, "obj");
+    if (o->address >= 0) PARSER_CHECK(("object already defined",false));
+    o->address = addresses[i];
+  }
+  codeGen->ResolveReferencesOfAll(objects);
+  initGen->ResolveReferencesOfAll(objects);
+}
+
 }  // namespace Keelo

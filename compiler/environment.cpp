@@ -29,11 +29,10 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
 
 StrongRef<Object> MakeObject(const std::wstring& name, int kind, int storage,
                              const StrongRef<Type>& type) {
-  StrongRef<Object> object = MakeRef<Object>();
+  StrongRef<Object> object = MakeRef<Object>(type);
   object->name = name;
   object->kind = kind;
   object->storage = storage;
-  if (type) object->type = type;
   return object;
 }
 
@@ -137,13 +136,10 @@ void Environment::MoveOutOfMemberList(const StrongRef<Object>& object) {
 // An extern object is listed in "$public" exactly once.
 void Environment::PublishExtern(const StrongRef<Object>& object) {
   if (!publicScope) return;
-  std::vector<StrongRef<Object>>& list = publicScope->objects;
-  auto first = std::find(list.begin(), list.end(), object);
-  if (first == list.end()) {
-    list.push_back(object);
-    return;
-  }
-  list.erase(std::remove(first + 1, list.end(), object), list.end());
+  if (publicScope->Lists(object))
+    publicScope->RemoveRepeats(object);
+  else
+    publicScope->objects.push_back(object);
 }
 
 void Environment::AbandonFile() {
@@ -154,22 +150,21 @@ void Environment::AbandonFile() {
 // ---- lookups ----
 
 StrongRef<Object> Environment::FindInScope(const StrongRef<Scope>& scope,
-                                           const std::wstring& name) const {
+                                           std::wstring_view name) const {
   if (scope)
-    for (const StrongRef<Object>& object : scope->objects)
-      if (object->name == name) return object;
+    if (StrongRef<Object> found = scope->FindByName(name)) return found;
   return undefObject;
 }
 
-StrongRef<Object> Environment::FindInTopScope(const std::wstring& name) const {
+StrongRef<Object> Environment::FindInTopScope(std::wstring_view name) const {
   return FindInScope(topScope, name);
 }
 
-StrongRef<Object> Environment::Find(const std::wstring& name, bool includePublic) const {
-  for (StrongRef<Scope> scope = topScope; scope; scope = scope->parent) {
-    if (!includePublic && scope == publicScope) break;
-    StrongRef<Object> hit = FindInScope(scope, name);
-    if (!IsUndef(hit)) return hit;
+// Walks the chain by plain pointers: the scopes on it are held by topScope.
+StrongRef<Object> Environment::Find(std::wstring_view name, bool includePublic) const {
+  for (const Scope* scope = topScope.get(); scope; scope = scope->parent.get()) {
+    if (!includePublic && scope == publicScope.get()) break;
+    if (StrongRef<Object> hit = scope->FindByName(name)) return hit;
   }
   return undefObject;
 }

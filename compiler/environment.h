@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "compiler/error_manager.h"
 #include "compiler/object.h"
@@ -57,9 +58,10 @@ class Environment {
   void AbandonFile();
 
   // ---- lookups: each returns undefObject when nothing is found ----
-  StrongRef<Object> FindInScope(const StrongRef<Scope>& scope, const std::wstring& name) const;
-  StrongRef<Object> FindInTopScope(const std::wstring& name) const;
-  StrongRef<Object> Find(const std::wstring& name, bool includePublic) const;
+  // Names are views: a lookup by a token's text copies nothing.
+  StrongRef<Object> FindInScope(const StrongRef<Scope>& scope, std::wstring_view name) const;
+  StrongRef<Object> FindInTopScope(std::wstring_view name) const;
+  StrongRef<Object> Find(std::wstring_view name, bool includePublic) const;
   bool IsUndef(const StrongRef<Object>& object) const { return object == undefObject; }
 
   // ---- declarations ----

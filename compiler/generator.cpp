@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "compiler/error_manager.h"
@@ -17,10 +18,25 @@ bool IsJumpOpcode(int op) { return op == vm::JMP || op == vm::JMPT || op == vm::
 
 bool IsFarObject(const Object& object) { return object.type && object.type->isFar; }
 
+// std::partition_point for the site tables, searched from the end. The code
+// being written or reshaped is nearly always the current function, at the
+// tail of tables that span the whole program: probes at distances 1, 2, 4,
+// ... from the end bound the point, and a binary search finds it within.
+template <class It, class Pred>
+It TailPartitionPoint(It first, It last, Pred pred) {
+  It high = last;  // everything from here on fails pred
+  for (typename std::iterator_traits<It>::difference_type step = 1; high != first; step *= 2) {
+    It probe = high - first > step ? high - step : first;
+    if (pred(*probe)) return std::partition_point(probe + 1, high, pred);
+    high = probe;
+  }
+  return first;
+}
+
 // Index of the first element of an ascending vector whose key is >= x.
 template <class T, class Key>
 size_t FirstAtOrAbove(const std::vector<T>& v, int x, Key key) {
-  return std::partition_point(v.begin(), v.end(), [&](const T& e) { return key(e) < x; }) -
+  return TailPartitionPoint(v.begin(), v.end(), [&](const T& e) { return key(e) < x; }) -
          v.begin();
 }
 
@@ -123,15 +139,13 @@ Generator::Generator(Parser* parser, bool tracksLabels)
 
 // ---------------------------------------------------------------- writing
 
-int Generator::ReserveByte() {
+int Generator::ReserveByteSlow() {
   if (static_cast<size_t>(length) + 1 > code.size()) code.resize(code.size() * 2 + 16);
   if (insertBase < 0) return length++;
   std::memmove(&code[insertPos + 1], &code[insertPos], length - insertPos);
   ++length;
   return insertPos++;
 }
-
-void Generator::EmitByte(int byte) { code[ReserveByte()] = static_cast<uint8_t>(byte); }
 
 void Generator::Emit16(int value) {
   EmitByte(value & 0xFF);
@@ -207,7 +221,7 @@ void Generator::RecordJump(int site, bool table) {
   if (!table) lastJump_ = record.id;
   std::vector<JumpRecord>& list =
       insertBase >= 0 ? (table ? insertedTables_ : insertedJumps_) : (table ? tables_ : jumps_);
-  auto at = std::partition_point(list.begin(), list.end(),
+  auto at = TailPartitionPoint(list.begin(), list.end(),
                                  [&](const JumpRecord& r) { return r.site <= site; });
   list.insert(at, record);
 }
@@ -236,7 +250,7 @@ namespace {
 // Inserts into a table ascending by site, behind equal sites.
 template <class T, class Off>
 void InsertSorted(std::vector<T>& table, const T& item, Off off) {
-  auto at = std::partition_point(table.begin(), table.end(),
+  auto at = TailPartitionPoint(table.begin(), table.end(),
                                  [&](const T& e) { return off(e) <= off(item); });
   table.insert(at, item);
 }
@@ -273,7 +287,17 @@ void Generator::AddReference(int site, const WeakRef<Object>& object) {
     insertedReferences_.push_back(pending);
     return;
   }
+  AddPendingSite(pending);
+}
+
+void Generator::AddPendingSite(const PendingSite& pending) {
   InsertSorted(pendingSites_, pending, [](const PendingSite& p) { return p.site; });
+  ++references_[pending.key].sites;
+}
+
+void Generator::ForgetPendingSite(const PendingSite& pending) {
+  auto it = references_.find(pending.key);
+  if (it != references_.end() && it->second.sites > 0) --it->second.sites;
 }
 
 void Generator::AddRelocation(int site) {
@@ -298,28 +322,72 @@ std::vector<int> Generator::SitesOf(const WeakRef<Object>& object) const {
   return sites;
 }
 
-void Generator::ResolveReferences(const WeakRef<Object>& object) {
+// A placed label moves with later reshaping; an object without a live entry
+// has nothing to resolve (a dead one's entry goes). True when it has sites.
+bool Generator::BeginResolving(const WeakRef<Object>& object) {
   const Object* key = object.get();
-  if (!key) return;
+  if (!key) return false;
   if (tracksLabels_ && key->kind == OK_LABEL && key->address >= 0) {
     if (labels_.size() >= 64) PruneLabels();
     labels_.push_back(object);
   }
-  if (!HasEntry(key)) {
-    DropDeadEntry(key);
-    return;
+  if (HasEntry(key)) return true;
+  DropDeadEntry(key);
+  return false;
+}
+
+void Generator::ResolveReferences(const WeakRef<Object>& object) {
+  if (!BeginResolving(object)) return;
+  const Object* key = object.get();
+  ResolvePendingSites(object, references_[key].sites);
+  // Sites recorded during an unfinished insertion are few: walk them all.
+  size_t kept = 0;
+  for (size_t i = 0; i < insertedReferences_.size(); ++i) {
+    if (insertedReferences_[i].key == key) ResolveSite(object, insertedReferences_[i].site);
+    else insertedReferences_[kept++] = insertedReferences_[i];
   }
-  auto resolve = [&](std::vector<PendingSite>& table) {
-    size_t kept = 0;
-    for (size_t i = 0; i < table.size(); ++i) {
-      if (table[i].key == key) ResolveSite(object, table[i].site);
-      else table[kept++] = table[i];
-    }
-    table.resize(kept);
-  };
-  resolve(pendingSites_);
-  resolve(insertedReferences_);
+  insertedReferences_.resize(kept);
   references_.erase(key);
+}
+
+// The same as ResolveReferences for each object in turn, in one walk over
+// the tables: the string pool's literals have sites all over the program.
+void Generator::ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& objects) {
+  std::unordered_map<const Object*, const StrongRef<Object>*> resolving;
+  for (const StrongRef<Object>& object : objects)
+    if (BeginResolving(object)) resolving.emplace(object.get(), &object);
+  if (resolving.empty()) return;
+  for (std::vector<PendingSite>* table : {&pendingSites_, &insertedReferences_}) {
+    size_t kept = 0;
+    for (const PendingSite& p : *table) {
+      auto it = resolving.find(p.key);
+      if (it != resolving.end()) ResolveSite(*it->second, p.site);
+      else (*table)[kept++] = p;
+    }
+    table->resize(kept);
+  }
+  for (const auto& entry : resolving) references_.erase(entry.first);
+}
+
+// The table holds every pending site of the program in site order, and the
+// ones that wait longest (string literals, functions defined later) lie at
+// its front; an object's sites are mostly recent. So the walk starts at the
+// end, stops once it has met the counted sites, and only the part behind the
+// first of them is compacted.
+void Generator::ResolvePendingSites(const WeakRef<Object>& object, size_t count) {
+  const Object* key = object.get();
+  size_t from = pendingSites_.size();
+  for (size_t i = pendingSites_.size(); count > 0 && i-- > 0;) {
+    if (pendingSites_[i].key != key) continue;
+    from = i;
+    --count;
+  }
+  size_t kept = from;
+  for (size_t i = from; i < pendingSites_.size(); ++i) {
+    if (pendingSites_[i].key == key) ResolveSite(object, pendingSites_[i].site);
+    else pendingSites_[kept++] = pendingSites_[i];
+  }
+  pendingSites_.resize(kept);
 }
 
 void Generator::ResolveSite(const WeakRef<Object>& object, int site) {
@@ -392,30 +460,36 @@ void Generator::PruneLabels() {
 template <class T, class Off, class Removed>
 void Generator::ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, Removed removed) {
   auto first = [&](int x) {
-    return std::partition_point(table.begin(), table.end(),
+    return TailPartitionPoint(table.begin(), table.end(),
                                 [&](T& e) { return off(e) < x; }) - table.begin();
   };
   if (r.kind == Reshape::Delete) {
+    // The entries ascend, so the range that ends above each one (what
+    // Removes and Site look up) only moves forward: one walk serves all.
     size_t kept = first(r.a);
+    size_t g = 0;
     for (size_t i = kept; i < table.size(); ++i) {
       int x = off(table[i]);
-      if (r.Removes(x)) {
+      while (g < r.ranges.size() && r.ranges[g].first + r.ranges[g].second <= x) ++g;
+      if (g < r.ranges.size() && x >= r.ranges[g].first) {
         removed(table[i]);
         continue;
       }
       if (kept != i) table[kept] = std::move(table[i]);
-      off(table[kept++]) = r.Site(x);
+      off(table[kept++]) = x - r.before[g];
     }
     table.resize(kept);
     return;
   }
   size_t from = first(r.a);
+  // A move swaps the entries of the moved block [a, b) and of the code
+  // behind it [b, c), each run ascending already: a rotation puts them in
+  // order (as a stable sort would), and entries past c stay where they are.
+  size_t moved = r.kind == Reshape::Move ? first(r.b) : from;
+  size_t behind = r.kind == Reshape::Move ? first(r.c) : from;
   for (size_t i = from; i < table.size(); ++i) off(table[i]) = r.Site(off(table[i]));
   if (r.kind == Reshape::Move)
-    std::stable_sort(table.begin() + from, table.end(),
-                     [&](const T& x, const T& y) {
-                       return off(const_cast<T&>(x)) < off(const_cast<T&>(y));
-                     });
+    std::rotate(table.begin() + from, table.begin() + moved, table.begin() + behind);
 }
 
 void Generator::ApplyReshape(const Reshape& r) {
@@ -473,7 +547,7 @@ void Generator::ApplyReshape(const Reshape& r) {
   // The site tables.
   ReshapeTable(relocations_, r, [](int& x) -> int& { return x; }, [](int) {});
   ReshapeTable(pendingSites_, r, [](PendingSite& p) -> int& { return p.site; },
-               [](const PendingSite&) {});
+               [&](const PendingSite& p) { ForgetPendingSite(p); });
   ReshapeTable(lines_, r, [](LineRecord& l) -> int& { return l.entry.address; },
                [](const LineRecord&) {});
   auto forget = [&](const JumpRecord& j) { handleSite_[j.id] = -1; };
@@ -516,18 +590,17 @@ void Generator::MergeInserted(int n) {
     int t = TargetOf(j.site + 2, Read16(j.site), length);
     if (t != 0 && t >= base) t += n;
     Patch16(j.site, t - (j.site + 2));
-    jumps_.insert(std::partition_point(jumps_.begin(), jumps_.end(),
+    jumps_.insert(TailPartitionPoint(jumps_.begin(), jumps_.end(),
                                        [&](const JumpRecord& r) { return r.site <= j.site; }),
                   j);
   }
   for (const JumpRecord& j : insertedTables_)
-    tables_.insert(std::partition_point(tables_.begin(), tables_.end(),
+    tables_.insert(TailPartitionPoint(tables_.begin(), tables_.end(),
                                         [&](const JumpRecord& r) { return r.site <= j.site; }),
                    j);
   for (int site : insertedRelocations_) InsertSorted(relocations_, site, [](int x) { return x; });
   for (const PendingSite& p : insertedReferences_)
-    if (HasEntry(p.key))
-      InsertSorted(pendingSites_, p, [](const PendingSite& q) { return q.site; });
+    if (HasEntry(p.key)) AddPendingSite(p);
   insertedJumps_.clear();
   insertedTables_.clear();
   insertedRelocations_.clear();
@@ -571,14 +644,15 @@ void Generator::DeleteRanges(const std::vector<std::pair<int, int>>& ranges) {
 
 void Generator::RemoveSites(int from, int to) {
   auto cut = [&](auto& table, auto off, auto removed) {
-    auto lo = std::partition_point(table.begin(), table.end(),
+    auto lo = TailPartitionPoint(table.begin(), table.end(),
                                    [&](const auto& e) { return off(e) < from; });
-    auto hi = std::partition_point(lo, table.end(), [&](const auto& e) { return off(e) <= to; });
+    auto hi = TailPartitionPoint(lo, table.end(), [&](const auto& e) { return off(e) <= to; });
     for (auto it = lo; it != hi; ++it) removed(*it);
     table.erase(lo, hi);
   };
   cut(relocations_, [](int x) { return x; }, [](int) {});
-  cut(pendingSites_, [](const PendingSite& p) { return p.site; }, [](const PendingSite&) {});
+  cut(pendingSites_, [](const PendingSite& p) { return p.site; },
+      [&](const PendingSite& p) { ForgetPendingSite(p); });
   cut(lines_, [](const LineRecord& l) { return l.entry.address; }, [](const LineRecord&) {});
   auto forget = [&](const JumpRecord& j) { handleSite_[j.id] = -1; };
   cut(jumps_, [](const JumpRecord& j) { return j.site; }, forget);
@@ -603,7 +677,7 @@ void Generator::Relocate(int base) {
 
 void Generator::AddDebugLine(const LineEntry& entry, const std::wstring& tag) {
   LineRecord record{entry, tag, lineSeq_++};
-  auto at = std::partition_point(lines_.begin(), lines_.end(), [&](const LineRecord& l) {
+  auto at = TailPartitionPoint(lines_.begin(), lines_.end(), [&](const LineRecord& l) {
     return l.entry.address <= entry.address;
   });
   lines_.insert(at, std::move(record));
@@ -611,49 +685,82 @@ void Generator::AddDebugLine(const LineEntry& entry, const std::wstring& tag) {
 
 namespace {
 
-std::string Decimal(int value, int width = 0) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%*d", width, value);
-  return text;
+// Appends the decimal text of a value right-aligned in `width` characters, as
+// printf's "%*d" writes it. A debug-line file holds one to three numbers for
+// each of thousands of entries, so this is written out rather than formatted.
+void AppendDecimal(std::string& out, int value, int width = 0) {
+  char digits[16];
+  int n = 0;
+  int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) digits[n++] = '-';
+  if (width > n) out.append(static_cast<size_t>(width - n), ' ');
+  while (n > 0) out += digits[--n];
 }
 
 }  // namespace
 
 std::string Generator::DebugLinesText(int bias) const {
-  std::vector<const LineRecord*> order;
-  order.reserve(lines_.size());
-  for (const LineRecord& l : lines_) order.push_back(&l);
   // Files rank by their first appearance in recording order.
-  std::vector<const LineRecord*> bySeq = order;
-  std::sort(bySeq.begin(), bySeq.end(),
-            [](const LineRecord* x, const LineRecord* y) { return x->seq < y->seq; });
+  std::map<const wchar_t*, long> firstSeq;
+  for (const LineRecord& l : lines_) {
+    auto [it, fresh] = firstSeq.emplace(l.entry.file, l.seq);
+    if (!fresh && l.seq < it->second) it->second = l.seq;
+  }
+  std::vector<std::pair<long, const wchar_t*>> files;
+  for (const auto& [file, seq] : firstSeq) files.emplace_back(seq, file);
+  std::sort(files.begin(), files.end());
   std::map<const wchar_t*, int> fileRank;
-  for (const LineRecord* l : bySeq) fileRank.emplace(l->entry.file, static_cast<int>(fileRank.size()));
-  // Entries go in by tag, then recording order; equal entries keep that order.
-  std::sort(order.begin(), order.end(), [](const LineRecord* x, const LineRecord* y) {
-    return x->tag != y->tag ? x->tag < y->tag : x->seq < y->seq;
-  });
-  std::stable_sort(order.begin(), order.end(), [&](const LineRecord* x, const LineRecord* y) {
+  for (const auto& [seq, file] : files) fileRank.emplace(file, static_cast<int>(fileRank.size()));
+  // Order: address, file, line, column, then tag and recording order. The
+  // order is total, so sorting gives one result however the input lies.
+  auto before = [&](const LineRecord* x, const LineRecord* y) {
     const LineEntry& a = x->entry;
     const LineEntry& b = y->entry;
     if (a.address != b.address) return a.address < b.address;
     int fa = fileRank[a.file], fb = fileRank[b.file];
     if (fa != fb) return fa < fb;
     if (a.line != b.line) return a.line < b.line;
-    return a.column < b.column;
-  });
-  std::string out;
+    if (a.column != b.column) return a.column < b.column;
+    return x->tag != y->tag ? x->tag < y->tag : x->seq < y->seq;
+  };
+  std::vector<const LineRecord*> order;
+  order.reserve(lines_.size());
+  for (const LineRecord& l : lines_) order.push_back(&l);
+  // The table ascends by address already, so only the entries at one
+  // address need sorting among themselves.
+  auto byAddress = [](const LineRecord* x, const LineRecord* y) {
+    return x->entry.address < y->entry.address;
+  };
+  if (!std::is_sorted(order.begin(), order.end(), byAddress))
+    std::sort(order.begin(), order.end(), before);
+  for (size_t i = 0, j = 0; i < order.size(); i = j) {
+    for (j = i + 1; j < order.size() && order[j]->entry.address == order[i]->entry.address;) ++j;
+    if (j - i > 1) std::sort(order.begin() + i, order.begin() + j, before);
+  }
+  std::string out, head;
   const wchar_t* current = nullptr;
   bool haveCurrent = false;
   for (const LineRecord* l : order) {
     const LineEntry& e = l->entry;
-    std::string head = Decimal(e.address + bias, 5) + " = " + Decimal(e.line) + ":" + Decimal(e.column);
+    head.clear();
+    AppendDecimal(head, e.address + bias, 5);
+    head += " = ";
+    AppendDecimal(head, e.line);
+    head += ':';
+    AppendDecimal(head, e.column);
     if (!haveCurrent || e.file != current) {
       out += head + " , \"" + pelmora::NarrowAnsi(e.file ? e.file : L"") + "\" \r\n";
       current = e.file;
       haveCurrent = true;
     }
-    out += head + " " + pelmora::NarrowAnsi(l->tag) + " \r\n";
+    out += head;
+    out += ' ';
+    out += pelmora::NarrowAnsi(l->tag);
+    out += " \r\n";
   }
   return out;
 }

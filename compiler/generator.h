@@ -78,8 +78,13 @@ class Generator {
   int insertPos = -1;   // during an insertion, where the next byte goes
 
   // ---- writing ----
-  int ReserveByte();
-  void EmitByte(int byte);
+  // The offset for the next byte. Appending within the reserved room, the
+  // case of almost every byte, is done inline.
+  int ReserveByte() {
+    if (insertBase < 0 && static_cast<size_t>(length) < code.size()) return length++;
+    return ReserveByteSlow();
+  }
+  void EmitByte(int byte) { code[ReserveByte()] = static_cast<uint8_t>(byte); }
   void Emit16(int value);
   void Emit32(uint32_t value);
   void EmitOp8(int opcode, int value);
@@ -111,6 +116,8 @@ class Generator {
   void AddRelocation(int site);
   bool HasReferences(const WeakRef<Object>& object) const;
   void ResolveReferences(const WeakRef<Object>& object);
+  // ResolveReferences of each object, in one walk over the pending sites.
+  void ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& objects);
   void ResolveSite(const WeakRef<Object>& object, int site);
 
   // ---- patching ----
@@ -150,6 +157,10 @@ class Generator {
  private:
   struct PendingObject {
     WeakRef<Object> object;
+    // How many of pendingSites_ are this object's: never fewer than there
+    // are, so that resolving can stop its walk from the end of the table
+    // once it has met them all.
+    size_t sites = 0;
   };
   struct PendingSite {
     int site;
@@ -164,6 +175,8 @@ class Generator {
     std::wstring tag;
     long seq;  // recording order
   };
+  // ReserveByte when the buffer must grow or the byte is inserted.
+  int ReserveByteSlow();
   // Where an old offset goes, and where a jump's target goes, for one
   // reshaping operation.
   struct Reshape;
@@ -172,6 +185,15 @@ class Generator {
   // the same address is dropped with its sites.
   bool HasEntry(const Object* object) const;
   void DropDeadEntry(const Object* object);
+  // Enters a site in pendingSites_ (ascending by site) and counts it.
+  void AddPendingSite(const PendingSite& pending);
+  // Uncounts a site that a reshaping or a cut removed from pendingSites_.
+  void ForgetPendingSite(const PendingSite& pending);
+  // Resolves and removes the object's sites in pendingSites_.
+  void ResolvePendingSites(const WeakRef<Object>& object, size_t count);
+  // The start of resolving an object: notes a placed label; true when the
+  // object has pending sites.
+  bool BeginResolving(const WeakRef<Object>& object);
   void RecordJump(int site, bool table);
   void ApplyReshape(const Reshape& r);
   // Moves the offsets of one ascending table as `r` moves the code; a

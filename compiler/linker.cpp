@@ -61,6 +61,7 @@ void Parser::BuildMerge(std::vector<WeakRef<Object>>& farSymbols) {
 
   // The string pool: each literal is copied into global data at start-up.
   std::vector<StrongRef<Object>> literals = strings.objects;
+  std::vector<int> addresses;
   for (const StrongRef<Object>& s : literals) {
     int n = static_cast<int>(s->name.size()) + 1;
     int a = pub.dataSize;
@@ -70,8 +71,9 @@ void Parser::BuildMerge(std::vector<WeakRef<Object>>& farSymbols) {
     initGen->EmitOp16(vm::INIT, n);
     for (wchar_t c : s->name) initGen->EmitByte(c & 0xFF);
     initGen->EmitByte(0);
-    SetAddr(s, a);
+    addresses.push_back(a);
   }
+  SetAddrs(literals, addresses);
 
   std::vector<StrongRef<Object>> objects = pub.objects;
   for (const StrongRef<Object>& o : objects) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "compiler/block_pool.h"
 #include "compiler/safeptr.h"
 #include "compiler/type.h"
 
@@ -40,6 +41,9 @@ struct Object {
   int codeSize = -1;  // a function's code length once compiled
 
   Object();  // a blank type
+  explicit Object(StrongRef<Type> type);  // that type; a blank one when null
+
+  KEELO_POOLED_RECORD(Object)
 };
 
 using ObjectRef = StrongRef<Object>;

@@ -162,6 +162,7 @@ class Parser {
   void ToAbsoluteAddress(int offset, const WeakRef<Object>& obj);
   void ToInitAbsoluteAddress(int offset, const WeakRef<Object>& obj);
   void SetAddr(const WeakRef<Object>& obj, int address);
+  void SetAddrs(const std::vector<StrongRef<Object>>& objects, const std::vector<int>& addresses);
   // Values and conversions.
   void LoadValue(StackValue& sval, CodePosition* pos = nullptr);
   void ToRValue(StackValue& sval, const StrongRef<Type>& dest);

@@ -18,6 +18,8 @@
 #include <new>
 #include <utility>
 
+#include "compiler/block_pool.h"
+
 namespace Keelo {
 
 // Prints the report of a failed pointer check and stops the program.
@@ -40,6 +42,8 @@ struct RefCounts {
   static void Increment(std::atomic<int32_t>& count) { count.fetch_add(1); }
   // Decrements a count and returns the value the decrement left.
   static int32_t Decrement(std::atomic<int32_t>& count) { return count.fetch_sub(1) - 1; }
+
+  KEELO_POOLED_RECORD(RefCounts)
 };
 
 template <class T>

@@ -131,6 +131,7 @@ void Scanner::Init() {
     if (second != 0xBB || ch_ != 0xBF) ScannerFatal("Illegal byte order mark at start of file");
     Buffer* bytes = buffer_;
     buffer_ = new UTF8Buffer(bytes);  // takes over window, positions and stream
+    decodesUtf8_ = true;
     delete bytes;
     col_ = 0;
     ReadChar();
@@ -167,7 +168,7 @@ void Scanner::ReadChar() {
     return;
   }
   pos_ = buffer_->GetPos();
-  ch_ = buffer_->Read();
+  ch_ = decodesUtf8_ ? buffer_->Read() : buffer_->ReadByte();
   if (col_ < INT_MAX) ++col_;
   if (ch_ == '\r' && buffer_->Peek() != '\n') ch_ = '\n';
   if (ch_ == '\n') {

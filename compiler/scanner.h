@@ -105,6 +105,7 @@ class Scanner {
   int pendingEols_ = 0;
   const wchar_t* fileName_ = nullptr;
   Buffer* buffer_ = nullptr;
+  bool decodesUtf8_ = false;  // buffer_ is a UTF8Buffer (the file began with a BOM)
 };
 
 }  // namespace Keelo

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/block_pool.h"
 #include "compiler/safeptr.h"
 
 namespace Keelo {
@@ -57,6 +58,8 @@ struct Type {
   explicit Type(int kind);
   Type(const Type&);
   ~Type();
+
+  KEELO_POOLED_RECORD(Type)
 };
 
 // One node of a parameter list.
@@ -67,6 +70,8 @@ struct ParamNode {
   ParamNode() = default;
   ParamNode(StrongRef<Type> type, StrongRef<ParamNode> next)
       : type(std::move(type)), next(std::move(next)) {}
+
+  KEELO_POOLED_RECORD(ParamNode)
 };
 
 using TypeRef = StrongRef<Type>;
