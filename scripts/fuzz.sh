@@ -16,9 +16,11 @@
 # hang (timeout), memory blow-up (oom) and leak is saved, with its input, in
 # build-fuzz/fuzz/findings/. A failed internal check of the compiler is a
 # report, not a finding; the first input that fails each check is kept in
-# build-fuzz/fuzz/checks/ to be looked at. New inputs collect in build-fuzz/fuzz/corpus/,
-# seeded from compiler/fuzz/corpus/, which is left untouched. The whole log
-# is build-fuzz/fuzz/fuzz.log.
+# build-fuzz/fuzz/checks/ to be looked at. The scanner's exit(1) on a broken
+# byte order mark is by design: the target passes such inputs over (see
+# compiler/fuzz/compile_fuzzer.cpp); any other exit is a finding. New inputs
+# collect in build-fuzz/fuzz/corpus/, seeded from compiler/fuzz/corpus/,
+# which is left untouched. The whole log is build-fuzz/fuzz/fuzz.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
