@@ -216,6 +216,21 @@ TEST(Drovin, QThroughAPipeEndsTheRun) {
 
 // The same through a pseudo-terminal: raw keys without Enter, and the
 // terminal's settings come back when the program ends.
+// Starts Drovin over `image` with the terminal side of a pseudo-terminal as
+// its standard input, output and error; -1 when it cannot be started.
+pid_t SpawnOnTerminal(int terminal, int master, const std::string& image) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
+  posix_spawn_file_actions_addclose(&actions, master);
+  std::string program = kDrovin, argument = image;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, kDrovin.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
 TEST(Drovin, QThroughATerminalEndsTheRun) {
   TempFolder folder;
   const std::string image = folder.Image("loop.bin", Assemble("loop: JMP loop"));
@@ -229,15 +244,8 @@ TEST(Drovin, QThroughATerminalEndsTheRun) {
   ASSERT_EQ(tcgetattr(terminal, &before), 0);
   ASSERT_TRUE(before.c_lflag & ICANON);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
-  posix_spawn_file_actions_addclose(&actions, master);
-  std::string program = kDrovin, argument = image;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, kDrovin.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnOnTerminal(terminal, master, image);
+  ASSERT_GT(pid, 0);
 
   // Presses `key` (none if 0) until `text` has appeared on the screen; a key
   // pressed before the prompt is ready is dropped with the keys typed ahead.
@@ -290,15 +298,8 @@ TEST(Drovin, TerminalIsRestoredWhenKilledBySignal) {
   ASSERT_EQ(unlockpt(master), 0);
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
-  posix_spawn_file_actions_addclose(&actions, master);
-  std::string program = kDrovin, argument = image;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, kDrovin.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnOnTerminal(terminal, master, image);
+  ASSERT_GT(pid, 0);
 
   std::string screen;
   std::vector<std::pair<int, std::string*>> sources = {{master, &screen}};
