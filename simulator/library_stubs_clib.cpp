@@ -92,6 +92,17 @@ ParsedNumber ConvertDecimal(VirtualMachine& vm) {
   return ParseNumber(ReadText(vm, args.Word()), 10);
 }
 
+// strpbrk (anyOf: the first byte of the text that is in the second text) and
+// strstr (the first place of the whole second text): the address, or 0.
+void FindText(VirtualMachine& vm, std::string_view name, bool anyOf) {
+  TraceCall(vm, name);
+  StubArguments args(vm);
+  const uint16_t address = args.Word();
+  const std::string text = ReadText(vm, address);
+  const std::string wanted = ReadText(vm, args.Word());
+  ReturnWord(vm, AddressOrNull(address, anyOf ? text.find_first_of(wanted) : text.find(wanted)));
+}
+
 }  // namespace
 
 // ----- Memory blocks -----
@@ -210,21 +221,8 @@ void strlen(VirtualMachine& vm) {
   ReturnWord(vm, static_cast<uint32_t>(TextLength(vm, args.Word())));
 }
 
-void strpbrk(VirtualMachine& vm) {
-  TraceCall(vm, "strpbrk");
-  StubArguments args(vm);
-  const uint16_t address = args.Word();
-  const std::string text = ReadText(vm, address);
-  ReturnWord(vm, AddressOrNull(address, text.find_first_of(ReadText(vm, args.Word()))));
-}
-
-void strstr(VirtualMachine& vm) {
-  TraceCall(vm, "strstr");
-  StubArguments args(vm);
-  const uint16_t address = args.Word();
-  const std::string text = ReadText(vm, address);
-  ReturnWord(vm, AddressOrNull(address, text.find(ReadText(vm, args.Word()))));
-}
+void strpbrk(VirtualMachine& vm) { FindText(vm, "strpbrk", true); }
+void strstr(VirtualMachine& vm) { FindText(vm, "strstr", false); }
 
 // ----- Numbers -----
 
