@@ -112,10 +112,7 @@ int Compile_Exit(void) {
     p.ReleaseScanner();
     if (p.environment && p.environment->depth > -1) p.environment->AbandonFile();
     if (p.environment && p.environment->depth == -1) p.environment->CloseScope();
-    if (p.debugFile) {
-      std::fclose(p.debugFile);
-      p.debugFile = nullptr;
-    }
+    p.CloseDebugFile();
     p.environment.reset();
     p.imageGen.reset();
     p.codeGen.reset();
@@ -194,7 +191,7 @@ int Merge_Link(const char* path) {
     PrintFileFailure("cannot create file", "");
     return -192;
   }
-  std::FILE* file = std::fopen(path, "wb");
+  std::FILE* file = Parser::OpenOutputFile(path);
   if (!file) {
     PrintFileFailure("cannot create file", path);
     return -192;
@@ -204,7 +201,7 @@ int Merge_Link(const char* path) {
   const Keelo::Generator& image = *p.imageGen;
   bool written = std::fwrite(image.code.data(), 1, image.length, file) ==
                      static_cast<size_t>(image.length) &&
-                 std::fflush(file) == 0;
+                 Parser::CutOutputFile(file);
   bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     PrintFileFailure("cannot write file", path);

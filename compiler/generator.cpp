@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <map>
+#include <mutex>
 
 #include "compiler/error_manager.h"
 #include "compiler/vmisa/opcodes.h"
@@ -132,28 +132,80 @@ struct Generator::Reshape {
   }
 };
 
+// The buffers of Generators that have gone, for the next ones to take: a
+// compilation makes three Generators and drops them at its end, and taking
+// the buffers over spares the next compilation faulting in fresh pages for
+// its code and debug lines.
+struct Generator::SpareBuffers {
+  static constexpr size_t kKept = 3;
+  // A buffer grown past this (by a huge program) goes back to the system.
+  static constexpr size_t kLargestKept = size_t{1} << 20;
+  std::mutex lock;
+  std::vector<Buffers> kept;
+
+  static SpareBuffers& Get() {
+    // Never destroyed, so that a Generator that outlives the others at the
+    // end of the process still finds it.
+    static SpareBuffers* spares = new SpareBuffers;
+    return *spares;
+  }
+};
+
 Generator::Generator(Parser* parser, bool tracksLabels)
     : parser(parser), tracksLabels_(tracksLabels) {
+  SpareBuffers& spares = SpareBuffers::Get();
+  {
+    std::lock_guard<std::mutex> hold(spares.lock);
+    if (!spares.kept.empty()) {
+      Buffers& b = spares.kept.back();
+      code.swap(b.code);
+      lines_.swap(b.lines);
+      lineTags_.swap(b.tags);
+      spares.kept.pop_back();
+    }
+  }
+  lines_.clear();
+  lineTags_.clear();
+  // Bytes past `length` are never read, so a buffer taken over keeps its
+  // old ones rather than being written again.
   code.resize(kReservedRoom);
+}
+
+Generator::~Generator() {
+  constexpr size_t kLargest = SpareBuffers::kLargestKept;
+  if (code.capacity() > kLargest || lines_.capacity() * sizeof(LineRecord) > kLargest ||
+      lineTags_.capacity() * sizeof(wchar_t) > kLargest)
+    return;
+  SpareBuffers& spares = SpareBuffers::Get();
+  std::lock_guard<std::mutex> hold(spares.lock);
+  if (spares.kept.size() < SpareBuffers::kKept)
+    spares.kept.push_back(Buffers{std::move(code), std::move(lines_), std::move(lineTags_)});
 }
 
 // ---------------------------------------------------------------- writing
 
+void Generator::GrowFor(size_t bytes) {
+  size_t size = code.size();
+  while (size < bytes) size = size * 2 + 16;
+  if (size != code.size()) code.resize(size);
+}
+
 int Generator::ReserveByteSlow() {
-  if (static_cast<size_t>(length) + 1 > code.size()) code.resize(code.size() * 2 + 16);
+  GrowFor(static_cast<size_t>(length) + 1);
   if (insertBase < 0) return length++;
   std::memmove(&code[insertPos + 1], &code[insertPos], length - insertPos);
   ++length;
   return insertPos++;
 }
 
-void Generator::Emit16(int value) {
+void Generator::Emit16Slow(int value) {
   EmitByte(value & 0xFF);
   EmitByte((value >> 8) & 0xFF);
 }
 
 void Generator::Emit32(uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) EmitByte((value >> shift) & 0xFF);
+  Emit16(static_cast<int>(value & 0xFFFF));
+  Emit16(static_cast<int>(value >> 16));
 }
 
 void Generator::EmitOp8(int opcode, int value) {
@@ -164,7 +216,7 @@ void Generator::EmitOp8(int opcode, int value) {
 void Generator::EmitOp16(int opcode, int value) {
   int p = ReserveByte();
   code[p] = static_cast<uint8_t>(opcode);
-  if (opcode == vm::ENTER && insertBase < 0) functionStart_ = p;
+  if (opcode == vm::ENTER && insertBase < 0) StartFunction(p);
   Emit16(value);
   if (IsJumpOpcode(opcode)) RecordJump(p + 1, false);
   if (opcode == vm::JMPTBL) RecordJump(p + 1, true);
@@ -176,42 +228,90 @@ void Generator::EmitOp32(int opcode, uint32_t value) {
 }
 
 void Generator::AppendBytes(const uint8_t* bytes, int count) {
-  for (int i = 0; i < count; ++i) EmitByte(bytes[i]);
+  if (count <= 0) return;
+  if (insertBase >= 0) {
+    for (int i = 0; i < count; ++i) EmitByte(bytes[i]);
+    return;
+  }
+  GrowFor(static_cast<size_t>(length) + count);
+  std::memcpy(&code[length], bytes, count);
+  length += count;
 }
 
 // ---------------------------------------------------------------- addresses
 
-int Generator::AddressOf(int site, const WeakRef<Object>& object) {
-  object->used = true;
-  if (object->kind == OK_FUNCTION) AddRelocation(site);
-  if (object->address < 0) {
+template <class Ref>
+int Generator::AddressOfRef(int site, const Ref& object) {
+  Object& o = *object.operator->();  // checked once, as the first -> did
+  o.used = true;
+  if (o.kind == OK_FUNCTION) AddRelocation(site);
+  if (o.address < 0) {
     AddReference(site, object);
     return 0;
   }
-  return object->address;
+  return o.address;
 }
 
-void Generator::EmitAddress(const WeakRef<Object>& object, int displacement) {
+int Generator::AddressOf(int site, const WeakRef<Object>& object) {
+  return AddressOfRef(site, object);
+}
+
+template <class Ref>
+void Generator::EmitAddressOfRef(const Ref& object, int displacement) {
   int site = insertBase < 0 ? length : insertPos;
-  uint32_t value = static_cast<uint32_t>(AddressOf(site, object) + displacement);
+  uint32_t value = static_cast<uint32_t>(AddressOfRef(site, object) + displacement);
   if (IsFarObject(*object)) Emit32(value);
   else Emit16(static_cast<int>(value));
 }
 
-void Generator::EmitOpAddress(int opcode, const WeakRef<Object>& object, int displacement) {
-  EmitByte(opcode);
-  EmitAddress(object, displacement);
+void Generator::EmitAddress(const WeakRef<Object>& object, int displacement) {
+  EmitAddressOfRef(object, displacement);
 }
 
-void Generator::EmitRelative(int opcode, const WeakRef<Object>& label) {
-  const WeakRef<Object>& obj = label;
+void Generator::EmitAddress(const StrongRef<Object>& object, int displacement) {
+  EmitAddressOfRef(object, displacement);
+}
+
+void Generator::EmitOpAddress(int opcode, const WeakRef<Object>& object, int displacement) {
+  EmitByte(opcode);
+  EmitAddressOfRef(object, displacement);
+}
+
+void Generator::EmitOpAddress(int opcode, const StrongRef<Object>& object, int displacement) {
+  EmitByte(opcode);
+  EmitAddressOfRef(object, displacement);
+}
+
+template <class Ref>
+void Generator::EmitRelative(int opcode, const Ref& label) {
+  const Ref& obj = label;
   CHECK(obj->kind==OK_LABEL);
   int p = ReserveByte();
   code[p] = static_cast<uint8_t>(opcode);
-  int value = AddressOf(p + 1, label) - (p + 3);
+  int value = AddressOfRef(p + 1, label) - (p + 3);
   Emit16(value);
   RecordJump(p + 1, false);
 }
+
+template void Generator::EmitRelative(int opcode, const WeakRef<Object>& label);
+template void Generator::EmitRelative(int opcode, const StrongRef<Object>& label);
+
+namespace {
+
+// Inserts into a table ascending by offset, behind equal offsets.
+template <class T, class Off>
+void InsertSorted(std::vector<T>& table, const T& item, Off off) {
+  // Code is mostly appended: the item mostly goes at the end.
+  if (table.empty() || off(table.back()) <= off(item)) {
+    table.push_back(item);
+    return;
+  }
+  auto at = TailPartitionPoint(table.begin(), table.end(),
+                                 [&](const T& e) { return off(e) <= off(item); });
+  table.insert(at, item);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- jump handles
 
@@ -219,11 +319,10 @@ void Generator::RecordJump(int site, bool table) {
   JumpRecord record{site, static_cast<int>(handleSite_.size())};
   handleSite_.push_back(site);
   if (!table) lastJump_ = record.id;
+  if (insertBase >= 0) insertedRecords_ = true;
   std::vector<JumpRecord>& list =
       insertBase >= 0 ? (table ? insertedTables_ : insertedJumps_) : (table ? tables_ : jumps_);
-  auto at = TailPartitionPoint(list.begin(), list.end(),
-                                 [&](const JumpRecord& r) { return r.site <= site; });
-  list.insert(at, record);
+  InsertSorted(list, record, [](const JumpRecord& r) { return r.site; });
 }
 
 int Generator::EmitJump(int opcode) {
@@ -245,29 +344,26 @@ void Generator::SetJumpTarget(int handle, int target) {
 
 // ---------------------------------------------------------------- references
 
-namespace {
-
-// Inserts into a table ascending by site, behind equal sites.
-template <class T, class Off>
-void InsertSorted(std::vector<T>& table, const T& item, Off off) {
-  auto at = TailPartitionPoint(table.begin(), table.end(),
-                                 [&](const T& e) { return off(e) <= off(item); });
-  table.insert(at, item);
-}
-
-}  // namespace
-
 bool Generator::HasEntry(const Object* object) const {
+  if (references_.empty()) return false;
   auto it = references_.find(object);
   return it != references_.end() && it->second.object.IsLive();
 }
 
 // An entry whose object died while a new object took its address goes, with
-// its sites, before the new object is entered.
-void Generator::DropDeadEntry(const Object* object) {
+// its sites, before the new object is resolved or entered.
+Generator::PendingObject* Generator::LiveEntry(const Object* object) {
+  // Most objects resolved never waited: often nothing at all does.
+  if (references_.empty()) return nullptr;
   auto it = references_.find(object);
-  if (it == references_.end() || it->second.object.IsLive()) return;
+  if (it == references_.end()) return nullptr;
+  if (it->second.object.IsLive()) return &it->second;
   references_.erase(it);
+  DropSitesOf(object);
+  return nullptr;
+}
+
+void Generator::DropSitesOf(const Object* object) {
   auto dead = [&](const PendingSite& p) { return p.key == object; };
   pendingSites_.erase(std::remove_if(pendingSites_.begin(), pendingSites_.end(), dead),
                       pendingSites_.end());
@@ -279,12 +375,17 @@ void Generator::DropDeadEntry(const Object* object) {
 void Generator::AddReference(int site, const WeakRef<Object>& object) {
   const Object* key = object.get();
   CHECK(key != nullptr);
-  DropDeadEntry(key);
   auto [it, fresh] = references_.try_emplace(key);
+  if (!fresh && !it->second.object.IsLive()) {
+    DropSitesOf(key);
+    it->second = PendingObject{};
+    fresh = true;
+  }
   if (fresh) it->second.object = object;
   PendingSite pending{site, key};
   if (insertBase >= 0) {
     insertedReferences_.push_back(pending);
+    insertedRecords_ = true;
     return;
   }
   AddPendingSite(pending);
@@ -303,6 +404,7 @@ void Generator::ForgetPendingSite(const PendingSite& pending) {
 void Generator::AddRelocation(int site) {
   if (insertBase >= 0) {
     insertedRelocations_.push_back(site);
+    insertedRecords_ = true;
     return;
   }
   InsertSorted(relocations_, site, [](int x) { return x; });
@@ -323,31 +425,38 @@ std::vector<int> Generator::SitesOf(const WeakRef<Object>& object) const {
 }
 
 // A placed label moves with later reshaping; an object without a live entry
-// has nothing to resolve (a dead one's entry goes). True when it has sites.
-bool Generator::BeginResolving(const WeakRef<Object>& object) {
+// has nothing to resolve (a dead one's entry goes).
+template <class Ref>
+Generator::PendingObject* Generator::BeginResolving(const Ref& object) {
   const Object* key = object.get();
-  if (!key) return false;
+  if (!key) return nullptr;
   if (tracksLabels_ && key->kind == OK_LABEL && key->address >= 0) {
     if (labels_.size() >= 64) PruneLabels();
     labels_.push_back(object);
   }
-  if (HasEntry(key)) return true;
-  DropDeadEntry(key);
-  return false;
+  return LiveEntry(key);
 }
 
-void Generator::ResolveReferences(const WeakRef<Object>& object) {
-  if (!BeginResolving(object)) return;
-  const Object* key = object.get();
-  ResolvePendingSites(object, references_[key].sites);
+template <class Ref>
+void Generator::ResolveReferencesOfRef(const Ref& object) {
+  PendingObject* entry = BeginResolving(object);
+  if (!entry) return;
+  const Object& o = *object;
+  ResolvePendingSites(o, entry->sites);
   // Sites recorded during an unfinished insertion are few: walk them all.
   size_t kept = 0;
   for (size_t i = 0; i < insertedReferences_.size(); ++i) {
-    if (insertedReferences_[i].key == key) ResolveSite(object, insertedReferences_[i].site);
+    if (insertedReferences_[i].key == &o) PatchAddress(o, insertedReferences_[i].site);
     else insertedReferences_[kept++] = insertedReferences_[i];
   }
   insertedReferences_.resize(kept);
-  references_.erase(key);
+  references_.erase(&o);
+}
+
+void Generator::ResolveReferences(const WeakRef<Object>& object) { ResolveReferencesOfRef(object); }
+
+void Generator::ResolveReferences(const StrongRef<Object>& object) {
+  ResolveReferencesOfRef(object);
 }
 
 // The same as ResolveReferences for each object in turn, in one walk over
@@ -361,7 +470,7 @@ void Generator::ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& obj
     size_t kept = 0;
     for (const PendingSite& p : *table) {
       auto it = resolving.find(p.key);
-      if (it != resolving.end()) ResolveSite(*it->second, p.site);
+      if (it != resolving.end()) PatchAddress(**it->second, p.site);
       else (*table)[kept++] = p;
     }
     table->resize(kept);
@@ -374,25 +483,28 @@ void Generator::ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& obj
 // its front; an object's sites are mostly recent. So the walk starts at the
 // end, stops once it has met the counted sites, and only the part behind the
 // first of them is compacted.
-void Generator::ResolvePendingSites(const WeakRef<Object>& object, size_t count) {
-  const Object* key = object.get();
+void Generator::ResolvePendingSites(const Object& object, size_t count) {
   size_t from = pendingSites_.size();
   for (size_t i = pendingSites_.size(); count > 0 && i-- > 0;) {
-    if (pendingSites_[i].key != key) continue;
+    if (pendingSites_[i].key != &object) continue;
     from = i;
     --count;
   }
   size_t kept = from;
   for (size_t i = from; i < pendingSites_.size(); ++i) {
-    if (pendingSites_[i].key == key) ResolveSite(object, pendingSites_[i].site);
+    if (pendingSites_[i].key == &object) PatchAddress(object, pendingSites_[i].site);
     else pendingSites_[kept++] = pendingSites_[i];
   }
   pendingSites_.resize(kept);
 }
 
 void Generator::ResolveSite(const WeakRef<Object>& object, int site) {
-  uint32_t address = static_cast<uint32_t>(object->address);
-  if (IsFarObject(*object)) {
+  PatchAddress(*object.operator->(), site);
+}
+
+void Generator::PatchAddress(const Object& object, int site) {
+  uint32_t address = static_cast<uint32_t>(object.address);
+  if (IsFarObject(object)) {
     uint32_t sum = Read32(site) + address;
     for (int i = 0; i < 4; ++i) code[site + i] = static_cast<uint8_t>(sum >> (8 * i));
   } else {
@@ -444,12 +556,14 @@ int TargetOf(int from, uint16_t value, int codeLength) {
 
 }  // namespace
 
-int Generator::ScanFloor(int base) const { return base >= functionStart_ ? functionStart_ : 0; }
-
-const std::vector<WeakRef<Object>>& Generator::LiveLabels() {
-  PruneLabels();
-  return labels_;
+// The labels of the functions before have gone with their scopes: dropping
+// them here keeps the walks over labels_ to the current function's.
+void Generator::StartFunction(int offset) {
+  functionStart_ = offset;
+  if (!labels_.empty()) PruneLabels();
 }
+
+int Generator::ScanFloor(int base) const { return base >= functionStart_ ? functionStart_ : 0; }
 
 void Generator::PruneLabels() {
   labels_.erase(std::remove_if(labels_.begin(), labels_.end(),
@@ -457,8 +571,11 @@ void Generator::PruneLabels() {
                 labels_.end());
 }
 
-template <class T, class Off, class Removed>
-void Generator::ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, Removed removed) {
+template <class T, class Off, class Removed, class Moved>
+void Generator::ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, Removed removed,
+                             Moved moved) {
+  // Entries in front of the reshaped code stay as they are.
+  if (table.empty() || off(table.back()) < r.a) return;
   auto first = [&](int x) {
     return TailPartitionPoint(table.begin(), table.end(),
                                 [&](T& e) { return off(e) < x; }) - table.begin();
@@ -476,7 +593,8 @@ void Generator::ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, R
         continue;
       }
       if (kept != i) table[kept] = std::move(table[i]);
-      off(table[kept++]) = x - r.before[g];
+      off(table[kept]) = x - r.before[g];
+      moved(table[kept++]);
     }
     table.resize(kept);
     return;
@@ -485,11 +603,14 @@ void Generator::ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, R
   // A move swaps the entries of the moved block [a, b) and of the code
   // behind it [b, c), each run ascending already: a rotation puts them in
   // order (as a stable sort would), and entries past c stay where they are.
-  size_t moved = r.kind == Reshape::Move ? first(r.b) : from;
+  size_t block = r.kind == Reshape::Move ? first(r.b) : from;
   size_t behind = r.kind == Reshape::Move ? first(r.c) : from;
-  for (size_t i = from; i < table.size(); ++i) off(table[i]) = r.Site(off(table[i]));
+  for (size_t i = from; i < table.size(); ++i) {
+    off(table[i]) = r.Site(off(table[i]));
+    moved(table[i]);
+  }
   if (r.kind == Reshape::Move)
-    std::rotate(table.begin() + from, table.begin() + moved, table.begin() + behind);
+    std::rotate(table.begin() + from, table.begin() + block, table.begin() + behind);
 }
 
 void Generator::ApplyReshape(const Reshape& r) {
@@ -502,37 +623,48 @@ void Generator::ApplyReshape(const Reshape& r) {
 
   // The new displacement of every jump that changes, worked out while the
   // old offsets still hold; written once the bytes have moved.
-  struct Patch {
-    int site;  // new offset of the operand
-    int value;
-  };
-  std::vector<Patch> patches;
+  std::vector<Patch>& patches = reshapePatches_;
+  patches.clear();
   auto consider = [&](int oldSite, int oldFrom, int newSite, int newFrom, int region) {
     int value = Read16(phys(oldSite));
     int target = TargetOf(oldFrom, static_cast<uint16_t>(value), oldLength);
     int newValue = r.Target(target, region) - newFrom;
     if (((newValue - value) & 0xFFFF) != 0) patches.push_back({newSite, newValue});
   };
-  for (size_t i = FirstAtOrAbove(jumps_, floor, [](const JumpRecord& j) { return j.site; });
-       i < jumps_.size(); ++i) {
-    int site = jumps_[i].site;
-    if (r.Removes(site)) continue;
-    int newSite = r.Site(site);
-    consider(site, site + 2, newSite, newSite + 2, r.Region(site));
+  auto site = [](const JumpRecord& j) { return j.site; };
+  size_t i = FirstAtOrAbove(jumps_, floor, site);
+  if (r.kind != Reshape::Delete) {
+    // A jump in front of an insertion or a move stays where it is, and it
+    // changes only when it aims past the start of the reshaped code: most
+    // of them are passed over on one read.
+    for (size_t front = FirstAtOrAbove(jumps_, r.a, site); i < front; ++i) {
+      int at = jumps_[i].site;
+      if (TargetOf(at + 2, Read16(at), oldLength) > r.a) consider(at, at + 2, at, at + 2, 0);
+    }
   }
-  for (size_t i = FirstAtOrAbove(tables_, floor, [](const JumpRecord& j) { return j.site; });
-       i < tables_.size(); ++i) {
-    int site = tables_[i].site;
-    if (r.Removes(site)) continue;
-    int newSite = r.Site(site);
-    int size = Read16(phys(site));
+  for (; i < jumps_.size(); ++i) {
+    int at = jumps_[i].site;
+    if (r.Removes(at)) continue;
+    int newSite = r.Site(at);
+    consider(at, at + 2, newSite, newSite + 2, r.Region(at));
+  }
+  for (size_t t = FirstAtOrAbove(tables_, floor, site); t < tables_.size(); ++t) {
+    int at = tables_[t].site;
+    if (r.Removes(at)) continue;
+    int newSite = r.Site(at);
+    int size = Read16(phys(at));
     for (int e = 0; e + 4 <= size; e += 4)
-      consider(site + 4 + e, site + 2 + size, newSite + 4 + e, newSite + 2 + size, r.Region(site));
+      consider(at + 4 + e, at + 2 + size, newSite + 4 + e, newSite + 2 + size, r.Region(at));
   }
 
   // The bytes.
   if (r.kind == Reshape::Move) {
-    std::rotate(code.begin() + r.a, code.begin() + r.b, code.begin() + r.c);
+    // The block goes to the room past the code, then everything from the
+    // code behind it to the copy's end moves down to where it began.
+    const int block = r.b - r.a;
+    GrowFor(static_cast<size_t>(r.c) + block);
+    std::memcpy(&code[r.c], &code[r.a], block);
+    std::memmove(&code[r.a], &code[r.b], r.c - r.a);
   } else if (r.kind == Reshape::Delete) {
     int to = r.ranges.front().first;
     for (size_t i = 0; i < r.ranges.size(); ++i) {
@@ -545,18 +677,16 @@ void Generator::ApplyReshape(const Reshape& r) {
   }
 
   // The site tables.
-  ReshapeTable(relocations_, r, [](int& x) -> int& { return x; }, [](int) {});
+  auto nothing = [](const auto&) {};
+  ReshapeTable(relocations_, r, [](int& x) -> int& { return x; }, nothing, nothing);
   ReshapeTable(pendingSites_, r, [](PendingSite& p) -> int& { return p.site; },
-               [&](const PendingSite& p) { ForgetPendingSite(p); });
-  ReshapeTable(lines_, r, [](LineRecord& l) -> int& { return l.entry.address; },
-               [](const LineRecord&) {});
+               [&](const PendingSite& p) { ForgetPendingSite(p); }, nothing);
+  ReshapeTable(lines_, r, [](LineRecord& l) -> int& { return l.address; }, nothing, nothing);
+  // Jump handles follow their jumps.
   auto forget = [&](const JumpRecord& j) { handleSite_[j.id] = -1; };
-  ReshapeTable(jumps_, r, [](JumpRecord& j) -> int& { return j.site; }, forget);
-  ReshapeTable(tables_, r, [](JumpRecord& j) -> int& { return j.site; }, forget);
-  for (const auto* list : {&jumps_, &tables_})
-    for (size_t i = FirstAtOrAbove(*list, r.a, [](const JumpRecord& j) { return j.site; });
-         i < list->size(); ++i)
-      handleSite_[(*list)[i].id] = (*list)[i].site;
+  auto follow = [&](const JumpRecord& j) { handleSite_[j.id] = j.site; };
+  ReshapeTable(jumps_, r, [](JumpRecord& j) -> int& { return j.site; }, forget, follow);
+  ReshapeTable(tables_, r, [](JumpRecord& j) -> int& { return j.site; }, forget, follow);
 
   for (const Patch& p : patches) Patch16(p.site, p.value);
 }
@@ -575,8 +705,9 @@ int Generator::EndInsertion() {
   insertBase = -1;
   if (n > 0) {
     ApplyReshape(Reshape{Reshape::Insert, base, n, 0, {}, {}});
-    for (const WeakRef<Object>& label : LiveLabels())
-      if (label->address >= base) label->address += n;
+    ForEachLabelAddress([&](int& a) {
+      if (a >= base) a += n;
+    });
   }
   MergeInserted(n);
   return end;
@@ -586,18 +717,17 @@ int Generator::EndInsertion() {
 // insertion named their targets as the code stood before it.
 void Generator::MergeInserted(int n) {
   const int base = insertPos - n;
+  insertPos = -1;
+  if (!insertedRecords_) return;
+  insertedRecords_ = false;
   for (const JumpRecord& j : insertedJumps_) {
     int t = TargetOf(j.site + 2, Read16(j.site), length);
     if (t != 0 && t >= base) t += n;
     Patch16(j.site, t - (j.site + 2));
-    jumps_.insert(TailPartitionPoint(jumps_.begin(), jumps_.end(),
-                                       [&](const JumpRecord& r) { return r.site <= j.site; }),
-                  j);
+    InsertSorted(jumps_, j, [](const JumpRecord& r) { return r.site; });
   }
   for (const JumpRecord& j : insertedTables_)
-    tables_.insert(TailPartitionPoint(tables_.begin(), tables_.end(),
-                                        [&](const JumpRecord& r) { return r.site <= j.site; }),
-                   j);
+    InsertSorted(tables_, j, [](const JumpRecord& r) { return r.site; });
   for (int site : insertedRelocations_) InsertSorted(relocations_, site, [](int x) { return x; });
   for (const PendingSite& p : insertedReferences_)
     if (HasEntry(p.key)) AddPendingSite(p);
@@ -605,7 +735,6 @@ void Generator::MergeInserted(int n) {
   insertedTables_.clear();
   insertedRelocations_.clear();
   insertedReferences_.clear();
-  insertPos = -1;
 }
 
 int Generator::MoveUp(int start1, int start2) {
@@ -615,11 +744,10 @@ int Generator::MoveUp(int start1, int start2) {
   ApplyReshape(Reshape{Reshape::Move, start1, start2, length, {}, {}});
   // Labels inside either block move with it; a label on a border stays, so
   // that a loop's "$continue" placed at start1 reaches the code moved there.
-  for (const WeakRef<Object>& label : LiveLabels()) {
-    int& a = label->address;
+  ForEachLabelAddress([&](int& a) {
     if (a > start1 && a < start2) a += length - start2;
     else if (a > start2 && a < length) a -= start2 - start1;
-  }
+  });
   return length - (start2 - start1);
 }
 
@@ -636,14 +764,16 @@ void Generator::DeleteRanges(const std::vector<std::pair<int, int>>& ranges) {
   if (kept.empty()) return;
   Reshape r = Reshape::Removal(std::move(kept));
   ApplyReshape(r);
-  for (const WeakRef<Object>& label : LiveLabels())
-    if (!r.Removes(label->address)) label->address = r.Site(label->address);
+  ForEachLabelAddress([&](int& a) {
+    if (!r.Removes(a)) a = r.Site(a);
+  });
   for (int site : relocations_) Patch16(site, r.CodeAddress(Read16(site)));
   functionStart_ = 0;
 }
 
 void Generator::RemoveSites(int from, int to) {
   auto cut = [&](auto& table, auto off, auto removed) {
+    if (table.empty() || off(table.back()) < from) return;  // nothing that far
     auto lo = TailPartitionPoint(table.begin(), table.end(),
                                    [&](const auto& e) { return off(e) < from; });
     auto hi = TailPartitionPoint(lo, table.end(), [&](const auto& e) { return off(e) <= to; });
@@ -653,7 +783,7 @@ void Generator::RemoveSites(int from, int to) {
   cut(relocations_, [](int x) { return x; }, [](int) {});
   cut(pendingSites_, [](const PendingSite& p) { return p.site; },
       [&](const PendingSite& p) { ForgetPendingSite(p); });
-  cut(lines_, [](const LineRecord& l) { return l.entry.address; }, [](const LineRecord&) {});
+  cut(lines_, [](const LineRecord& l) { return l.address; }, [](const LineRecord&) {});
   auto forget = [&](const JumpRecord& j) { handleSite_[j.id] = -1; };
   cut(jumps_, [](const JumpRecord& j) { return j.site; }, forget);
   cut(tables_, [](const JumpRecord& j) { return j.site; }, forget);
@@ -670,98 +800,204 @@ void Generator::Truncate(int offset) {
 void Generator::Relocate(int base) {
   for (int site : relocations_) PatchAdd16(site, base);
   relocations_.clear();
-  for (LineRecord& l : lines_) l.entry.address += base;
+  for (LineRecord& l : lines_) l.address += base;
 }
 
 // ---------------------------------------------------------------- debug lines
 
-void Generator::AddDebugLine(const LineEntry& entry, const std::wstring& tag) {
-  LineRecord record{entry, tag, lineSeq_++};
-  auto at = TailPartitionPoint(lines_.begin(), lines_.end(), [&](const LineRecord& l) {
-    return l.entry.address <= entry.address;
-  });
-  lines_.insert(at, std::move(record));
+uint32_t Generator::LineFileIndexSlow(const wchar_t* file) {
+  auto it = std::find(lineFiles_.begin(), lineFiles_.end(), file);
+  lastLineFile_ = static_cast<uint32_t>(it - lineFiles_.begin());
+  if (it == lineFiles_.end()) lineFiles_.push_back(file);
+  return lastLineFile_;
+}
+
+void Generator::AddDebugLine(const LineEntry& entry, std::wstring_view tag) {
+  AddDebugLine(entry, tag, {});
+}
+
+void Generator::AddDebugLine(const LineEntry& entry, std::wstring_view prefix,
+                             std::wstring_view name) {
+  const uint32_t tagLength = static_cast<uint32_t>(prefix.size() + name.size());
+  LineRecord record{entry.address,
+                    entry.line,
+                    entry.column,
+                    LineFileIndex(entry.file),
+                    tagLength > 0 ? static_cast<uint32_t>(lineTags_.size()) : 0,
+                    tagLength,
+                    lineSeq_++};
+  if (tagLength > 0) {
+    lineTags_.append(prefix);
+    lineTags_.append(name);
+  }
+  InsertSorted(lines_, record, [](const LineRecord& l) { return l.address; });
 }
 
 namespace {
 
-// Appends the decimal text of a value right-aligned in `width` characters, as
-// printf's "%*d" writes it. A debug-line file holds one to three numbers for
-// each of thousands of entries, so this is written out rather than formatted.
-void AppendDecimal(std::string& out, int value, int width = 0) {
-  char digits[16];
-  int n = 0;
-  int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (value < 0) digits[n++] = '-';
-  if (width > n) out.append(static_cast<size_t>(width - n), ' ');
-  while (n > 0) out += digits[--n];
+// The two digits of each number below 100.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of a value.
+int DecimalDigits(uint32_t value) {
+  int n = 1;
+  for (; value >= 10000; value /= 10000) n += 4;
+  return n + (value >= 10) + (value >= 100) + (value >= 1000);
 }
+
+// Writes the decimal text of a value right-aligned in `width` characters, as
+// printf's "%*d" writes it, and returns the end. A debug-line file holds
+// three numbers for each of thousands of entries, so this is written out
+// rather than formatted; the padding goes in blocks of eight spaces, so up
+// to 8 bytes past the end returned may be written.
+char* PutDecimal(char* out, int value, int width = 0) {
+  static constexpr char kSpaces[] = "        ";
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  const int n = DecimalDigits(magnitude) + (value < 0 ? 1 : 0);
+  for (int pad = width - n; pad > 0; pad -= 8) {
+    std::memcpy(out, kSpaces, 8);
+    out += pad < 8 ? pad : 8;
+  }
+  char* const end = out + n;
+  char* p = end;
+  while (magnitude >= 100) {
+    const char* pair = kDigitPairs + 2 * (magnitude % 100);
+    magnitude /= 100;
+    *--p = pair[1];
+    *--p = pair[0];
+  }
+  if (magnitude >= 10) {
+    *--p = kDigitPairs[2 * magnitude + 1];
+    *--p = kDigitPairs[2 * magnitude];
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *--p = '-';
+  return end;
+}
+
+// Collects text a few kilobytes at a time before it joins a string, so that
+// thousands of short lines each cost a copy rather than a string append.
+class BlockWriter {
+ public:
+  static constexpr size_t kBlock = 8192;
+
+  // The text joins `out` at each Flush, the last one included.
+  explicit BlockWriter(std::string& out) : out_(out) {}
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // Where the next `n` bytes (at most kBlock) may be written; Commit takes
+  // them up to the end they reached.
+  char* Room(size_t n) {
+    if (used_ + n > kBlock) Flush();
+    return block_ + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<size_t>(end - block_); }
+  void Put(std::string_view text) {
+    if (text.size() > kBlock) {
+      Flush();
+      out_.append(text);
+      return;
+    }
+    char* at = Room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    Commit(at + text.size());
+  }
+  void Flush() {
+    out_.append(block_, used_);
+    used_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  size_t used_ = 0;
+  char block_[kBlock];
+};
 
 }  // namespace
 
+std::vector<uint32_t> Generator::LineFileRanks() const {
+  // A file ranks by the first recording among the entries still kept.
+  constexpr uint32_t kUnused = UINT32_MAX;
+  std::vector<uint32_t> firstSeq(lineFiles_.size(), kUnused);
+  for (const LineRecord& l : lines_) firstSeq[l.file] = std::min(firstSeq[l.file], l.seq);
+  std::vector<uint32_t> files(lineFiles_.size());
+  for (uint32_t f = 0; f < files.size(); ++f) files[f] = f;
+  std::sort(files.begin(), files.end(),
+            [&](uint32_t x, uint32_t y) { return firstSeq[x] < firstSeq[y]; });
+  std::vector<uint32_t> rank(lineFiles_.size());
+  for (uint32_t r = 0; r < files.size(); ++r) rank[files[r]] = r;
+  return rank;
+}
+
 std::string Generator::DebugLinesText(int bias) const {
-  // Files rank by their first appearance in recording order.
-  std::map<const wchar_t*, long> firstSeq;
-  for (const LineRecord& l : lines_) {
-    auto [it, fresh] = firstSeq.emplace(l.entry.file, l.seq);
-    if (!fresh && l.seq < it->second) it->second = l.seq;
-  }
-  std::vector<std::pair<long, const wchar_t*>> files;
-  for (const auto& [file, seq] : firstSeq) files.emplace_back(seq, file);
-  std::sort(files.begin(), files.end());
-  std::map<const wchar_t*, int> fileRank;
-  for (const auto& [seq, file] : files) fileRank.emplace(file, static_cast<int>(fileRank.size()));
+  const std::vector<uint32_t> rank = LineFileRanks();
   // Order: address, file, line, column, then tag and recording order. The
   // order is total, so sorting gives one result however the input lies.
   auto before = [&](const LineRecord* x, const LineRecord* y) {
-    const LineEntry& a = x->entry;
-    const LineEntry& b = y->entry;
-    if (a.address != b.address) return a.address < b.address;
-    int fa = fileRank[a.file], fb = fileRank[b.file];
-    if (fa != fb) return fa < fb;
-    if (a.line != b.line) return a.line < b.line;
-    if (a.column != b.column) return a.column < b.column;
-    return x->tag != y->tag ? x->tag < y->tag : x->seq < y->seq;
+    if (x->address != y->address) return x->address < y->address;
+    if (rank[x->file] != rank[y->file]) return rank[x->file] < rank[y->file];
+    if (x->line != y->line) return x->line < y->line;
+    if (x->column != y->column) return x->column < y->column;
+    std::wstring_view tx = TagOf(*x), ty = TagOf(*y);
+    return tx != ty ? tx < ty : x->seq < y->seq;
   };
   std::vector<const LineRecord*> order;
   order.reserve(lines_.size());
   for (const LineRecord& l : lines_) order.push_back(&l);
   // The table ascends by address already, so only the entries at one
   // address need sorting among themselves.
-  auto byAddress = [](const LineRecord* x, const LineRecord* y) {
-    return x->entry.address < y->entry.address;
-  };
+  auto byAddress = [](const LineRecord* x, const LineRecord* y) { return x->address < y->address; };
   if (!std::is_sorted(order.begin(), order.end(), byAddress))
     std::sort(order.begin(), order.end(), before);
   for (size_t i = 0, j = 0; i < order.size(); i = j) {
-    for (j = i + 1; j < order.size() && order[j]->entry.address == order[i]->entry.address;) ++j;
+    for (j = i + 1; j < order.size() && order[j]->address == order[i]->address;) ++j;
     if (j - i > 1) std::sort(order.begin() + i, order.begin() + j, before);
   }
-  std::string out, head;
-  const wchar_t* current = nullptr;
-  bool haveCurrent = false;
+
+  // Tags narrow character for character, so one conversion of all of them
+  // keeps every tag's range.
+  const std::string tags = pelmora::NarrowAnsi(lineTags_);
+  std::vector<std::string> files(lineFiles_.size());
+  for (size_t f = 0; f < files.size(); ++f)
+    files[f] = pelmora::NarrowAnsi(lineFiles_[f] ? lineFiles_[f] : L"");
+  std::string out;
+  out.reserve(order.size() * 24 + tags.size());
+  BlockWriter writer(out);
+  // Room for an entry line's three numbers, the signs between them and what
+  // PutDecimal may write past its end.
+  constexpr size_t kHeadRoom = 64;
+  uint32_t current = UINT32_MAX;
   for (const LineRecord* l : order) {
-    const LineEntry& e = l->entry;
-    head.clear();
-    AppendDecimal(head, e.address + bias, 5);
-    head += " = ";
-    AppendDecimal(head, e.line);
-    head += ':';
-    AppendDecimal(head, e.column);
-    if (!haveCurrent || e.file != current) {
-      out += head + " , \"" + pelmora::NarrowAnsi(e.file ? e.file : L"") + "\" \r\n";
-      current = e.file;
-      haveCurrent = true;
+    char* start = writer.Room(kHeadRoom);
+    char* end = PutDecimal(start, l->address + bias, 5);
+    *end++ = ' ';
+    *end++ = '=';
+    *end++ = ' ';
+    end = PutDecimal(end, l->line);
+    *end++ = ':';
+    end = PutDecimal(end, l->column);
+    if (l->file != current) {
+      // A file line with the same numbers goes first.
+      const std::string head(start, end);
+      writer.Commit(end);
+      writer.Put(" , \"");
+      writer.Put(files[l->file]);
+      writer.Put("\" \r\n");
+      writer.Put(head);
+      end = writer.Room(1);
+      current = l->file;
     }
-    out += head;
-    out += ' ';
-    out += pelmora::NarrowAnsi(l->tag);
-    out += " \r\n";
+    *end++ = ' ';
+    writer.Commit(end);
+    if (l->tagLength > 0) writer.Put(std::string_view(tags).substr(l->tagStart, l->tagLength));
+    writer.Put(" \r\n");
   }
+  writer.Flush();
   return out;
 }
 

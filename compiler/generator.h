@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,10 @@ class Generator {
   // tracksLabels: this is the code Generator; the labels placed in it (learnt
   // from ResolveReferences) move with later insertions.
   explicit Generator(Parser* parser = nullptr, bool tracksLabels = false);
+  // Hands the big buffers on to the next Generator made.
+  ~Generator();
+  Generator(const Generator&) = delete;
+  Generator& operator=(const Generator&) = delete;
 
   // ---- state ----
   int length = 0;             // bytes in use; where the next byte goes
@@ -85,7 +90,15 @@ class Generator {
     return ReserveByteSlow();
   }
   void EmitByte(int byte) { code[ReserveByte()] = static_cast<uint8_t>(byte); }
-  void Emit16(int value);
+  void Emit16(int value) {
+    if (insertBase < 0 && static_cast<size_t>(length) + 2 <= code.size()) {
+      code[length] = static_cast<uint8_t>(value & 0xFF);
+      code[length + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+      length += 2;
+      return;
+    }
+    Emit16Slow(value);
+  }
   void Emit32(uint32_t value);
   void EmitOp8(int opcode, int value);
   void EmitOp16(int opcode, int value);
@@ -95,10 +108,17 @@ class Generator {
   // ---- addresses of objects ----
   // Marks the object used; a function's site becomes a relocation. Returns
   // the address, or 0 after recording the site when it is not assigned yet.
+  // The functions taking an object take a strong pointer too, so that a
+  // caller holding one makes no weak pointer (two count changes) for a call
+  // that keeps none.
   int AddressOf(int site, const WeakRef<Object>& object);
   void EmitAddress(const WeakRef<Object>& object, int displacement);
+  void EmitAddress(const StrongRef<Object>& object, int displacement);
   void EmitOpAddress(int opcode, const WeakRef<Object>& object, int displacement);
-  void EmitRelative(int opcode, const WeakRef<Object>& label);
+  void EmitOpAddress(int opcode, const StrongRef<Object>& object, int displacement);
+  // For a weak or a strong pointer to the label.
+  template <class Ref>
+  void EmitRelative(int opcode, const Ref& label);
 
   // ---- forward jumps by handle ----
   // Emits a jump with no target yet and returns its handle.
@@ -116,6 +136,7 @@ class Generator {
   void AddRelocation(int site);
   bool HasReferences(const WeakRef<Object>& object) const;
   void ResolveReferences(const WeakRef<Object>& object);
+  void ResolveReferences(const StrongRef<Object>& object);
   // ResolveReferences of each object, in one walk over the pending sites.
   void ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& objects);
   void ResolveSite(const WeakRef<Object>& object, int site);
@@ -140,7 +161,9 @@ class Generator {
   void Relocate(int base);
 
   // ---- debug lines ----
-  void AddDebugLine(const LineEntry& entry, const std::wstring& tag);
+  void AddDebugLine(const LineEntry& entry, std::wstring_view tag);
+  // The same with the tag given in two parts, prefix then name.
+  void AddDebugLine(const LineEntry& entry, std::wstring_view prefix, std::wstring_view name);
   // The entries as the debug-line file shows them, each line ending in CR LF,
   // addresses raised by `bias`. Order: address, then file (in the order the
   // files were first recorded), then line, then column; entries
@@ -170,44 +193,103 @@ class Generator {
     int site;  // offset of the 16-bit displacement (or the table's size)
     int id;    // handle
   };
-  struct LineRecord {
-    LineEntry entry;
-    std::wstring tag;
-    long seq;  // recording order
+  // A jump displacement to write once reshaped bytes have moved.
+  struct Patch {
+    int site;  // new offset of the operand
+    int value;
   };
+  // A debug-line entry as kept: plain values, so that the table moves and
+  // grows by copying bytes. The file is an index into lineFiles_, the tag a
+  // range of lineTags_.
+  struct LineRecord {
+    int address;
+    int line;
+    int column;
+    uint32_t file;
+    uint32_t tagStart;
+    uint32_t tagLength;
+    uint32_t seq;  // recording order
+  };
+  // The buffers a Generator hands on to the next one made (SpareBuffers).
+  struct Buffers {
+    std::vector<uint8_t> code;
+    std::vector<LineRecord> lines;
+    std::wstring tags;
+  };
+  struct SpareBuffers;
   // ReserveByte when the buffer must grow or the byte is inserted.
   int ReserveByteSlow();
+  // Emit16 when the buffer must grow or the bytes are inserted.
+  void Emit16Slow(int value);
+  // Grows the buffer to hold at least `bytes` bytes.
+  void GrowFor(size_t bytes);
+  // The index of a file name in lineFiles_, entered on its first use.
+  uint32_t LineFileIndex(const wchar_t* file) {
+    if (lastLineFile_ < lineFiles_.size() && lineFiles_[lastLineFile_] == file) return lastLineFile_;
+    return LineFileIndexSlow(file);
+  }
+  uint32_t LineFileIndexSlow(const wchar_t* file);
+  // Each file's rank in the debug-line order, by index in lineFiles_.
+  std::vector<uint32_t> LineFileRanks() const;
+  std::wstring_view TagOf(const LineRecord& record) const {
+    return std::wstring_view(lineTags_).substr(record.tagStart, record.tagLength);
+  }
   // Where an old offset goes, and where a jump's target goes, for one
   // reshaping operation.
   struct Reshape;
 
-  // The live entry of an object, or null; an entry left by a dead object at
-  // the same address is dropped with its sites.
+  // Whether the object has an entry and it is the object's (not a dead
+  // one's at the same address).
   bool HasEntry(const Object* object) const;
-  void DropDeadEntry(const Object* object);
+  // The entry of a live object, or null; an entry left by a dead object at
+  // the same address is dropped with its sites.
+  PendingObject* LiveEntry(const Object* object);
+  // Removes every pending site of an object.
+  void DropSitesOf(const Object* object);
   // Enters a site in pendingSites_ (ascending by site) and counts it.
   void AddPendingSite(const PendingSite& pending);
   // Uncounts a site that a reshaping or a cut removed from pendingSites_.
   void ForgetPendingSite(const PendingSite& pending);
   // Resolves and removes the object's sites in pendingSites_.
-  void ResolvePendingSites(const WeakRef<Object>& object, size_t count);
-  // The start of resolving an object: notes a placed label; true when the
-  // object has pending sites.
-  bool BeginResolving(const WeakRef<Object>& object);
+  void ResolvePendingSites(const Object& object, size_t count);
+  // Adds the object's address into the operand at a site (ResolveSite).
+  void PatchAddress(const Object& object, int site);
+  // The start of resolving an object: notes a placed label; the object's
+  // entry when it has pending sites, else null.
+  template <class Ref>
+  PendingObject* BeginResolving(const Ref& object);
+  // The shared bodies of the functions taking a weak or a strong pointer.
+  template <class Ref>
+  int AddressOfRef(int site, const Ref& object);
+  template <class Ref>
+  void EmitAddressOfRef(const Ref& object, int displacement);
+  template <class Ref>
+  void ResolveReferencesOfRef(const Ref& object);
   void RecordJump(int site, bool table);
   void ApplyReshape(const Reshape& r);
   // Moves the offsets of one ascending table as `r` moves the code; a
-  // removal calls `removed` for each entry it drops.
-  template <class T, class Off, class Removed>
-  static void ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, Removed removed);
+  // removal calls `removed` for each entry it drops, and `moved` is called
+  // for each entry given a new offset.
+  template <class T, class Off, class Removed, class Moved>
+  static void ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, Removed removed,
+                           Moved moved);
   void RemoveSites(int from, int to);
   int ScanFloor(int base) const;
+  // Notes the ENTER of a function appended at `offset`.
+  void StartFunction(int offset);
   void PruneLabels();
-  // The labels placed in this Generator whose objects still live (none
-  // unless it tracks labels).
-  const std::vector<WeakRef<Object>>& LiveLabels();
+  // Calls f with the address field of each label placed in this Generator
+  // whose object still lives (none unless it tracks labels).
+  template <class F>
+  void ForEachLabelAddress(F f) {
+    for (const WeakRef<Object>& label : labels_)
+      if (Object* o = label.get()) f(o->address);
+  }
   void MergeInserted(int n);
 
+  // Whether records were made while inserting (kept next to insertBase,
+  // which every insertion reads too).
+  bool insertedRecords_ = false;
   // Pending references: the objects, keyed by address and checked against
   // the weak pointer, so that an object's death never reorders the table; and
   // all their sites in one table ascending by site, so that reshaping the
@@ -215,15 +297,19 @@ class Generator {
   std::unordered_map<const Object*, PendingObject> references_;
   std::vector<PendingSite> pendingSites_;
   std::vector<int> relocations_;  // ascending
-  std::vector<LineRecord> lines_;  // ascending by address, then recording order
+  std::vector<LineRecord> lines_;  // ascending by address
+  std::vector<const wchar_t*> lineFiles_;  // the files of lines_, in order of first use
+  uint32_t lastLineFile_ = 0;              // the index used last
+  uint32_t lineSeq_ = 0;                   // the next entry's recording order
+  std::wstring lineTags_;                  // the text of every tag, back to back
   std::vector<JumpRecord> jumps_;   // ascending by site
   std::vector<JumpRecord> tables_;  // ascending by site
   std::vector<int> handleSite_;     // current site of each jump handle
+  std::vector<Patch> reshapePatches_;  // ApplyReshape's work list, kept for its room
   std::vector<WeakRef<Object>> labels_;
   bool tracksLabels_;
   int functionStart_ = 0;  // offset of the last ENTER appended
   int lastJump_ = -1;
-  long lineSeq_ = 0;
   // Records made while inserting, in the new offsets; merged by EndInsertion.
   std::vector<JumpRecord> insertedJumps_;
   std::vector<JumpRecord> insertedTables_;

@@ -142,7 +142,7 @@ void Parser::BuildLink() {
   if (debugFile) {
     initGen->WriteDebugLines(debugFile, 3);
     codeGen->WriteDebugLines(debugFile, 0);
-    std::fflush(debugFile);
+    CutOutputFile(debugFile);
   }
 }
 
@@ -156,23 +156,24 @@ void Parser::LinkError(int number, const MessageArgs& values) {
 
 // ---- debug-line entries ----
 
-void Parser::RecordDebugLine(Generator& gen, int address, const Token* token, const std::wstring& tag) {
+void Parser::RecordDebugLine(Generator& gen, int address, const Token* token,
+                             std::wstring_view tag, std::wstring_view tagName) {
   if (!debugFile || !token) return;
-  gen.AddDebugLine(LineEntry{address, token->file, token->line, token->col}, tag);
+  gen.AddDebugLine(LineEntry{address, token->file, token->line, token->col}, tag, tagName);
 }
 
 void Parser::RecordLine() {
   if (!debugFile || !environment) return;
   Generator& gen = environment->depth > 0 ? *codeGen : *initGen;
-  RecordDebugLine(gen, gen.length, lookahead, L"");
+  RecordDebugLine(gen, gen.length, lookahead, {});
 }
 
 void Parser::RecordBlockStart(const std::wstring& scopeName) {
-  if (debugFile) RecordDebugLine(*codeGen, codeGen->length, t, L"{ " + scopeName);
+  RecordDebugLine(*codeGen, codeGen->length, t, L"{ ", scopeName);
 }
 
 void Parser::RecordBlockEnd(const std::wstring& scopeName) {
-  if (debugFile) RecordDebugLine(*codeGen, codeGen->length, t, L"} " + scopeName);
+  RecordDebugLine(*codeGen, codeGen->length, t, L"} ", scopeName);
 }
 
 }  // namespace Keelo

@@ -2,18 +2,35 @@
 // interned file names and the diagnostics at the current token.
 #include "compiler/parser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "compiler/scanner.h"
 
 namespace Keelo {
 
-Parser::Parser() {
+namespace {
+
+// The display names, filled once for every compilation of the process.
+const DisplayNameMap& SharedDisplayNames() {
+  static const DisplayNameMap names = [] {
+    DisplayNameMap filled;
+    FillDisplayNames(filled);
+    return filled;
+  }();
+  return names;
+}
+
+}  // namespace
+
+Parser::Parser() : displayNames(SharedDisplayNames()) {
   dummyToken.text = WideCopy(L"Dummy Token");
-  FillDisplayNames(displayNames);
 }
 
 Parser::~Parser() {
   ReleaseScanner();
-  if (debugFile) std::fclose(debugFile);
+  CloseDebugFile();
   environment.reset();
   imageGen.reset();
   codeGen.reset();
@@ -44,7 +61,35 @@ void Parser::InitState(bool link) {
   imageGen = std::make_unique<Generator>(this);
   InitStartupCode();
   // Written in binary: the debug-line text carries its own CR LF line ends.
-  if (!debugFile) debugFile = std::fopen("output.kdbg", "wb");
+  if (!debugFile) debugFile = OpenOutputFile("output.kdbg");
+}
+
+std::FILE* Parser::OpenOutputFile(const char* path) {
+  int fd = ::open(path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
+}
+
+bool Parser::CutOutputFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  // Only a regular file has a length to cut; devices and pipes take the
+  // bytes as they come.
+  struct stat info;
+  int fd = ::fileno(file);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  off_t end = ::ftello(file);
+  return end >= 0 && (info.st_size == end || ::ftruncate(fd, end) == 0);
+}
+
+void Parser::CloseDebugFile() {
+  if (!debugFile) return;
+  // The link ends the file after its text; without a link nothing was
+  // written, and nothing of an old file may stay.
+  if (::ftello(debugFile) == 0) CutOutputFile(debugFile);
+  std::fclose(debugFile);
+  debugFile = nullptr;
 }
 
 void Parser::KeepLastToken() {

@@ -41,7 +41,7 @@ class Parser {
   Token* lookahead = nullptr;  // the next token
   int suppressedWarning = 0;
   int runtimeVersion = 255;
-  DisplayNameMap displayNames;
+  const DisplayNameMap& displayNames;  // shared by every Parser: it never changes
   std::FILE* debugFile = nullptr;  // "output.kdbg" in link mode, else null
   bool stackCheck = true;
   std::unique_ptr<Generator> codeGen;
@@ -64,6 +64,16 @@ class Parser {
   void KeepLastToken();
   // Releases the scanner of the file being compiled, if any.
   void ReleaseScanner();
+  // Output files (the debug lines, the image) are written over in place:
+  // OpenOutputFile opens one for writing as raw bytes, creating it when
+  // missing, without emptying it; CutOutputFile flushes it and ends it where
+  // writing stands (false when either fails). The file ends up as emptying it
+  // on opening would leave it, without the cost some filesystems charge for
+  // freeing its old blocks and writing it back when it is closed.
+  static std::FILE* OpenOutputFile(const char* path);
+  static bool CutOutputFile(std::FILE* file);
+  // Closes the debug-line file, emptied when no link wrote it.
+  void CloseDebugFile();
   // Diagnostics at the last consumed token: Error prints, counts and throws;
   // Warning prints unless its number is suppressedWarning.
   [[noreturn]] void Error(int number, const MessageArgs& values = {});
@@ -460,11 +470,13 @@ class Parser {
   // Debug-line entries (only while debugFile is open): a statement's end at
   // the look-ahead token, in the code Generator inside functions, else in the
   // initialisation Generator; a block's start and end at the last consumed
-  // token; any entry at an address with a token's position.
+  // token; any entry at an address with a token's position, its tag given
+  // whole or as two parts.
   void RecordLine();
   void RecordBlockStart(const std::wstring& scopeName);
   void RecordBlockEnd(const std::wstring& scopeName);
-  void RecordDebugLine(Generator& gen, int address, const Token* token, const std::wstring& tag);
+  void RecordDebugLine(Generator& gen, int address, const Token* token, std::wstring_view tag,
+                       std::wstring_view tagName = {});
 };
 
 }  // namespace Keelo

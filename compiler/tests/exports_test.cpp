@@ -113,6 +113,44 @@ TEST_F(ExportsTest, DebugLineFileOnlyInLinkMode) {
   EXPECT_EQ(Read("output.kdbg"), "");  // no link: it stays empty
 }
 
+// The image and the debug-line file are written over the files of an earlier
+// build: nothing of longer old contents stays behind, and a build that does
+// not link leaves the debug-line file empty.
+TEST_F(ExportsTest, OutputFilesReplaceLongerOldOnes) {
+  Write("a.c", kGood);
+  ASSERT_EQ(BuildProgram({"a.c"}).link, 0);
+  const std::vector<uint8_t> image = ReadBytes("out.kobj");
+  const std::string lines = Read("output.kdbg");
+  ASSERT_EQ(image.size(), 23u);
+  ASSERT_FALSE(lines.empty());
+
+  const std::string stale(100000, 'x');
+  Write("out.kobj", stale);
+  Write("output.kdbg", stale);
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("a.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  ASSERT_EQ(Merge_Link("out.kobj"), 0);
+  EXPECT_EQ(ReadBytes("out.kobj"), image);
+  EXPECT_EQ(Read("output.kdbg"), lines);  // complete when Merge_Link returns
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_EQ(Read("output.kdbg"), lines);
+
+  Write("output.kdbg", stale);
+  ASSERT_EQ(Compile_Init(1), 0);
+  EXPECT_EQ(Compile_File("a.c"), 0);
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_EQ(Read("output.kdbg"), "");
+
+  // An image written over the debug-line file itself is what stays.
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("a.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  ASSERT_EQ(Merge_Link("output.kdbg"), 0);
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_EQ(ReadBytes("output.kdbg"), image);
+}
+
 TEST_F(ExportsTest, FarSymbolsHandedOutInOrderIntoBuffersOfAnySize) {
   Write("far.c", kFar);
   ASSERT_EQ(Compile_Init(1), 0);

@@ -423,5 +423,47 @@ TEST_F(GeneratorTest, DebugLinesFollowAStrictOrder) {
             "   19 = 2:1 > main \r\n");
 }
 
+// Entries equal in address, file, line and column order by tag, then by
+// recording; tags narrow to 8 bits with '?' for what does not fit, and
+// numbers of any width keep their place.
+TEST_F(GeneratorTest, DebugLinesTieOnTagsAndWriteWideNumbersAndTags) {
+  static const wchar_t* a = L"a.c";
+  g.AddDebugLine({2, a, 3, 4}, L"} main$2");
+  g.AddDebugLine({2, a, 3, 4}, L"{ main$\x263A");
+  g.AddDebugLine({2, a, 3, 4}, L"");
+  g.AddDebugLine({2, a, 3, 4}, L"} main$2");
+  g.AddDebugLine({7, a, 123456, 7654321}, L"> \xE9t\xE9");
+  EXPECT_EQ(g.DebugLinesText(),
+            "    2 = 3:4 , \"a.c\" \r\n"
+            "    2 = 3:4  \r\n"
+            "    2 = 3:4 { main$? \r\n"
+            "    2 = 3:4 } main$2 \r\n"
+            "    2 = 3:4 } main$2 \r\n"
+            "    7 = 123456:7654321 > \xE9t\xE9 \r\n");
+  EXPECT_EQ(g.DebugLinesText(1234567).substr(0, 32), "1234569 = 3:4 , \"a.c\" \r\n1234569 ");
+}
+
+// A Generator takes over the buffers of Generators that have gone (a
+// compilation makes three and drops them at its end): each starts as a new
+// one, with nothing of the code or the debug lines before it.
+TEST(GeneratorBuffers, TakenOverBuffersStartEmpty) {
+  {
+    Generator old;
+    for (int i = 0; i < 30000; ++i) old.EmitOp16(vm::CONST, i);  // grown past the room
+    old.AddDebugLine({3, L"old.c", 1, 1}, L"{ old$1");
+  }
+  for (int i = 0; i < 4; ++i) {
+    Generator g;
+    EXPECT_EQ(g.length, 0);
+    EXPECT_GE(g.code.size(), static_cast<size_t>(Generator::kReservedRoom));
+    EXPECT_EQ(g.LineCount(), 0u);
+    EXPECT_EQ(g.DebugLinesText(), "");
+    g.EmitOp16(vm::CONST, 7 + i);
+    g.AddDebugLine({0, L"new.c", 2, 3}, L"< f");
+    EXPECT_EQ(CodeOf(g), Op16(vm::CONST, 7 + i));
+    EXPECT_EQ(g.DebugLinesText(), "    0 = 2:3 , \"new.c\" \r\n    0 = 2:3 < f \r\n");
+  }
+}
+
 }  // namespace
 }  // namespace Keelo
