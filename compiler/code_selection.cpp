@@ -93,7 +93,7 @@ void Parser::Drop(StackValue& sval) {
     PARSER_CHECK_TEXT(sval.type && sval.type->size > 0, "sval.type->size>0");
     EmitSized(*codeGen, vm::SizedOp::Drop, sval.type->size);
   }
-  sval = StackValue(MakeVoid());
+  sval.Reset(sharedTypes.Void());
 }
 
 void Parser::DiscardValue(int start, StackValue& sval, bool sideEffects) {
@@ -101,6 +101,12 @@ void Parser::DiscardValue(int start, StackValue& sval, bool sideEffects) {
     codeGen->Truncate(start);
   else
     Drop(sval);
+}
+
+void Parser::DiscardCopy(int start, const StackValue& sval, bool sideEffects) {
+  StackValue dropped;
+  if (sideEffects) dropped = sval;  // only Drop reads it, and leaves it void
+  DiscardValue(start, dropped, sideEffects);
 }
 
 void Parser::LoadVar(const StrongRef<Type>& t, CodePosition* pos) {
@@ -152,7 +158,10 @@ void Parser::InitConst(uint32_t value, const StrongRef<Type>& t) {
 // ---- addresses ----
 
 void Parser::ToAbsoluteAddress(int offset, const WeakRef<Object>& obj) {
-  StrongRef<Object> o = obj.Lock();
+  ToAbsoluteAddress(offset, obj.Lock());
+}
+
+void Parser::ToAbsoluteAddress(int offset, const StrongRef<Object>& o) {
   int op = -1;
   if (o) {
     if (o->kind == OK_FUNCTION)
@@ -179,16 +188,18 @@ void Parser::ToInitAbsoluteAddress(int offset, const WeakRef<Object>& obj) {
   // the link neither relocates nor follows when functions are removed: it is
   // no initialisation constant.
   if (o->kind == OK_FUNCTION) Error(26, {o->name});
-  ToAbsoluteAddress(offset, obj);
+  ToAbsoluteAddress(offset, o);
 }
 
-void Parser::SetAddr(const WeakRef<Object>& obj, int address) {
-  StrongRef<Object> o = obj.Lock();
+void Parser::SetAddr(const WeakRef<Object>& obj, int address) { SetAddr(obj.Lock(), address); }
+
+void Parser::SetAddr(const StrongRef<Object>& o, int address) {
   PARSER_CHECK_TEXT(o, "obj");
   if (o->address >= 0) PARSER_CHECK(("object already defined",false));
   o->address = address;
-  codeGen->ResolveReferences(o);
-  initGen->ResolveReferences(o);
+  const WeakRef<Object> obj(o);
+  codeGen->ResolveReferences(obj);
+  initGen->ResolveReferences(obj);
 }
 
 // ---- values ----
@@ -241,9 +252,11 @@ void Parser::ToRValue(StackValue& sval, const StrongRef<Type>& dest) {
 }
 
 void Parser::Dereference(StackValue& sval) {
-  if (!IsPointer(sval.type) && !(sval.type && sval.type->kind == TK_ARRAY))
-    Error(43, {TypeText(sval.type)});
-  LoadValue(sval);
+  const bool isArray = sval.type && sval.type->kind == TK_ARRAY;
+  if (!IsPointer(sval.type) && !isArray) Error(43, {TypeText(sval.type)});
+  // An array's address already is its first element's: loading it would only
+  // make a pointer type that the next line drops.
+  if (!isArray) LoadValue(sval);
   sval.type = sval.type->base;
   sval.lvalue = true;
   // The object lies at the address the constant gives; the constant itself

@@ -35,7 +35,8 @@ uint32_t SignExtend8(uint32_t v) {
 void Parser::PushSureConversion(StackValue& from, const StrongRef<Type>& toType) {
   PARSER_CHECK(toType);
   PARSER_CHECK(!from.IsLValue());
-  const StrongRef<Type> source = from.type;
+  // The value's own type; from.type changes only at the end.
+  const StrongRef<Type>& source = from.type;
   if (SameType(toType, source)) return;
   if (SameRecord(toType, source)) {
     from.type = toType;
@@ -74,14 +75,17 @@ void Parser::PushSureConversion(StackValue& from, const StrongRef<Type>& toType)
       }
     }
   }
-  from.type = toType;
   from.value = ExtendToType(v, toType);
+  from.type = toType;
 }
 
 void Parser::PushSureConversion(CodePosition& addr, StackValue& from,
                                 const StrongRef<Type>& toType) {
   PARSER_CHECK_TEXT(addr.offset >= 0 && addr.file && addr.line >= 0 && addr.column >= 0,
                     "!!addr");
+  // A conversion that changes nothing inserts nothing; the checks of the
+  // first form stay with it.
+  if (toType && !from.IsLValue() && SameType(toType, from.type)) return;
   codeGen->BeginInsertion(addr.offset);
   PushSureConversion(from, toType);
   addr.offset = codeGen->EndInsertion();
@@ -93,8 +97,8 @@ void Parser::Resolve(StackValue& sval1, StackValue& sval2, CodePosition& addr) {
                     "(sval2.type->IsInteger()||sval2.type->IsPointer())");
   bool isSigned = IsSigned(sval1.type) && IsSigned(sval2.type);
   if (IsCharKind(sval1.type) && IsCharKind(sval2.type)) isSigned = true;
-  StrongRef<Type> common =
-      IsLong(sval1.type) || IsLong(sval2.type) ? MakeLong(isSigned) : MakeInt(isSigned);
+  const bool isLong = IsLong(sval1.type) || IsLong(sval2.type);
+  const StrongRef<Type>& common = isLong ? sharedTypes.Long(isSigned) : sharedTypes.Int(isSigned);
   PushSureConversion(addr, sval1, common);
   ToRValue(sval2, common);
 }
@@ -103,8 +107,8 @@ void Parser::ResolveShift(StackValue& sval1, StackValue& sval2, CodePosition& ad
   PARSER_CHECK_TEXT(IsScalar(sval1.type) && IsScalar(sval2.type),
                     "(sval1.type->IsInteger()||sval1.type->IsPointer()) && "
                     "(sval2.type->IsInteger()||sval2.type->IsPointer())");
-  if (IsCharKind(sval1.type)) PushSureConversion(addr, sval1, MakeInt(true));
-  ToRValue(sval2, MakeInt(true));
+  if (IsCharKind(sval1.type)) PushSureConversion(addr, sval1, sharedTypes.Int(true));
+  ToRValue(sval2, sharedTypes.Int(true));
 }
 
 void Parser::ResolveToBool(StackValue& sval) {
@@ -115,24 +119,21 @@ void Parser::ResolveToBool(StackValue& sval) {
     LoadValue(sval);
     codeGen->EmitOp32(vm::CONSTL, 0);
     codeGen->EmitByte(vm::LNE);
-    sval.type = MakeInt(true);
+    sval.type = sharedTypes.Int(true);
     sval.value = sval.value != 0 ? 1 : 0;
   } else {
-    ToRValue(sval, MakeInt(true));
+    ToRValue(sval, sharedTypes.Int(true));
   }
 }
 
 void Parser::ResolveUnary(StackValue& sval) {
   PARSER_CHECK_TEXT(IsScalar(sval.type), "sval.type->IsInteger()||sval.type->IsPointer()");
-  int kind = sval.type->kind;
-  StrongRef<Type> dest;
+  const int kind = sval.type->kind;
+  const bool charOrShort = kind >= TK_UCHAR && kind <= TK_SHORT;  // become signed int
   if (IsLong(sval.type))
-    dest = MakeLong(IsSigned(sval.type));
-  else if (kind >= TK_UCHAR && kind <= TK_SHORT)
-    dest = MakeInt(true);
+    ToRValue(sval, sharedTypes.Long(IsSigned(sval.type)));
   else
-    dest = MakeInt(IsSigned(sval.type));
-  ToRValue(sval, dest);
+    ToRValue(sval, sharedTypes.Int(charOrShort || IsSigned(sval.type)));
 }
 
 }  // namespace Keelo

@@ -75,23 +75,21 @@ void Parser::ReplaceFilled(StackValue& result, int op, int start, StackValue& sv
   bool isLong = IsLong(sval1.type) || IsLong(sval2.type);
   bool leftSigned = IsSigned(sval1.type);
 
-  StrongRef<Type> type;
-  if (IsComparison(op))
-    type = MakeInt(true);
-  else if (IsShift(op))
-    type = isLong ? MakeLong(leftSigned) : MakeInt(leftSigned);
-  else
-    type = isLong ? MakeLong(isSigned) : MakeInt(isSigned);
+  // A comparison gives a signed int; a shift the left operand's signedness.
+  const bool comparison = IsComparison(op);
+  const bool resultSigned = comparison || (IsShift(op) ? leftSigned : isSigned);
+  const StrongRef<Type>& type =
+      isLong && !comparison ? sharedTypes.Long(resultSigned) : sharedTypes.Int(resultSigned);
 
   if (IsDivision(op) && !DivisionDefined(sval1.value, sval2.value, isSigned, isLong)) {
     // Left to run: the operands' pushes stay and the instruction follows.
     codeGen->EmitByte(toCode(op, isLong, isSigned));
-    result = StackValue(type);
+    result.Reset(type);
     return;
   }
 
   uint32_t v = Fold(op, sval1.value, sval2.value, isSigned, leftSigned);
-  result = MakeConstant(type, v);
+  result.AssignConstant(type, v);
   codeGen->Truncate(start);
   if (type->size == 4)
     codeGen->EmitOp32(vm::CONSTL, result.value);
@@ -103,8 +101,7 @@ void Parser::ReplaceFilledResult(int start, bool sideEffects, StackValue& sval) 
   if (!sval.IsFilled()) return;
   PARSER_CHECK_TEXT(IsPointer(sval.type) || IsInteger(sval.type),
                     "sval.type->IsPointer() || sval.type->IsInteger()");
-  StackValue discarded = sval;
-  DiscardValue(start, discarded, sideEffects);
+  DiscardCopy(start, sval, sideEffects);
   switch (sval.type->size) {
     case 1: codeGen->EmitOp8(vm::CONSTB, sval.value & 0xFF); break;
     case 2: codeGen->EmitOp16(vm::CONST, sval.value & 0xFFFF); break;

@@ -163,17 +163,23 @@ class Parser {
   void Lift(int size);
   void Drop(StackValue& sval);
   void DiscardValue(int start, StackValue& sval, bool sideEffects);
+  // DiscardValue that leaves the caller's description of the value as it is.
+  void DiscardCopy(int start, const StackValue& sval, bool sideEffects);
   void LoadVar(const StrongRef<Type>& t, CodePosition* pos = nullptr);
   void StoreVar(const StrongRef<Type>& t);
   void ExchangeVar(const StrongRef<Type>& t);
   void InitVar(const StrongRef<Type>& t);
   void InitConst(uint32_t value, const StrongRef<Type>& t);
-  // Object addresses into the code, or into the initialisation code.
+  // Object addresses into the code, or into the initialisation code. The
+  // forms taking a strong pointer serve callers that hold the object.
   void ToAbsoluteAddress(int offset, const WeakRef<Object>& obj);
+  void ToAbsoluteAddress(int offset, const StrongRef<Object>& obj);
   void ToInitAbsoluteAddress(int offset, const WeakRef<Object>& obj);
   void SetAddr(const WeakRef<Object>& obj, int address);
+  void SetAddr(const StrongRef<Object>& obj, int address);
   void SetAddrs(const std::vector<StrongRef<Object>>& objects, const std::vector<int>& addresses);
-  // Values and conversions.
+  // Values and conversions; their results take their basic types from here.
+  SharedTypes sharedTypes;
   void LoadValue(StackValue& sval, CodePosition* pos = nullptr);
   void ToRValue(StackValue& sval, const StrongRef<Type>& dest);
   void Dereference(StackValue& sval);
@@ -214,6 +220,7 @@ class Parser {
   void CharConst(uint32_t& value, int& kind);
   void StringConst(std::wstring& text, int& length);
   void Ident(std::wstring& name);
+  std::wstring_view IdentText();
   // Decodes a literal's text between its quotes; length counts the final 0.
   std::wstring UnescapeLiteral(const wchar_t* text, int& length);
   // Factor: ('*'|'-'|'+'|'~'|'!'|'&'|'++'|'--') Factor | 'sizeof' '(' SizeOf ')' | Base
@@ -242,6 +249,9 @@ class Parser {
   void AssignExpr(StackValue& sval, bool needValue, bool& sideEffects);
   // QuestionExpr: OrExpr '?' QuestionExpr ':' QuestionExpr | OrExpr
   void QuestionExpr(StackValue& sval, bool needValue, bool& sideEffects);
+  // QuestionExpr once it is known whether a '?' lies ahead and that an
+  // expression starts at the look-ahead.
+  void ConditionalLevel(bool conditional, StackValue& sval, bool needValue, bool& sideEffects);
   // OrExpr: AndExpr { '||' AndExpr }
   void OrExpr(StackValue& sval, bool needValue, bool& sideEffects);
   // AndExpr: BitOrExpr { '&&' BitOrExpr }
@@ -269,12 +279,11 @@ class Parser {
   int ShiftOp();
   int MulOp();
   int AddOp();
-  // The shared loop of the left-associative two-operand levels, and the step
-  // that combines two operands of one level.
+  // The left-associative two-operand levels from the one of precedence
+  // `lowest` up, and the step that combines two operands of one level.
   struct BinaryLevel;
   struct BinaryStep;
-  void BinaryLevelLoop(const BinaryLevel& level, StackValue& sval, bool needValue,
-                       bool& sideEffects);
+  void BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool& sideEffects);
   void Multiply(BinaryStep& step);
   void Additive(BinaryStep& step);
   void PointerDifference(BinaryStep& step);
@@ -289,9 +298,14 @@ class Parser {
   void LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEffects);
   // Whether '&&' or '||' follows at the top level of the expression ahead.
   bool LogicalOperatorAhead();
-  // The compound assignments (op=) once the right operand is parsed.
+  // The compound assignments (op=) once the right operand is parsed;
+  // `leftLoaded`: the copy of the address and the left value were emitted
+  // in front of the right operand already (LoadsLeftFirst).
   void CompoundAssign(int op, StackValue& left, StackValue& right, CodePosition& pos,
-                      bool rightEffects);
+                      bool rightEffects, bool leftLoaded);
+  // Whether a compound assignment needs the left value whatever the right
+  // operand turns out to be, so that it can be loaded before that is parsed.
+  bool LoadsLeftFirst(int op, const StackValue& left) const;
   // Inserts a copy of the left object's address and the load of its value
   // at the right operand's start, so that the value lies below the right one.
   StackValue InsertLeftLoad(const StackValue& left, CodePosition& pos);

@@ -5,6 +5,7 @@
 // a constant operand or a conversion asks for it.
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "compiler/code_check.h"
 #include "compiler/generator.h"
@@ -40,19 +41,14 @@ bool IsAdditive(int kind) { return kind == tkPlus || kind == tkMinus; }
 bool IsShiftOperator(int kind) { return kind == tkShiftLeft || kind == tkShiftRight; }
 bool IsRelational(int kind) { return kind >= tkLessThan && kind <= tkGreatEqual; }
 bool IsEquality(int kind) { return kind == tkEqualEqual || kind == tkNotEqual; }
-bool IsBitAnd(int kind) { return kind == tkBAnd; }
-bool IsBitXor(int kind) { return kind == tkBXor; }
-bool IsBitOr(int kind) { return kind == tkBOr; }
 
 }  // namespace
 
 // What sets one two-operand level apart from the others.
 struct Parser::BinaryLevel {
-  bool (*isOperator)(int kind);
-  int (Parser::*readOperator)();                          // consumes the operator
-  void (Parser::*operand)(StackValue&, bool, bool&);      // the next level down
-  bool pointersAllowed;                                   // else integers only
-  int functionError;                                      // 0: none checked
+  int (Parser::*readOperator)();  // consumes the operator; null: a single token
+  bool pointersAllowed;           // else integers only
+  int functionError;              // 0: none checked
   void (Parser::*combine)(BinaryStep&);
 };
 
@@ -62,7 +58,7 @@ struct Parser::BinaryStep {
   int start;  // where the level's code begins
   StackValue& left;
   StackValue& right;
-  CodePosition pos;  // where the right operand's code begins
+  CodePosition& pos;  // where the right operand's code begins; the caller's
   bool sideEffects;  // of the whole level so far, right operand included
   bool leftEffects;
   bool rightEffects;
@@ -85,6 +81,10 @@ int ReadOperator(Parser& parser, int syntaxError) {
 }
 
 bool IsAssignOperator(int kind) { return kind == tkEqual || IsCompoundAssignment(kind); }
+
+bool IsConditionalOrAssignOperator(int kind) {
+  return kind == tkQuestionMark || IsAssignOperator(kind);
+}
 
 int ReadSingle(Parser& parser) {
   parser.Get();
@@ -113,19 +113,70 @@ int Parser::AddOp() { return ReadOperator<IsAdditive>(*this, 85); }
 
 // ---- the shape of a two-operand level ----
 
-void Parser::BinaryLevelLoop(const BinaryLevel& level, StackValue& sval, bool needValue,
-                             bool& sideEffects) {
+namespace {
+
+// The two-operand levels from '|' up to the multiplicative operators, in
+// rising precedence; 0 is no operator of theirs.
+enum BinaryPrecedence : int {
+  kNoBinaryOperator = 0,
+  kBitOrLevel,
+  kBitXorLevel,
+  kBitAndLevel,
+  kEqualityLevel,
+  kRelationalLevel,
+  kShiftLevel,
+  kAdditiveLevel,
+  kMultiplicativeLevel,
+};
+
+int PrecedenceOf(int kind) {
+  switch (kind) {
+    case tkBOr: return kBitOrLevel;
+    case tkBXor: return kBitXorLevel;
+    case tkBAnd: return kBitAndLevel;
+    case tkEqualEqual: case tkNotEqual: return kEqualityLevel;
+    case tkLessThan: case tkGreatThan: case tkLessEqual: case tkGreatEqual:
+      return kRelationalLevel;
+    case tkShiftLeft: case tkShiftRight: return kShiftLevel;
+    case tkPlus: case tkMinus: return kAdditiveLevel;
+    case tkTimes: case tkSlash: case tkPercent: return kMultiplicativeLevel;
+    default: return kNoBinaryOperator;
+  }
+}
+
+}  // namespace
+
+// The levels from `lowest` up, parsed by precedence: a Factor, then each
+// operator of those levels with its right operand, which takes in the
+// operators of higher levels. This gives the same operands, code and
+// diagnostics as one production per level, each calling the next, without
+// passing every operand through all the levels above it.
+void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool& sideEffects) {
+  static const BinaryLevel levels[] = {
+      {nullptr, false, 0, nullptr},                           // no operator
+      {nullptr, false, 0, &Parser::Arithmetic},               // '|'
+      {nullptr, false, 0, &Parser::Arithmetic},               // '^'
+      {nullptr, false, 0, &Parser::Arithmetic},               // '&'
+      {&Parser::EqOp, true, 0, &Parser::Compare},             // EqExpr
+      {&Parser::CompOp, true, 17, &Parser::Compare},          // CompExpr
+      {&Parser::ShiftOp, false, 0, &Parser::Shift},           // ShiftExpr
+      {&Parser::AddOp, true, 30, &Parser::Additive},          // AddExpr
+      {&Parser::MulOp, false, 0, &Parser::Multiply},          // Term
+  };
   const int start = codeGen->length;
   sideEffects = false;
-  (this->*level.operand)(sval, needValue, sideEffects);
-  auto checkOperand = [&](const StackValue& operand) {
-    if (level.pointersAllowed) {
-      if (!IsIntegerOrPointer(operand.type)) Error(32, {TypeText(operand.type)});
-    } else if (!IsInteger(operand.type)) {
-      Error(33, {TypeText(operand.type)});
-    }
-  };
-  while (level.isOperator(lookahead->kind)) {
+  Factor(sval, needValue, sideEffects);
+  for (;;) {
+    const int precedence = PrecedenceOf(lookahead->kind);
+    if (precedence < lowest) return;
+    const BinaryLevel& level = levels[precedence];
+    auto checkOperand = [&](const StackValue& operand) {
+      if (level.pointersAllowed) {
+        if (!IsIntegerOrPointer(operand.type)) Error(32, {TypeText(operand.type)});
+      } else if (!IsInteger(operand.type)) {
+        Error(33, {TypeText(operand.type)});
+      }
+    };
     checkOperand(sval);
     CodePosition pos;
     if (needValue) {
@@ -136,7 +187,10 @@ void Parser::BinaryLevelLoop(const BinaryLevel& level, StackValue& sval, bool ne
     StackValue right;
     bool rightEffects = false;
     const bool leftEffects = sideEffects;
-    (this->*level.operand)(right, needValue, rightEffects);
+    if (precedence == kMultiplicativeLevel)
+      Factor(right, needValue, rightEffects);
+    else
+      BinaryLevelLoop(precedence + 1, right, needValue, rightEffects);
     sideEffects = sideEffects || rightEffects;
     checkOperand(right);
     if (level.functionError && (IsFunctionValue(sval.type) || IsFunctionValue(right.type))) {
@@ -151,58 +205,42 @@ void Parser::BinaryLevelLoop(const BinaryLevel& level, StackValue& sval, bool ne
 
 // Term: Factor { MulOp Factor }
 void Parser::Term(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsMultiplicative, &Parser::MulOp, &Parser::Factor, false, 0,
-                                 &Parser::Multiply};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kMultiplicativeLevel, sval, needValue, sideEffects);
 }
 
 // AddExpr: Term { AddOp Term }
 void Parser::AddExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsAdditive, &Parser::AddOp, &Parser::Term, true, 30,
-                                 &Parser::Additive};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kAdditiveLevel, sval, needValue, sideEffects);
 }
 
 // ShiftExpr: AddExpr { ShiftOp AddExpr }
 void Parser::ShiftExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsShiftOperator, &Parser::ShiftOp, &Parser::AddExpr, false, 0,
-                                 &Parser::Shift};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kShiftLevel, sval, needValue, sideEffects);
 }
 
 // CompExpr: ShiftExpr { CompOp ShiftExpr }
 void Parser::CompExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsRelational, &Parser::CompOp, &Parser::ShiftExpr, true, 17,
-                                 &Parser::Compare};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kRelationalLevel, sval, needValue, sideEffects);
 }
 
 // EqExpr: CompExpr { EqOp CompExpr }
 void Parser::EqExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsEquality, &Parser::EqOp, &Parser::CompExpr, true, 0,
-                                 &Parser::Compare};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kEqualityLevel, sval, needValue, sideEffects);
 }
 
 // BitAndExpr: EqExpr { '&' EqExpr }
 void Parser::BitAndExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsBitAnd, nullptr, &Parser::EqExpr, false, 0,
-                                 &Parser::Arithmetic};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kBitAndLevel, sval, needValue, sideEffects);
 }
 
 // BitXorExpr: BitAndExpr { '^' BitAndExpr }
 void Parser::BitXorExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsBitXor, nullptr, &Parser::BitAndExpr, false, 0,
-                                 &Parser::Arithmetic};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kBitXorLevel, sval, needValue, sideEffects);
 }
 
 // BitOrExpr: BitXorExpr { '|' BitXorExpr }
 void Parser::BitOrExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  static const BinaryLevel level{IsBitOr, nullptr, &Parser::BitXorExpr, false, 0,
-                                 &Parser::Arithmetic};
-  BinaryLevelLoop(level, sval, needValue, sideEffects);
+  BinaryLevelLoop(kBitOrLevel, sval, needValue, sideEffects);
 }
 
 // ---- combining two operands ----
@@ -213,7 +251,7 @@ bool Parser::FoldConstants(BinaryStep& s) {
   if (!s.left.IsFilled() || !s.right.IsFilled() || s.sideEffects) return false;
   StackValue result;
   ReplaceFilled(result, s.op, s.start, s.left, s.right);
-  s.left = result;
+  s.left = std::move(result);
   return true;
 }
 
@@ -222,9 +260,9 @@ bool Parser::FoldConstants(BinaryStep& s) {
 void Parser::Arithmetic(BinaryStep& s) {
   Resolve(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  StrongRef<Type> common = s.right.type;
+  const StrongRef<Type>& common = s.right.type;
   codeGen->EmitByte(toCode(s.op, IsLong(common), IsSigned(common)));
-  s.left = StackValue(common);
+  s.left.Reset(common);
 }
 
 // Comparisons: the right operand must suit the left one's type; the result
@@ -238,16 +276,16 @@ void Parser::Compare(BinaryStep& s) {
   Resolve(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
   codeGen->EmitByte(toCode(s.op, IsLong(s.right.type), IsSigned(s.right.type)));
-  s.left = StackValue(MakeInt(true));
+  s.left.Reset(sharedTypes.Int(true));
 }
 
 // Shifts keep the left operand's width and signedness.
 void Parser::Shift(BinaryStep& s) {
   ResolveShift(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  StrongRef<Type> type = s.left.type;
+  const StrongRef<Type>& type = s.left.type;
   codeGen->EmitByte(toCode(s.op, IsLong(type), IsSigned(type)));
-  s.left = StackValue(type);
+  s.left.Reset(type);
 }
 
 // x * 2^n and x / 2^n of an unsigned x as a shift by n. The shift works in
@@ -255,14 +293,14 @@ void Parser::Shift(BinaryStep& s) {
 // widened when the right one is 4 bytes wide.
 void Parser::ShiftByPowerOfTwo(BinaryStep& s, int count) {
   if (IsLong(s.right.type) && !IsLong(s.left.type))
-    PushSureConversion(s.pos, s.left, MakeLong(false));
+    PushSureConversion(s.pos, s.left, sharedTypes.Long(false));
   ResolveShift(s.left, s.right, s.pos);
   DiscardValue(s.pos.offset, s.right, s.rightEffects);
   codeGen->EmitOp16(vm::CONST, count);
   int shift = s.op == tkTimes || s.op == tkTimesEqual ? tkShiftLeft : tkShiftRight;
-  StrongRef<Type> type = s.left.type;
+  const StrongRef<Type>& type = s.left.type;
   codeGen->EmitByte(toCode(shift, IsLong(type), IsSigned(type)));
-  s.left = StackValue(type);
+  s.left.Reset(type);
 }
 
 // Term's operators, with the strength reductions for constant right operands.
@@ -277,7 +315,7 @@ void Parser::Multiply(BinaryStep& s) {
     // x * 0 and x % 1: the constant 0 of the common type.
     Resolve(s.left, s.right, s.pos);
     ReplaceFilledResult(s.start, false, s.right);
-    s.left = s.right;
+    s.left = std::move(s.right);
     return;
   }
   int n = Log2Exact(v);
@@ -288,9 +326,9 @@ void Parser::Multiply(BinaryStep& s) {
       Resolve(s.left, s.right, s.pos);
       s.right.value = v - 1;
       ReplaceFilledResult(s.pos.offset, s.rightEffects, s.right);
-      StrongRef<Type> type = s.left.type;
+      const StrongRef<Type>& type = s.left.type;
       codeGen->EmitByte(toCode(tkBAnd, IsLong(type), IsSigned(type)));
-      s.left = StackValue(type);
+      s.left.Reset(type);
       return;
     }
     if (n == 0) {
@@ -339,7 +377,7 @@ void Parser::PointerDifference(BinaryStep& s) {
       codeGen->EmitByte(vm::DIV);
     }
   }
-  s.left = StackValue(isFar ? MakeLong(true) : MakeInt(true));
+  s.left.Reset(isFar ? sharedTypes.Long(true) : sharedTypes.Int(true));
 }
 
 namespace {
@@ -358,7 +396,7 @@ int MovedOffset(int offset, int64_t bytes) {
 void Parser::PointerPlusInteger(BinaryStep& s) {
   const bool isFar = IsLong(s.left.type);
   const int size = StepSize(s.left.type->base);
-  PushSureConversion(s.right, MakeInt(true));
+  PushSureConversion(s.right, sharedTypes.Int(true));
   StackValue& pointer = s.left;
   if (s.right.IsFilled() && !s.rightEffects) {
     int64_t bytes = static_cast<int64_t>(static_cast<int32_t>(s.right.value)) * size;
@@ -395,7 +433,7 @@ void Parser::IntegerPlusPointer(BinaryStep& s) {
   }
   const bool isFar = IsLong(s.right.type);
   const int size = StepSize(s.right.type->base);
-  PushSureConversion(s.pos, s.left, MakeInt(true));
+  PushSureConversion(s.pos, s.left, sharedTypes.Int(true));
   StackValue& pointer = s.right;
   if (s.left.IsFilled() && !s.leftEffects) {
     int32_t count = static_cast<int32_t>(s.left.value);
@@ -403,7 +441,7 @@ void Parser::IntegerPlusPointer(BinaryStep& s) {
     if (pointer.HasOffset() && !s.sideEffects && pointer.object.IsLive()) {
       pointer.filled = false;
       CollapseAddress(pointer, s.start, false);
-      s.left = pointer;
+      s.left = std::move(pointer);
       return;
     }
     // The integer's push gives way to the push of the scaled constant.
@@ -427,7 +465,7 @@ void Parser::IntegerPlusPointer(BinaryStep& s) {
   pointer.filled = false;
   pointer.value = 0;
   if (s.sideEffects) pointer.offset = -1;
-  s.left = pointer;
+  s.left = std::move(pointer);
 }
 
 // ---- logical operators ----
@@ -445,12 +483,17 @@ bool Parser::LogicalOperatorAhead() {
 // An expression whose value is not used is compiled as one whose value is,
 // and the value is discarded at the end.
 void Parser::LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEffects) {
-  void (Parser::*operand)(StackValue&, bool, bool&) =
-      op == tkAndAnd ? &Parser::BitOrExpr : &Parser::AndExpr;
+  // The operands: BitOrExpr for '&&', AndExpr for '||', called directly.
+  auto operand = [this, op](StackValue& v, bool valueWanted, bool& effects) {
+    if (op == tkAndAnd)
+      BinaryLevelLoop(kBitOrLevel, v, valueWanted, effects);
+    else
+      LogicalLevel(tkAndAnd, v, valueWanted, effects);
+  };
   const int start = codeGen->length;
   sideEffects = false;
   const bool valueNeeded = needValue || (op == tkOrOr && LogicalOperatorAhead());
-  (this->*operand)(sval, valueNeeded, sideEffects);
+  operand(sval, valueNeeded, sideEffects);
   auto checkOperand = [&](const StackValue& v) {
     if (!IsIntegerOrPointer(v.type)) Error(32, {TypeText(v.type)});
   };
@@ -463,17 +506,17 @@ void Parser::LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEf
     if (sval.IsFilled() && !IsDecidingValue(op, sval.value)) {
       // The constant does not decide: the right operand is the result.
       DiscardValue(start, sval, sideEffects);
-      (this->*operand)(right, true, rightEffects);
+      operand(right, true, rightEffects);
       checkOperand(right);
       ResolveToBool(right);
       sideEffects = sideEffects || rightEffects;
-      sval = right;
+      sval = std::move(right);
       continue;
     }
     if (sval.IsFilled()) {
       // The constant decides: the right operand is never evaluated.
       int rightStart = codeGen->length;
-      (this->*operand)(right, true, rightEffects);
+      operand(right, true, rightEffects);
       checkOperand(right);
       codeGen->Truncate(rightStart);
       continue;
@@ -483,11 +526,11 @@ void Parser::LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEf
     int jump = codeGen->EmitJump(op == tkAndAnd ? vm::JMPF : vm::JMPT);
     codeGen->EmitByte(vm::DROP);
     const int rightStart = codeGen->length;
-    (this->*operand)(right, true, rightEffects);
+    operand(right, true, rightEffects);
     checkOperand(right);
     ResolveToBool(right);
     sideEffects = sideEffects || rightEffects;
-    StackValue result(MakeInt(true));
+    StackValue result(sharedTypes.Int(true));
     if (right.IsFilled()) {
       if (!IsDecidingValue(op, right.value)) {
         if (!rightEffects) DiscardValue(rightStart, right, false);
@@ -500,7 +543,7 @@ void Parser::LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEf
       codeGen->Truncate(jumpStart);  // x && 1 is x as a truth value
     else
       codeGen->JumpHere(jump);
-    sval = result;
+    sval = std::move(result);
   }
   if (valueNeeded && !needValue) DiscardValue(start, sval, sideEffects);
 }
@@ -520,8 +563,15 @@ void Parser::AndExpr(StackValue& sval, bool needValue, bool& sideEffects) {
 // QuestionExpr: OrExpr '?' QuestionExpr ':' QuestionExpr | OrExpr
 void Parser::QuestionExpr(StackValue& sval, bool needValue, bool& sideEffects) {
   NestingGuard guard(*this);
-  if (!IsConditional()) {
-    if (!InSymbolSet(ssExpressionStart)) return SyntaxError(92);
+  const bool conditional = IsConditional();
+  if (!conditional && !InSymbolSet(ssExpressionStart)) return SyntaxError(92);
+  ConditionalLevel(conditional, sval, needValue, sideEffects);
+}
+
+// The caller has checked that an expression starts here.
+void Parser::ConditionalLevel(bool conditional, StackValue& sval, bool needValue,
+                              bool& sideEffects) {
+  if (!conditional) {
     OrExpr(sval, needValue, sideEffects);
     return;
   }
@@ -573,10 +623,10 @@ void Parser::QuestionExpr(StackValue& sval, bool needValue, bool& sideEffects) {
 
   if (constant) {
     if (condition.value == 0) {
-      sval = whenFalse;
+      sval = std::move(whenFalse);
     } else {
       codeGen->Truncate(trueEnd);
-      sval = whenTrue;
+      sval = std::move(whenTrue);
     }
   } else {
     StrongRef<Type> type = whenFalse.type;
@@ -587,7 +637,7 @@ void Parser::QuestionExpr(StackValue& sval, bool needValue, bool& sideEffects) {
       // Both operands now have the common type's width: so has the result.
       if (whenFalse.type->size != type->size) type = whenFalse.type;
     }
-    sval = StackValue(type);
+    sval.Reset(type);
     codeGen->JumpHere(endJump);
   }
   sideEffects = sideEffects || falseEffects;
@@ -595,20 +645,35 @@ void Parser::QuestionExpr(StackValue& sval, bool needValue, bool& sideEffects) {
 }
 
 // Inserts DUP and the load of the left object's value at the right
-// operand's start; returns the loaded value.
+// operand's start; returns the loaded value. The left operand is an integer
+// or pointer object, so its value is one load; both instructions go in as
+// one insertion. A far object cannot be loaded: that is reported at the
+// operator, where the load would stand.
 StackValue Parser::InsertLeftLoad(const StackValue& left, CodePosition& pos) {
+  if (left.type->isFar) ErrorAt(pos, 65);
   codeGen->BeginInsertion(pos.offset);
   codeGen->EmitByte(vm::DUP);
+  LoadVar(left.type);
   pos.offset = codeGen->EndInsertion();
-  StackValue current = left;
-  LoadValue(current, &pos);
-  return current;
+  return StackValue(left.type);
+}
+
+// *=, /= and %= may need no left value (x *= 0, x /= 1): they load it once
+// the right operand is known. A far object is not loaded at all, and its
+// error waits for the right operand's diagnostics.
+bool Parser::LoadsLeftFirst(int op, const StackValue& left) const {
+  return IsCompoundAssignment(op) && op != tkTimesEqual && op != tkSlashEqual &&
+         op != tkPercentEqual && (IsInteger(left.type) || IsPointer(left.type)) &&
+         !left.type->isFar;
 }
 
 // The compound assignments: the left object's value, the operator with the
 // right operand, the result converted back and stored.
 void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePosition& pos,
-                            bool rightEffects) {
+                            bool rightEffects, bool leftLoaded) {
+  auto leftValue = [&]() {
+    return leftLoaded ? StackValue(left.type) : InsertLeftLoad(left, pos);
+  };
   if (IsFunctionValue(left.type) || IsFunctionValue(right.type)) {
     std::wstring leftText = TypeText(left.type);
     Error(13, {leftText, TypeText(right.type)});
@@ -623,10 +688,10 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
       Error(13, {leftText, TypeText(right.type)});
     }
     if (!IsInteger(right.type)) mismatch();
-    InsertLeftLoad(left, pos);
+    leftValue();
     // The count of elements, scaled to bytes (32 bits wide for a far pointer).
     const bool isFar = IsLong(left.type);
-    ToRValue(right, MakeInt(true));
+    ToRValue(right, sharedTypes.Int(true));
     ScaleIndex(StepSize(left.type->base), isFar);
     codeGen->EmitByte(toCode(op, isFar, IsSigned(left.type)));
     StoreVar(left.type);
@@ -656,7 +721,7 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
     return storeConstant();
   }
 
-  StackValue current = InsertLeftLoad(left, pos);
+  StackValue current = leftValue();
   StackValue result;
   if (constantRight && IsUnsigned(left.type) &&
       (IsUnsigned(right.type) || static_cast<int32_t>(v) >= 1) && n > 0 &&
@@ -666,21 +731,20 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
       right.value = v - 1;
       ReplaceFilledResult(pos.offset, rightEffects, right);
       codeGen->EmitByte(toCode(tkBAnd, IsLong(current.type), IsSigned(current.type)));
-      result = StackValue(current.type);
+      result.Reset(current.type);
     } else {
       BinaryStep step{op, pos.offset, current, right, pos, false, false, rightEffects};
       ShiftByPowerOfTwo(step, n);
-      pos = step.pos;
-      result = current;
+      result = std::move(current);
     }
   } else if (op == tkLeftEqual || op == tkRightEqual) {
     ResolveShift(current, right, pos);
     codeGen->EmitByte(toCode(op, IsLong(current.type), IsSigned(current.type)));
-    result = StackValue(current.type);
+    result.Reset(current.type);
   } else {
     Resolve(current, right, pos);
     codeGen->EmitByte(toCode(op, IsLong(right.type), IsSigned(right.type)));
-    result = StackValue(right.type);
+    result.Reset(right.type);
   }
   PushSureConversion(result, left.type);
   StoreVar(left.type);
@@ -689,9 +753,15 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
 // AssignExpr: QuestionExpr AssignOp AssignExpr | QuestionExpr
 void Parser::AssignExpr(StackValue& sval, bool needValue, bool& sideEffects) {
   NestingGuard guard(*this);
-  if (!IsAssignment()) {
+  // One walk to the first '?' or assignment operator ahead answers both
+  // IsAssignment and QuestionExpr's IsConditional, unless a '?' comes first:
+  // then an assignment operator may still follow it.
+  const int first = ExpressionAheadStop(IsConditionalOrAssignOperator);
+  const bool conditional = first == tkQuestionMark;
+  if (!IsAssignOperator(first) && !(conditional && IsAssignment())) {
     if (!InSymbolSet(ssExpressionStart)) return SyntaxError(91);
-    QuestionExpr(sval, needValue, sideEffects);
+    NestingGuard conditionalGuard(*this);  // QuestionExpr's level
+    ConditionalLevel(conditional, sval, needValue, sideEffects);
     return;
   }
   sideEffects = false;
@@ -707,6 +777,13 @@ void Parser::AssignExpr(StackValue& sval, bool needValue, bool& sideEffects) {
     std::wstring name = ObjectName(sval);
     Error(12, {name, TypeText(type)});
   }
+  // The left value goes in front of the right operand's code as it is
+  // emitted, rather than being inserted there afterwards.
+  const bool leftLoaded = LoadsLeftFirst(op, sval);
+  if (leftLoaded) {
+    codeGen->EmitByte(vm::DUP);
+    LoadVar(sval.type);
+  }
   CodePosition rightPos = MarkPosition(codeGen->length);
   StackValue right;
   bool rightEffects = false;
@@ -721,7 +798,7 @@ void Parser::AssignExpr(StackValue& sval, bool needValue, bool& sideEffects) {
     ReplaceFilledResult(rightPos.offset, rightEffects, right);
     StoreVar(sval.type);
   } else {
-    CompoundAssign(op, sval, right, rightPos, rightEffects);
+    CompoundAssign(op, sval, right, rightPos, rightEffects, leftLoaded);
   }
   sideEffects = true;
 }

@@ -53,9 +53,10 @@ void Parser::CheckDataSize(int64_t size) {
 
 // A copy of a declaration's base type that declarators may change in place.
 // The chain of pointers and arrays is copied; a tag type met in it is shared,
-// so that a body given later completes every use of the tag.
+// so that a body given later completes every use of the tag. A shared basic
+// type needs no copy: Qualify copies it before changing it.
 TypeRef Parser::CopyType(const TypeRef& type) {
-  if (!type || IsTagType(type)) return type;
+  if (!type || IsTagType(type) || sharedTypes.Holds(type)) return type;
   TypeRef copy = Clone(type);
   for (TypeRef from = type, to = copy; from->base; from = from->base, to = to->base) {
     if (IsTagType(from->base)) {
@@ -76,6 +77,8 @@ void Parser::Qualify(TypeRef& type, bool isConst, bool isVolatile, bool isFar) {
   if (IsTagType(type)) {
     type = Clone(type);
     if (type->size == 0) incompleteTagCopies.push_back(WeakRef<Type>(type));
+  } else if (sharedTypes.Holds(type)) {
+    type = Clone(type);
   }
   if (isConst) type->isConst = true;
   if (isVolatile) type->isVolatile = true;
@@ -150,22 +153,26 @@ void Parser::Pointer(TypeRef& type) {
 // IntegerType: ('signed'|'unsigned') ['long' ['int'] | 'short' ['int']
 //                 | 'int' ['long'|'short'] | 'char']
 //            | 'long' ['int'] | 'short' ['int'] | 'int' ['long'|'short'] | 'char'
+// The result is a shared record (Qualify copies it before qualifying).
 TypeRef Parser::IntegerType() {
   bool isSigned = true;
+  auto of = [&](int signedKind) -> const TypeRef& {
+    return sharedTypes.Basic(isSigned ? signedKind : signedKind - 1);
+  };
   if (lookahead->kind == tkSigned || lookahead->kind == tkUnsigned) {
     isSigned = lookahead->kind == tkSigned;
     Get();
-    if (!InSymbolSet(ssIntegerKeyword)) return MakeInt(isSigned);
+    if (!InSymbolSet(ssIntegerKeyword)) return of(TK_INT);
   }
   switch (lookahead->kind) {
-    case tkLong: Get(); AcceptOptional(tkInt); return MakeLong(isSigned);
-    case tkShort: Get(); AcceptOptional(tkInt); return MakeShort(isSigned);
+    case tkLong: Get(); AcceptOptional(tkInt); return of(TK_LONG);
+    case tkShort: Get(); AcceptOptional(tkInt); return of(TK_SHORT);
     case tkInt:
       Get();
-      if (AcceptOptional(tkLong)) return MakeLong(isSigned);
-      if (AcceptOptional(tkShort)) return MakeShort(isSigned);
-      return MakeInt(isSigned);
-    case tkChar: Get(); return MakeChar(isSigned);
+      if (AcceptOptional(tkLong)) return of(TK_LONG);
+      if (AcceptOptional(tkShort)) return of(TK_SHORT);
+      return of(TK_INT);
+    case tkChar: Get(); return of(TK_CHAR);
     default: SyntaxError(kSynIntegerType); return MakeInt(isSigned);
   }
 }
@@ -173,10 +180,9 @@ TypeRef Parser::IntegerType() {
 // SimpleType: 'void' | IntegerType | TypeName | Structs
 TypeRef Parser::SimpleType(bool defining) {
   switch (lookahead->kind) {
-    case tkVoid: Get(); return MakeVoid();
+    case tkVoid: Get(); return sharedTypes.Void();
     case tkIdent: {
-      std::wstring name;
-      Ident(name);
+      const std::wstring_view name = IdentText();
       ObjectRef named = environment->Find(name, false);
       if (named->kind != OK_TYPE) Error(62, {name});
       // A copy, so that qualifiers and declarators never change the type name.
@@ -194,19 +200,21 @@ TypeRef Parser::SimpleType(bool defining) {
 
 // SimType: Qualifier { Qualifier } [SimpleType] | SimpleType Qualifiers
 TypeRef Parser::SimType(bool defining) {
-  TypeRef type = MakeInt(true);
   if (IsQualifierToken(lookahead->kind)) {
     bool isConst = false, isVolatile = false, isFar = false;
     while (IsQualifierToken(lookahead->kind)) Qualifier(isConst, isVolatile, isFar);
-    if (IsTypeName()) type = SimpleType(defining);
+    // Qualifiers alone qualify int.
+    TypeRef type = IsTypeName() ? SimpleType(defining) : MakeInt(true);
     Qualify(type, isConst, isVolatile, isFar);
-  } else if (InSymbolSet(ssSimpleType)) {
-    type = SimpleType(defining);
-    Qualifiers(type);
-  } else {
-    SyntaxError(kSynSimType);
+    return type;
   }
-  return type;
+  if (InSymbolSet(ssSimpleType)) {
+    TypeRef type = SimpleType(defining);
+    Qualifiers(type);
+    return type;
+  }
+  SyntaxError(kSynSimType);
+  return MakeInt(true);
 }
 
 // Structs: ('struct'|'union'|'enum') [Ident] ['{' FieldList or EnumList '}']

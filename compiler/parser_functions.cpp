@@ -2,6 +2,7 @@
 // file compiled inside a "$globals" scope of its own, whose public and extern
 // objects are then handed to "$public" for the merge and link steps.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "compiler/parser.h"
@@ -35,21 +36,23 @@ void Parser::Program() {
 void Parser::PublishGlobals() {
   Environment& env = *environment;
   std::vector<ObjectRef> kept;
-  for (const ObjectRef& object : env.globalsScope->objects) {
+  kept.reserve(env.globalsScope->objects.size());
+  // Each object moves to kept or to "$public"; the list is replaced below.
+  for (ObjectRef& object : env.globalsScope->objects) {
     if (object->kind == OK_CONSTANT && object->name == kRuntimeVersionName)
       runtimeVersion = object->address;
     bool published = (object->kind == OK_VARIABLE || object->kind == OK_FUNCTION) &&
                      (object->storage == SC_PUBLIC || object->storage == SC_EXTERN);
     if (!published) {
-      kept.push_back(object);
+      kept.push_back(std::move(object));
       continue;
     }
     ObjectRef listed = env.FindInScope(env.publicScope, object->name);
     if (env.IsUndef(listed)) {
-      env.publicScope->objects.push_back(object);
+      env.publicScope->objects.push_back(std::move(object));
     } else {
       listed->storage = object->storage;
-      kept.push_back(object);
+      kept.push_back(std::move(object));
     }
   }
   env.globalsScope->objects = std::move(kept);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cwctype>
+#include <utility>
 
 #include "compiler/code_check.h"
 #include "compiler/environment.h"
@@ -31,6 +32,14 @@ void MoveOffset(StackValue& sval, int32_t bytes) {
   if (!sval.HasOffset()) return;
   int64_t moved = static_cast<int64_t>(sval.offset) + bytes;
   sval.offset = moved >= 0 && moved <= INT32_MAX ? static_cast<int>(moved) : -1;
+}
+
+// A number suffix character in upper case. ASCII is converted directly
+// (the library call costs more than the whole suffix test); only the
+// letters U and L are looked for.
+wchar_t SuffixLetter(wchar_t c) {
+  if (c >= 0x80) return static_cast<wchar_t>(std::towupper(c));
+  return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
 bool StartsPostfix(int kind) {
@@ -121,10 +130,7 @@ void Parser::LValue(StackValue& sval, bool needValue, bool& sideEffects) {
       sideEffects = true;
     }
   }
-  if (!needValue) {
-    StackValue left = sval;
-    DiscardValue(start, left, sideEffects);
-  }
+  if (!needValue) DiscardCopy(start, sval, sideEffects);
 }
 
 // '[' AssignExpr ']': the element at the index.
@@ -136,7 +142,7 @@ void Parser::Index(StackValue& sval, int start, bool& sideEffects) {
   AssignExpr(index, true, indexEffects);
   sideEffects = sideEffects || indexEffects;
   if (!IsInteger(index.type)) Error(33, {TypeText(index.type)});
-  ToRValue(index, MakeInt(true));
+  ToRValue(index, sharedTypes.Int(true));
   int size = StepSize(sval.type);
   if (index.IsFilled()) {
     // The displacement wraps at 32 bits as the address arithmetic does.
@@ -155,8 +161,7 @@ void Parser::Index(StackValue& sval, int start, bool& sideEffects) {
 
 // Ident after '.' or '->': the member of the structure or union l-value.
 void Parser::Member(StackValue& sval, int start, bool sideEffects) {
-  std::wstring name;
-  Ident(name);
+  const std::wstring_view name = IdentText();
   if (!IsRecord(sval.type)) Error(47, {TypeText(sval.type)});
   StrongRef<Object> member;
   if (sval.type->members)
@@ -185,7 +190,7 @@ void Parser::CastOperand(StackValue& sval, bool& sideEffects) {
   if (target->kind == TK_VOID) {
     LoadValue(operand);
     Drop(operand);
-    sval = StackValue(target);
+    sval.Reset(target);
     return;
   }
   if (!CastAllowed(target, operand.type)) {
@@ -203,7 +208,7 @@ void Parser::CastOperand(StackValue& sval, bool& sideEffects) {
   // emits nothing: after any other the address is no longer the object's.
   if (!(IsPointer(source) && IsPointer(target) && source->size == 2 && target->size == 2))
     operand.offset = -1;
-  sval = operand;
+  sval = std::move(operand);
 }
 
 // ---- primary forms ----
@@ -214,22 +219,23 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
   sideEffects = false;
   switch (lookahead->kind) {
     case tkIdent: {
-      std::wstring name;
-      Ident(name);
+      const std::wstring_view name = IdentText();
       StrongRef<Object> obj = environment->Find(name, false);
       switch (obj->kind) {
         case OK_CONSTANT:
-          sval = MakeConstant(obj->type, static_cast<uint32_t>(obj->address));
+          sval.AssignConstant(obj->type, static_cast<uint32_t>(obj->address));
           codeGen->EmitOp16(vm::CONST, sval.value & 0xFFFF);
           break;
         case OK_VARIABLE:
         case OK_PARAMETER:
           ToAbsoluteAddress(0, obj);
-          sval = MakeLValue(obj);
+          sval.AssignLValue(obj);
           break;
         case OK_FUNCTION:
-          sval = MakeLValue(obj);
-          if (obj->type->nativeIndex < 0 && obj->type->builtinIndex < 0)
+          sval.AssignLValue(obj);
+          // A call emits the code address itself, behind the arguments.
+          if (obj->type->nativeIndex < 0 && obj->type->builtinIndex < 0 &&
+              lookahead->kind != tkOpenParen)
             ToAbsoluteAddress(0, obj);
           break;
         default:
@@ -244,7 +250,7 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
       // The literal's object is named by its text up to the first 0.
       StrongRef<Object> obj = environment->StringObject(text.substr(0, text.find(L'\0')));
       codeGen->EmitOpAddress(vm::GADDR, obj, 0);
-      sval = MakeLValue(obj);
+      sval.AssignLValue(obj);
       LoadValue(sval);
       break;
     }
@@ -258,7 +264,7 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
         Decl decl;
         decl.type = SimType(false);
         Declarator(decl, SC_AUTO, true);
-        sval = StackValue(decl.type);
+        sval.Reset(decl.type);
         castPending = true;
         sideEffects = false;
       } else {
@@ -276,18 +282,22 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
 // FunctionCall: '(' [ AssignExpr { ',' AssignExpr } ] ')'
 void Parser::FunctionCall(StackValue& sval, int start) {
   Expect(tkOpenParen);
-  StackValue callee = sval;
-  if (IsPointer(callee.type)) {
-    LoadValue(callee);
-    callee.type = callee.type->base;
+  // sval describes the callee until the call's result replaces it.
+  if (IsPointer(sval.type)) {
+    LoadValue(sval);
+    sval.type = sval.type->base;
   }
-  if (!callee.type || callee.type->kind != TK_FUNCTION) Error(39, {ObjectName(callee)});
+  if (!sval.type || sval.type->kind != TK_FUNCTION) Error(39, {ObjectName(sval)});
   int calleeEnd = codeGen->length;
-  const StrongRef<Type> function = callee.type;
+  const StrongRef<Type> function = std::move(sval.type);
   const StrongRef<Type>& returnType = function->returnType;
   bool builtin = function->builtinIndex >= 0;
   bool native = !builtin && function->nativeIndex >= 0;
-  sval = StackValue(returnType);
+  // A function called by name has no code yet (BasicLValue leaves it to the
+  // call): its address goes behind the arguments instead of being moved there.
+  WeakRef<Object> namedCallee;
+  if (!builtin && !native && calleeEnd == start) namedCallee = sval.object;
+  sval.Reset(returnType);
 
   if (!builtin) {
     int resultSize = returnType->kind == TK_VOID ? 0 : returnType->size;
@@ -302,7 +312,10 @@ void Parser::FunctionCall(StackValue& sval, int start) {
     codeGen->EmitOp16(vm::SYSCALL, function->nativeIndex);
     codeGen->EmitByte(vm::POST);
   } else {
-    codeGen->MoveUp(start, calleeEnd);
+    if (namedCallee.IsLive())
+      ToAbsoluteAddress(0, namedCallee);
+    else
+      codeGen->MoveUp(start, calleeEnd);
     codeGen->EmitByte(vm::CALL);
     codeGen->EmitByte(vm::POST);
   }
@@ -310,7 +323,8 @@ void Parser::FunctionCall(StackValue& sval, int start) {
 
 // The arguments of a call up to its ')', matched with the parameter list.
 void Parser::Arguments(const StrongRef<ParamNode>& params) {
-  StrongRef<ParamNode> cursor = params;
+  // The list stays alive through the callee's type, which the caller holds.
+  const ParamNode* cursor = params.get();
   if (!InSymbolSet(1)) {
     if (cursor && cursor->type->kind != TK_VOID) {
       std::wstring expected = TypeText(cursor->type);
@@ -335,7 +349,7 @@ void Parser::Arguments(const StrongRef<ParamNode>& params) {
       }
       PushSureConversion(arg, cursor->type);
       ReplaceFilledResult(argStart, argEffects, arg);
-      cursor = cursor->next;
+      cursor = cursor->next.get();
     }
     first = false;
     if (lookahead->kind != tkComma) break;
@@ -359,10 +373,10 @@ void Parser::ConstValue(StackValue& sval, bool needValue, bool& sideEffects) {
   else
     SyntaxError(99);
   if (overflow) Warning(5, {t->text});
-  StrongRef<Type> type = kind == TK_LONG || kind == TK_ULONG ? MakeLong(kind == TK_LONG)
-                                                             : MakeInt(kind == TK_INT);
-  type->isConst = true;
-  sval = MakeConstant(type, value);
+  const bool isLong = kind == TK_LONG || kind == TK_ULONG;
+  const bool isSigned = kind == (isLong ? TK_LONG : TK_INT);
+  const StrongRef<Type>& type = sharedTypes.Literal(isLong, isSigned);
+  sval.AssignConstant(type, value);
   if (needValue) {
     if (type->size == 4)
       codeGen->EmitOp32(vm::CONSTL, sval.value);
@@ -408,8 +422,8 @@ void Parser::NumberConst(uint32_t& value, int& kind) {
     overflow = true;
   }
   value = static_cast<uint32_t>(v);
-  wchar_t s1 = static_cast<wchar_t>(std::towupper(p[0]));
-  wchar_t s2 = s1 ? static_cast<wchar_t>(std::towupper(p[1])) : 0;
+  wchar_t s1 = SuffixLetter(p[0]);
+  wchar_t s2 = s1 ? SuffixLetter(p[1]) : 0;
   bool suffixL = false;
   if (s1 == L'U' && s2 == L'L') {
     kind = TK_ULONG;
@@ -460,9 +474,13 @@ void Parser::StringConst(std::wstring& text, int& length) {
 }
 
 // Ident: the identifier's text.
-void Parser::Ident(std::wstring& name) {
+void Parser::Ident(std::wstring& name) { name = IdentText(); }
+
+// Ident, read in place: the text of the consumed token, valid while that
+// token is the last consumed one.
+std::wstring_view Parser::IdentText() {
   Expect(tkIdent);
-  name = t->text;
+  return t->text;
 }
 
 // Decodes the escapes of a literal given with its two quotes. Each decoded

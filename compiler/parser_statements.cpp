@@ -19,14 +19,14 @@ namespace Keelo {
 
 namespace {
 
-const wchar_t* const kBreakLabel = L"$break";
-const wchar_t* const kContinueLabel = L"$continue";
-const wchar_t* const kDefaultLabel = L"$default";
+const std::wstring kBreakLabel = L"$break";
+const std::wstring kContinueLabel = L"$continue";
+const std::wstring kDefaultLabel = L"$default";
 
 }  // namespace
 
 StrongRef<Object> Parser::DeclareCompilerLabel(const std::wstring& name) {
-  return environment->Declare(name, OK_LABEL, SC_AUTO, -1, MakeBlank());
+  return environment->Declare(name, OK_LABEL, SC_AUTO, -1, sharedTypes.Blank());
 }
 
 // The condition of if, while, do and for as a truth value on the stack.
@@ -72,7 +72,9 @@ void Parser::Body(const StrongRef<Type>& retType, int syntaxError) {
 void Parser::Block(const StrongRef<Type>& retType) {
   Expect(tkOpenBrace);
   environment->OpenScope(environment->BlockScopeName());
-  const std::wstring scopeName = environment->topScope->name;
+  // The block's scope outlives the statements inside it: the scopes they open
+  // hold it as their parent.
+  const std::wstring& scopeName = environment->topScope->name;
   RecordBlockStart(scopeName);
   RecordLine();
   while (InSymbolSet(ssBlockItem)) {
@@ -262,7 +264,7 @@ void Parser::Switch(const StrongRef<Type>& retType) {
   if (!IsInteger(value.type)) Error(33, {TypeText(value.type)});
   environment->OpenScope(environment->BlockScopeName());
   StrongRef<Object> breakLabel = DeclareCompilerLabel(kBreakLabel);
-  ToRValue(value, MakeInt(true));
+  ToRValue(value, sharedTypes.Int(true));
 
   const int tablePosition = codeGen->length;
   codeGen->EmitRelative(vm::JMP, breakLabel);
@@ -289,17 +291,17 @@ void Parser::Switch(const StrongRef<Type>& retType) {
 // Jump: 'break' ';' | 'continue' ';'
 void Parser::Jump() {
   int error = 1;
-  const wchar_t* name = kBreakLabel;
+  const std::wstring* name = &kBreakLabel;
   if (lookahead->kind == tkContinue) {
     error = 4;
-    name = kContinueLabel;
+    name = &kContinueLabel;
   } else if (lookahead->kind != tkBreak) {
     SyntaxError(122);
     return;
   }
   Get();
   EndOfStatement();
-  StrongRef<Object> label = environment->Find(name, false);
+  StrongRef<Object> label = environment->Find(*name, false);
   if (environment->IsUndef(label)) Error(error);
   codeGen->EmitRelative(vm::JMP, label);
 }

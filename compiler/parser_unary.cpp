@@ -22,14 +22,15 @@ bool IsIncDec(int kind) { return kind == tkPlusPlus || kind == tkMinusMinus; }
 // Prefix: the new value is stored and, when needed, the address stays as the
 // result. Postfix: the old value is the result when needed.
 void Parser::IncDec(StackValue& sval, int op, bool prefix, bool needValue) {
-  StrongRef<Type> objectType = sval.type;
+  const StrongRef<Type>& objectType = sval.type;  // sval stays until the end
   if (prefix && needValue) codeGen->EmitByte(vm::DUP);
   codeGen->EmitByte(vm::DUP);
-  StackValue v = sval;
-  LoadValue(v);
+  // The object's value: an integer or pointer, loaded through the address.
+  StackValue v(objectType);
+  LoadVar(objectType);
   int saved = suppressedWarning;
   suppressedWarning = 3;
-  if (v.type->size == 1) PushSureConversion(v, MakeInt(true));
+  if (v.type->size == 1) PushSureConversion(v, sharedTypes.Int(true));
   int step = 1;
   if (IsPointer(v.type)) step = StepSize(v.type->base);
   bool isLong = IsLong(v.type);
@@ -44,7 +45,7 @@ void Parser::IncDec(StackValue& sval, int op, bool prefix, bool needValue) {
     ExchangeVar(objectType);
   else
     StoreVar(objectType);
-  if (!prefix) sval = StackValue(objectType);
+  if (!prefix) sval.Reset(objectType);
 }
 
 // Factor: ('*'|'-'|'+'|'~'|'!'|'&'|'++'|'--') Factor | 'sizeof' '(' SizeOf ')' | Base
@@ -59,10 +60,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
       // unused the code is cut, or its result dropped when it has effects.
       Factor(sval, true, sideEffects);
       Dereference(sval);
-      if (!needValue) {
-        StackValue left = sval;
-        DiscardValue(start, left, sideEffects);
-      }
+      if (!needValue) DiscardCopy(start, sval, sideEffects);
       return;
     }
     case tkMinus:
@@ -75,7 +73,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
       bool isLong = IsLong(sval.type);
       if (sval.IsFilled() && !sideEffects) {
         uint32_t v = op == tkMinus ? 0u - sval.value : ~sval.value;
-        sval = MakeConstant(sval.type, v);
+        sval.AssignConstant(sval.type, v);
         codeGen->Truncate(start);
         if (isLong)
           codeGen->EmitOp32(vm::CONSTL, sval.value);
@@ -84,7 +82,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
       } else {
         int code = op == tkMinus ? vm::NEG : vm::NOT;
         codeGen->EmitByte(isLong ? code + vm::kLongDelta : code);
-        sval = StackValue(sval.type);
+        sval.Reset(sval.type);
       }
       return;
     }
@@ -99,24 +97,24 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
       Factor(sval, needValue, sideEffects);
       if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(32, {TypeText(sval.type)});
       if (!needValue) {
-        sval = StackValue(MakeInt(true));
+        sval.Reset(sharedTypes.Int(true));
         return;
       }
       if (sval.IsFilled() && !sideEffects) {
         uint32_t v = sval.value == 0 ? 1 : 0;
         codeGen->Truncate(start);
         codeGen->EmitOp16(vm::CONST, v);
-        sval = MakeConstant(MakeInt(true), v);
+        sval.AssignConstant(sharedTypes.Int(true), v);
       } else if (IsLong(sval.type)) {
-        ToRValue(sval, MakeLong(true));
+        ToRValue(sval, sharedTypes.Long(true));
         codeGen->EmitOp32(vm::CONSTL, 0);
         codeGen->EmitByte(vm::LEQ);
-        sval = StackValue(MakeInt(true));
+        sval.Reset(sharedTypes.Int(true));
       } else {
-        ToRValue(sval, MakeInt(true));
+        ToRValue(sval, sharedTypes.Int(true));
         codeGen->EmitOp16(vm::CONST, 0);
         codeGen->EmitByte(vm::EQ);
-        sval = StackValue(MakeInt(true));
+        sval.Reset(sharedTypes.Int(true));
       }
       return;
     }
@@ -130,10 +128,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
         sval.type = MakePointer(sval.type);
         sval.lvalue = false;
       }
-      if (!needValue) {
-        StackValue left = sval;
-        DiscardValue(start, left, sideEffects);
-      }
+      if (!needValue) DiscardCopy(start, sval, sideEffects);
       return;
     }
     case tkPlusPlus:
@@ -150,7 +145,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
       Expect(tkOpenParen);
       SizeOf(sval);
       Expect(tkClosedParen);
-      sval = MakeConstant(MakeInt(false), static_cast<uint32_t>(sval.type->size));
+      sval.AssignConstant(sharedTypes.Int(false), static_cast<uint32_t>(sval.type->size));
       if (needValue) codeGen->EmitOp16(vm::CONST, sval.value & 0xFFFF);
       sideEffects = false;
       return;
@@ -202,7 +197,7 @@ void Parser::SizeOf(StackValue& sval) {
     Decl decl;
     decl.type = SimType(false);
     Declarator(decl, SC_AUTO, true);
-    sval = StackValue(decl.type);
+    sval.Reset(decl.type);
   } else {
     SyntaxError(94);
   }

@@ -28,7 +28,7 @@ void Parser::VarDecl(int storage) {
     InitDeclarator(decl2, base, storage);
     PARSER_CHECK_TEXT(!(decl2.type->size <= 0 && !IsRecord(decl2.type)),
                       "!(decl2.type->size<=0 && !decl2.type->IsRecord())");
-    decl = decl2;
+    decl = std::move(decl2);
   }
 }
 

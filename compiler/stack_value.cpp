@@ -2,18 +2,35 @@
 
 namespace Keelo {
 
+SharedTypes::SharedTypes() : blank_(MakeBlank()) {
+  basic_[TK_VOID] = MakeVoid();
+  for (bool isSigned : {false, true}) {
+    basic_[isSigned ? TK_CHAR : TK_UCHAR] = MakeChar(isSigned);
+    basic_[isSigned ? TK_SHORT : TK_USHORT] = MakeShort(isSigned);
+    basic_[isSigned ? TK_INT : TK_UINT] = MakeInt(isSigned);
+    basic_[isSigned ? TK_LONG : TK_ULONG] = MakeLong(isSigned);
+    for (bool isLong : {false, true}) {
+      literals_[isLong][isSigned] = isLong ? MakeLong(isSigned) : MakeInt(isSigned);
+      literals_[isLong][isSigned]->isConst = true;
+    }
+  }
+}
+
 StackValue MakeLValue(const StrongRef<Object>& object) {
-  StackValue sval(object->type);
-  sval.object = object;
-  sval.offset = 0;
-  sval.lvalue = true;
+  StackValue sval;
+  sval.AssignLValue(object);
   return sval;
 }
 
+void StackValue::AssignConstant(const StrongRef<Type>& t, uint32_t v) {
+  Reset(t);
+  filled = true;
+  value = ExtendToType(v, type);
+}
+
 StackValue MakeConstant(const StrongRef<Type>& type, uint32_t value) {
-  StackValue sval(type);
-  sval.filled = true;
-  sval.value = ExtendToType(value, type);
+  StackValue sval;
+  sval.AssignConstant(type, value);
   return sval;
 }
 

@@ -25,9 +25,62 @@ struct StackValue {
   StackValue() = default;
   explicit StackValue(const StrongRef<Type>& t) : type(t) {}
 
+  // Becomes a new value of the type, as StackValue(t) would be, in place.
+  void Reset(const StrongRef<Type>& t) {
+    filled = false;
+    offset = -1;
+    type = t;
+    object = nullptr;
+    lvalue = false;
+    value = 0;
+  }
+  // Becomes the constant (see MakeConstant), in place.
+  void AssignConstant(const StrongRef<Type>& t, uint32_t v);
+  // Becomes the l-value of the object (see MakeLValue), in place.
+  void AssignLValue(const StrongRef<Object>& o) {
+    filled = false;
+    offset = 0;
+    type = o->type;
+    object = o;
+    lvalue = true;
+    value = 0;
+  }
+
   bool IsFilled() const { return filled; }
   bool HasOffset() const { return offset >= 0; }
   bool IsLValue() const { return lvalue; }
+};
+
+// One record of each basic type (void and the eight integer kinds), shared by
+// the values that conversions, operators and constants give and by the
+// declarations that name the type. No routine changes such a record in
+// place: expression results are never changed, and a declarator that
+// qualifies a type first takes a copy of a shared one (Holds tells).
+class SharedTypes {
+ public:
+  SharedTypes();
+  // Kinds TK_VOID to TK_LONG.
+  const StrongRef<Type>& Basic(int kind) const { return basic_[kind]; }
+  const StrongRef<Type>& Int(bool isSigned) const { return basic_[isSigned ? TK_INT : TK_UINT]; }
+  const StrongRef<Type>& Long(bool isSigned) const {
+    return basic_[isSigned ? TK_LONG : TK_ULONG];
+  }
+  const StrongRef<Type>& Void() const { return basic_[TK_VOID]; }
+  // The const int or long of a number or character literal.
+  const StrongRef<Type>& Literal(bool isLong, bool isSigned) const {
+    return literals_[isLong][isSigned];
+  }
+  // The type of labels, which have none.
+  const StrongRef<Type>& Blank() const { return blank_; }
+  // Whether the type is one of the shared basic records.
+  bool Holds(const StrongRef<Type>& type) const {
+    return type && type->kind >= TK_VOID && type->kind <= TK_LONG && type == basic_[type->kind];
+  }
+
+ private:
+  StrongRef<Type> basic_[TK_LONG + 1];
+  StrongRef<Type> literals_[2][2];
+  StrongRef<Type> blank_;
 };
 
 // The l-value of an object: its address is on the stack, at displacement 0.

@@ -68,51 +68,6 @@ ParamRef MakeParamNode(const TypeRef& type, const ParamRef& next) {
 
 // ---- predicates ----
 
-static int KindOf(const TypeRef& t) { return t ? t->kind : -1; }
-
-bool IsInteger(const TypeRef& t) {
-  int k = KindOf(t);
-  return (k >= TK_UCHAR && k <= TK_LONG) || k == TK_ENUM;
-}
-
-bool IsPointer(const TypeRef& t) { return KindOf(t) == TK_POINTER; }
-
-bool IsUnsigned(const TypeRef& t) {
-  int k = KindOf(t);
-  return k == TK_UCHAR || k == TK_USHORT || k == TK_UINT || k == TK_ULONG || k == TK_POINTER;
-}
-
-bool IsSigned(const TypeRef& t) {
-  int k = KindOf(t);
-  return k == TK_CHAR || k == TK_SHORT || k == TK_INT || k == TK_LONG || k == TK_ENUM;
-}
-
-bool IsFunctionPointer(const TypeRef& t) {
-  return IsPointer(t) && KindOf(t->base) == TK_FUNCTION;
-}
-
-bool IsPointerLike(const TypeRef& t) {
-  int k = KindOf(t);
-  return k == TK_POINTER || k == TK_ARRAY || k == TK_FUNCTION;
-}
-
-bool IsWord(const TypeRef& t) {
-  int k = KindOf(t);
-  return (k >= TK_USHORT && k <= TK_INT) || k == TK_POINTER || k == TK_ENUM;
-}
-
-bool IsLong(const TypeRef& t) {
-  int k = KindOf(t);
-  return k == TK_ULONG || k == TK_LONG || (k == TK_POINTER && t->base && t->base->isFar);
-}
-
-bool IsRecord(const TypeRef& t) {
-  int k = KindOf(t);
-  return k == TK_STRUCT || k == TK_UNION;
-}
-
-bool IsStruct(const TypeRef& t) { return KindOf(t) == TK_STRUCT; }
-
 bool IsDeclarable(const TypeRef& t) {
   switch (KindOf(t)) {
     case -1:
@@ -136,15 +91,17 @@ TypeRef Clone(const TypeRef& t) {
   return copy;
 }
 
+// The walks below hold no pointer of their own: the caller's first node
+// keeps the whole list alive.
 int ParamsSize(const ParamRef& node) {
   int size = 0;
-  for (ParamRef p = node; p; p = p->next)
+  for (const ParamNode* p = node.get(); p; p = p->next.get())
     if (p->type) size += p->type->size;
   return size;
 }
 
 bool HasEllipsis(const ParamRef& node) {
-  for (ParamRef p = node; p; p = p->next)
+  for (const ParamNode* p = node.get(); p; p = p->next.get())
     if (KindOf(p->type) == TK_ELLIPSIS) return true;
   return false;
 }
@@ -177,8 +134,8 @@ std::wstring QualifierText(const TypeRef& t) {
 
 static std::wstring ParamListText(const ParamRef& params) {
   std::wstring text = L"(";
-  for (ParamRef p = params; p; p = p->next) {
-    if (p != params) text += L", ";
+  for (const ParamNode* p = params.get(); p; p = p->next.get()) {
+    if (p != params.get()) text += L", ";
     text += TypeText(p->type);
   }
   return text + L")";
@@ -238,8 +195,10 @@ std::wstring TypeText(const TypeRef& t) { return TypeText(std::wstring_view(), t
 // Walks two parameter lists in step; false when an entry differs or one list
 // is longer.
 template <class SameEntry>
-static bool ParamListsMatch(ParamRef a, ParamRef b, SameEntry same) {
-  for (; a && b; a = a->next, b = b->next)
+static bool ParamListsMatch(const ParamRef& first, const ParamRef& second, SameEntry same) {
+  const ParamNode* a = first.get();
+  const ParamNode* b = second.get();
+  for (; a && b; a = a->next.get(), b = b->next.get())
     if (!same(a->type, b->type)) return false;
   return !a && !b;
 }
@@ -289,9 +248,17 @@ bool CompatibleTypes(const TypeRef& a, const TypeRef& b, int& warning) {
 }
 
 bool SameType(const TypeRef& a, const TypeRef& b) {
+  // One integer record, as the shared basic types give, is itself.
+  if (a == b && IsInteger(a)) return true;
   if (!a || !b || a->kind == TK_BLANK || b->kind == TK_BLANK) return false;
+  auto sameLayout = [&] {
+    return a->size == b->size && a->isConst == b->isConst && a->isFar == b->isFar;
+  };
+  // Two integer kinds other than enumerations: the kind and the layout decide.
+  auto plainInteger = [](int k) { return k >= TK_UCHAR && k <= TK_LONG; };
+  if (plainInteger(a->kind) && plainInteger(b->kind)) return a->kind == b->kind && sameLayout();
   if (a->kind == TK_VOID && b->kind == TK_VOID) return true;
-  if (a->size != b->size || a->isConst != b->isConst || a->isFar != b->isFar) return false;
+  if (!sameLayout()) return false;
   if ((a->kind == TK_ENUM && b->kind == TK_INT) || (a->kind == TK_INT && b->kind == TK_ENUM))
     return true;
   if (a->kind == TK_ELLIPSIS || b->kind == TK_ELLIPSIS)

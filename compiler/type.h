@@ -94,16 +94,42 @@ ParamRef MakeParam(const TypeRef& type);
 ParamRef MakeParamNode(const TypeRef& type, const ParamRef& next);
 
 // ---- predicates (a null type is none of these) ----
-bool IsInteger(const TypeRef& t);
-bool IsPointer(const TypeRef& t);
-bool IsUnsigned(const TypeRef& t);
-bool IsSigned(const TypeRef& t);
-bool IsFunctionPointer(const TypeRef& t);
-bool IsPointerLike(const TypeRef& t);
-bool IsWord(const TypeRef& t);
-bool IsLong(const TypeRef& t);
-bool IsRecord(const TypeRef& t);
-bool IsStruct(const TypeRef& t);
+// Plain tests of the kind, defined here so that the semantic routines that
+// ask them for every operand pay no call.
+inline int KindOf(const TypeRef& t) { return t ? t->kind : -1; }
+inline bool IsInteger(const TypeRef& t) {
+  int k = KindOf(t);
+  return (k >= TK_UCHAR && k <= TK_LONG) || k == TK_ENUM;
+}
+inline bool IsPointer(const TypeRef& t) { return KindOf(t) == TK_POINTER; }
+inline bool IsUnsigned(const TypeRef& t) {
+  int k = KindOf(t);
+  return k == TK_UCHAR || k == TK_USHORT || k == TK_UINT || k == TK_ULONG || k == TK_POINTER;
+}
+inline bool IsSigned(const TypeRef& t) {
+  int k = KindOf(t);
+  return k == TK_CHAR || k == TK_SHORT || k == TK_INT || k == TK_LONG || k == TK_ENUM;
+}
+inline bool IsFunctionPointer(const TypeRef& t) {
+  return IsPointer(t) && KindOf(t->base) == TK_FUNCTION;
+}
+inline bool IsPointerLike(const TypeRef& t) {
+  int k = KindOf(t);
+  return k == TK_POINTER || k == TK_ARRAY || k == TK_FUNCTION;
+}
+inline bool IsWord(const TypeRef& t) {
+  int k = KindOf(t);
+  return (k >= TK_USHORT && k <= TK_INT) || k == TK_POINTER || k == TK_ENUM;
+}
+inline bool IsLong(const TypeRef& t) {
+  int k = KindOf(t);
+  return k == TK_ULONG || k == TK_LONG || (k == TK_POINTER && t->base && t->base->isFar);
+}
+inline bool IsRecord(const TypeRef& t) {
+  int k = KindOf(t);
+  return k == TK_STRUCT || k == TK_UNION;
+}
+inline bool IsStruct(const TypeRef& t) { return KindOf(t) == TK_STRUCT; }
 // Whether an object or parameter may be declared with this type: void only
 // as the immediate target of a pointer.
 bool IsDeclarable(const TypeRef& t);

@@ -328,6 +328,9 @@ TEST_F(Binary, Diagnostics) {
       {"x = a ? p : s3", 13, "error E060 -- type mismatch, expected 'int *', found 'struct T '"},
       {"x = p < s3p", 9, "error E060 -- type mismatch, expected 'int *', found 'struct T *'"},
       {"p += p", 6, "error E060 -- type mismatch, expected 'int *', found 'int *'"},
+      // The load of a far left operand would stand at the right operand.
+      {"*fp1 += 2", 9, "error E065 -- illegal use of 'far' object"},
+      {"*fp2 <<=  a", 11, "error E065 -- illegal use of 'far' object"},
       {"x = ;", 5, "syntax error S092 -- invalid assignment"},
       {"x = a ? : b", 9, "syntax error S093 -- invalid conditional expression"},
       {"a b = 1", 3, "syntax error S091 -- invalid assignment operator"},

@@ -177,6 +177,33 @@ TEST_F(DeclaratorTest, QualifiedTagUsesLeaveTheTagUnqualified) {
   EXPECT_EQ(TypeOf(L"np")->size, 2);
 }
 
+// One record of each basic type serves every declaration that names it; a
+// qualified use works on a copy, so later uses and expressions stay plain.
+TEST_F(DeclaratorTest, QualifiedBasicTypesLeaveLaterUsesUnqualified) {
+  ASSERT_TRUE(Compile("const int c;\n"
+                      "int i;\n"
+                      "far long *fp;\n"
+                      "long l;\n"
+                      "volatile unsigned char v;\n"
+                      "unsigned char b;\n"
+                      "typedef int T;\n"
+                      "const T ct;\n"
+                      "T t;\n"
+                      "int n = sizeof(int) + 1;\n"))
+      << diagnostics;
+  EXPECT_EQ(TextOf(L"c"), "const int c");
+  EXPECT_EQ(TextOf(L"i"), "int i");
+  EXPECT_EQ(TextOf(L"fp"), "far long *fp");
+  EXPECT_EQ(TextOf(L"l"), "long l");
+  EXPECT_EQ(TextOf(L"v"), "volatile unsigned char v");
+  EXPECT_EQ(TextOf(L"b"), "unsigned char b");
+  EXPECT_EQ(TextOf(L"ct"), "const int ct");
+  EXPECT_EQ(TextOf(L"t"), "int t");
+  EXPECT_EQ(TextOf(L"n"), "int n");
+  EXPECT_EQ(TypeOf(L"fp")->size, 4);
+  EXPECT_EQ(TypeOf(L"l")->size, 4);
+}
+
 TEST_F(DeclaratorTest, FunctionDeclaratorsOutsideFunctionDeclarationsCloseTheirScope) {
   ASSERT_TRUE(Compile("typedef int F(int n);\n"
                       "F *fp;\n"
