@@ -46,7 +46,7 @@ void Parser::PublishGlobals() {
     }
     ObjectRef listed = env.FindInScope(env.publicScope, object->name);
     if (env.IsUndef(listed)) {
-      env.publicScope->objects.push_back(object);
+      env.publicScope->Append(object);
     } else {
       listed->storage = object->storage;
       kept.push_back(object);

@@ -216,7 +216,7 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
     case tkIdent: {
       std::wstring name;
       Ident(name);
-      StrongRef<Object> obj = environment->Find(name, false);
+      const StrongRef<Object>& obj = environment->Find(name, false);
       switch (obj->kind) {
         case OK_CONSTANT:
           sval = MakeConstant(obj->type, static_cast<uint32_t>(obj->address));
