@@ -38,6 +38,10 @@ class BlockPool {
     if (size == Size && head) {
       FreeBlock* block = head;
       head = block->next;
+      // The list runs through memory freed long ago and out of the cache by
+      // now: asking for the next block at once spares the next allocation
+      // the wait for it (records are made in bursts).
+      __builtin_prefetch(head, 1);
       return block;
     }
 #endif

@@ -36,12 +36,12 @@ StrongRef<Object> MakeObject(const std::wstring& name, int kind, int storage,
   return object;
 }
 
-// Puts the held scope back on top when it goes, whichever way the enclosing
-// operation ends.
+// Takes the innermost scope off the top and holds it; puts it back on top
+// when it goes, whichever way the enclosing operation ends.
 class TopScopeRestorer {
  public:
-  explicit TopScopeRestorer(Environment& env) : env_(env), held_(env.topScope) {}
-  ~TopScopeRestorer() { env_.topScope = held_; }
+  explicit TopScopeRestorer(Environment& env) : env_(env), held_(std::move(env.topScope)) {}
+  ~TopScopeRestorer() { env_.topScope = std::move(held_); }
   const StrongRef<Scope>& held() const { return held_; }
 
  private:
@@ -82,23 +82,25 @@ void Environment::AssignAddress(const StrongRef<Object>& object, int address) {
 
 // ---- scopes ----
 
-void Environment::OpenScope(const std::wstring& name, bool memberList) {
-  StrongRef<Scope> scope = MakeRef<Scope>(name);
+void Environment::OpenScope(std::wstring name, bool memberList) {
+  StrongRef<Scope> scope = MakeRef<Scope>(std::move(name));
   ++depth;
   if (depth != -1 && depth != 1 && !memberList && topScope) {
     scope->dataSize = topScope->dataSize;
     scope->highWater = topScope->dataSize;
   }
-  scope->parent = topScope;
-  topScope = scope;
   if (depth == 0) globalsScope = scope;
   if (depth == -1) publicScope = scope;
   if (depth == 1) functionScope = scope;
+  // The new scope takes over the pointer to its parent, then becomes the
+  // innermost scope.
+  scope->parent = std::move(topScope);
+  topScope = std::move(scope);
 }
 
 void Environment::CloseScope(bool memberList) {
   CHECK(topScope);
-  StrongRef<Scope> closing = topScope;  // alive until the end of the close
+  StrongRef<Scope> closing = std::move(topScope);  // alive until the end of the close
   int closedDepth = depth;
   topScope = closing->parent;
   closing->highWater = std::max(closing->highWater, closing->dataSize);
@@ -110,13 +112,26 @@ void Environment::CloseScope(bool memberList) {
   }
   --depth;
 
-  // Work on a copy: publishing an extern may change the list of "$public",
-  // which is the closed scope itself when "$public" closes.
-  const std::vector<StrongRef<Object>> objects = closing->objects;
+  if (closing == publicScope) {
+    // Work on a copy: publishing an extern changes the list of "$public",
+    // which is the closed scope itself. No other scope's close changes the
+    // closed scope's list.
+    const std::vector<StrongRef<Object>> objects = closing->objects;
+    SettleClosedObjects(objects, memberList);
+  } else {
+    SettleClosedObjects(closing->objects, memberList);
+  }
+}
+
+// What closing a scope does to each of its objects, in order: tags and
+// enumeration constants leave a member list, externs are listed in
+// "$public", and a function's labels must have been defined.
+void Environment::SettleClosedObjects(const std::vector<StrongRef<Object>>& objects,
+                                      bool memberList) {
   for (const StrongRef<Object>& object : objects) {
-    bool movesOut = object->kind == OK_CONSTANT ||
-                    (object->kind == OK_TYPE && StartsWith(object->name, L"tag$"));
-    if (memberList && movesOut) {
+    bool movesOut = memberList && (object->kind == OK_CONSTANT ||
+                                   (object->kind == OK_TYPE && StartsWith(object->name, L"tag$")));
+    if (movesOut) {
       MoveOutOfMemberList(object);
     } else if (object->storage == SC_EXTERN) {
       PublishExtern(object);
@@ -129,8 +144,9 @@ void Environment::CloseScope(bool memberList) {
 // Tags and enumeration constants of a member list belong to the scope that
 // encloses it.
 void Environment::MoveOutOfMemberList(const StrongRef<Object>& object) {
-  if (!IsUndef(FindInTopScope(object->name))) RaiseError(kDeclaredTwice, {object->name});
-  if (topScope) topScope->objects.push_back(object);
+  const NameKey key(object->name);
+  if (!IsUndef(FindKeyInScope(topScope, key))) RaiseError(kDeclaredTwice, {object->name});
+  if (topScope) topScope->Append(object, key);
 }
 
 // An extern object is listed in "$public" exactly once.
@@ -139,7 +155,7 @@ void Environment::PublishExtern(const StrongRef<Object>& object) {
   if (publicScope->Lists(object))
     publicScope->RemoveRepeats(object);
   else
-    publicScope->objects.push_back(object);
+    publicScope->Append(object);
 }
 
 void Environment::AbandonFile() {
@@ -149,24 +165,46 @@ void Environment::AbandonFile() {
 
 // ---- lookups ----
 
-StrongRef<Object> Environment::FindInScope(const StrongRef<Scope>& scope,
-                                           std::wstring_view name) const {
+const StrongRef<Object>& Environment::FindInScope(const StrongRef<Scope>& scope,
+                                                  std::wstring_view name) const {
+  return FindKeyInScope(scope, NameKey(name));
+}
+
+// The lookups by a name already hashed: a declaration hashes its name once
+// for its lookups and for the listing it adds.
+const StrongRef<Object>& Environment::FindKeyInScope(const StrongRef<Scope>& scope,
+                                                     const NameKey& key) const {
   if (scope)
-    if (StrongRef<Object> found = scope->FindByName(name)) return found;
+    if (const StrongRef<Object>* found = scope->Lookup(key)) return *found;
   return undefObject;
 }
 
-StrongRef<Object> Environment::FindInTopScope(std::wstring_view name) const {
+const StrongRef<Object>& Environment::FindInTopScope(std::wstring_view name) const {
   return FindInScope(topScope, name);
 }
 
+const StrongRef<Object>& Environment::Find(std::wstring_view name, bool includePublic) const {
+  return FindKey(NameKey(name), includePublic);
+}
+
 // Walks the chain by plain pointers: the scopes on it are held by topScope.
-StrongRef<Object> Environment::Find(std::wstring_view name, bool includePublic) const {
+// The name is hashed once for the whole walk.
+const StrongRef<Object>& Environment::FindKey(const NameKey& key, bool includePublic) const {
   for (const Scope* scope = topScope.get(); scope; scope = scope->parent.get()) {
     if (!includePublic && scope == publicScope.get()) break;
-    if (StrongRef<Object> hit = scope->FindByName(name)) return hit;
+    if (const StrongRef<Object>* found = scope->Lookup(key)) return *found;
   }
   return undefObject;
+}
+
+// The object that a declaration of that storage meets, if any: static and
+// automatic names in the innermost scope, extern names at file level or in
+// "$public", the others anywhere.
+const StrongRef<Object>& Environment::EarlierDeclaration(const NameKey& key, int storage) const {
+  if (storage == SC_STATIC || storage == SC_AUTO) return FindKeyInScope(topScope, key);
+  if (storage != SC_EXTERN) return FindKey(key, true);
+  const StrongRef<Object>& inGlobals = FindKeyInScope(globalsScope, key);
+  return IsUndef(inGlobals) ? FindKeyInScope(publicScope, key) : inGlobals;
 }
 
 // ---- declarations ----
@@ -174,39 +212,38 @@ StrongRef<Object> Environment::Find(std::wstring_view name, bool includePublic) 
 StrongRef<Object> Environment::Declare(const std::wstring& name, int kind, int storage,
                                        int address, const StrongRef<Type>& type) {
   CHECK(topScope);
-  StrongRef<Object> existing;
-  if (storage == SC_STATIC || storage == SC_AUTO) {
-    existing = FindInTopScope(name);
-  } else if (storage == SC_EXTERN) {
-    existing = FindInScope(globalsScope, name);
-    if (IsUndef(existing)) existing = FindInScope(publicScope, name);
-  } else {
-    existing = Find(name, true);
-  }
-
-  StrongRef<Object> object;
-  if (IsUndef(existing)) {
-    object = MakeObject(name, kind, storage, type);
+  const NameKey key(name);
+  const StrongRef<Object>& earlier = EarlierDeclaration(key, storage);
+  if (IsUndef(earlier)) {
+    StrongRef<Object> object = MakeObject(name, kind, storage, type);
     bool isStatic = storage == SC_STATIC || storage == SC_PUBLIC || storage == SC_EXTERN;
     object->level = isStatic ? 0 : depth;
-    topScope->objects.push_back(object);
-  } else if (storage == SC_EXTERN) {
+    topScope->Append(object, key);
+    if (storage != SC_EXTERN) PlaceObject(object, kind, address);
+    return object;
+  }
+  // A copy: the listing it came from may move when a list grows.
+  StrongRef<Object> existing = earlier;
+  if (storage == SC_EXTERN) {
     if (existing->kind != kind) RaiseError(kTypeMismatch, {TypeText(existing->type), TypeText(type)});
     if (existing->storage != SC_PUBLIC && existing->storage != SC_EXTERN) RaiseError(kIllegalExtern, {});
     if (!SameType(existing->type, type)) RaiseError(kTypeMismatch, {TypeText(existing->type), TypeText(type)});
-    topScope->objects.push_back(existing);
+    topScope->Append(existing, key);
     return existing;
-  } else {
-    // Only the public definition of an object so far declared extern may
-    // meet an earlier declaration; it takes that object over.
-    if (!(storage == SC_PUBLIC && existing->storage == SC_EXTERN)) RaiseError(kDeclaredTwice, {name});
-    if (existing->kind != kind || !SameType(existing->type, type))
-      RaiseError(kTypeMismatch, {TypeText(existing->type), TypeText(type)});
-    existing->storage = SC_PUBLIC;
-    object = existing;
   }
+  // Only the public definition of an object so far declared extern may meet
+  // an earlier declaration; it takes that object over.
+  if (!(storage == SC_PUBLIC && existing->storage == SC_EXTERN)) RaiseError(kDeclaredTwice, {name});
+  if (existing->kind != kind || !SameType(existing->type, type))
+    RaiseError(kTypeMismatch, {TypeText(existing->type), TypeText(type)});
+  existing->storage = SC_PUBLIC;
+  PlaceObject(existing, kind, address);
+  return existing;
+}
 
-  if (storage == SC_EXTERN) return object;
+// Gives a declared object its address: the one given, else a variable or
+// parameter the next free offset of the innermost scope.
+void Environment::PlaceObject(const StrongRef<Object>& object, int kind, int address) {
   if (address >= 0) {
     object->address = address;
   } else if (kind == OK_VARIABLE) {
@@ -216,17 +253,17 @@ StrongRef<Object> Environment::Declare(const std::wstring& name, int kind, int s
     AssignAddress(object, topScope->paramSize);
     topScope->paramSize += SizeOf(object->type);
   }
-  return object;
 }
 
 StrongRef<Object> Environment::DeclareInGlobals(const std::wstring& name, int kind,
                                                 const StrongRef<Type>& type) {
   CHECK(globalsScope);
-  StrongRef<Object> existing = FindInScope(globalsScope, name);
+  const NameKey key(name);
+  const StrongRef<Object>& existing = FindKeyInScope(globalsScope, key);
   if (!IsUndef(existing)) return existing;
   StrongRef<Object> object = MakeObject(name, kind, SC_NONE, type);
   object->level = 0;
-  globalsScope->objects.push_back(object);
+  globalsScope->Append(object, key);
   if (kind == OK_VARIABLE) {
     object->address = globalsScope->dataSize;
     globalsScope->dataSize += SizeOf(object->type);
@@ -247,9 +284,10 @@ StrongRef<Object> Environment::DeclareFunction(const std::wstring& name, int sto
     // this block is left.
     TopScopeRestorer restorer(*this);
     topScope = restorer.held()->parent;
-    earlier = Find(name, true);
+    const NameKey key(name);
+    earlier = FindKey(key, true);
     if (IsUndef(earlier) || storage == SC_STATIC) return Declare(name, OK_FUNCTION, storage, -1, type);
-    if (earlier->kind == OK_FUNCTION) topScope->objects.push_back(earlier);
+    if (earlier->kind == OK_FUNCTION) topScope->Append(earlier, key);
   }
   if (earlier->kind != OK_FUNCTION) RaiseError(kAlreadyDefined, {name});
   MatchFunction(earlier, type);
@@ -275,11 +313,12 @@ void Environment::MatchFunction(const StrongRef<Object>& earlier, const StrongRe
 
 StrongRef<Object> Environment::Label(const std::wstring& name) {
   CHECK(functionScope);
-  StrongRef<Object> existing = FindInScope(functionScope, name);
+  const NameKey key(name);
+  const StrongRef<Object>& existing = FindKeyInScope(functionScope, key);
   if (!IsUndef(existing)) return existing;
   StrongRef<Object> label = MakeObject(name, OK_LABEL, SC_NONE, StrongRef<Type>());
   label->level = 1;
-  functionScope->objects.push_back(label);
+  functionScope->Append(label, key);
   return label;
 }
 
@@ -302,12 +341,13 @@ StrongRef<Object> Environment::ReferenceTag(const std::wstring& name, int storag
 }
 
 StrongRef<Object> Environment::StringObject(const std::wstring& text) {
-  StrongRef<Object> existing = FindInScope(stringsScope, text);
+  const NameKey key(text);
+  const StrongRef<Object>& existing = FindKeyInScope(stringsScope, key);
   if (!IsUndef(existing)) return existing;
   StrongRef<Type> element = MakeChar(true);
   element->isConst = true;
   StrongRef<Object> literal = MakeObject(text, OK_VARIABLE, SC_NONE, MakeArray(element));
-  stringsScope->objects.push_back(literal);
+  stringsScope->Append(literal, key);
   return literal;
 }
 
@@ -315,7 +355,13 @@ StrongRef<Object> Environment::StringObject(const std::wstring& text) {
 
 std::wstring Environment::BlockScopeName() {
   ++blockCounter;
-  return (topScope ? topScope->name : std::wstring()) + L"$" + IntToWString(blockCounter);
+  const std::wstring number = IntToWString(blockCounter);
+  std::wstring name;
+  name.reserve((topScope ? topScope->name.size() : 0) + 1 + number.size());
+  if (topScope) name += topScope->name;
+  name += L'$';
+  name += number;
+  return name;
 }
 
 std::wstring Environment::AnonymousName() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/error_manager.h"
 #include "compiler/object.h"
@@ -49,7 +50,7 @@ class Environment {
   explicit Environment(Parser* parser = nullptr);
   ~Environment();
 
-  void OpenScope(const std::wstring& name, bool memberList = false);
+  void OpenScope(std::wstring name, bool memberList = false);
   void CloseScope(bool memberList = false);
 
   // Returns the compilation to the state between files after a file failed:
@@ -58,10 +59,13 @@ class Environment {
   void AbandonFile();
 
   // ---- lookups: each returns undefObject when nothing is found ----
-  // Names are views: a lookup by a token's text copies nothing.
-  StrongRef<Object> FindInScope(const StrongRef<Scope>& scope, std::wstring_view name) const;
-  StrongRef<Object> FindInTopScope(std::wstring_view name) const;
-  StrongRef<Object> Find(std::wstring_view name, bool includePublic) const;
+  // Names are views: a lookup by a token's text copies nothing. The result
+  // is the scope's own listing, so a lookup changes no reference count; it
+  // stays valid until that scope's list changes (a declaration in it), so
+  // copy it to keep the object beyond that.
+  const StrongRef<Object>& FindInScope(const StrongRef<Scope>& scope, std::wstring_view name) const;
+  const StrongRef<Object>& FindInTopScope(std::wstring_view name) const;
+  const StrongRef<Object>& Find(std::wstring_view name, bool includePublic) const;
   bool IsUndef(const StrongRef<Object>& object) const { return object == undefObject; }
 
   // ---- declarations ----
@@ -87,8 +91,13 @@ class Environment {
  private:
   [[noreturn]] void RaiseError(int number, const MessageArgs& values);
   void AssignAddress(const StrongRef<Object>& object, int address);
+  const StrongRef<Object>& FindKeyInScope(const StrongRef<Scope>& scope, const NameKey& key) const;
+  const StrongRef<Object>& FindKey(const NameKey& key, bool includePublic) const;
+  const StrongRef<Object>& EarlierDeclaration(const NameKey& key, int storage) const;
+  void PlaceObject(const StrongRef<Object>& object, int kind, int address);
   StrongRef<Object> DeclareTag(const std::wstring& name, int storage, const StrongRef<Type>& type,
                                const StrongRef<Object>& found);
+  void SettleClosedObjects(const std::vector<StrongRef<Object>>& objects, bool memberList);
   void MoveOutOfMemberList(const StrongRef<Object>& object);
   void PublishExtern(const StrongRef<Object>& object);
   void MatchFunction(const StrongRef<Object>& earlier, const StrongRef<Type>& type);

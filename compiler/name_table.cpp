@@ -5,7 +5,7 @@
 namespace Keelo {
 
 // FNV-1a over the characters: short identifiers hash in a few steps.
-uint32_t NameTable::Hash(std::wstring_view name) {
+uint32_t NameKey::Hash(std::wstring_view name) {
   uint32_t h = 2166136261u;
   for (wchar_t c : name) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
   return h;
@@ -22,20 +22,19 @@ size_t NameTable::Probe(std::wstring_view name, uint32_t hash) const {
   }
 }
 
-const NameListings* NameTable::Find(std::wstring_view name) const {
+const NameListings* NameTable::Find(const NameKey& key) const {
   if (slots_.empty()) return nullptr;
-  const Slot& slot = slots_[Probe(name, Hash(name))];
+  const Slot& slot = slots_[Probe(key.text, key.hash)];
   return slot.text ? &slot.value : nullptr;
 }
 
-NameListings& NameTable::Enter(std::wstring_view name) {
+NameListings& NameTable::Enter(const NameKey& key) {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
-  uint32_t hash = Hash(name);
-  Slot& slot = slots_[Probe(name, hash)];
+  Slot& slot = slots_[Probe(key.text, key.hash)];
   if (!slot.text) {
-    slot.text = name.data();
-    slot.length = static_cast<uint32_t>(name.size());
-    slot.hash = hash;
+    slot.text = key.text.data();
+    slot.length = static_cast<uint32_t>(key.text.size());
+    slot.hash = key.hash;
     ++used_;
   }
   return slot.value;

@@ -11,6 +11,18 @@
 
 namespace Keelo {
 
+// A name with its hash, computed once so that a lookup through several
+// scopes hashes the name only once.
+struct NameKey {
+  explicit NameKey(std::wstring_view name) : text(name), hash(Hash(name)) {}
+  NameKey(std::wstring_view name, uint32_t hash) : text(name), hash(hash) {}
+
+  static uint32_t Hash(std::wstring_view name);
+
+  std::wstring_view text;
+  uint32_t hash;
+};
+
 // How a scope's list holds one name.
 struct NameListings {
   uint32_t first = 0;     // position of the name's first listing
@@ -20,10 +32,10 @@ struct NameListings {
 class NameTable {
  public:
   // The record of a name; null when the name was never entered.
-  const NameListings* Find(std::wstring_view name) const;
+  const NameListings* Find(const NameKey& key) const;
   // The record of a name, entered (zeroed) when it is new. The text must
   // outlive the table or its next Clear.
-  NameListings& Enter(std::wstring_view name);
+  NameListings& Enter(const NameKey& key);
   void Clear();
 
  private:
@@ -34,7 +46,6 @@ class NameTable {
     NameListings value;
   };
 
-  static uint32_t Hash(std::wstring_view name);
   // The slot holding the name, else the free slot where it would go.
   size_t Probe(std::wstring_view name, uint32_t hash) const;
   void Grow();

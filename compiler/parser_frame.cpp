@@ -176,7 +176,7 @@ void Parser::ParseLineDirective(const wchar_t* text) {
 
 bool Parser::NamesTypeObject(const Token* token) const {
   if (token->kind != tkIdent || !environment) return false;
-  StrongRef<Object> object = environment->Find(token->text, false);
+  const StrongRef<Object>& object = environment->Find(token->text, false);
   return !environment->IsUndef(object) && object->kind == OK_TYPE;
 }
 

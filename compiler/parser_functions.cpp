@@ -49,7 +49,7 @@ void Parser::PublishGlobals() {
     }
     ObjectRef listed = env.FindInScope(env.publicScope, object->name);
     if (env.IsUndef(listed)) {
-      env.publicScope->objects.push_back(std::move(object));
+      env.publicScope->Append(object);
     } else {
       listed->storage = object->storage;
       kept.push_back(std::move(object));

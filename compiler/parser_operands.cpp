@@ -220,7 +220,7 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
   switch (lookahead->kind) {
     case tkIdent: {
       const std::wstring_view name = IdentText();
-      StrongRef<Object> obj = environment->Find(name, false);
+      const StrongRef<Object>& obj = environment->Find(name, false);
       switch (obj->kind) {
         case OK_CONSTANT:
           sval.AssignConstant(obj->type, static_cast<uint32_t>(obj->address));

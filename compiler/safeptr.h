@@ -196,10 +196,29 @@ class WeakRef {
   WeakRef(const WeakRef& w) : ptr_(w.ptr_), refCounts_(w.refCounts_) {
     if (ptr_) RefCounts::Increment(refCounts_->totalRefs_);
   }
+  // Takes the source's share of the count block: no count changes.
+  WeakRef(WeakRef&& w) noexcept : ptr_(w.ptr_), refCounts_(w.refCounts_) {
+    w.ptr_ = nullptr;
+    w.refCounts_ = nullptr;
+  }
   ~WeakRef() { Release(); }
 
   WeakRef& operator=(const WeakRef& other) {
     Assign(other.Live(), other.ptr_, other.refCounts_);
+    return *this;
+  }
+  // The counts end as after a copy and the source's release.
+  WeakRef& operator=(WeakRef&& other) noexcept {
+    if (this == &other) return *this;
+    if (Live() == other.Live()) {
+      other.Release();
+      return *this;
+    }
+    Release();
+    ptr_ = other.ptr_;
+    refCounts_ = other.refCounts_;
+    other.ptr_ = nullptr;
+    other.refCounts_ = nullptr;
     return *this;
   }
   WeakRef& operator=(const StrongRef<T>& other) {

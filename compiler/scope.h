@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/block_pool.h"
 #include "compiler/name_table.h"
 #include "compiler/object.h"
 #include "compiler/safeptr.h"
@@ -32,11 +33,21 @@ struct Scope {
   Scope() = default;
   explicit Scope(std::wstring name) : name(std::move(name)) {}
 
-  // The first listed object of that name; null when there is none.
-  StrongRef<Object> FindByName(std::wstring_view name) const;
+  // The first listing of that name, or null. The pointer stays good until
+  // the list changes.
+  const StrongRef<Object>* Lookup(const NameKey& key) const {
+    SyncIndex();
+    return index_.tabled ? LookupInTable(key) : LookupInShortList(key);
+  }
 
   // Whether the list holds this very object.
   bool Lists(const StrongRef<Object>& object) const;
+
+  // Appends a listing. A list starts with room for a few objects, so that a
+  // block's first declarations do not grow it one by one. The key, when
+  // given, is the object's name with its hash, which the index then reuses.
+  void Append(const StrongRef<Object>& object);
+  void Append(const StrongRef<Object>& object, const NameKey& key);
 
   // Drops every listing of the object after its first one.
   void RemoveRepeats(const StrongRef<Object>& object);
@@ -44,23 +55,54 @@ struct Scope {
   // Forgets the name index; the next lookup builds it afresh.
   void ReindexNames() const;
 
+  KEELO_POOLED_RECORD(Scope)
+
  private:
-  // Beside the ordered list, for the large scopes ("$public", "$strings", a
-  // big file's "$globals"): each name's first listing and how many listings
-  // carry that name, so that a lookup does not walk thousands of objects.
-  // Small lists are searched directly and have no index.
+  // Lists up to this long are searched in order by the hashes of their
+  // names; longer ones ("$public", "$strings", a big file's "$globals") by a
+  // hash table, so that a lookup does not walk thousands of objects.
+  static constexpr size_t kShortList = 16;
+
+  // Beside the ordered list: the hashes of the names of a short list, in
+  // list order, or for a long list each name's first listing and how many
+  // listings carry that name. A lookup reads the objects only on a match.
   struct NameIndex {
-    // Keys view the names of the objects at their first listings, which the
-    // list keeps alive.
-    NameTable byName;
-    size_t covered = 0;                         // leading entries of the list indexed
+    size_t covered = 0;                          // leading entries of the list indexed
     const StrongRef<Object>* storage = nullptr;  // the list's storage then
-    const Object* lastCovered = nullptr;        // the entry at covered - 1 then
+    const Object* lastCovered = nullptr;         // the entry at covered - 1 then
+    bool tabled = false;                         // byName covers the list
+    uint32_t shortHashes[kShortList];  // entries [0, min(covered, kShortList))
+    // Keys view the names of the objects at their first listings, which the
+    // list keeps alive. Used once the list has grown past kShortList.
+    NameTable byName;
+
+    void Reset();
   };
 
-  // Brings the index up to date with the list; false when the list is small
-  // enough to be searched directly.
-  bool SyncIndex() const;
+  // Whether the index still describes the whole list.
+  bool IndexCurrent() const {
+    const size_t n = objects.size();
+    return index_.covered == n &&
+           (n == 0 || (objects.data() == index_.storage && objects[n - 1].get() == index_.lastCovered));
+  }
+  // Brings the index up to date with the list.
+  void SyncIndex() const {
+    if (!IndexCurrent()) UpdateIndex();
+  }
+  void UpdateIndex() const;
+  // Adds the listing at `position`, the first one not yet indexed.
+  void IndexListing(size_t position, uint32_t hash) const;
+  void AppendListing(const StrongRef<Object>& object, const NameKey* key);
+  const StrongRef<Object>* LookupInTable(const NameKey& key) const;
+  // Only a listing whose hash matches is read.
+  const StrongRef<Object>* LookupInShortList(const NameKey& key) const {
+    const size_t n = objects.size();
+    for (size_t i = 0; i < n; ++i)
+      if (index_.shortHashes[i] == key.hash && NamedAt(i, key.text)) return &objects[i];
+    return nullptr;
+  }
+  bool NamedAt(size_t position, std::wstring_view name) const;
+  void EnterListing(size_t position, uint32_t hash) const;
   const NameListings* Listings(std::wstring_view name) const;
 
   mutable NameIndex index_;

@@ -574,5 +574,69 @@ TEST_F(EnvironmentTest, AFailedFileLeavesTheStateBetweenFiles) {
   EXPECT_EQ(Var(L"x", SC_AUTO, Int())->level, 1);
 }
 
+// A scope's lookups follow its list however the list changes between them:
+// appended to (through the scope or directly), grown past the length that
+// switches the index to a hash table, replaced, cut back to a short list.
+TEST(ScopeNames, LookupsFollowTheList) {
+  auto named = [](const std::wstring& name) {
+    ObjectRef object = MakeRef<Object>();
+    object->name = name;
+    return object;
+  };
+  auto found = [](const Scope& scope, const std::wstring& name) {
+    const ObjectRef* listing = scope.Lookup(NameKey(name));
+    return listing ? *listing : ObjectRef();
+  };
+  Scope scope(L"s");
+  std::vector<ObjectRef> firsts;
+  for (int i = 0; i < 40; ++i) {
+    ObjectRef object = named(L"n" + std::to_wstring(i));
+    if (i % 2)
+      scope.Append(object);
+    else
+      scope.objects.push_back(object);
+    scope.Append(named(L"n" + std::to_wstring(i / 2)));  // a later listing of an earlier name
+    firsts.push_back(object);
+    for (int j = 0; j <= i; ++j) ASSERT_EQ(found(scope, L"n" + std::to_wstring(j)), firsts[j]) << i;
+    EXPECT_FALSE(found(scope, L"n" + std::to_wstring(i + 1)));
+  }
+  EXPECT_TRUE(scope.Lists(firsts[39]));
+  EXPECT_FALSE(scope.Lists(named(L"n1")));
+
+  // A list replaced by a shorter one with other objects of the same names.
+  std::vector<ObjectRef> others = {named(L"n3"), named(L"n1"), named(L"n3")};
+  scope.objects = others;
+  EXPECT_EQ(found(scope, L"n3"), others[0]);
+  EXPECT_EQ(found(scope, L"n1"), others[1]);
+  EXPECT_FALSE(found(scope, L"n0"));
+  EXPECT_FALSE(scope.Lists(firsts[3]));
+
+  // Replaced by a list of the same length: a short list's index notices too.
+  std::vector<ObjectRef> again = {named(L"a"), named(L"b"), named(L"c")};
+  scope.objects = again;
+  EXPECT_FALSE(found(scope, L"n3"));
+  EXPECT_EQ(found(scope, L"b"), again[1]);
+
+  // Repeats removed: the first listing stays.
+  scope.Append(again[1]);
+  scope.Append(again[1]);
+  scope.RemoveRepeats(again[1]);
+  EXPECT_EQ(scope.objects.size(), 3u);
+  EXPECT_EQ(found(scope, L"b"), again[1]);
+
+  // A listing of the list's own entry, appended while the list moves to
+  // larger storage; and one appended with its name's key.
+  Scope full(L"full");
+  for (const wchar_t* name : {L"p", L"q", L"r", L"s"}) full.Append(named(name));
+  ASSERT_EQ(full.objects.size(), full.objects.capacity());
+  EXPECT_TRUE(found(full, L"s"));
+  full.Append(full.objects[1]);
+  ObjectRef keyed = named(L"t");
+  full.Append(keyed, NameKey(keyed->name));
+  EXPECT_EQ(found(full, L"q"), full.objects[1]);
+  EXPECT_EQ(found(full, L"t"), keyed);
+  EXPECT_EQ(full.objects.size(), 6u);
+}
+
 }  // namespace
 }  // namespace Keelo

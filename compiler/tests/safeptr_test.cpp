@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/safeptr.h"
@@ -115,6 +116,37 @@ TEST_F(SafePtrTest, WeakAssignments) {
   EXPECT_EQ(copy.TotalCount(), 2);
   EXPECT_FALSE(copy.IsLive());
   EXPECT_TRUE(copy.Lock().IsNull());
+}
+
+TEST_F(SafePtrTest, WeakMovesHandOverTheShareWithoutCounting) {
+  StrongRef<Tracked> s = MakeRef<Tracked>("s");
+  StrongRef<Tracked> t = MakeRef<Tracked>("t");
+  WeakRef<Tracked> w = s;
+  WeakRef<Tracked> moved = std::move(w);
+  EXPECT_EQ(s.TotalCount(), 2);
+  EXPECT_FALSE(w.IsLive());
+  EXPECT_EQ(moved.get(), s.get());
+
+  WeakRef<Tracked> other = t;
+  other = std::move(moved);  // gives back its share of t, takes the one of s
+  EXPECT_EQ(s.TotalCount(), 2);
+  EXPECT_EQ(t.TotalCount(), 1);
+  EXPECT_EQ(other.get(), s.get());
+
+  WeakRef<Tracked> same = s;
+  other = std::move(same);  // the same pointee: the source's share goes back
+  EXPECT_EQ(s.TotalCount(), 2);
+  EXPECT_FALSE(same.IsLive());
+
+  s.Release();
+  WeakRef<Tracked> expired = std::move(other);  // the block lives on with the moved pointer
+  EXPECT_EQ(expired.TotalCount(), 1);
+  EXPECT_FALSE(expired.IsLive());
+  WeakRef<Tracked> target = t;
+  target = std::move(expired);  // the expired source's block goes with the target
+  EXPECT_EQ(t.TotalCount(), 1);
+  EXPECT_FALSE(target.IsLive());
+  EXPECT_EQ(target.TotalCount(), 1);
 }
 
 TEST_F(SafePtrTest, LockGivesAStrongPointerWhileLive) {
