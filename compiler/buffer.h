@@ -34,6 +34,14 @@ class Buffer {
   // scanner's path for every character of an undecoded file.
   int ReadByte() { return readPos < windowLength ? window[readPos++] : Buffer::Read(); }
 
+  // The bytes of the window from the read position on, which Read returns one
+  // by one as they stand (a UTF8Buffer too, for bytes below 128): lets the
+  // scanner pass a run of plain characters without a call per character.
+  const unsigned char* Ahead() const { return window + readPos; }
+  int AheadLength() const { return windowLength - readPos; }
+  // Moves over n bytes of Ahead (n <= AheadLength()).
+  void Skip(int n) { readPos += n; }
+
  protected:
   // Takes over the window, the positions and the stream of `other`, which
   // keeps neither window nor stream.

@@ -1,10 +1,14 @@
 #include "compiler/keyword_map.h"
 
+#include <algorithm>
+#include <cwchar>
+
 #include "compiler/token.h"
 
 namespace Keelo {
 
-KeywordMap::Elem::Elem(const wchar_t* k, int v, Elem* n) : key(WideCopy(k)), value(v), next(n) {}
+KeywordMap::Elem::Elem(const wchar_t* k, int v, Elem* n)
+    : key(WideCopy(k)), length(WideLength(k)), value(v), next(n) {}
 
 KeywordMap::Elem::~Elem() { WideRelease(key); }
 
@@ -22,9 +26,11 @@ KeywordMap::~KeywordMap() {
   }
 }
 
-uint32_t KeywordMap::Hash(const wchar_t* key) {
+uint32_t KeywordMap::Hash(const wchar_t* key) { return Hash(key, WideLength(key)); }
+
+uint32_t KeywordMap::Hash(const wchar_t* key, int length) {
   uint32_t h = 0;
-  for (const wchar_t* p = key; *p; ++p) h = (h * 7u) ^ static_cast<uint32_t>(*p);
+  for (int i = 0; i < length; ++i) h = (h * 7u) ^ static_cast<uint32_t>(key[i]);
   // Negating a negative 32-bit value is its two's complement; INT32_MIN stays.
   if (h & 0x80000000u) h = 0u - h;
   return h;
@@ -33,11 +39,22 @@ uint32_t KeywordMap::Hash(const wchar_t* key) {
 void KeywordMap::set(const wchar_t* key, int value) {
   Elem*& bucket = buckets_[Hash(key) % kBuckets];
   bucket = new Elem(key, value, bucket);
+  if (maxLength_ < minLength_) {
+    minLength_ = maxLength_ = bucket->length;
+  } else {
+    minLength_ = std::min(minLength_, bucket->length);
+    maxLength_ = std::max(maxLength_, bucket->length);
+  }
 }
 
 int KeywordMap::get(const wchar_t* key, int def) const {
-  for (Elem* e = buckets_[Hash(key) % kBuckets]; e; e = e->next)
-    if (WideEqual(e->key, key)) return e->value;
+  return key ? get(key, WideLength(key), def) : def;
+}
+
+int KeywordMap::get(const wchar_t* key, int length, int def) const {
+  if (length < minLength_ || length > maxLength_) return def;
+  for (Elem* e = buckets_[Hash(key, length) % kBuckets]; e; e = e->next)
+    if (e->length == length && std::wmemcmp(e->key, key, length) == 0) return e->value;
   return def;
 }
 

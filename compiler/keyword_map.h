@@ -11,6 +11,7 @@ class KeywordMap {
     Elem(const wchar_t* key, int value, Elem* next);
     virtual ~Elem();
     wchar_t* key;  // own copy
+    int length;    // characters of key
     int value;
     Elem* next;
   };
@@ -24,16 +25,23 @@ class KeywordMap {
   void set(const wchar_t* key, int value);
   // The value of the first element whose key equals the text, else `def`.
   int get(const wchar_t* key, int def) const;
+  // The same for the first `length` characters of `key`, which need no
+  // terminator: the scanner looks up its token text where it builds it.
+  int get(const wchar_t* key, int length, int def) const;
 
   // h = (h * 7) XOR c over the characters in 32-bit two's complement, made
   // non-negative at the end. Computed in unsigned arithmetic, so the most
   // negative value (whose negation does not fit) cannot overflow.
   static uint32_t Hash(const wchar_t* key);
+  static uint32_t Hash(const wchar_t* key, int length);
 
   static constexpr int kBuckets = 128;
 
  private:
   Elem* buckets_[kBuckets];
+  // Lengths of the shortest and the longest key: a text outside them is no key.
+  int minLength_ = 0;
+  int maxLength_ = -1;
 };
 
 }  // namespace Keelo

@@ -124,7 +124,19 @@ class Parser {
   void Expect(int kind);
   // Reports syntax error n (printed as S(n+1)) at the look-ahead and throws.
   void SyntaxError(int n);
-  bool InSymbolSet(int set) const;
+  // A set of token kinds (0-85), one bit each.
+  struct KindSet {
+    uint64_t bits[2] = {0, 0};
+    bool Has(int kind) const {
+      auto k = static_cast<unsigned>(kind);
+      return k < TokenKindCount && ((bits[k >> 6] >> (k & 63)) & 1) != 0;
+    }
+  };
+  static const KindSet kSymbolSetMembers[kSymbolSets];  // the members of each set
+  // Whether the look-ahead's kind is in the symbol set.
+  bool InSymbolSet(int set) const {
+    return set >= 0 && set < kSymbolSets && lookahead && kSymbolSetMembers[set].Has(lookahead->kind);
+  }
   // Expects ";" and records the statement's debug-line entry.
   void EndOfStatement();
   // Parses one file with the scanner that Compile_File set.
@@ -154,6 +166,18 @@ class Parser {
   // comma, colon, semicolon, brace, closing parenthesis or bracket, or a
   // group cut short). Consumes nothing.
   int ExpressionAheadStop(bool (*decides)(int kind));
+  // What the walks of ExpressionAheadStop found from the current look-ahead:
+  // the resolvers of the assignment, conditional and logical levels ask about
+  // the same tokens, and a later walk goes on where an earlier one stopped.
+  struct ExpressionWalk {
+    uint64_t tokensRead = ~uint64_t{0};  // the Get that made this look-ahead
+    std::vector<int> passed;  // kinds passed at the top level (groups skipped)
+    Token* next = nullptr;    // the token to examine next
+    bool ended = false;       // the walk met the end of the expression at next
+    int endKind = 0;          // the kind of that token
+  };
+  ExpressionWalk expressionWalk;
+  uint64_t tokensRead = 0;  // tokens that Get has read, line markers included
 
 
   // ==== code selection: stack values, loads, stores, conversions, SetAddr (code_selection.cpp) ====

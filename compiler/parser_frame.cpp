@@ -1,7 +1,7 @@
 // The frame that every production shares: token reading with line markers,
 // expected tokens, syntax errors, the symbol sets and the look-ahead resolvers.
-#include <array>
 #include <climits>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -12,54 +12,56 @@ namespace Keelo {
 
 namespace {
 
-using KindSet = std::array<bool, TokenKindCount>;
+using KindSet = Parser::KindSet;
+static_assert(TokenKindCount <= 128, "two words hold every token kind");
 
-KindSet MakeSet(std::initializer_list<int> kinds, std::initializer_list<const KindSet*> unions = {}) {
-  KindSet set{};
-  for (int kind : kinds) set[kind] = true;
-  for (const KindSet* other : unions)
-    for (int kind = 0; kind < TokenKindCount; ++kind) set[kind] = set[kind] || (*other)[kind];
+constexpr KindSet MakeSet(std::initializer_list<int> kinds, std::initializer_list<KindSet> unions = {}) {
+  KindSet set;
+  for (int kind : kinds) set.bits[kind >> 6] |= uint64_t{1} << (kind & 63);
+  for (const KindSet& other : unions) {
+    set.bits[0] |= other.bits[0];
+    set.bits[1] |= other.bits[1];
+  }
   return set;
 }
 
+constexpr KindSet kExpressionStart =
+    MakeSet({tkIdent, tkNumber, tkString, tkCharacter, tkOpenParen, tkPlus, tkMinus, tkTimes,
+             tkBAnd, tkPlusPlus, tkMinusMinus, tkNot, tkTilde, tkSizeof});
+constexpr KindSet kQualifiedType =
+    MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkSigned, tkUnsigned, tkConst, tkFar,
+             tkVolatile, tkLong, tkInt, tkChar, tkShort});
+constexpr KindSet kDeclarationStart =
+    MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkExtern, tkRegister, tkAuto, tkStatic,
+             tkSigned, tkUnsigned, tkConst, tkFar, tkVolatile, tkLong, tkInt, tkChar, tkTypedef,
+             tkShort});
+constexpr KindSet kKeywordStatement = MakeSet(
+    {tkOpenBrace, tkIf, tkDo, tkWhile, tkFor, tkSwitch, tkGoto, tkBreak, tkContinue, tkReturn});
+constexpr KindSet kExpressionStatement = MakeSet({tkSemicolon}, {kExpressionStart});
+
+}  // namespace
+
 // The fifteen symbol sets, in the order of Parser::SymbolSet.
-const std::array<KindSet, Parser::kSymbolSets>& SymbolSets() {
-  static const std::array<KindSet, Parser::kSymbolSets> sets = [] {
-    std::array<KindSet, Parser::kSymbolSets> s{};
-    s[Parser::ssEndOfFile] = MakeSet({tkEOF});
-    s[Parser::ssExpressionStart] =
-        MakeSet({tkIdent, tkNumber, tkString, tkCharacter, tkOpenParen, tkPlus, tkMinus, tkTimes,
-                 tkBAnd, tkPlusPlus, tkMinusMinus, tkNot, tkTilde, tkSizeof});
-    s[Parser::ssRelational] = MakeSet({tkLessThan, tkGreatThan, tkLessEqual, tkGreatEqual});
-    s[Parser::ssQualifiedType] =
-        MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkSigned, tkUnsigned, tkConst, tkFar,
-                 tkVolatile, tkLong, tkInt, tkChar, tkShort});
-    s[Parser::ssSimpleType] = MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkSigned,
-                                       tkUnsigned, tkLong, tkInt, tkChar, tkShort});
-    s[Parser::ssIntegerKeyword] = MakeSet({tkLong, tkInt, tkChar, tkShort});
-    s[Parser::ssIntegerType] = MakeSet({tkSigned, tkUnsigned, tkLong, tkInt, tkChar, tkShort});
-    s[Parser::ssMemberDeclarator] =
-        MakeSet({tkIdent, tkOpenParen, tkSemicolon, tkComma, tkTimes});
-    s[Parser::ssDeclarationStart] =
-        MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkExtern, tkRegister, tkAuto,
-                 tkStatic, tkSigned, tkUnsigned, tkConst, tkFar, tkVolatile, tkLong, tkInt,
-                 tkChar, tkTypedef, tkShort});
-    s[Parser::ssKeywordStatement] =
-        MakeSet({tkOpenBrace, tkIf, tkDo, tkWhile, tkFor, tkSwitch, tkGoto, tkBreak,
-                 tkContinue, tkReturn});
-    s[Parser::ssBlockItem] =
-        MakeSet({tkSemicolon}, {&s[Parser::ssExpressionStart], &s[Parser::ssDeclarationStart],
-                                &s[Parser::ssKeywordStatement]});
-    s[Parser::ssStorageClass] = MakeSet({tkExtern, tkRegister, tkAuto, tkStatic, tkTypedef});
-    s[Parser::ssExpressionOrType] =
-        MakeSet({}, {&s[Parser::ssExpressionStart], &s[Parser::ssQualifiedType]});
-    s[Parser::ssExpressionStatement] = MakeSet({tkSemicolon}, {&s[Parser::ssExpressionStart]});
-    s[Parser::ssStatement] =
-        MakeSet({}, {&s[Parser::ssExpressionStatement], &s[Parser::ssKeywordStatement]});
-    return s;
-  }();
-  return sets;
-}
+constinit const KindSet Parser::kSymbolSetMembers[Parser::kSymbolSets] = {
+    MakeSet({tkEOF}),
+    kExpressionStart,
+    MakeSet({tkLessThan, tkGreatThan, tkLessEqual, tkGreatEqual}),
+    kQualifiedType,
+    MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkSigned, tkUnsigned, tkLong, tkInt,
+             tkChar, tkShort}),
+    MakeSet({tkLong, tkInt, tkChar, tkShort}),
+    MakeSet({tkSigned, tkUnsigned, tkLong, tkInt, tkChar, tkShort}),
+    MakeSet({tkIdent, tkOpenParen, tkSemicolon, tkComma, tkTimes}),
+    kDeclarationStart,
+    MakeSet({tkSemicolon}, {kExpressionStart, kDeclarationStart, kKeywordStatement}),
+    MakeSet({tkExtern, tkRegister, tkAuto, tkStatic, tkTypedef}),
+    MakeSet({}, {kExpressionStart, kQualifiedType}),
+    kExpressionStatement,
+    kKeywordStatement,
+    MakeSet({}, {kExpressionStatement, kKeywordStatement}),
+};
+
+namespace {
 
 // "=" and the compound assignments.
 bool IsAssignmentKind(int kind) {
@@ -91,6 +93,7 @@ void Parser::Get() {
   for (;;) {
     t = lookahead;
     lookahead = scanner->Scan();
+    ++tokensRead;
     if (lookahead->kind <= lastTerminal) {
       if (errorDistance < INT_MAX) ++errorDistance;
       return;
@@ -119,12 +122,6 @@ void Parser::SyntaxError(int n) {
                        lookahead->col, text);
   }
   errorDistance = 0;
-}
-
-bool Parser::InSymbolSet(int set) const {
-  if (set < 0 || set >= kSymbolSets || !lookahead) return false;
-  int kind = lookahead->kind;
-  return kind >= 0 && kind < TokenKindCount && SymbolSets()[set][kind];
 }
 
 // EndOfStatement: ';'
@@ -200,14 +197,33 @@ bool Parser::SkipGroup(int open, int close) {
   return true;
 }
 
+// Each token is examined in order: `decides` first, then the end of the
+// expression, then the group it opens. What earlier walks from the same
+// look-ahead passed is examined again from the record, without peeking.
 int Parser::ExpressionAheadStop(bool (*decides)(int kind)) {
-  scanner->ResetLookahead();
-  for (const Token* tk = lookahead;; tk = scanner->Peek()) {
-    int kind = tk->kind;
+  ExpressionWalk& walk = expressionWalk;
+  if (walk.tokensRead != tokensRead) {
+    walk.tokensRead = tokensRead;
+    walk.passed.clear();
+    walk.next = lookahead;
+    walk.ended = false;
+  }
+  for (int kind : walk.passed)
     if (decides(kind)) return kind;
-    if (EndsExpression(kind)) return -1;
-    if (kind == tkOpenParen && !SkipGroup(tkOpenParen, tkClosedParen)) return -1;
-    if (kind == tkOpenBracket && !SkipGroup(tkOpenBracket, tkClosedBracket)) return -1;
+  if (walk.ended) return decides(walk.endKind) ? walk.endKind : -1;
+  scanner->ResumeLookahead(walk.next);
+  for (Token* tk = walk.next;; tk = scanner->Peek()) {
+    int kind = tk->kind;
+    walk.next = tk;
+    if (decides(kind)) return kind;
+    if (EndsExpression(kind) ||
+        (kind == tkOpenParen && !SkipGroup(tkOpenParen, tkClosedParen)) ||
+        (kind == tkOpenBracket && !SkipGroup(tkOpenBracket, tkClosedBracket))) {
+      walk.ended = true;
+      walk.endKind = kind;
+      return -1;
+    }
+    walk.passed.push_back(kind);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -47,13 +49,52 @@ const Keyword kKeywords[] = {
     {L"sizeof", tkSizeof},     {L"short", tkShort},       {L"__attribute__", tkAttribute},
 };
 
-bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
-bool IsHexDigit(int c) {
+constexpr bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
+constexpr bool IsHexDigit(int c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
-bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+
+// Classes of the bytes that a run may pass without a call per character.
+// None holds a line end, so a run never changes the line count.
+enum CharClass : uint8_t {
+  ccIdentifier = 1 << 0,   // letters, digits, underscore
+  ccDigit = 1 << 1,
+  ccOctalDigit = 1 << 2,
+  ccHexDigit = 1 << 3,
+  ccBlank = 1 << 4,        // blank, tab
+  ccQuoted = 1 << 5,       // inside a literal: not a quote, backslash or line end
+  ccLineComment = 1 << 6,  // not a line end
+  ccBlockComment = 1 << 7, // not a line end, asterisk or slash
+};
+
+// The classes of each byte value. Bytes from 128 up belong only to the
+// classes of characters passed as they come (literals and comments), and only
+// where they are characters of their own, not parts of a UTF-8 sequence.
+constexpr std::array<uint8_t, 256> MakeCharClasses(bool bytesAreCharacters) {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = 0;
+    if (IsLetter(c) || IsDigit(c) || c == '_') k |= ccIdentifier;
+    if (IsDigit(c)) k |= ccDigit;
+    if (IsOctalDigit(c)) k |= ccOctalDigit;
+    if (IsHexDigit(c)) k |= ccHexDigit;
+    if (IsBlank(c)) k |= ccBlank;
+    if (c < 128 || bytesAreCharacters) {
+      bool lineEnd = c == '\n' || c == '\r';
+      if (!lineEnd && c != '"' && c != '\'' && c != '\\') k |= ccQuoted;
+      if (!lineEnd) k |= ccLineComment;
+      if (!lineEnd && c != '*' && c != '/') k |= ccBlockComment;
+    }
+    classes[c] = k;
+  }
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> kByteClasses = MakeCharClasses(true);
+constexpr std::array<uint8_t, 256> kUtf8Classes = MakeCharClasses(false);
 
 // The characters that may follow a backslash in a literal.
 bool IsEscapeChar(int c) {
@@ -102,23 +143,17 @@ Scanner::Scanner(const wchar_t* fileName) {
 }
 
 Scanner::~Scanner() {
-  while (firstBlock_) {
-    HeapBlock* next = firstBlock_->next;
-    delete firstBlock_;
-    firstBlock_ = next;
-  }
-  delete[] tokenText_;
+  FreeBlocks(firstBlock_);
+  FreeBlocks(spareBlocks_);
   delete buffer_;
 }
 
 void Scanner::Init() {
+  classes_ = kByteClasses.data();
   EnterStartStates();
   EnterKeywords();
-  textCapacity_ = 128;
-  tokenText_ = new wchar_t[textCapacity_];
-  firstBlock_ = currentBlock_ = new HeapBlock;
-  currentBlock_->next = nullptr;
-  heapTop_ = currentBlock_->data;
+  firstBlock_ = currentBlock_ = AllocateBlock(kHeapBlockSize);
+  heapTop_ = currentBlock_->data();
   heapEnd_ = heapTop_ + kHeapBlockSize;
   line_ = 1;
   col_ = 0;
@@ -132,12 +167,13 @@ void Scanner::Init() {
     Buffer* bytes = buffer_;
     buffer_ = new UTF8Buffer(bytes);  // takes over window, positions and stream
     decodesUtf8_ = true;
+    classes_ = kUtf8Classes.data();
     delete bytes;
     col_ = 0;
     ReadChar();
   }
-  lastToken_ = peekToken_ = NewToken();
-  lastToken_->text = StoreText();  // textLength_ is 0: the empty text
+  BeginText();  // the placeholder has the empty text
+  lastToken_ = peekToken_ = NewToken(tkEOF, -1, -1, nullptr);
 }
 
 void Scanner::EnterStartStates() {
@@ -161,15 +197,18 @@ void Scanner::EnterKeywords() {
 
 // Line ends LF, CR LF and a lone CR count once each; a lone CR reads as LF, the
 // CR of a CR LF stays CR and the LF ends the line.
-void Scanner::ReadChar() {
+inline void Scanner::ReadChar() {
   if (pendingEols_ > 0) {
     ch_ = eol_;
     --pendingEols_;
     return;
   }
-  pos_ = buffer_->GetPos();
   ch_ = decodesUtf8_ ? buffer_->Read() : buffer_->ReadByte();
   if (col_ < INT_MAX) ++col_;
+  if (ch_ == '\r' || ch_ == '\n') EndLine();
+}
+
+void Scanner::EndLine() {
   if (ch_ == '\r' && buffer_->Peek() != '\n') ch_ = '\n';
   if (ch_ == '\n') {
     if (line_ < INT_MAX) ++line_;
@@ -177,18 +216,80 @@ void Scanner::ReadChar() {
   }
 }
 
-void Scanner::AppendChar() {
-  if (textLength_ >= kMaxTokenLength) ScannerFatal("--- Too long token value\n");
-  if (textLength_ + 1 >= textCapacity_) {
-    auto* bigger = new wchar_t[textCapacity_ * 2];
-    std::wmemcpy(bigger, tokenText_, textLength_);
-    delete[] tokenText_;
-    tokenText_ = bigger;
-    textCapacity_ *= 2;
-  }
-  tokenText_[textLength_++] = static_cast<wchar_t>(ch_ & 0xFFFF);
-  tokenText_[textLength_] = 0;
+inline bool Scanner::InClass(int c, unsigned charClass) const {
+  return static_cast<unsigned>(c) < 256 && (classes_[c] & charClass) != 0;
+}
+
+// The bytes of class `charClass` at the read position, at most `limit`: the
+// characters that ReadChar would return next, each moving one column on.
+inline int Scanner::RunLength(unsigned charClass, int limit) const {
+  if (pendingEols_ > 0) return 0;  // ReadChar returns line ends first
+  const unsigned char* bytes = buffer_->Ahead();
+  int n = std::min(buffer_->AheadLength(), limit);
+  int i = 0;
+  while (i < n && (classes_[bytes[i]] & charClass) != 0) ++i;
+  return i;
+}
+
+// Passes ch_ and the run of class `charClass` behind it, then reads the next
+// character: the same as ReadChar once for each of them.
+inline void Scanner::SkipRun(unsigned charClass) {
+  int n = RunLength(charClass, INT_MAX);
+  buffer_->Skip(n);
+  col_ = SaturatingAdd(col_, n);
   ReadChar();
+}
+
+// The text of the token being built grows in place, in the current heap block
+// behind room for its Token; NewToken puts the Token in front of it.
+void Scanner::BeginText() {
+  if (static_cast<size_t>(heapEnd_ - heapTop_) < kTokenBytes + 2 * sizeof(wchar_t))
+    NewHeapBlock(kHeapBlockSize);
+  textLength_ = 0;
+  tokenText_ = reinterpret_cast<wchar_t*>(heapTop_ + kTokenBytes);
+}
+
+// Room in the block for the Token, `length` characters and the terminator.
+inline void Scanner::ReserveText(int length) {
+  if (kTokenBytes + (length + 1) * sizeof(wchar_t) > static_cast<size_t>(heapEnd_ - heapTop_))
+    MoveTextToNewBlock(length);
+}
+
+// Moves the text to a new block with room for `length` characters: one of
+// the usual size when it has the room, else one that holds the longest text.
+void Scanner::MoveTextToNewBlock(int length) {
+  const wchar_t* text = tokenText_;
+  int textLength = textLength_;
+  bool large = kTokenBytes + (length + 1) * sizeof(wchar_t) > kHeapBlockSize;
+  NewHeapBlock(large ? kLargeBlockSize : kHeapBlockSize);  // keeps the current block
+  BeginText();
+  std::wmemcpy(tokenText_, text, textLength);
+  textLength_ = textLength;
+}
+
+inline void Scanner::AppendChar() {
+  if (textLength_ >= kMaxTokenLength) ScannerFatal("--- Too long token value\n");
+  ReserveText(textLength_ + 1);
+  tokenText_[textLength_++] = static_cast<wchar_t>(ch_ & 0xFFFF);
+  ReadChar();
+}
+
+// Appends ch_ and the run of class `charClass` behind it, as far as the
+// longest token text allows: the same as AppendChar once for each of them.
+inline void Scanner::AppendRun(unsigned charClass) {
+  int n = textLength_ < kMaxTokenLength ? RunLength(charClass, kMaxTokenLength - textLength_ - 1) : 0;
+  if (n == 0) return AppendChar();
+  ReserveText(textLength_ + 1 + n);
+  tokenText_[textLength_++] = static_cast<wchar_t>(ch_ & 0xFFFF);
+  const unsigned char* bytes = buffer_->Ahead();
+  for (int i = 0; i < n; ++i) tokenText_[textLength_++] = bytes[i];
+  buffer_->Skip(n);
+  col_ = SaturatingAdd(col_, n);
+  ReadChar();
+}
+
+void Scanner::AppendWhile(unsigned charClass) {
+  while (InClass(ch_, charClass)) AppendRun(charClass);
 }
 
 bool Scanner::Accept(int c) {
@@ -202,27 +303,25 @@ bool Scanner::Accept(int c) {
 // "//" up to and including the line feed. The lines passed come back as
 // pending line ends, so the comment counts as white space.
 bool Scanner::LineComment() {
-  int position = pos_, line = line_, col = col_;
+  int position = SlashPosition(), line = line_, col = col_;
   ReadChar();
   if (ch_ != '/') {
     RestoreSlash(position, line, col);
     return false;
   }
-  for (;;) {
-    ReadChar();
-    if (ch_ == '\n') {
-      pendingEols_ = line_ - line;
-      ReadChar();
-      return true;
-    }
-    if (ch_ == EndOfFile) return false;
-  }
+  do {
+    SkipRun(ccLineComment);
+  } while (ch_ != '\n' && ch_ != EndOfFile);
+  if (ch_ == EndOfFile) return false;
+  pendingEols_ = line_ - line;
+  ReadChar();
+  return true;
 }
 
 // "/*" to the matching "*/"; comments nest. Unterminated, it runs to the end
 // of the file.
 bool Scanner::BlockComment() {
-  int level = 1, position = pos_, line = line_, col = col_;
+  int level = 1, position = SlashPosition(), line = line_, col = col_;
   ReadChar();
   if (ch_ != '*') {
     RestoreSlash(position, line, col);
@@ -249,10 +348,14 @@ bool Scanner::BlockComment() {
     } else if (ch_ == EndOfFile) {
       return false;
     } else {
-      ReadChar();
+      SkipRun(ccBlockComment);
     }
   }
 }
+
+// The buffer position of ch_, a slash: a character of one byte that ReadChar
+// has just read.
+int Scanner::SlashPosition() const { return buffer_->GetPos() - 1; }
 
 // Not a comment: read the slash again and put line and column back.
 void Scanner::RestoreSlash(int position, int line, int col) {
@@ -264,7 +367,7 @@ void Scanner::RestoreSlash(int position, int line, int col) {
 
 void Scanner::SkipBlanksAndComments() {
   for (;;) {
-    while (ch_ == ' ' || ch_ == '\t' || ch_ == '\n' || ch_ == '\r') ReadChar();
+    while (ch_ == ' ' || ch_ == '\t' || ch_ == '\n' || ch_ == '\r') SkipRun(ccBlank);
     if (ch_ == '/' && LineComment()) continue;
     if (ch_ == '/' && BlockComment()) continue;
     return;
@@ -275,17 +378,13 @@ void Scanner::SkipBlanksAndComments() {
 
 Token* Scanner::NextToken() {
   SkipBlanksAndComments();
-  token_ = NewToken();
-  token_->col = col_;
-  token_->line = line_;
-  token_->file = fileName_;
+  int col = col_, line = line_;
   int state = startStates_.state(ch_);
   int first = ch_;
-  textLength_ = 0;
+  BeginText();
   AppendChar();
-  token_->kind = RunAutomaton(state, first);
-  token_->text = StoreText();
-  return token_;
+  int kind = RunAutomaton(state, first);
+  return NewToken(kind, col, line, fileName_);
 }
 
 int Scanner::RunAutomaton(int state, int first) {
@@ -303,12 +402,12 @@ int Scanner::RunAutomaton(int state, int first) {
 }
 
 int Scanner::ScanIdentifier() {
-  while (IsLetter(ch_) || IsDigit(ch_) || ch_ == '_') AppendChar();
-  return keywords_.get(tokenText_, tkIdent);
+  AppendWhile(ccIdentifier);
+  return keywords_.get(tokenText_, textLength_, tkIdent);
 }
 
 int Scanner::ScanDecimal() {
-  while (IsDigit(ch_)) AppendChar();
+  AppendWhile(ccDigit);
   return ScanSuffix();
 }
 
@@ -316,9 +415,9 @@ int Scanner::ScanDecimal() {
 int Scanner::ScanLeadingZero() {
   if (Accept('x') || Accept('X')) {
     if (!IsHexDigit(ch_)) return unknownKind_;
-    while (IsHexDigit(ch_)) AppendChar();
+    AppendWhile(ccHexDigit);
   } else {
-    while (IsOctalDigit(ch_)) AppendChar();
+    AppendWhile(ccOctalDigit);
   }
   return ScanSuffix();
 }
@@ -347,7 +446,7 @@ int Scanner::ScanQuoted(int quote, int kind) {
     } else if (ch_ == '\n' || ch_ == '\r' || ch_ == EndOfFile) {
       return unknownKind_;
     } else {
-      AppendChar();
+      AppendRun(ccQuoted);
     }
   }
 }
@@ -406,30 +505,15 @@ int Scanner::ScanLineMarker() {
     if (!Accept(*p)) return unknownKind_;
   for (;;) {
     if (ch_ == EndOfFile) return unknownKind_;
-    bool lineEnd = ch_ == '\n';
-    AppendChar();
-    if (lineEnd) return tkLineMarker;
+    if (ch_ == '\n') {
+      AppendChar();
+      return tkLineMarker;
+    }
+    AppendRun(ccLineComment);
   }
 }
 
-// ---- token delivery ----
-
-Token* Scanner::Scan() {
-  if (!lastToken_->next) lastToken_->next = NextToken();
-  prevToken_ = lastToken_;
-  lastToken_ = peekToken_ = lastToken_->next;
-  return lastToken_;
-}
-
-Token* Scanner::Peek() {
-  do {
-    if (!peekToken_->next) peekToken_->next = NextToken();
-    peekToken_ = peekToken_->next;
-  } while (peekToken_->kind > maxKind_);
-  return peekToken_;
-}
-
-void Scanner::ResetLookahead() { peekToken_ = lastToken_; }
+// ---- line markers and file names ----
 
 // The marker's own line is that of its "#"; the line after it is to become
 // `lineNumber`. Every line counted since (by the scanner and by the tokens
@@ -461,31 +545,56 @@ void Scanner::AdoptFileName(const wchar_t* stableName) {
 
 // ---- heap blocks ----
 
-Token* Scanner::NewToken() { return new (HeapAlloc(sizeof(Token))) Token(); }
-
-wchar_t* Scanner::StoreText() {
-  auto* text = static_cast<wchar_t*>(HeapAlloc((textLength_ + 1) * sizeof(wchar_t)));
-  std::wmemcpy(text, tokenText_, textLength_);
-  text[textLength_] = 0;
-  return text;
+// The token of the text built since BeginText, in front of that text; the
+// block's free space starts behind them.
+Token* Scanner::NewToken(int kind, int col, int line, const wchar_t* file) {
+  tokenText_[textLength_] = 0;
+  unsigned char* piece = reinterpret_cast<unsigned char*>(tokenText_) - kTokenBytes;
+  size_t bytes = kTokenBytes + (textLength_ + 1) * sizeof(wchar_t);
+  heapTop_ = piece + ((bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1));
+  return new (piece) Token{kind, col, line, file, tokenText_, nullptr};
 }
 
-void* Scanner::HeapAlloc(size_t bytes) {
-  bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-  if (bytes > static_cast<size_t>(heapEnd_ - heapTop_)) NewHeapBlock();
-  void* p = heapTop_;
-  heapTop_ += bytes;
-  return p;
-}
-
-void Scanner::NewHeapBlock() {
+void Scanner::NewHeapBlock(size_t size) {
   FreeConsumedBlocks();
-  auto* block = new HeapBlock;
-  block->next = nullptr;
+  HeapBlock* block;
+  if (size == kHeapBlockSize && spareBlocks_) {
+    block = spareBlocks_;
+    spareBlocks_ = block->next;
+    --spareCount_;
+    block->next = nullptr;
+  } else {
+    block = AllocateBlock(size);
+  }
   currentBlock_->next = block;
   currentBlock_ = block;
-  heapTop_ = block->data;
-  heapEnd_ = heapTop_ + kHeapBlockSize;
+  heapTop_ = block->data();
+  heapEnd_ = heapTop_ + block->size;
+}
+
+Scanner::HeapBlock* Scanner::AllocateBlock(size_t size) {
+  void* memory = ::operator new(sizeof(HeapBlock) + size);
+  return new (memory) HeapBlock{nullptr, size};
+}
+
+void Scanner::FreeBlocks(HeapBlock* block) {
+  while (block) {
+    HeapBlock* next = block->next;
+    ::operator delete(block);
+    block = next;
+  }
+}
+
+// A consumed block of the usual size is kept for reuse while few are kept:
+// its memory is likely still in the caches.
+void Scanner::ReleaseBlock(HeapBlock* block) {
+  if (block->size == kHeapBlockSize && spareCount_ < kMaxSpareBlocks) {
+    block->next = spareBlocks_;
+    spareBlocks_ = block;
+    ++spareCount_;
+  } else {
+    ::operator delete(block);
+  }
 }
 
 // Frees the blocks that lie wholly before every token still in use: the last
@@ -497,14 +606,14 @@ void Scanner::FreeConsumedBlocks() {
   auto address = reinterpret_cast<uintptr_t>(oldest);
   HeapBlock* keep = firstBlock_;
   while (keep) {
-    auto start = reinterpret_cast<uintptr_t>(keep->data);
-    if (address >= start && address < start + kHeapBlockSize) break;
+    auto start = reinterpret_cast<uintptr_t>(keep->data());
+    if (address >= start && address < start + keep->size) break;
     keep = keep->next;
   }
   if (!keep) return;
   while (firstBlock_ != keep) {
     HeapBlock* next = firstBlock_->next;
-    delete firstBlock_;
+    ReleaseBlock(firstBlock_);
     firstBlock_ = next;
   }
 }

@@ -14,10 +14,17 @@ namespace Keelo {
 
 class Scanner {
  public:
-  // Bytes of one heap block for tokens and texts: room for the longest token
-  // text (32767 characters and the terminator).
+  // Tokens and their texts are carved from heap blocks of kHeapBlockSize
+  // bytes (16 KB with the block's header), small enough to stay in the
+  // processor's caches while they are reused; a text too long for one gets a
+  // block of kLargeBlockSize, the room for a token with the longest text
+  // (32767 characters and the terminator).
   static constexpr int kMaxTokenLength = 32767;
-  static constexpr size_t kHeapBlockSize = (kMaxTokenLength + 1) * sizeof(wchar_t);
+  static constexpr size_t kTokenBytes =
+      (sizeof(Token) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  static constexpr size_t kHeapBlockSize = 16384 - 2 * alignof(std::max_align_t);
+  static constexpr size_t kLargeBlockSize =
+      kTokenBytes + (kMaxTokenLength + 1) * sizeof(wchar_t);
 
   // Opens the file (the name's characters as Latin-1 bytes). A file that cannot
   // be opened, or an illegal byte order mark, ends the process. The scanner
@@ -28,12 +35,26 @@ class Scanner {
   Scanner& operator=(const Scanner&) = delete;
 
   // The next token (line markers included); it becomes the last delivered one.
-  Token* Scan();
+  Token* Scan() {
+    if (!lastToken_->next) lastToken_->next = NextToken();
+    prevToken_ = lastToken_;
+    lastToken_ = peekToken_ = lastToken_->next;
+    return lastToken_;
+  }
   // The next grammar token behind the look-ahead cursor, passing over line
   // markers; moves the cursor to it.
-  Token* Peek();
+  Token* Peek() {
+    do {
+      if (!peekToken_->next) peekToken_->next = NextToken();
+      peekToken_ = peekToken_->next;
+    } while (peekToken_->kind > maxKind_);
+    return peekToken_;
+  }
   // Sets the look-ahead cursor back to the last delivered token.
-  void ResetLookahead();
+  void ResetLookahead() { peekToken_ = lastToken_; }
+  // Sets the look-ahead cursor to a token already scanned behind the last
+  // delivered one, so that Peek goes on after it.
+  void ResumeLookahead(Token* at) { peekToken_ = at; }
   // Renumbers after a line marker: the line after the marker (the last
   // delivered token) becomes `lineNumber` of `fileName`, and the tokens already
   // scanned behind the marker move with it.
@@ -46,16 +67,29 @@ class Scanner {
   Token* LastToken() const { return lastToken_; }
 
  private:
-  struct HeapBlock {
-    alignas(std::max_align_t) unsigned char data[kHeapBlockSize];
+  // A block's header; its `size` bytes of data follow it.
+  struct alignas(std::max_align_t) HeapBlock {
     HeapBlock* next;
+    size_t size;
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(this + 1); }
   };
+  static constexpr int kMaxSpareBlocks = 2;
 
   void Init();
   void EnterStartStates();
   void EnterKeywords();
   void ReadChar();
+  void EndLine();
+  bool InClass(int c, unsigned charClass) const;
+  int RunLength(unsigned charClass, int limit) const;
+  void SkipRun(unsigned charClass);
+  void BeginText();
+  void ReserveText(int length);
+  void MoveTextToNewBlock(int length);
   void AppendChar();
+  void AppendRun(unsigned charClass);
+  void AppendWhile(unsigned charClass);
+  int SlashPosition() const;
   bool Accept(int c);
   bool LineComment();
   bool BlockComment();
@@ -71,14 +105,17 @@ class Scanner {
   int ScanPunctuation(int first);
   int ScanLineMarker();
 
-  void* HeapAlloc(size_t bytes);
-  void NewHeapBlock();
+  void NewHeapBlock(size_t size);
+  static HeapBlock* AllocateBlock(size_t size);
+  static void FreeBlocks(HeapBlock* block);
+  void ReleaseBlock(HeapBlock* block);
   void FreeConsumedBlocks();
-  Token* NewToken();
-  wchar_t* StoreText();
+  Token* NewToken(int kind, int col, int line, const wchar_t* file);
 
   HeapBlock* firstBlock_ = nullptr;
   HeapBlock* currentBlock_ = nullptr;
+  HeapBlock* spareBlocks_ = nullptr;  // freed blocks of kHeapBlockSize kept for reuse
+  int spareCount_ = 0;
   unsigned char* heapTop_ = nullptr;
   unsigned char* heapEnd_ = nullptr;
 
@@ -89,9 +126,7 @@ class Scanner {
   StartStates startStates_;
   KeywordMap keywords_;
 
-  Token* token_ = nullptr;       // the token being built
-  wchar_t* tokenText_ = nullptr;  // its growing text
-  int textCapacity_ = 0;
+  wchar_t* tokenText_ = nullptr;  // the growing text of the token being built, in the heap
   int textLength_ = 0;
 
   Token* lastToken_ = nullptr;   // last token delivered by Scan
@@ -99,13 +134,13 @@ class Scanner {
   Token* peekToken_ = nullptr;   // look-ahead cursor
 
   int ch_ = 0;          // current character
-  int pos_ = 0;         // buffer position of ch_
   int line_ = 1;
   int col_ = 0;
   int pendingEols_ = 0;
   const wchar_t* fileName_ = nullptr;
   Buffer* buffer_ = nullptr;
   bool decodesUtf8_ = false;  // buffer_ is a UTF8Buffer (the file began with a BOM)
+  const unsigned char* classes_ = nullptr;  // the classes of each byte, for bytes or for UTF-8
 };
 
 }  // namespace Keelo

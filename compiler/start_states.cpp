@@ -4,6 +4,7 @@ namespace Keelo {
 
 StartStates::StartStates() {
   for (Elem*& bucket : buckets_) bucket = nullptr;
+  for (int& state : direct_) state = 0;
 }
 
 StartStates::~StartStates() {
@@ -19,9 +20,11 @@ StartStates::~StartStates() {
 void StartStates::set(int key, int val) {
   Elem*& bucket = buckets_[key & (kBuckets - 1)];
   bucket = new Elem{key, val, bucket};
+  // The newest entry is in front of its list, so it is the one found.
+  if (static_cast<unsigned>(key) < kBuckets) direct_[key] = val;
 }
 
-int StartStates::state(int key) const {
+int StartStates::StateInLists(int key) const {
   for (Elem* e = buckets_[key & (kBuckets - 1)]; e; e = e->next)
     if (e->key == key) return e->val;
   return 0;

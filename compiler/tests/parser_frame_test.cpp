@@ -374,4 +374,37 @@ INSTANTIATE_TEST_SUITE_P(
         ResolverCase{PostIncDec, "(x", false},
         ResolverCase{PostIncDec, "++x", false}));
 
+// The resolvers of the assignment, conditional and logical levels share what
+// they walked from one look-ahead: whichever asks first and however far it
+// walked, each answer is the one of its own walk, and a Get starts afresh.
+TEST_F(FrameTest, ExpressionResolversShareTheirWalk) {
+  struct Step {
+    const wchar_t* at;  // the look-ahead's text
+    const char* order;  // the resolvers in the order asked: A, C, L
+    bool assignment, conditional, logical;
+  };
+  const Step steps[] = {
+      {L"a", "CAL", true, false, false},
+      {L"b", "LAC", false, true, false},
+      {L"c", "ACL", false, false, false},
+      {L"d", "CLA", false, false, true},
+      {L"e", "LCA", false, false, false},
+      {L"f", "ALC", true, false, true},
+      {L"g", "CA", false, true, false},
+  };
+  Open("a = b ? c : d || e;\n"
+       "f(x = 1) || y = 2;\n"
+       "g[i ? 1 : 2] ? h : k;\n");
+  for (const Step& step : steps) {
+    GetTo(step.at);
+    for (const char* r = step.order; *r; ++r) {
+      switch (*r) {
+        case 'A': EXPECT_EQ(parser_.IsAssignment(), step.assignment) << *r << " at " << static_cast<char>(step.at[0]); break;
+        case 'C': EXPECT_EQ(parser_.IsConditional(), step.conditional) << *r << " at " << static_cast<char>(step.at[0]); break;
+        case 'L': EXPECT_EQ(parser_.LogicalOperatorAhead(), step.logical) << *r << " at " << static_cast<char>(step.at[0]); break;
+      }
+    }
+  }
+}
+
 }  // namespace

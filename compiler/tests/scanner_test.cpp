@@ -304,13 +304,18 @@ TEST_F(ScannerTest, BlankLineAfterMarkerKeepsNumbering) {
   }
 }
 
-// Tokens are carved from heap blocks that are freed behind the scanner; the
-// token delivered before the last one (the parser's last consumed token) must
-// survive look-ahead that fills several blocks.
+// Tokens are carved from heap blocks that are freed (or kept for reuse)
+// behind the scanner; the token delivered before the last one (the parser's
+// last consumed token) must survive look-ahead that fills several blocks.
 TEST_F(ScannerTest, ConsumedTokenSurvivesLongLookahead) {
   // Long names: a heap block holds only a few tokens, so the consumed token
-  // and the current one often lie in different blocks.
-  auto name = [](int i) { return std::wstring(9000, L'n') + std::to_wstring(i); };
+  // and the current one often lie in different blocks. Names of mixed lengths
+  // begin anywhere in a block, and the longer ones outgrow a usual block and
+  // move on to a larger one, once or twice.
+  auto name = [](int i) {
+    static const int kLengths[] = {9000, 1, 40, 3000, 5000, 200, 9000, 4070};
+    return std::wstring(kLengths[i % 8], L'n') + std::to_wstring(i);
+  };
   const int count = 60;
   std::string source;
   for (int i = 0; i < count; ++i) source += " " + pelmora::NarrowAnsi(name(i));
@@ -336,6 +341,28 @@ TEST(KeywordMapTest, HashStaysInRangeForAnyText) {
   EXPECT_EQ(map.get(wide.c_str(), 1), 5);
   EXPECT_EQ(map.get(L"whilst", 1), 1);
   EXPECT_EQ(Keelo::KeywordMap::Hash(L"ab"), (97u * 7u) ^ 98u);
+}
+
+// The scanner looks up the first `length` characters of its text, which has
+// no terminator there: a key is found by its length only, never by a prefix
+// or by a text that differs inside.
+TEST(KeywordMapTest, LooksUpTextByLength) {
+  Keelo::KeywordMap map;
+  map.set(L"do", 67);
+  map.set(L"int", 61);
+  map.set(L"__attribute__", 83);
+  struct Row {
+    const wchar_t* text;
+    int length;
+    int value;
+  } rows[] = {
+      {L"do", 2, 67},   {L"double", 2, 67}, {L"int", 3, 61},    {L"intx", 3, 61},
+      {L"double", 6, 0}, {L"dxo", 3, 0},    {L"it", 2, 0},      {L"d", 1, 0},
+      {L"__attribute__", 13, 83},          {L"__attributx_", 13, 0},
+      {L"\xE9nt", 3, 0}, {L"in\xFFFF", 3, 0}, {L"", 0, 0},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(map.get(row.text, row.length, 0), row.value) << "row " << (&row - rows);
 }
 
 // The 32-bit integer reads of wide text: the target's long has 32 bits, so
