@@ -191,7 +191,7 @@ int Merge_Link(const char* path) {
     PrintFileFailure("cannot create file", "");
     return -192;
   }
-  std::FILE* file = Parser::OpenOutputFile(path);
+  std::FILE* file = Parser::CreateOutputFile(path);
   if (!file) {
     PrintFileFailure("cannot create file", path);
     return -192;
@@ -201,7 +201,7 @@ int Merge_Link(const char* path) {
   const Keelo::Generator& image = *p.imageGen;
   bool written = std::fwrite(image.code.data(), 1, image.length, file) ==
                      static_cast<size_t>(image.length) &&
-                 Parser::CutOutputFile(file);
+                 std::fflush(file) == 0;
   bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     PrintFileFailure("cannot write file", path);

@@ -142,7 +142,7 @@ void Parser::BuildLink() {
   if (debugFile) {
     initGen->WriteDebugLines(debugFile, 3);
     codeGen->WriteDebugLines(debugFile, 0);
-    CutOutputFile(debugFile);
+    std::fflush(debugFile);
   }
 }
 

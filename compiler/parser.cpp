@@ -2,7 +2,6 @@
 // interned file names and the diagnostics at the current token.
 #include "compiler/parser.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,33 +60,17 @@ void Parser::InitState(bool link) {
   imageGen = std::make_unique<Generator>(this);
   InitStartupCode();
   // Written in binary: the debug-line text carries its own CR LF line ends.
-  if (!debugFile) debugFile = OpenOutputFile("output.kdbg");
+  if (!debugFile) debugFile = CreateOutputFile("output.kdbg");
 }
 
-std::FILE* Parser::OpenOutputFile(const char* path) {
-  int fd = ::open(path, O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (!file) ::close(fd);
-  return file;
-}
-
-bool Parser::CutOutputFile(std::FILE* file) {
-  if (std::fflush(file) != 0) return false;
-  // Only a regular file has a length to cut; devices and pipes take the
-  // bytes as they come.
+std::FILE* Parser::CreateOutputFile(const char* path) {
   struct stat info;
-  int fd = ::fileno(file);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return true;
-  off_t end = ::ftello(file);
-  return end >= 0 && (info.st_size == end || ::ftruncate(fd, end) == 0);
+  if (::lstat(path, &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path);
+  return std::fopen(path, "wb");
 }
 
 void Parser::CloseDebugFile() {
   if (!debugFile) return;
-  // The link ends the file after its text; without a link nothing was
-  // written, and nothing of an old file may stay.
-  if (::ftello(debugFile) == 0) CutOutputFile(debugFile);
   std::fclose(debugFile);
   debugFile = nullptr;
 }

@@ -64,15 +64,14 @@ class Parser {
   void KeepLastToken();
   // Releases the scanner of the file being compiled, if any.
   void ReleaseScanner();
-  // Output files (the debug lines, the image) are written over in place:
-  // OpenOutputFile opens one for writing as raw bytes, creating it when
-  // missing, without emptying it; CutOutputFile flushes it and ends it where
-  // writing stands (false when either fails). The file ends up as emptying it
-  // on opening would leave it, without the cost some filesystems charge for
-  // freeing its old blocks and writing it back when it is closed.
-  static std::FILE* OpenOutputFile(const char* path);
-  static bool CutOutputFile(std::FILE* file);
-  // Closes the debug-line file, emptied when no link wrote it.
+  // Opens an output file (the debug lines, the image) for writing as raw
+  // bytes, as a new file: an old regular file of that name is removed first
+  // rather than emptied. Emptying a file whose last contents are still on
+  // their way to the disk makes ext4 force them out when the new file is
+  // closed, which costs more than writing it. A device, a pipe or a link is
+  // opened as it is.
+  static std::FILE* CreateOutputFile(const char* path);
+  // Closes the debug-line file, if open.
   void CloseDebugFile();
   // Diagnostics at the last consumed token: Error prints, counts and throws;
   // Warning prints unless its number is suppressedWarning.

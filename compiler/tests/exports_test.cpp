@@ -113,9 +113,10 @@ TEST_F(ExportsTest, DebugLineFileOnlyInLinkMode) {
   EXPECT_EQ(Read("output.kdbg"), "");  // no link: it stays empty
 }
 
-// The image and the debug-line file are written over the files of an earlier
-// build: nothing of longer old contents stays behind, and a build that does
-// not link leaves the debug-line file empty.
+// The image and the debug-line file replace the files of an earlier build:
+// nothing of longer old contents stays behind, and a build that does not link
+// leaves the debug-line file empty. An old regular file is replaced; a link
+// is written through and a device is written to, never removed.
 TEST_F(ExportsTest, OutputFilesReplaceLongerOldOnes) {
   Write("a.c", kGood);
   ASSERT_EQ(BuildProgram({"a.c"}).link, 0);
@@ -149,6 +150,19 @@ TEST_F(ExportsTest, OutputFilesReplaceLongerOldOnes) {
   ASSERT_EQ(Merge_Link("output.kdbg"), 0);
   EXPECT_EQ(Compile_Exit(), 0);
   EXPECT_EQ(ReadBytes("output.kdbg"), image);
+
+  Write("target.kobj", stale);
+  std::filesystem::create_symlink("target.kobj", "link.kobj");
+  for (const char* path : {"link.kobj", "/dev/null"}) {
+    ASSERT_EQ(Compile_Init(1), 0);
+    ASSERT_EQ(Compile_File("a.c"), 0);
+    ASSERT_EQ(Merge_Start(), 0);
+    EXPECT_EQ(Merge_Link(path), 0) << path;
+    EXPECT_EQ(Compile_Exit(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink("link.kobj"));
+  EXPECT_EQ(ReadBytes("target.kobj"), image);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(ExportsTest, FarSymbolsHandedOutInOrderIntoBuffersOfAnySize) {
