@@ -4,9 +4,9 @@
 //
 //   compile_bench [--functions N] [--runs N] [--tcc PATH] [--keep FOLDER]
 //
-// Each side gets the same source on the same machine; the best of the runs
-// counts (after one warm-up run each), by wall-clock time and by processor
-// time (user + system; steadier on a busy machine). The compiler is called through its
+// Each side gets the same source on the same machine, the runs of both taking
+// turns; the best of the runs counts (after one warm-up round), by wall-clock
+// time and by processor time (user + system; steadier on a busy machine). The compiler is called through its
 // exported functions as the driver calls them (Compile_Init in link mode,
 // Compile_File, Merge_Start, Merge_Link, Compile_Exit), so the time includes
 // writing the program image and output.kdbg. tcc runs as a child process
@@ -95,16 +95,24 @@ double ProcessCpuSeconds() {
 
 double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
 
-// The best wall-clock and the best processor time of `runs` runs after one
-// warm-up run; nullopt when a run fails.
-std::optional<Timing> BestTime(int runs, const std::function<std::optional<Timing>()>& once) {
-  if (!once()) return std::nullopt;
-  Timing best{1e30, 1e30};
-  for (int i = 0; i < runs; ++i) {
-    std::optional<Timing> t = once();
-    if (!t) return std::nullopt;
-    best.wall = std::min(best.wall, t->wall);
-    best.cpu = std::min(best.cpu, t->cpu);
+// The best wall-clock and the best processor time of each contender over
+// `runs` rounds, after one warm-up round. A round runs every contender once,
+// in turn, so that a machine whose load changes during the benchmark weighs
+// on all of them alike. A contender whose run fails is dropped (nullopt).
+using Run = std::function<std::optional<Timing>()>;
+std::vector<std::optional<Timing>> BestTimes(int runs, const std::vector<Run>& contenders) {
+  std::vector<std::optional<Timing>> best(contenders.size(), Timing{1e30, 1e30});
+  for (int round = 0; round <= runs; ++round) {
+    for (size_t i = 0; i < contenders.size(); ++i) {
+      if (!best[i]) continue;
+      std::optional<Timing> t = contenders[i]();
+      if (!t) {
+        best[i] = std::nullopt;
+      } else if (round > 0) {
+        best[i]->wall = std::min(best[i]->wall, t->wall);
+        best[i]->cpu = std::min(best[i]->cpu, t->cpu);
+      }
+    }
   }
   return best;
 }
@@ -166,17 +174,18 @@ int main(int argc, char** argv) {
 
   std::printf("program: %d functions, %ld lines, %zu bytes\n", options.functions, lines, text.size());
   std::fflush(stdout);
-  std::optional<Timing> ours = BestTime(options.runs, [&] { return BuildWithTolvane(source, image); });
-  std::error_code ignored;
-  if (ours) std::printf("program image: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(image, ignored)));
-  std::optional<Timing> tcc = BestTime(options.runs, [&] {
-    return RunProgram({options.tcc, "-c", source, "-o", (work / "program.o").string()});
-  });
   const std::string empty = (work / "empty.c").string();
   std::ofstream(empty, std::ios::binary).flush();
-  std::optional<Timing> tccStart = BestTime(options.runs, [&] {
-    return RunProgram({options.tcc, "-c", empty, "-o", (work / "empty.o").string()});
-  });
+  std::vector<std::optional<Timing>> best = BestTimes(
+      options.runs,
+      {[&] { return BuildWithTolvane(source, image); },
+       [&] { return RunProgram({options.tcc, "-c", source, "-o", (work / "program.o").string()}); },
+       [&] { return RunProgram({options.tcc, "-c", empty, "-o", (work / "empty.o").string()}); }});
+  const std::optional<Timing>& ours = best[0];
+  const std::optional<Timing>& tcc = best[1];
+  const std::optional<Timing>& tccStart = best[2];
+  std::error_code ignored;
+  if (ours) std::printf("program image: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(image, ignored)));
   // Start-up is taken off processor time only: the difference of two best
   // wall-clock times on a busy machine says little.
   std::optional<double> tccCompileCpu;
