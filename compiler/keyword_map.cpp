@@ -1,7 +1,6 @@
 #include "compiler/keyword_map.h"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "compiler/token.h"
 
@@ -26,6 +25,18 @@ KeywordMap::~KeywordMap() {
   }
 }
 
+namespace {
+
+// Compares the few characters of a keyword in place: cheaper than a library
+// call for texts this short.
+bool SameCharacters(const wchar_t* a, const wchar_t* b, int length) {
+  for (int i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 uint32_t KeywordMap::Hash(const wchar_t* key) { return Hash(key, WideLength(key)); }
 
 uint32_t KeywordMap::Hash(const wchar_t* key, int length) {
@@ -45,16 +56,17 @@ void KeywordMap::set(const wchar_t* key, int value) {
     minLength_ = std::min(minLength_, bucket->length);
     maxLength_ = std::max(maxLength_, bucket->length);
   }
+  if (bucket->length > 0 && bucket->length < kIndexedLengths && static_cast<uint32_t>(key[0]) < 128)
+    lengthsByFirst_[key[0]] |= uint32_t{1} << bucket->length;
 }
 
 int KeywordMap::get(const wchar_t* key, int def) const {
   return key ? get(key, WideLength(key), def) : def;
 }
 
-int KeywordMap::get(const wchar_t* key, int length, int def) const {
-  if (length < minLength_ || length > maxLength_) return def;
+int KeywordMap::FindInBuckets(const wchar_t* key, int length, int def) const {
   for (Elem* e = buckets_[Hash(key, length) % kBuckets]; e; e = e->next)
-    if (e->length == length && std::wmemcmp(e->key, key, length) == 0) return e->value;
+    if (e->length == length && SameCharacters(e->key, key, length)) return e->value;
   return def;
 }
 

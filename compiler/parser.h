@@ -4,6 +4,7 @@
 // declarations below names the file that defines it.
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -14,6 +15,7 @@
 #include "compiler/error_manager.h"
 #include "compiler/generator.h"
 #include "compiler/safeptr.h"
+#include "compiler/scanner.h"
 #include "compiler/stack_value.h"
 #include "compiler/token.h"
 
@@ -117,10 +119,32 @@ class Parser {
     kSymbolSets = 15,
   };
   // Consumes one token: t becomes the look-ahead and the look-ahead the next
-  // grammar token; line markers on the way are applied.
-  void Get();
+  // grammar token; line markers on the way are applied. Inline, as every
+  // production calls it for nearly every token.
+  void Get() {
+    ReadToken();
+    if (lookahead->kind > lastTerminal) return ApplyLineMarkers();
+    CountGrammarToken();
+  }
   // Get when the look-ahead has this kind, else the "expected" syntax error.
-  void Expect(int kind);
+  void Expect(int kind) {
+    if (lookahead->kind == kind)
+      Get();
+    else
+      SyntaxError(kind);
+  }
+  // The steps of Get: the scanner's next token into the look-ahead; the
+  // error distance counting a grammar token; the rest of Get when the
+  // look-ahead is a line marker.
+  void ReadToken() {
+    t = lookahead;
+    lookahead = scanner->Scan();
+    ++tokensRead;
+  }
+  void CountGrammarToken() {
+    if (errorDistance < INT_MAX) ++errorDistance;
+  }
+  void ApplyLineMarkers();
   // Reports syntax error n (printed as S(n+1)) at the look-ahead and throws.
   void SyntaxError(int n);
   // A set of token kinds (0-85), one bit each.

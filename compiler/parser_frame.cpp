@@ -85,32 +85,82 @@ const wchar_t* SkipBlanks(const wchar_t* p, bool blanks) {
   return p;
 }
 
+// Whether the token cuts a group opened by `open` short.
+bool CutsGroup(int kind, int open) {
+  return kind == tkEOF ||
+         (open != tkOpenBrace &&
+          (kind == tkSemicolon || kind == tkOpenBrace || kind == tkClosedBrace));
+}
+
+// The same walk from a cursor that is not on an `open` token, recording nothing.
+Token* WalkUnrecordedGroup(Scanner& scanner, int open, int close) {
+  for (int depth = 1;;) {
+    Token* tk = scanner.Peek();
+    if (tk->kind == open) {
+      ++depth;
+    } else if (tk->kind == close) {
+      if (--depth == 0) return tk;
+    } else if (CutsGroup(tk->kind, open)) {
+      return tk;
+    }
+  }
+}
+
+// Gives every group still entered, from `innermost` out to `outermost`, the
+// token where they end; the groups entered are chained through groupEnd.
+void EndEnteredGroups(Token* innermost, Token* outermost, Token* end) {
+  for (Token* group = innermost; group;) {
+    Token* enclosing = group->groupEnd;
+    group->groupEnd = end;
+    if (group == outermost) return;
+    group = enclosing;
+  }
+}
+
+// Peeks from the token at the scanner's cursor (`outermost`, an `open` token)
+// to the token where its group ends and returns that token. Each group entered
+// on the way records its end, and a group whose end is known is passed at once.
+Token* WalkGroup(Scanner& scanner, int open, int close, Token* outermost) {
+  Token* innermost = outermost;  // the groups entered, chained through groupEnd
+  outermost->groupEnd = nullptr;
+  for (;;) {
+    Token* tk = scanner.Peek();
+    int kind = tk->kind;
+    if (kind == open) {
+      if (Token* end = tk->groupEnd) {
+        scanner.ResumeLookahead(end);
+        if (end->kind == close) continue;
+        EndEnteredGroups(innermost, outermost, end);
+        return end;
+      }
+      tk->groupEnd = innermost;
+      innermost = tk;
+    } else if (kind == close) {
+      Token* group = innermost;
+      innermost = group->groupEnd;
+      group->groupEnd = tk;
+      if (group == outermost) return tk;
+    } else if (CutsGroup(kind, open)) {
+      EndEnteredGroups(innermost, outermost, tk);
+      return tk;
+    }
+  }
+}
+
 }  // namespace
 
 // ---- token reading ----
 
-void Parser::Get() {
-  for (;;) {
-    t = lookahead;
-    lookahead = scanner->Scan();
-    ++tokensRead;
-    if (lookahead->kind <= lastTerminal) {
-      if (errorDistance < INT_MAX) ++errorDistance;
-      return;
-    }
+void Parser::ApplyLineMarkers() {
+  do {
     ParseLineDirective(lookahead->text);
     // Keep a private copy of the token consumed before the marker, so that
     // diagnostics referring to it stay valid.
     KeepLastToken();
     lookahead = t;
-  }
-}
-
-void Parser::Expect(int kind) {
-  if (lookahead->kind == kind)
-    Get();
-  else
-    SyntaxError(kind);
+    ReadToken();
+  } while (lookahead->kind > lastTerminal);
+  CountGrammarToken();
 }
 
 // A reported syntax error ends the parse of the file; below the error distance
@@ -179,22 +229,14 @@ bool Parser::NamesTypeObject(const Token* token) const {
 
 // Skipping a group: the nesting count of `open` and `close` returns to zero.
 // End of file cuts any group; a parenthesis or bracket group is also cut by a
-// semicolon or a brace.
+// semicolon or a brace. A group's end, once found, is kept in its opening
+// token, as the resolvers skip the same groups again and again.
 bool Parser::SkipGroup(int open, int close) {
-  for (int depth = 1; depth > 0;) {
-    int kind = scanner->Peek()->kind;
-    if (kind == open) {
-      ++depth;
-    } else if (kind == close) {
-      --depth;
-    } else if (kind == tkEOF) {
-      return false;
-    } else if (open != tkOpenBrace &&
-               (kind == tkSemicolon || kind == tkOpenBrace || kind == tkClosedBrace)) {
-      return false;
-    }
-  }
-  return true;
+  Token* start = scanner->LookaheadCursor();
+  if (start->kind != open) return WalkUnrecordedGroup(*scanner, open, close)->kind == close;
+  if (!start->groupEnd) return WalkGroup(*scanner, open, close, start)->kind == close;
+  scanner->ResumeLookahead(start->groupEnd);
+  return start->groupEnd->kind == close;
 }
 
 // Each token is examined in order: `decides` first, then the end of the

@@ -377,7 +377,10 @@ void Scanner::SkipBlanksAndComments() {
 // ---- tokens ----
 
 Token* Scanner::NextToken() {
-  SkipBlanksAndComments();
+  if (ch_ <= ' ' || ch_ == '/') {  // nothing to skip before other characters
+    if (ch_ == ' ') ReadChar();      // the commonest gap: one blank
+    if (ch_ <= ' ' || ch_ == '/') SkipBlanksAndComments();
+  }
   int col = col_, line = line_;
   int state = startStates_.state(ch_);
   int first = ch_;
@@ -387,7 +390,7 @@ Token* Scanner::NextToken() {
   return NewToken(kind, col, line, fileName_);
 }
 
-int Scanner::RunAutomaton(int state, int first) {
+inline int Scanner::RunAutomaton(int state, int first) {
   switch (state) {
     case stEndOfFile: return eofKind_;
     case stIdentifier: return ScanIdentifier();
@@ -401,7 +404,7 @@ int Scanner::RunAutomaton(int state, int first) {
   }
 }
 
-int Scanner::ScanIdentifier() {
+inline int Scanner::ScanIdentifier() {
   AppendWhile(ccIdentifier);
   return keywords_.get(tokenText_, textLength_, tkIdent);
 }

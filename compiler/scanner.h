@@ -55,6 +55,9 @@ class Scanner {
   // Sets the look-ahead cursor to a token already scanned behind the last
   // delivered one, so that Peek goes on after it.
   void ResumeLookahead(Token* at) { peekToken_ = at; }
+  // The token that Peek returned last (the last delivered one after
+  // ResetLookahead).
+  Token* LookaheadCursor() const { return peekToken_; }
   // Renumbers after a line marker: the line after the marker (the last
   // delivered token) becomes `lineNumber` of `fileName`, and the tokens already
   // scanned behind the marker move with it.

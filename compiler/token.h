@@ -120,6 +120,11 @@ struct Token {
   const wchar_t* file = nullptr;  // source file name (not owned)
   wchar_t* text = nullptr;        // the characters, zero terminated
   Token* next = nullptr;          // the next token already scanned
+  // Where a look-ahead walk over the group that this token opens stopped:
+  // at the closing token, or at the token that cut the group short. Set by
+  // the parser's look-ahead, so that a group is walked once however often it
+  // is skipped.
+  Token* groupEnd = nullptr;
 };
 
 // Small wide-text operations of the front end.

@@ -407,4 +407,34 @@ TEST_F(FrameTest, ExpressionResolversShareTheirWalk) {
   }
 }
 
+// A walk over a group keeps where the group and the groups inside it end;
+// later questions from the same or from inner tokens, whole groups or groups
+// cut short by a semicolon, get the answers of a fresh walk.
+TEST_F(FrameTest, GroupEndsFoundOnceServeLaterWalks) {
+  struct Step {
+    const wchar_t* at;  // the look-ahead's text
+    bool postIncDec, assignment;
+  };
+  const Step steps[] = {
+      {L"f", true, false},  {L"g", true, false},  {L"h", false, false},
+      {L"x", false, false}, {L"y", false, false}, {L"k", false, false},
+      {L"m", false, false}, {L"n", false, false}, {L"(", true, true},
+      {L"u", false, false}, {L"v", false, false},
+  };
+  Open("f(g(h(x))++, y)++;\n"
+       "k(m(n ; 1)++;\n"
+       "(u[(v)])++ = 1;\n");
+  bool postIncDecFirst = true;
+  for (const Step& step : steps) {
+    GetTo(step.at);
+    const char at = static_cast<char>(step.at[0]);
+    if (postIncDecFirst) {
+      EXPECT_EQ(parser_.IsPostIncDec(), step.postIncDec) << "at " << at;
+    }
+    EXPECT_EQ(parser_.IsAssignment(), step.assignment) << "at " << at;
+    EXPECT_EQ(parser_.IsPostIncDec(), step.postIncDec) << "again at " << at;
+    postIncDecFirst = !postIncDecFirst;
+  }
+}
+
 }  // namespace
