@@ -177,8 +177,7 @@ void Parser::ToAbsoluteAddress(int offset, const StrongRef<Object>& o) {
   codeGen->EmitOpAddress(op, o, offset);
 }
 
-void Parser::ToInitAbsoluteAddress(int offset, const WeakRef<Object>& obj) {
-  StrongRef<Object> o = obj.Lock();
+void Parser::ToInitAbsoluteAddress(int offset, const StrongRef<Object>& o) {
   PARSER_CHECK_TEXT(o, "obj");
   if (IsGlobalVariable(o)) {
     initGen->EmitOpAddress(o->type && o->type->isFar ? vm::FADDR : vm::GADDR, o, offset);
@@ -197,9 +196,8 @@ void Parser::SetAddr(const StrongRef<Object>& o, int address) {
   PARSER_CHECK_TEXT(o, "obj");
   if (o->address >= 0) PARSER_CHECK(("object already defined",false));
   o->address = address;
-  const WeakRef<Object> obj(o);
-  codeGen->ResolveReferences(obj);
-  initGen->ResolveReferences(obj);
+  codeGen->ResolveReferences(o);
+  initGen->ResolveReferences(o);
 }
 
 // ---- values ----

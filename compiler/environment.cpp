@@ -102,7 +102,12 @@ void Environment::CloseScope(bool memberList) {
   CHECK(topScope);
   StrongRef<Scope> closing = std::move(topScope);  // alive until the end of the close
   int closedDepth = depth;
-  topScope = closing->parent;
+  // A scope that nothing else holds goes with this close: its pointer to
+  // the parent moves over instead of being copied and released.
+  if (closing.StrongCount() == 1)
+    topScope = std::move(closing->parent);
+  else
+    topScope = closing->parent;
   closing->highWater = std::max(closing->highWater, closing->dataSize);
   if (closedDepth != -1 && closedDepth != 1 && !memberList && topScope) {
     if (closedDepth == 0)

@@ -373,6 +373,17 @@ void Generator::DropSitesOf(const Object* object) {
 }
 
 void Generator::AddReference(int site, const WeakRef<Object>& object) {
+  AddReferenceOfRef(site, object);
+}
+
+// A strong pointer is taken as it is: no weak pointer is made unless the
+// object gets a new entry.
+void Generator::AddReference(int site, const StrongRef<Object>& object) {
+  AddReferenceOfRef(site, object);
+}
+
+template <class Ref>
+void Generator::AddReferenceOfRef(int site, const Ref& object) {
   const Object* key = object.get();
   CHECK(key != nullptr);
   auto [it, fresh] = references_.try_emplace(key);

@@ -133,6 +133,7 @@ class Generator {
 
   // ---- pending references ----
   void AddReference(int site, const WeakRef<Object>& object);
+  void AddReference(int site, const StrongRef<Object>& object);
   void AddRelocation(int site);
   bool HasReferences(const WeakRef<Object>& object) const;
   void ResolveReferences(const WeakRef<Object>& object);
@@ -265,6 +266,8 @@ class Generator {
   void EmitAddressOfRef(const Ref& object, int displacement);
   template <class Ref>
   void ResolveReferencesOfRef(const Ref& object);
+  template <class Ref>
+  void AddReferenceOfRef(int site, const Ref& object);
   void RecordJump(int site, bool table);
   void ApplyReshape(const Reshape& r);
   // Moves the offsets of one ascending table as `r` moves the code; a

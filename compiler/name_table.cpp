@@ -1,7 +1,5 @@
 #include "compiler/name_table.h"
 
-#include <cwchar>
-
 namespace Keelo {
 
 // FNV-1a over the characters: short identifiers hash in a few steps.
@@ -17,7 +15,7 @@ size_t NameTable::Probe(std::wstring_view name, uint32_t hash) const {
     const Slot& slot = slots_[i];
     if (!slot.text) return i;
     if (slot.hash == hash && slot.length == name.size() &&
-        std::wmemcmp(slot.text, name.data(), name.size()) == 0)
+        SameChars(slot.text, name.data(), name.size()))
       return i;
   }
 }

@@ -13,6 +13,14 @@ namespace Keelo {
 
 // A name with its hash, computed once so that a lookup through several
 // scopes hashes the name only once.
+// Whether two runs of characters of the same length are equal. Names are
+// short: a plain loop inlined here beats a call to the library's compare.
+inline bool SameChars(const wchar_t* a, const wchar_t* b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 struct NameKey {
   explicit NameKey(std::wstring_view name) : text(name), hash(Hash(name)) {}
   NameKey(std::wstring_view name, uint32_t hash) : text(name), hash(hash) {}

@@ -221,7 +221,7 @@ class Parser {
   // forms taking a strong pointer serve callers that hold the object.
   void ToAbsoluteAddress(int offset, const WeakRef<Object>& obj);
   void ToAbsoluteAddress(int offset, const StrongRef<Object>& obj);
-  void ToInitAbsoluteAddress(int offset, const WeakRef<Object>& obj);
+  void ToInitAbsoluteAddress(int offset, const StrongRef<Object>& obj);
   void SetAddr(const WeakRef<Object>& obj, int address);
   void SetAddr(const StrongRef<Object>& obj, int address);
   void SetAddrs(const std::vector<StrongRef<Object>>& objects, const std::vector<int>& addresses);

@@ -47,9 +47,11 @@ void Parser::PublishGlobals() {
       kept.push_back(std::move(object));
       continue;
     }
-    ObjectRef listed = env.FindInScope(env.publicScope, object->name);
+    // The listing stays good: "$public" gains an entry only when nothing
+    // was listed under the name.
+    const ObjectRef& listed = env.FindInScope(env.publicScope, object->name);
     if (env.IsUndef(listed)) {
-      env.publicScope->Append(object);
+      env.publicScope->Append(std::move(object));
     } else {
       listed->storage = object->storage;
       kept.push_back(std::move(object));
@@ -115,7 +117,7 @@ void Parser::FunctionDefinition(const Decl& decl, int storage) {
   ObjectRef function = environment->DeclareFunction(decl.name, storage, decl.type);
   if (storage != SC_STATIC && function->address >= 0) Error(7);
   if (storage == SC_EXTERN) Error(23);
-  if (debugFile) RecordDebugLine(*codeGen, codeGen->length, open, L"< " + decl.name);
+  if (debugFile) RecordDebugLine(*codeGen, codeGen->length, open, L"< ", decl.name);
   function->storage = storage;
   SetAddr(function, codeGen->length);
   codeGen->EmitOp16(vm::ENTER, 0);
@@ -135,7 +137,7 @@ void Parser::FunctionDefinition(const Decl& decl, int storage) {
     codeGen->EmitByte(vm::RET);
   }
   function->codeSize = codeGen->length - function->address;
-  if (debugFile) RecordDebugLine(*codeGen, codeGen->length - 1, lookahead, L"> " + decl.name);
+  if (debugFile) RecordDebugLine(*codeGen, codeGen->length - 1, lookahead, L"> ", decl.name);
   Expect(tkClosedBrace);
 }
 

@@ -301,7 +301,7 @@ void Parser::Jump() {
   }
   Get();
   EndOfStatement();
-  StrongRef<Object> label = environment->Find(*name, false);
+  const StrongRef<Object>& label = environment->Find(*name, false);
   if (environment->IsUndef(label)) Error(error);
   codeGen->EmitRelative(vm::JMP, label);
 }

@@ -1,7 +1,6 @@
 #include "compiler/scope.h"
 
 #include <algorithm>
-#include <cwchar>
 
 namespace Keelo {
 
@@ -64,7 +63,7 @@ const StrongRef<Object>* Scope::LookupInTable(const NameKey& key) const {
 
 bool Scope::NamedAt(size_t position, std::wstring_view name) const {
   const std::wstring& listed = objects[position]->name;
-  return listed.size() == name.size() && std::wmemcmp(listed.data(), name.data(), name.size()) == 0;
+  return listed.size() == name.size() && SameChars(listed.data(), name.data(), name.size());
 }
 
 bool Scope::Lists(const StrongRef<Object>& object) const {
@@ -81,18 +80,20 @@ bool Scope::Lists(const StrongRef<Object>& object) const {
 
 void Scope::Append(const StrongRef<Object>& object) { AppendListing(object, nullptr); }
 
+void Scope::Append(StrongRef<Object>&& object) { AppendListing(std::move(object), nullptr); }
+
 void Scope::Append(const StrongRef<Object>& object, const NameKey& key) {
   AppendListing(object, &key);
 }
 
 // An index that described the list takes the new listing at once: moving to
 // larger storage changes nothing for it, as it holds positions and names.
-void Scope::AppendListing(const StrongRef<Object>& object, const NameKey* key) {
+// The listing is the caller's own pointer, taken by value: a pointer given
+// from this very list stays good while the list grows.
+void Scope::AppendListing(StrongRef<Object> object, const NameKey* key) {
   if (objects.capacity() == 0) objects.reserve(kFirstRoom);
   bool current = IndexCurrent();
-  objects.push_back(object);
-  // The name is read from the new listing: `object` may have been an entry
-  // of the list that has just moved.
+  objects.push_back(std::move(object));
   if (current) IndexListing(objects.size() - 1, key ? key->hash : NameKey::Hash(objects.back()->name));
 }
 

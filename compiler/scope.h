@@ -47,6 +47,7 @@ struct Scope {
   // block's first declarations do not grow it one by one. The key, when
   // given, is the object's name with its hash, which the index then reuses.
   void Append(const StrongRef<Object>& object);
+  void Append(StrongRef<Object>&& object);
   void Append(const StrongRef<Object>& object, const NameKey& key);
 
   // Drops every listing of the object after its first one.
@@ -92,7 +93,7 @@ struct Scope {
   void UpdateIndex() const;
   // Adds the listing at `position`, the first one not yet indexed.
   void IndexListing(size_t position, uint32_t hash) const;
-  void AppendListing(const StrongRef<Object>& object, const NameKey* key);
+  void AppendListing(StrongRef<Object> object, const NameKey* key);
   const StrongRef<Object>* LookupInTable(const NameKey& key) const;
   // Only a listing whose hash matches is read.
   const StrongRef<Object>* LookupInShortList(const NameKey& key) const {
