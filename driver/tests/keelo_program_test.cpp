@@ -284,6 +284,56 @@ TEST_F(KeeloTest, PreprocessingErrorsAddUpAndSkipTheLink) {
   EXPECT_EQ(Keelo({"-c", "many.c"}).status, 255);  // the count is capped
 }
 
+// -p never writes over an input of the same run: the build is refused before
+// anything is written.
+TEST_F(KeeloTest, KeptTextNeverReplacesAnInput) {
+  root_.Write("work/a.c", "int a;\n");
+  root_.Write("work/a.i", "int kept_by_the_user;\n");
+  root_.Write("work/b.c", "int b;\n");
+  link(Work("a.i").c_str(), Work("b.i").c_str());
+  const std::vector<std::string> before = WorkFiles();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{"-p", "a.i", "a.c"}, "'a.i': 'a.i' is an input"},
+      {{"-p", "a.c", "a.i"}, "'a.c': 'a.i' is an input"},
+      {{"-p", "-c", "./a.c", "a.i"}, "'./a.c': 'a.i' is an input"},
+      {{"-p", "a.i"}, "'a.i': 'a.i' is an input"},
+      {{"-p", "b.c", "a.i"}, "'b.c': 'a.i' is an input"},  // b.i is a link to a.i
+      {{"-p", "-L", "deps.txt", "a.c", "a.i"}, "'a.c': 'a.i' is an input"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Keelo(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_NE(r.err.find("Cannot keep the preprocessed text of " + c.err), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(Work("a.i")), "int kept_by_the_user;\n");
+    EXPECT_EQ(WorkFiles(), before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+  EXPECT_EQ(Keelo({"-p", "-c", "a.c"}).status, 0);
+  EXPECT_EQ(ReadFile(Work("a.i")).rfind("#line 0 \"a.c\"\n", 0), 0u);
+}
+
+// The run-time source's preprocessed text stays out of the toolkit folder,
+// which may be read-only; the user's texts are kept.
+TEST_F(KeeloTest, KeptTextsStayOutOfTheToolkit) {
+  std::string kit = root_ / "kit";
+  fs::create_directories(kit);
+  fs::copy(PELMORA_TOOLCHAIN_DIR, kit + "/Toolchain", fs::copy_options::recursive);
+  fs::copy(PELMORA_BINARY_DIR "/FluentChip", kit + "/FluentChip", fs::copy_options::recursive);
+  RunResult r = RunProgram(kit + "/Toolchain/Keelo", {"-p", "-I", "src", "src/hello.c", "sum.c"},
+                           work_, tmp_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::directory_iterator(kit + "/Toolchain/lib")->path().filename(), "crt.c");
+  EXPECT_EQ(std::distance(fs::directory_iterator(kit + "/Toolchain/lib"), {}), 1);
+  EXPECT_TRUE(Exists("src/hello.i"));
+  EXPECT_TRUE(Exists("sum.i"));
+  EXPECT_TRUE(Exists("src/hello.bin"));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
 TEST_F(KeeloTest, DependencyListReplacesItsResponseFile) {
   root_.Write("work/hello.deps", "src/hello.c\nsum.c\n");
   RunResult r = Keelo({"-p", "-L", "hello.deps", "-I", "src", "@hello.deps"});
