@@ -11,8 +11,12 @@ namespace pelmora {
 
 namespace {
 
-// The folder exists (made private when new) and can be written.
+// The folder exists (made private when new, with the folders above it) and
+// can be written.
 bool UsableFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0700);
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
@@ -42,7 +46,7 @@ std::string UserCacheFolder(const std::string& name) {
   else
     return "";
   std::string folder = base + "/" + name;
-  return UsableFolder(base) && UsableFolder(folder) ? folder : "";
+  return UsableFolder(folder) ? folder : "";
 }
 
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {

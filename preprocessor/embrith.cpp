@@ -31,10 +31,13 @@ struct PreprocessorState {
 PreprocessorState state;
 
 // This library's own file: a new build of it may write its texts otherwise.
+// Linked into a program, the program's file: dladdr then gives the name the
+// program was started by, which need not hold from the current folder.
 std::string LibraryIdentity() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&Preprocess_File), &info) || !info.dli_fname) return "";
-  return embrith::FileIdentity(info.dli_fname);
+  bool full = info.dli_fname[0] == '/';
+  return embrith::FileIdentity(full ? info.dli_fname : "/proc/self/exe");
 }
 
 // The cache folder and the preprocessor, looked up once per Init.

@@ -13,8 +13,15 @@ namespace {
 constexpr std::string_view kEntryTag = "embrith text 1\n";
 
 // Words that make a text depend on more than its key: a file found by
-// searching, the date or time, another file's date.
-bool MayDependOnMore(std::string_view text) {
+// searching, the date or time, another file's date. An argument (a macro's
+// value) cannot hold a directive, only these operators and macros.
+constexpr std::string_view kSourceWords[] = {"include",  "import",        "__DATE__",
+                                             "__TIME__", "__TIMESTAMP__", "dependency"};
+constexpr std::string_view kArgumentWords[] = {"__has_include", "__DATE__", "__TIME__",
+                                               "__TIMESTAMP__", "dependency"};
+
+template <size_t N>
+bool MayDependOnMore(std::string_view text, const std::string_view (&words)[N]) {
   std::string joined;  // the text with its line splices removed
   joined.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -27,8 +34,7 @@ bool MayDependOnMore(std::string_view text) {
       joined.push_back(text[i]);
     }
   }
-  for (std::string_view word : {"include", "import", "__DATE__", "__TIME__", "__TIMESTAMP__",
-                                "dependency"})
+  for (std::string_view word : words)
     if (joined.find(word) != std::string::npos) return true;
   return false;
 }
@@ -80,7 +86,7 @@ TextKey MakeTextKey(const std::string& identities, const std::vector<std::string
   std::string material(kEntryTag);
   AddField(material, identities);
   for (const auto& argument : arguments) {
-    if (MayDependOnMore(argument)) return key;
+    if (MayDependOnMore(argument, kArgumentWords)) return key;
     AddField(material, argument);
   }
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -89,7 +95,7 @@ TextKey MakeTextKey(const std::string& identities, const std::vector<std::string
   }
   std::string bytes;
   for (const auto& file : files) {
-    if (!pelmora::ReadFileWhole(file, bytes) || MayDependOnMore(bytes)) return key;
+    if (!pelmora::ReadFileWhole(file, bytes) || MayDependOnMore(bytes, kSourceWords)) return key;
     AddField(material, file);
     AddField(material, bytes);
   }
@@ -125,7 +131,8 @@ void KeepText(const std::string& folder, const TextKey& key, const ConvertedText
   if (folder.empty() || key.name.empty()) return;
   for (const auto& file : text.files) {
     bool covered = false;
-    for (const auto& known : key.files) covered = covered || known == file;
+    for (const auto& known : key.files)  // cpp names a forced header found here "./name"
+      covered = covered || known == file || "./" + known == file;
     if (!covered) return;
   }
   pelmora::ReplaceFileWhole(folder + "/" + key.name + ".i", EntryText(key, text));

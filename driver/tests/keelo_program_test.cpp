@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch_folder.h"
@@ -25,15 +27,23 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs a program in the folder with TMPDIR set to `tmp`; standard input is
-// empty, standard output and error are collected.
+bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
+  for (const char* prefix : prefixes)
+    if (text.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// Runs a program in the folder with TMPDIR set to `tmp`, and HOME and the
+// cache folder beside it; standard input is empty, standard output and error
+// are collected.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& folder, const std::string& tmp) {
   std::vector<std::string> argTexts = {program};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = {"TMPDIR=" + tmp};
+  std::vector<std::string> envTexts = {"TMPDIR=" + tmp, "HOME=" + tmp + "/../home",
+                                       "XDG_CACHE_HOME=" + tmp + "/../cache"};
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0) envTexts.push_back(*e);
+    if (!StartsWithAny(*e, {"TMPDIR=", "HOME=", "XDG_CACHE_HOME="})) envTexts.push_back(*e);
   auto pointers = [](std::vector<std::string>& texts) {
     std::vector<char*> p;
     for (auto& t : texts) p.push_back(t.data());
@@ -41,7 +51,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     return p;
   };
   std::vector<char*> argv = pointers(argTexts), envp = pointers(envTexts);
-  std::string outPath = tmp + "/../stdout.txt", errPath = tmp + "/../stderr.txt";
+  static std::atomic<int> serial;  // runs at once each get their own files
+  std::string n = std::to_string(serial++);
+  std::string outPath = tmp + "/../stdout" + n + ".txt", errPath = tmp + "/../stderr" + n + ".txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -331,6 +343,42 @@ TEST_F(KeeloTest, KeptTextsStayOutOfTheToolkit) {
   EXPECT_TRUE(Exists("src/hello.i"));
   EXPECT_TRUE(Exists("sum.i"));
   EXPECT_TRUE(Exists("src/hello.bin"));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+// Builds at once share the cache folder of preprocessed texts: each one reads
+// a whole text or makes its own, and all make the same image.
+TEST_F(KeeloTest, BuildsAtOnceShareTheCache) {
+  const char program[] =
+      "unsigned sum(unsigned n)\n{\n    return n * (n + 1) / 2;\n}\n"
+      "int main(void)\n{\n    _Send232D16(sum(4));\n    return 0;\n}\n";
+  constexpr int kBuilds = 4;
+  for (int i = 0; i < kBuilds; ++i) root_.Write("at" + std::to_string(i) + "/p.c", program);
+  std::string image;
+  for (int round = 0; round < 3; ++round) {
+    fs::remove_all(root_ / "cache");
+    std::vector<RunResult> results(kBuilds);
+    std::vector<std::thread> builds;
+    for (int i = 0; i < kBuilds; ++i)
+      builds.emplace_back([&, i] {
+        results[i] = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"p.c"},
+                                root_ / ("at" + std::to_string(i)), tmp_);
+      });
+    for (auto& b : builds) b.join();
+    for (int i = 0; i < kBuilds; ++i) {
+      ASSERT_EQ(results[i].status, 0) << results[i].err;
+      std::string built = ReadFile(root_ / ("at" + std::to_string(i) + "/p.bin"));
+      if (image.empty()) image = built;
+      EXPECT_EQ(built, image);
+    }
+  }
+  ASSERT_EQ(Keelo({"-o", "again.kobj", "../at0/p.c"}).status, 0);  // served from the cache
+  EXPECT_EQ(ReadFile(Work("again.bin")), image);
+  std::vector<std::string> kept;  // the run-time source's text, p.c's, cc1's place
+  for (const auto& e : fs::directory_iterator(root_ / "cache/pelmora/preprocessed"))
+    kept.push_back(e.path().extension().string());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"", ".i", ".i", ".i"}));
   EXPECT_TRUE(TmpIsEmpty());
 }
 
