@@ -6,8 +6,11 @@
 
 #include "compiler/exports.h"
 #include "driver/driver_paths.h"
+#include "platform/temp_folder.h"
 #include "preprocessor/embrith.h"
 #include "resbuilder/resdata.h"
+
+namespace driver {
 
 namespace {
 
@@ -59,7 +62,7 @@ std::string PreprocessedPath(const DriverSettings& settings, int index) {
   std::string path = MakeTempFile("kpp");
   pendingTempFile = path;
   if (path.empty())
-    std::fprintf(stderr, "cannot create a temporary file in %s\n", TempFolder().c_str());
+    std::fprintf(stderr, "cannot create a temporary file in %s\n", pelmora::TempFolder().c_str());
   return path;
 }
 
@@ -120,7 +123,7 @@ int LinkStep(DriverSettings& settings) {
   bool transferred = TransferOpenSymbols();
   std::string base = MakeWorkBase("krc");
   if (base.empty())
-    std::fprintf(stderr, "cannot create a temporary folder in %s\n", TempFolder().c_str());
+    std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
   int placed = base.empty() ? 0 : ResData_Process(base.c_str());
   if (placed <= 0) {
     DeleteWorkFiles(base);
@@ -161,3 +164,5 @@ long RunBuild(DriverSettings& settings) {
   Compile_Exit();
   return total;
 }
+
+}  // namespace driver
