@@ -8,11 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzzbench"
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DPELMORA_BENCHMARKS=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target Keelo mkexe mkmco build_bench compile_bench \
-  -j "${BENCH_BUILD_JOBS:-4}" >/dev/null
+"$root/scripts/bench-targets.sh" Keelo mkexe mkmco build_bench compile_bench
 "$build/bench/build_bench" --keelo "$build/Toolchain/Keelo" "$@"
 echo
 echo "compiler library alone (in-process, no process start or preprocessing):"
