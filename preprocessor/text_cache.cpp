@@ -1,7 +1,14 @@
 #include "preprocessor/text_cache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "platform/user_files.h"
 #include "preprocessor/text_hash.h"
@@ -11,6 +18,9 @@ namespace embrith {
 namespace {
 
 constexpr std::string_view kEntryTag = "embrith text 1\n";
+
+// The folder keeps this many files at most; the least recently used go first.
+constexpr size_t kKeptFiles = 128;
 
 // Words that make a text depend on more than its key: a file found by
 // searching, the date or time, another file's date. An argument (a macro's
@@ -77,6 +87,28 @@ std::string EntryText(const TextKey& key, const ConvertedText& text) {
   return entry;
 }
 
+// Deletes the least recently used files beyond kKeptFiles (a text served
+// from the cache counts as used: it gets a new modification time).
+void TrimFolder(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::pair<timespec, std::string>> files;
+  while (dirent* entry = readdir(dir)) {
+    std::string path = folder + "/" + entry->d_name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      files.emplace_back(info.st_mtim, path);
+  }
+  closedir(dir);
+  if (files.size() <= kKeptFiles) return;
+  auto newer = [](const auto& a, const auto& b) {
+    return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec
+                                            : a.first.tv_nsec > b.first.tv_nsec;
+  };
+  std::sort(files.begin(), files.end(), newer);
+  for (size_t i = kKeptFiles; i < files.size(); ++i) unlink(files[i].second.c_str());
+}
+
 }  // namespace
 
 TextKey MakeTextKey(const std::string& identities, const std::vector<std::string>& arguments,
@@ -105,8 +137,8 @@ TextKey MakeTextKey(const std::string& identities, const std::vector<std::string
 
 bool FindKeptText(const std::string& folder, const TextKey& key, ConvertedText& text) {
   if (folder.empty() || key.name.empty()) return false;
-  std::string entry;
-  if (!pelmora::ReadFileWhole(folder + "/" + key.name + ".i", entry)) return false;
+  std::string entry, path = folder + "/" + key.name + ".i";
+  if (!pelmora::ReadFileWhole(path, entry)) return false;
   std::string_view view = entry;
   if (view.size() < kEntryTag.size() + 33 || view.substr(0, kEntryTag.size()) != kEntryTag ||
       view.back() != '\n')
@@ -124,6 +156,7 @@ bool FindKeptText(const std::string& folder, const TextKey& key, ConvertedText& 
   }
   if (!ReadField(body, p, found.text) || p != body.size()) return false;
   text = std::move(found);
+  utimensat(AT_FDCWD, path.c_str(), nullptr, 0);  // used now
   return true;
 }
 
@@ -135,7 +168,8 @@ void KeepText(const std::string& folder, const TextKey& key, const ConvertedText
       covered = covered || known == file || "./" + known == file;
     if (!covered) return;
   }
-  pelmora::ReplaceFileWhole(folder + "/" + key.name + ".i", EntryText(key, text));
+  if (pelmora::ReplaceFileWhole(folder + "/" + key.name + ".i", EntryText(key, text)))
+    TrimFolder(folder);
 }
 
 }  // namespace embrith

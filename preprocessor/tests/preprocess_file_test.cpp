@@ -1,4 +1,5 @@
 // The exported functions on real sources, with GCC's cpp as the child process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,7 +280,7 @@ TEST_F(TextCacheTest, OnlyTextsOfTheirOwnFilesAreKept) {
 }
 
 // Without a usable cache folder texts are made every time, through cpp; a
-// missing folder is made; a damaged entry is made anew.
+// missing folder is made; a damaged entry is made anew; a full one is trimmed.
 TEST_F(TextCacheTest, CacheFolderMissingUnusableOrDamaged) {
   Write("not-a-folder", "");
   setenv("XDG_CACHE_HOME", (dir_ + "/not-a-folder").c_str(), 1);
@@ -306,12 +307,29 @@ TEST_F(TextCacheTest, CacheFolderMissingUnusableOrDamaged) {
   EXPECT_EQ(Runs(), 2);
   EXPECT_EQ(ReadFile(kept.string()), entry);
 
+  // A full folder loses its least recently used files, never the new text.
+  std::string folder = dir_ + "/new/cache/pelmora/preprocessed";
+  for (int i = 0; i < 200; ++i) {
+    std::string old = folder + "/old" + std::to_string(i) + ".i";
+    std::ofstream(old) << "x";
+    timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+    utimensat(AT_FDCWD, old.c_str(), times, 0);
+  }
+  Write("other.c", "int other;\n");
+  Build("VALUE=1", "other.c");
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+  EXPECT_EQ(files, 128);
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/old75.i"));  // with two texts and cc1's place
+  EXPECT_FALSE(std::filesystem::exists(folder + "/old74.i"));
+
   unsetenv("XDG_CACHE_HOME");
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   unsetenv("HOME");
   EXPECT_EQ(Build("VALUE=1"), text);
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
-  EXPECT_EQ(Runs(), 2);
+  EXPECT_EQ(Runs(), 3);  // other.c's; then cpp's own cc1
 }
 
 }  // namespace
