@@ -87,6 +87,17 @@ bool Expired(const Deadline& d) { return d.limited && Clock::now() >= d.at; }
 
 }  // namespace
 
+void MakeBinary(termios& t) {
+  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+  const tcflag_t framing = t.c_cflag & kFraming;
+  const tcflag_t parityCheck = t.c_iflag & INPCK;
+  cfmakeraw(&t);
+  t.c_cflag = (t.c_cflag & ~kFraming) | framing | CLOCAL | CREAD;
+  t.c_iflag |= parityCheck;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
 bool EncodeLineSettings(termios& t, const LineSettings& line) {
   speed_t speed;
   // termios knows no 1.5 stop bits and no word below 5 or above 8 bits.
@@ -207,11 +218,8 @@ uint32_t CSerialPort::OpenPort(const char* name, bool overlapped) {
     close(fd);
     return Fail(error);
   }
-  // A serial port carries bytes unchanged: no line editing, echo or mapping.
-  cfmakeraw(&raw);
-  raw.c_cflag |= CLOCAL | CREAD;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  cfmakeraw(&raw);  // a newly opened port starts at 8 data bits, no parity
+  MakeBinary(raw);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     uint32_t error = errno;
     close(fd);
@@ -231,6 +239,12 @@ uint32_t CSerial::Attach(int fd) {
   if (IsOpen()) return Fail(kSerialErrorAlreadyInitialized);
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return FailErrno();
+  // A handle of the serial interface is always binary; an inherited terminal
+  // may still be in its line-editing default mode.
+  termios t;
+  if (tcgetattr(fd, &t) != 0) return FailErrno();
+  MakeBinary(t);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) return FailErrno();
   TakeDescriptor(fd, true);
   return ApplyOpenDefaults();
 }

@@ -71,6 +71,12 @@ struct LineSettings {
 bool EncodeLineSettings(struct termios& settings, const LineSettings& line);
 LineSettings DecodeLineSettings(const struct termios& settings);
 
+// Makes the settings binary, as a port of the serial interface always is: no
+// line editing, echo, signals or mapping of characters in either direction,
+// reads that return once a byte has come. The speed and the framing (data
+// bits, parity and its checking, stop bits) stay as they are.
+void MakeBinary(struct termios& settings);
+
 // What the loader's port class and the environment's terminal variant share:
 // every operation but opening and attaching.
 class CSerialPort {
