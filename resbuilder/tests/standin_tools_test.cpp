@@ -58,6 +58,17 @@ TEST_F(StandInTest, AssemblerRefusesWhatItDoesNotKnow) {
   }
 }
 
+// Every kind of white space separates words, and a line of nothing else is blank.
+TEST_F(StandInTest, AnyWhiteSpaceIsBlank) {
+  Put("ws.mco", "mco 1\n\f\n\v\n \t\v\f\r\nsegment\vS\fconst\npublic\fX\ndata\v01\f02\r\n\f\nend\n");
+  ASSERT_EQ(Run("mkexe.exe", {"-r", Path("ws.mco"), "-h", Path("o.hex")}), 0) << errors_;
+  EXPECT_EQ(ReadFile(Path("o.hex")), ":020000000102FB\n:00000001FF\n");
+
+  Put("ws.mca", ".aseg\vD,\fconst\n\f\n\v\n.org\f0F0000h\n.extrn\v(const) x\n.dcd\fx\n\v.end\f\n");
+  ASSERT_EQ(Run("mkmco.exe", {Path("ws.mca")}), 0) << errors_;
+  EXPECT_EQ(ReadFile(Path("ws.mco")), "mco 1\nextrn x\nsegment D const at 0F0000h\ndcd x\nend\n");
+}
+
 TEST_F(StandInTest, RelocatableDataGoesAroundExcludedAndAbsoluteRanges) {
   Put("abs.mco", "mco 1\nsegment FIXED const at 30004h\npublic F\ndata AA\nend\n");
   Put("rel.mco", "mco 1\nsegment ONE const\npublic R1\ndata 01 02 03\nsegment TWO const\npublic R2\ndata 04 05\nend\n");
