@@ -29,7 +29,8 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
 std::string AddressText(uint32_t address) {
   char text[16];
   std::snprintf(text, sizeof text, "%06Xh", address);
-  return text;
+  // A leading letter would not read back as a number: 0A00000h, not A00000h.
+  return text[0] > '9' ? std::string("0") + text : std::string(text);
 }
 
 std::vector<std::string> SplitWords(const std::string& line) {

@@ -13,7 +13,7 @@ namespace fluentchip {
 // or does not fit in 32 bits.
 bool ParseNumber(const std::string& text, uint32_t& value);
 
-// "%06Xh".
+// "%06Xh", with a leading 0 where the digits begin with a letter.
 std::string AddressText(uint32_t address);
 
 // What separates words: every kind of white space.
