@@ -35,6 +35,10 @@ TEST_F(StandInTest, AssemblerTextBecomesAnObjectModule) {
   ASSERT_EQ(Run("mkmco.exe", {Path("w.mca")}), 0) << errors_;
   EXPECT_EQ(ReadFile(Path("w.mco")),
             "mco 1\nextrn snd_a\nsegment VM_USER_DATA const at 0F0000h\ndcd snd_a\nend\n");
+  // An address whose digits begin with a letter is written so that it reads back.
+  Put("w.mca", ".aseg D, const\n.org 0A00000h\n.end\n");
+  ASSERT_EQ(Run("mkmco.exe", {Path("w.mca")}), 0) << errors_;
+  EXPECT_EQ(ReadFile(Path("w.mco")), "mco 1\nsegment D const at 0A00000h\nend\n");
 }
 
 TEST_F(StandInTest, AssemblerRefusesWhatItDoesNotKnow) {
