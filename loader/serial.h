@@ -12,15 +12,17 @@
 
 #include <cstdint>
 
-// The class's own result codes (the serial interface's traditional numbers).
-constexpr uint32_t kSerialErrorInvalidFunction = 1;        // wait limit on a blocking port
-constexpr uint32_t kSerialErrorInvalidHandle = 6;          // no port open
-constexpr uint32_t kSerialErrorAlreadyInitialized = 1247;  // a port is already open
-constexpr uint32_t kSerialErrorTimeout = 1460;             // the wait limit ran out
-constexpr uint32_t kSerialErrorInvalidArg = 0x80070057;    // mode out of range
+#include "platform/win_compat.h"
 
-constexpr uint32_t kSerialInfinite = 0xFFFFFFFF;  // no wait limit
-constexpr uint32_t kSerialMaxDword = 0xFFFFFFFF;
+// The class's own result codes (the serial interface's traditional numbers).
+constexpr uint32_t kSerialErrorInvalidFunction = pelmora::kErrorInvalidFunction;  // wait limit on a blocking port
+constexpr uint32_t kSerialErrorInvalidHandle = pelmora::kErrorInvalidHandle;      // no port open
+constexpr uint32_t kSerialErrorAlreadyInitialized = pelmora::kErrorAlreadyInitialized;  // a port is already open
+constexpr uint32_t kSerialErrorTimeout = pelmora::kErrorTimeout;          // the wait limit ran out
+constexpr uint32_t kSerialErrorInvalidArg = pelmora::kErrorInvalidArg;    // mode out of range
+
+constexpr uint32_t kSerialInfinite = pelmora::kInfinite;  // no wait limit
+constexpr uint32_t kSerialMaxDword = pelmora::kMaxDword;
 
 // Line events of the event mask.
 constexpr uint32_t kEvRxChar = 0x0001;
@@ -135,6 +137,8 @@ class CSerialPort {
   enum LineControl : uint8_t { kLineDisabled, kLineEnabled, kLineHandshake };
 
   bool ReadSettings(struct termios& settings);
+  // One line setting as the port has it now; -1 on failure.
+  int32_t LineSetting(int32_t LineSettings::*field);
   bool WriteSettings(const struct termios& settings);
   uint32_t CheckWaitLimit(uint32_t timeoutMs);
   uint32_t SetModemLine(int line, bool raised, bool tolerateMissing);

@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "platform/win_compat.h"
+
 namespace gastrel {
 
 // Longest folder name kept, terminator included.
-inline constexpr size_t kFolderCapacity = 260;
+inline constexpr size_t kFolderCapacity = pelmora::kMaxPath;
 
 // The FluentChip folder without a trailing slash: $PELMORA_FLUENTCHIP, else
 // "FluentChip" in the toolkit folder ($PELMORA_TOOLKIT, else the folder above
