@@ -39,8 +39,8 @@ class Bootloader {
   // Link operations.
   bool PurgeLink();
   void FlushLink();
-  bool ClearDtrLine();
-  bool SetDtrLine();
+  bool ClearDtrLine() { return ChangeDtrLine(false); }
+  bool SetDtrLine() { return ChangeDtrLine(true); }
   bool SendByte(uint8_t value);
   bool ReceiveByte(uint8_t& value, uint32_t timeoutMs);
   bool ReceiveByte(uint8_t& value) { return ReceiveByte(value, m_link.LinkTimeoutMs()); }
@@ -63,6 +63,7 @@ class Bootloader {
   LoaderLink& Link() { return m_link; }
 
  private:
+  bool ChangeDtrLine(bool raised);
   bool SendAddressCommand(uint8_t command, const uint8_t* before, int beforeCount, uint32_t address);
 
   LoaderLink& m_link;

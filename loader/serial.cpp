@@ -355,37 +355,21 @@ uint32_t CSerialPort::SetReadTimeout(int mode, uint32_t intervalMs) {
   return 0;
 }
 
-int32_t CSerialPort::GetBaudRate() {
+int32_t CSerialPort::LineSetting(int32_t LineSettings::*field) {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
   termios t;
   if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).baudRate;
+  return DecodeLineSettings(t).*field;
 }
 
-int32_t CSerialPort::GetDataBits() {
-  Begin();
-  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
-  termios t;
-  if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).dataBits;
-}
+int32_t CSerialPort::GetBaudRate() { return LineSetting(&LineSettings::baudRate); }
 
-int32_t CSerialPort::GetParity() {
-  Begin();
-  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
-  termios t;
-  if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).parity;
-}
+int32_t CSerialPort::GetDataBits() { return LineSetting(&LineSettings::dataBits); }
 
-int32_t CSerialPort::GetStopBits() {
-  Begin();
-  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
-  termios t;
-  if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).stopBits;
-}
+int32_t CSerialPort::GetParity() { return LineSetting(&LineSettings::parity); }
+
+int32_t CSerialPort::GetStopBits() { return LineSetting(&LineSettings::stopBits); }
 
 int32_t CSerialPort::GetHandshake() {
   Begin();
