@@ -5,6 +5,8 @@
 #include "loader/hex_reader.h"
 #include "loader/serial.h"
 
+namespace quarlet {
+
 uint32_t SpeedOfCode(uint8_t code) {
   switch (code) {
     case kSpeedCode230400: return 230400;
@@ -158,3 +160,5 @@ bool Bootloader::ReadBlock(uint32_t address, uint8_t* buffer) {
 bool Bootloader::ReadTargetByte(uint32_t address, uint8_t& value) {
   return SendAddressCommand(kCmdReadByte, nullptr, 0, address) && ReceiveByte(value) && ExpectByte(kAck);
 }
+
+}  // namespace quarlet

@@ -8,6 +8,8 @@
 #include "loader/loader_link.h"
 #include "loader/loader_settings.h"
 
+namespace quarlet {
+
 inline constexpr uint8_t kAck = 0x41;  // "A"
 
 // Speed codes of the speed command.
@@ -69,3 +71,5 @@ class Bootloader {
   LoaderLink& m_link;
   const LoaderTimings& m_timings;
 };
+
+}  // namespace quarlet

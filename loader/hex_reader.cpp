@@ -7,6 +7,8 @@
 #include "resbuilder/hex_record.h"
 #include "resbuilder/text_file.h"
 
+namespace quarlet {
+
 namespace {
 
 using gastrel::HexRecord;
@@ -64,3 +66,5 @@ int ReadHexFile(const char* path, FlashImage& image) {
   file.Close();
   return 0;
 }
+
+}  // namespace quarlet

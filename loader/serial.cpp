@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace quarlet {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -488,3 +490,5 @@ uint32_t CSerialPort::SetDtr(bool raised) {
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   return SetModemLine(TIOCM_DTR, raised, false);
 }
+
+}  // namespace quarlet

@@ -14,6 +14,10 @@
 
 #include "platform/win_compat.h"
 
+struct termios;
+
+namespace quarlet {
+
 // The class's own result codes (the serial interface's traditional numbers).
 constexpr uint32_t kSerialErrorInvalidFunction = pelmora::kErrorInvalidFunction;  // wait limit on a blocking port
 constexpr uint32_t kSerialErrorInvalidHandle = pelmora::kErrorInvalidHandle;      // no port open
@@ -195,3 +199,5 @@ class CTerminalSerial : public CSerialPort {
   // original stays the caller's); sets no event mask and no time-outs.
   virtual uint32_t Attach(int fd, bool overlapped);
 };
+
+}  // namespace quarlet

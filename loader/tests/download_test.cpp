@@ -19,6 +19,8 @@
 #include "loader/serial.h"
 #include "test_support.h"
 
+using namespace quarlet;
+
 namespace {
 
 using loader_test::ScratchFolder;

@@ -8,6 +8,8 @@
 
 #include "test_support.h"
 
+using namespace quarlet;
+
 namespace {
 
 using loader_test::ScratchFolder;

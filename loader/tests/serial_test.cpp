@@ -13,6 +13,8 @@
 
 #include "loader/open_link.h"
 
+using namespace quarlet;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

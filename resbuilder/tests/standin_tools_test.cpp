@@ -73,6 +73,21 @@ TEST_F(StandInTest, AnyWhiteSpaceIsBlank) {
   EXPECT_EQ(ReadFile(Path("ws.mco")), "mco 1\nextrn x\nsegment D const at 0F0000h\ndcd x\nend\n");
 }
 
+// Placed bytes that follow on make one stretch, cut into records of at most
+// 16 bytes that end at each 64 KB boundary; a gap starts a new record.
+TEST_F(StandInTest, HexRecordsFollowTheStretchesOfPlacedBytes) {
+  std::string twenty;
+  for (char c = 0; c < 20; ++c) twenty += c;
+  Put("twenty.bin", twenty);
+  ASSERT_EQ(Run("mkexe.exe", {"-p", "02FFF8h", "-i", Path("twenty.bin"), "-c", "170", "-p", "030100h", "-c", "1",
+                              "-h", Path("o.hex")}),
+            0)
+      << errors_;
+  EXPECT_EQ(ReadFile(Path("o.hex")),
+            ":020000040002F8\n:08FFF8000001020304050607E5\n:020000040003F7\n"
+            ":0D00000008090A0B0C0D0E0F10111213AAA7\n:0101000001FD\n:00000001FF\n");
+}
+
 TEST_F(StandInTest, RelocatableDataGoesAroundExcludedAndAbsoluteRanges) {
   Put("abs.mco", "mco 1\nsegment FIXED const at 30004h\npublic F\ndata AA\nend\n");
   Put("rel.mco", "mco 1\nsegment ONE const\npublic R1\ndata 01 02 03\nsegment TWO const\npublic R2\ndata 04 05\nend\n");
