@@ -60,8 +60,8 @@ private:
     // reader thread keeps it alive until it has ended, so a reader that does
     // not stop in time closes the port itself when its read returns.
     struct Link {
-        CTerminalSerial reader;
-        CTerminalSerial writer;
+        quarlet::CTerminalSerial reader;
+        quarlet::CTerminalSerial writer;
         std::mutex lock;
         bool stop = false;      // guarded by lock
         bool finished = false;  // guarded by lock
