@@ -99,6 +99,9 @@ void CObrentaApp::CreateDocumentTemplates() {
 
 bool CObrentaApp::OnInit() {
     ++m_nStartupStage;  // base initialisation
+    // Every setting goes through m_pSettings; the class library must not make
+    // a configuration file of its own on demand.
+    wxConfigBase::DontCreateOnDemand();
     if (!m_pSettings)
         m_pSettings = std::make_unique<CWxSettings>();
     CreateDocumentTemplates();

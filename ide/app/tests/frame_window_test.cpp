@@ -334,8 +334,7 @@ TEST(ProgramTest, RegistrationSwitchEndsWithoutAWindow) {
 
 TEST(SettingsTest, VersionChangeResetsTheWorkspace) {
     std::string folder = MakeScratchFolder();
-    CWxSettings settings(std::make_unique<wxFileConfig>("t", "v", folder + "t.conf", wxEmptyString,
-                                                        wxCONFIG_USE_LOCAL_FILE));
+    CWxSettings settings(folder + "t.conf");
     settings.SetString("Settings", "Layout", "x");
     settings.SetString("Target", "ComPort", "ttyUSB0");
     EXPECT_EQ(settings.GetInt("Setup", "Version", 0), 0);
