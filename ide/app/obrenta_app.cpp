@@ -12,6 +12,7 @@
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/tool_run.h"
 
 wxIMPLEMENT_APP_NO_MAIN(obrenta::CObrentaApp);
 
@@ -142,6 +143,8 @@ bool CObrentaApp::OnInit() {
 }
 
 int CObrentaApp::OnExit() {
+    // Runs still going end before the objects their threads post to.
+    CToolRun::StopAll();
     if (m_pSettings && m_pDocManager)
         SaveRecentLists();
     delete m_pDocManager;
