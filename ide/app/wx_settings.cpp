@@ -1,5 +1,8 @@
 #include "ide/app/wx_settings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,11 @@ std::string ConfigHome() {
     if (xdg && xdg[0] == '/')  // a relative value is to be ignored
         return xdg;
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "") + "/.config";
+    if (!home || !*home) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user && user->pw_dir ? user->pw_dir : "";
+    }
+    return std::string(home) + "/.config";
 }
 
 std::unique_ptr<wxFileConfig> ConfigFromText(const std::string& text) {

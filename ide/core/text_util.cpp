@@ -123,11 +123,11 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
         return false;
     }
     std::string target = path;
-    std::error_code error;
-    if (std::filesystem::is_symlink(target, error)) {
-        std::filesystem::path real = std::filesystem::weakly_canonical(target, error);
-        if (error) {
-            errno = error.value();
+    std::error_code failure;
+    if (std::filesystem::is_symlink(target, failure)) {
+        std::filesystem::path real = std::filesystem::weakly_canonical(target, failure);
+        if (failure) {
+            errno = failure.value();
             return false;
         }
         target = real.string();
@@ -150,10 +150,13 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
-    bool ok = WriteAllAndSync(fd, bytes) && ::fchmod(fd, mode) == 0;
-    int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    bool written = WriteAllAndSync(fd, bytes) && ::fchmod(fd, mode) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
         // The rename itself reaches the disk with the folder.
         int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -162,9 +165,10 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
         }
         return true;
     }
-    saved = ok ? errno : saved;
+    if (written)
+        error = errno;  // the rename's
     ::unlink(temporary.c_str());
-    errno = saved;
+    errno = error;
     return false;
 }
 

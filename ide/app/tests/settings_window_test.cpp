@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -192,6 +193,30 @@ bool PaneHidden(const std::string& layout, const std::string& pane) {
     size_t at = layout.find("name=" + pane + ";");
     size_t state = layout.find("state=", at);
     return at != std::string::npos && state != std::string::npos && (std::stoul(layout.substr(state + 6)) & 2) != 0;
+}
+
+TEST(SettingsRoundTripTest, SettingsFileInTheConfigurationFolder) {
+    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct Case {
+        const char* home;
+        const char* configHome;  // null: not set
+        const char* path;
+    } cases[] = {
+        {"/home/u", nullptr, "/home/u/.config/Brevane srl/Obrenta.conf"},
+        {"/home/u", "/xdg/conf", "/xdg/conf/Brevane srl/Obrenta.conf"},
+        {"/home/u", "relative/conf", "/home/u/.config/Brevane srl/Obrenta.conf"},  // only an absolute one counts
+        {"/home/u", "", "/home/u/.config/Brevane srl/Obrenta.conf"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("HOME", c.home, 1);
+        if (c.configHome)
+            ::setenv("XDG_CONFIG_HOME", c.configHome, 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(UserSettingsPath(), c.path) << (c.configHome ? c.configHome : "(unset)");
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(SettingsRoundTripTest, FirstStartLeavesSettingsThatTheSecondStartRestores) {

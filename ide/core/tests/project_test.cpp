@@ -20,6 +20,14 @@ std::vector<std::string> Files(const CPelmoraProject::FileGroup& group) {
     return {group.files.begin(), group.files.end()};
 }
 
+// Every file of the project, group after group.
+std::vector<std::string> AllFiles(const CPelmoraProject& project) {
+    std::vector<std::string> files;
+    for (const auto* group : {&project.Sources(), &project.Headers(), &project.Resources()})
+        files.insert(files.end(), group->files.begin(), group->files.end());
+    return files;
+}
+
 std::string WindowsSeparators(std::string path) {
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
@@ -123,9 +131,8 @@ TEST_F(ProjectTest, WindowsProjectFileLoadsWithFolderSeparators) {
                                                   "File1=src\\util.c\r\nFile2=..\\lib\\b.c\r\n"
                                                   "[Header Files]\r\nFile0=.\\inc\\io.h\r\n");
     ASSERT_TRUE(project.Load(path));
-    EXPECT_EQ(Files(project.Sources()),
-              (std::vector<std::string>{dir.path + "win/main.c", dir.path + "win/src/util.c", dir.path + "lib/b.c"}));
-    EXPECT_EQ(Files(project.Headers()), (std::vector<std::string>{dir.path + "win/inc/io.h"}));
+    EXPECT_EQ(AllFiles(project), (std::vector<std::string>{dir.path + "win/main.c", dir.path + "win/src/util.c",
+                                                           dir.path + "lib/b.c", dir.path + "win/inc/io.h"}));
     // Saved again, the file reads the same on both systems.
     ASSERT_TRUE(project.Save(path));
     EXPECT_EQ(dir.Read("win/demo.kprj"),
@@ -155,9 +162,7 @@ TEST_F(ProjectTest, SaveLoadsBackTheSameList) {
 
     CPelmoraProject loaded(host, testing::NoTools());
     ASSERT_TRUE(loaded.Load(path));
-    std::vector<std::string> all = Files(loaded.Sources());
-    for (const auto* group : {&loaded.Headers(), &loaded.Resources()})
-        all.insert(all.end(), group->files.begin(), group->files.end());
+    std::vector<std::string> all = AllFiles(loaded);
     std::vector<std::string> expected = {dir.path + "a.c", dir.path + "b.c", dir.path + "\"tone\"",
                                          dir.path + "tail "};
     expected.insert(expected.end(), kept.begin(), kept.end());
