@@ -16,6 +16,20 @@ function(pelmora_toolchain_target target)
     LIBRARY DESTINATION Toolchain)
 endfunction()
 
+# Every test command runs through this launcher, which gives it a private,
+# empty TMPDIR and HOME and removes them afterwards.
+set(PELMORA_TEST_WORLD ${CMAKE_CURRENT_LIST_DIR}/private_test_world.sh)
+
+# Makes CTest (and the listing of a GoogleTest program's cases) start the
+# target's test commands through the launcher.
+function(pelmora_run_tests_in_private_world target)
+  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.29)
+    set_target_properties(${target} PROPERTIES TEST_LAUNCHER ${PELMORA_TEST_WORLD})
+  else()
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PELMORA_TEST_WORLD})
+  endif()
+endfunction()
+
 # Adds a GoogleTest program built from the given sources, registered with CTest.
 #   pelmora_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
 function(pelmora_add_test name)
@@ -30,6 +44,7 @@ function(pelmora_add_test name)
     PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PELMORA_TOOLCHAIN_DIR="${PELMORA_TOOLCHAIN_DIR}")
+  pelmora_run_tests_in_private_world(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()

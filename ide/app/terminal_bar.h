@@ -37,7 +37,6 @@ public:
     int Speed() const { return m_nSpeed; }
     // Selects a speed of the speed box (ignored while connected).
     void SetSpeed(int speed);
-    bool IsEchoOn() const { return m_bEcho; }
     void SetEcho(bool on) { m_bEcho = on; }
 
     // What a typed key sends: its one byte.
