@@ -7,6 +7,7 @@
 #include "compiler/exports.h"
 #include "driver/driver_paths.h"
 #include "platform/temp_folder.h"
+#include "platform/win_compat.h"
 #include "preprocessor/embrith.h"
 #include "resbuilder/resdata.h"
 
@@ -96,7 +97,7 @@ long BuildInput(const DriverSettings& settings, int index, bool& stop) {
 // hand-over stopped early.
 bool TransferOpenSymbols() {
   for (int n = Merge_Start(); n > 0; --n) {
-    char name[260];
+    char name[pelmora::kMaxPath];
     if (!Merge_GetNextSymbol(name, sizeof name) || !ResData_AddSymbol(name)) return false;
   }
   return true;

@@ -12,5 +12,4 @@ build="$root/build-fuzzbench"
 "$build/bench/build_bench" --keelo "$build/Toolchain/Keelo" "$@"
 echo
 echo "compiler library alone (in-process, no process start or preprocessing):"
-"$build/bench/compile_bench" --runs 15 | sed -n '/^program:/p;/^Tolvane/p;/^tcc -c  /p;/rate \/ tcc/p' |
-  sed 's/^/  /'
+"$build/bench/compile_bench" --runs 15 | sed -n -E '/^(program:|Tolvane|tcc -c  )|rate \/ tcc/s/^/  /p'
