@@ -159,7 +159,9 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
     if (!pelmora::ReadFileWhole(output, cppText)) return ReportFileError("read", output);
     converted = embrith::ConvertCppOutput(cppText);
     if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
-    if (run.silent) embrith::KeepText(state.cacheFolder, key, converted);
+    // Kept only when the files did not change while cpp read them.
+    if (run.silent && KeyOf(args).name == key.name)
+      embrith::KeepText(state.cacheFolder, key, converted);
   }
   if (!WriteWholeFile(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;

@@ -195,10 +195,13 @@ class TextCacheTest : public PreprocessFileTest {
     Write(name, "#!/bin/sh\n" + body);
     chmod((dir_ + "/" + name).c_str(), 0755);
   }
-  // A cc1 that counts its runs and passes extra arguments to the real one.
+  // A cc1 that counts its runs and passes extra arguments to the real one;
+  // with the file change-input present, it first changes main.c.
   void WriteFakeCc1(const std::string& extra) {
-    WriteScript("bin/cc1", "echo run >> " + dir_ + "/runs.txt\nexec " + realCc1_ + " " + extra +
-                               " \"$@\"\n");
+    WriteScript("bin/cc1", "echo run >> " + dir_ + "/runs.txt\nif [ -f " + dir_ +
+                               "/change-input ]; then rm " + dir_ +
+                               "/change-input; echo 'int changed;' >> main.c; fi\nexec " +
+                               realCc1_ + " " + extra + " \"$@\"\n");
   }
   int Runs() {
     std::string runs = ReadFile(dir_ + "/runs.txt");
@@ -248,6 +251,17 @@ TEST_F(TextCacheTest, KeptTextIsNeverStale) {
     EXPECT_EQ(Build(step.define), text) << step.what;
     EXPECT_EQ(Runs(), runs) << step.what;  // and kept
   }
+}
+
+// A source that changes while it is preprocessed leaves no text under the
+// key of its old bytes.
+TEST_F(TextCacheTest, SourceChangedDuringTheRunIsNotKept) {
+  Write("change-input", "");
+  EXPECT_NE(Build("VALUE=1").find("int changed;"), std::string::npos);
+  Write("main.c", "word value = VALUE;\nint pp = FROM_CC1;\n");
+  std::string text = Build("VALUE=1");
+  EXPECT_EQ(text.find("changed"), std::string::npos) << text;
+  EXPECT_EQ(Runs(), 2);
 }
 
 // Texts that may depend on more than the key covers are made anew every time;
