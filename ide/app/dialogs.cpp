@@ -293,7 +293,7 @@ CWelcomeDlg::CWelcomeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome
     // Some window managers map it below the frame that was shown just before.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         if (event.IsShown())
-            Raise();
+            CallAfter([this] { Raise(); });
         event.Skip();
     });
     CentreOnParent();

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Drives the real Obrenta program from outside with X events.
 
-Under a window manager it opens a project and two of its files, then for a
+Under a window manager, a first plain start must show the Welcome dialog
+active and above the main window. A second start opens a project and two of
+its files, then for a
 while sends random keys, caret moves, Enter, Undo and Redo, searches, saves,
 document switches, pane focus changes (with Copy, Paste, Clear and Select All
 in the panes) and one build. The program must stay alive and log no drawing
@@ -87,6 +89,7 @@ class Session:
         self.env.pop("SESSION_MANAGER", None)
         self.program = program
         self.log_path = os.path.join(work, "obrenta.log")
+        self.log = None
         self.process = None
         self.window = None
         self.rng = random.Random(SEED)
@@ -95,23 +98,50 @@ class Session:
 
     # --- the program ---------------------------------------------------------------
 
+    def launch(self, *arguments):
+        """Starts the program and waits for its main window."""
+        self.log = open(self.log_path, "a")
+        self.process = subprocess.Popen([self.program, *arguments], env=self.env, stdout=self.log,
+                                        stderr=subprocess.STDOUT, cwd=self.work)
+        self.window = wait_for("the main window", lambda: self.window_named("Pelmora IDE"), 60)
+
+    def window_named(self, name):
+        self.check_alive()
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                    "^%s$" % name, check=False).stdout.split()
+        return int(found[0]) if found else None
+
     def start(self):
-        self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen([self.program, os.path.join(self.project, "demo.kprj")], env=self.env,
-                                        stdout=self.log, stderr=subprocess.STDOUT, cwd=self.work)
-
-        def main_window():
-            self.check_alive()
-            found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name",
-                        "^Pelmora IDE$", check=False).stdout.split()
-            return found[0] if found else None
-
-        self.window = wait_for("the main window", main_window, 60)
-        run("xdotool", "windowmove", "--sync", self.window, "0", "0", check=False, timeout=10)
-        run("xdotool", "windowsize", "--sync", self.window, str(FRAME_WIDTH), str(FRAME_HEIGHT), check=False,
+        """Opens the project, with the frame in a known place and size."""
+        self.launch(os.path.join(self.project, "demo.kprj"))
+        window = str(self.window)
+        run("xdotool", "windowmove", "--sync", window, "0", "0", check=False, timeout=10)
+        run("xdotool", "windowsize", "--sync", window, str(FRAME_WIDTH), str(FRAME_HEIGHT), check=False,
             timeout=10)
-        run("xdotool", "windowactivate", "--sync", self.window, check=False, timeout=10)
+        run("xdotool", "windowactivate", "--sync", window, check=False, timeout=10)
         self.settle(1.0)
+
+    def check_welcome_above_frame(self):
+        """The first plain start shows the Welcome dialog, active and above the frame."""
+        self.launch()
+        welcome = wait_for("the Welcome dialog", lambda: self.window_named("Welcome!"), 60)
+
+        seen = []
+
+        def on_top():
+            active = run("xdotool", "getactivewindow", check=False).stdout.strip()
+            stacking = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False).stdout
+            order = [int(w.strip(" ,\n"), 16) for w in stacking.split("#")[-1].split(",") if w.strip()]
+            seen[:] = ["active %s, stacking %s, Welcome %d, frame %d" % (active, order, welcome, self.window)]
+            return (active == str(welcome) and welcome in order and self.window in order and
+                    order.index(welcome) > order.index(self.window))
+
+        try:
+            wait_for("the Welcome dialog active above the main window", on_top, 20)
+        except Failure as failure:
+            raise Failure("%s (%s)" % (failure, seen[0]))
+        self.keys("Escape")
+        self.close()
 
     def check_alive(self):
         if self.process.poll() is not None:
@@ -155,7 +185,7 @@ class Session:
 
     def click(self, x, y):
         self.sent("click %d,%d" % (x, y))
-        run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+        run("xdotool", "mousemove", "--window", str(self.window), str(x), str(y), "click", "1")
         self.settle()
 
     # Places in the frame's default layout: the Project Explorer on the left,
@@ -288,8 +318,9 @@ class Session:
 
     def close(self):
         """Closes the program as the user would; nothing is left to save."""
-        run("xdotool", "windowactivate", "--sync", self.window, check=False, timeout=10)
-        self.keys("alt+F4")
+        run("xdotool", "windowactivate", "--sync", str(self.window), check=False, timeout=10)
+        self.sent("alt+F4")
+        run("xdotool", "key", "--clearmodifiers", "alt+F4")
         try:
             self.process.wait(timeout=60)
         except subprocess.TimeoutExpired:
@@ -304,14 +335,29 @@ class Session:
             self.process.wait()
 
 
-def start_window_manager():
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def start_window_manager(work):
+    """Openbox, with its own home in the test's folder."""
+    home = os.path.join(work, "wm-home")
+    os.makedirs(home)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"))
+    env.pop("SESSION_MANAGER", None)
+    log = open(os.path.join(work, "openbox.log"), "w")
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log, stderr=subprocess.STDOUT)
 
     def managed():
+        if wm.poll() is not None:
+            raise Failure("openbox ended with %d" % wm.returncode)
         root = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout
         return "window id" in root
 
-    wait_for("the window manager", managed, 30)
+    try:
+        wait_for("the window manager", managed, 60)
+    except Failure:
+        wm.kill()
+        wm.wait()
+        with open(os.path.join(work, "openbox.log"), errors="replace") as f:
+            raise Failure("openbox did not start:\n" + f.read())
     return wm
 
 
@@ -324,9 +370,11 @@ def main():
             print("missing " + tool, file=sys.stderr)
             return 2
     work = tempfile.mkdtemp(prefix="obrenta-robust-")
-    wm = start_window_manager()
+    wm = None
     session = Session(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), work)
     try:
+        wm = start_window_manager(work)
+        session.check_welcome_above_frame()
         session.start()
         session.random_phase()
         session.check_saved_documents()
@@ -340,8 +388,9 @@ def main():
         return 1
     finally:
         session.stop()
-        wm.send_signal(signal.SIGTERM)
-        wm.wait()
+        if wm:
+            wm.send_signal(signal.SIGTERM)
+            wm.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
