@@ -221,7 +221,7 @@ TEST(WelcomeDialogTest, IsModalToTheFrameAndShowsItsTextWhole) {
     wxTimer inspect;
     inspect.Bind(wxEVT_TIMER, [&seen](wxTimerEvent&) {
         for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = wxDynamicCast(window, CWelcomeDlg);
+            auto* dialog = dynamic_cast<CWelcomeDlg*>(window);
             if (!dialog || !dialog->IsShown())
                 continue;
             seen = true;
