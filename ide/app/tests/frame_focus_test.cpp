@@ -2,11 +2,6 @@
 // pane or the find box that holds the keyboard focus, the document's tab
 // carries one modified mark, a failed search flashes the frame, and the
 // Welcome dialog is modal to the frame.
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -16,6 +11,7 @@
 #include "ide/app/editor_view.h"
 #include "ide/app/output_pane.h"
 #include "ide/app/terminal_bar.h"
+#include "ide/app/tests/editor_test_support.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/core/text_util.h"
 
@@ -55,9 +51,7 @@ void FocusAndWait(wxWindow* window) {
 class FrameFocusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Frame().CloseProject();
-        SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-        Frame().Output().ClearOutput();
+        CloseProjectAndDocuments();
         m_path = MakeScratchFolder() + "main.c";
         WriteTextFile(m_path, kSource);
         m_document = Frame().OpenDocument(m_path);
@@ -112,18 +106,12 @@ TEST_F(FrameFocusTest, OutputPaneTakesTheEditCommandsOfItsText) {
     ExpectEditorUntouched();
 }
 
-// The module's side of the line is the master of a pseudo-terminal.
+// The module's side of the line is a pseudo-terminal.
 TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    termios raw{};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
+    testing_support::CPseudoTerminal module;
+    ASSERT_TRUE(module.IsOpen());
     std::string previousPort = Frame().GetPortList().Selected();
-    Frame().GetPortList().Select(ptsname(master), Frame().GetSettings());
+    Frame().GetPortList().Select(module.SlaveName(), Frame().GetSettings());
     CTerminalBar& terminal = Frame().Terminal();
     ASSERT_TRUE(terminal.Connect());
     FocusAndWait(&terminal.View());
@@ -131,19 +119,10 @@ TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
     SetClipboardText("one\r\ntwo\nthree");
     EXPECT_TRUE(IsEnabled(ID_EDIT_PASTE));
     SendCommand(ID_EDIT_PASTE);
-    std::string received;
-    while (received.size() < 13) {
-        pollfd p{master, POLLIN, 0};
-        char buffer[64];
-        ssize_t n = poll(&p, 1, 2000) > 0 ? read(master, buffer, sizeof buffer) : 0;
-        if (n <= 0)
-            break;
-        received.append(buffer, static_cast<size_t>(n));
-    }
-    EXPECT_EQ(received, "one\rtwo\rthree");
+    EXPECT_EQ(module.Receive(13), "one\rtwo\rthree");
     ExpectEditorUntouched();
 
-    ASSERT_EQ(write(master, "hello", 5), 5);
+    ASSERT_TRUE(module.Send("hello"));
     EXPECT_TRUE(PumpUntil([&] { return terminal.View().Screen().Text() == "hello"; }, 5000));
     SendCommand(ID_EDIT_SELECT_ALL);
     SendCommand(ID_EDIT_COPY);
@@ -154,7 +133,6 @@ TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
     ExpectEditorUntouched();
 
     terminal.Disconnect();
-    close(master);
     Frame().GetPortList().Select(previousPort, Frame().GetSettings());
 }
 
@@ -209,6 +187,17 @@ TEST_F(FrameFocusTest, TabShowsOneModifiedMarkUntilSaveOrUndo) {
     expectTitle("main.c*");
     SendCommand(ID_EDIT_UNDO);
     expectTitle("main.c");
+}
+
+// The editor reports its caret while it paints; the status bar shows it
+// once that event is over.
+TEST_F(FrameFocusTest, StatusBarShowsTheCaretsPlace) {
+    m_editor->GotoPos(m_editor->PositionFromLine(2) + 4);
+    Pump();
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Line: 2, Col: 4");
+    m_editor->GotoPos(1);
+    Pump();
+    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Line: 0, Col: 1");
 }
 
 TEST_F(FrameFocusTest, FailedSearchFlashesTheMainFrame) {

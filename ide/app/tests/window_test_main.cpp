@@ -14,6 +14,7 @@
 #include <wx/fileconf.h>
 #include <wx/init.h>
 
+#include "ide/app/output_pane.h"
 #include "ide/app/tests/window_test_support.h"
 
 namespace obrenta::testing {
@@ -77,6 +78,13 @@ bool IsEnabled(int id) {
     event.SetEventObject(&Frame());
     Frame().GetEventHandler()->ProcessEvent(event);
     return !event.GetSetEnabled() || event.GetEnabled();
+}
+
+void CloseProjectAndDocuments() {
+    Frame().CloseProject();
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Frame().Output().ClearOutput();
+    Pump();
 }
 
 }  // namespace obrenta::testing
