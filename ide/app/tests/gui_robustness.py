@@ -81,9 +81,9 @@ class Session:
             f.write(PROJECT)
         home = os.path.join(work, "home")
         tmp = os.path.join(work, "tmp")
-        # An account that has run the IDE before: its settings folders exist.
-        for folder in (home, tmp, os.path.join(home, ".config"), os.path.join(home, ".Obrenta")):
-            os.makedirs(folder, exist_ok=True)
+        # A new account: the IDE makes its settings folder itself.
+        for folder in (home, tmp):
+            os.makedirs(folder)
         self.env = dict(os.environ, HOME=home, TMPDIR=tmp, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         PELMORA_TOOLKIT=toolkit, NO_AT_BRIDGE="1")
         self.env.pop("SESSION_MANAGER", None)
