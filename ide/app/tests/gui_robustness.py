@@ -316,6 +316,10 @@ class Session:
         if changed == 0:
             raise Failure("no document changed: the keys did not reach the editors")
 
+    def check_built(self):
+        """The build ran: it leaves its response file in the project folder."""
+        wait_for("the build's response file", lambda: os.path.exists(os.path.join(self.project, "demo.rsp")), 60)
+
     def close(self):
         """Closes the program as the user would; nothing is left to save."""
         run("xdotool", "windowactivate", "--sync", str(self.window), check=False, timeout=10)
@@ -378,6 +382,7 @@ def main():
         session.start()
         session.random_phase()
         session.check_saved_documents()
+        session.check_built()
         session.check_log()
         session.close()
         session.check_log()
