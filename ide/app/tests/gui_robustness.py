@@ -9,7 +9,8 @@ document switches, pane focus changes (with Copy, Paste, Clear and Select All
 in the panes) and one build. The program must stay alive and log no drawing
 errors, a paste in the Terminal or the Output pane must never reach the
 editor, and at the end each document, saved once more, must hold on disk
-exactly what its editor holds.
+exactly what its editor holds. A last plain start reopens both documents;
+typing at the top of one of them and saving it must work too.
 
 Run it on its own X display (xvfb-run -a); it needs openbox, xdotool and
 xclip. Arguments: the Obrenta program and the toolkit folder.
@@ -111,9 +112,9 @@ class Session:
                     "^%s$" % name, check=False).stdout.split()
         return int(found[0]) if found else None
 
-    def start(self):
-        """Opens the project, with the frame in a known place and size."""
-        self.launch(os.path.join(self.project, "demo.kprj"))
+    def start(self, *arguments):
+        """Starts the program with the frame in a known place and size."""
+        self.launch(*arguments)
         window = str(self.window)
         run("xdotool", "windowmove", "--sync", window, "0", "0", check=False, timeout=10)
         run("xdotool", "windowsize", "--sync", window, str(FRAME_WIDTH), str(FRAME_HEIGHT), check=False,
@@ -305,8 +306,7 @@ class Session:
             self.keys("ctrl+s")
             self.settle(0.5)
             held = self.editor_text()
-            with open(os.path.join(self.project, name), newline="") as f:
-                on_disk = f.read()
+            on_disk = self.disk_text(name)
             if held != on_disk:
                 raise Failure("%s on disk differs from its editor:\n--- disk\n%s\n--- editor\n%s" %
                               (name, on_disk, held))
@@ -315,6 +315,25 @@ class Session:
             changed += on_disk != SOURCES[name]
         if changed == 0:
             raise Failure("no document changed: the keys did not reach the editors")
+
+    def check_reopened_documents(self):
+        """A plain start reopens the documents of the last run; typing at the
+        top of the active one and saving it changes that file alone."""
+        before = {name: self.disk_text(name) for name in TREE_ROWS}
+        self.start()
+        self.click_editor()
+        self.keys("ctrl+Home")
+        self.type("y")
+        self.keys("ctrl+s")
+        self.close()
+        after = {name: self.disk_text(name) for name in TREE_ROWS}
+        changed = [name for name in TREE_ROWS if after[name] != before[name]]
+        if len(changed) != 1 or after[changed[0]] != "y" + before[changed[0]]:
+            raise Failure("typing into a reopened document saved %s" % after)
+
+    def disk_text(self, name):
+        with open(os.path.join(self.project, name), newline="") as f:
+            return f.read()
 
     def check_built(self):
         """The build ran: it leaves its response file in the project folder."""
@@ -379,12 +398,13 @@ def main():
     try:
         wm = start_window_manager(work)
         session.check_welcome_above_frame()
-        session.start()
+        session.start(os.path.join(session.project, "demo.kprj"))
         session.random_phase()
         session.check_saved_documents()
         session.check_built()
         session.check_log()
         session.close()
+        session.check_reopened_documents()
         session.check_log()
         print("Obrenta stayed alive and saved what its editors held")
         return 0
