@@ -633,9 +633,12 @@ void Parser::ConditionalLevel(bool conditional, StackValue& sval, bool needValue
     if (needValue && IsScalar(whenTrue.type) && IsScalar(whenFalse.type)) {
       // The true value's conversion goes in before the jump over the false
       // operand; the jumps already placed follow the code they aim at.
+      const bool integers = IsInteger(whenTrue.type) && IsInteger(whenFalse.type);
       Resolve(whenTrue, whenFalse, mark);
-      // Both operands now have the common type's width: so has the result.
-      if (whenFalse.type->size != type->size) type = whenFalse.type;
+      // Two integers yield their common type, also where neither needed
+      // conversion code (int and unsigned int). With a pointer the result
+      // keeps the false operand's type at the common width.
+      if (integers || whenFalse.type->size != type->size) type = whenFalse.type;
     }
     sval.Reset(type);
     codeGen->JumpHere(endJump);
