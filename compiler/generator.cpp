@@ -252,10 +252,6 @@ int Generator::AddressOfRef(int site, const Ref& object) {
   return o.address;
 }
 
-int Generator::AddressOf(int site, const WeakRef<Object>& object) {
-  return AddressOfRef(site, object);
-}
-
 template <class Ref>
 void Generator::EmitAddressOfRef(const Ref& object, int displacement) {
   int site = insertBase < 0 ? length : insertPos;
@@ -539,11 +535,6 @@ void Generator::Patch16(int site, int value) {
 }
 
 void Generator::PatchAdd16(int site, int value) { Patch16(site, Read16(site) + value); }
-
-void Generator::AdjustFrom(int site, int delta, int threshold) {
-  int value = Read16(site);
-  if (value >= threshold) Patch16(site, value + delta);
-}
 
 // ---------------------------------------------------------------- reshaping
 //
