@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "compiler/error_manager.h"
 #include "compiler/generator_tables.h"
@@ -27,33 +28,44 @@ bool IsFarObject(const Object& object) { return object.type && object.type->isFa
 // The buffers of Generators that have gone, for the next ones to take: a
 // compilation makes three Generators and drops them at its end, and taking
 // the buffers over spares the next compilation faulting in fresh pages for
-// its code and debug lines.
+// its code and debug lines. The library owns the list: it goes with the
+// library's static objects (at the process's exit, or when the library is
+// unloaded), and a Generator that ends after that frees its own buffers.
 struct Generator::SpareBuffers {
   static constexpr size_t kKept = 3;
   // A buffer grown past this (by a huge program) goes back to the system.
   static constexpr size_t kLargestKept = size_t{1} << 20;
-  std::mutex lock;
   std::vector<Buffers> kept;
 
-  static SpareBuffers& Get() {
-    // Never destroyed, so that a Generator that outlives the others at the
-    // end of the process still finds it.
-    static SpareBuffers* spares = new SpareBuffers;
-    return *spares;
+  ~SpareBuffers() {
+    std::lock_guard<std::mutex> hold(lock);
+    closed = true;
+    kept.clear();
   }
+
+  // The lock and the mark have nothing to destroy: both stay usable by the
+  // Generators that end after the list.
+  static std::mutex lock;
+  static bool closed;
+  static SpareBuffers list;
 };
+
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+constinit std::mutex Generator::SpareBuffers::lock;
+constinit bool Generator::SpareBuffers::closed = false;
+constinit Generator::SpareBuffers Generator::SpareBuffers::list;
 
 Generator::Generator(Parser* parser, bool tracksLabels)
     : parser(parser), tracksLabels_(tracksLabels) {
-  SpareBuffers& spares = SpareBuffers::Get();
   {
-    std::lock_guard<std::mutex> hold(spares.lock);
-    if (!spares.kept.empty()) {
-      Buffers& b = spares.kept.back();
+    std::lock_guard<std::mutex> hold(SpareBuffers::lock);
+    std::vector<Buffers>& kept = SpareBuffers::list.kept;
+    if (!SpareBuffers::closed && !kept.empty()) {
+      Buffers& b = kept.back();
       code.swap(b.code);
       lines_.swap(b.lines);
       lineTags_.swap(b.tags);
-      spares.kept.pop_back();
+      kept.pop_back();
     }
   }
   lines_.clear();
@@ -68,10 +80,10 @@ Generator::~Generator() {
   if (code.capacity() > kLargest || lines_.capacity() * sizeof(LineRecord) > kLargest ||
       lineTags_.capacity() * sizeof(wchar_t) > kLargest)
     return;
-  SpareBuffers& spares = SpareBuffers::Get();
-  std::lock_guard<std::mutex> hold(spares.lock);
-  if (spares.kept.size() < SpareBuffers::kKept)
-    spares.kept.push_back(Buffers{std::move(code), std::move(lines_), std::move(lineTags_)});
+  std::lock_guard<std::mutex> hold(SpareBuffers::lock);
+  std::vector<Buffers>& kept = SpareBuffers::list.kept;
+  if (!SpareBuffers::closed && kept.size() < SpareBuffers::kKept)
+    kept.push_back(Buffers{std::move(code), std::move(lines_), std::move(lineTags_)});
 }
 
 // ---------------------------------------------------------------- writing
