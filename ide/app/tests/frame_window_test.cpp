@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
+#include <wx/statbmp.h>
 
 #include "ide/app/dialogs.h"
 #include "ide/app/editor_view.h"
@@ -348,9 +349,15 @@ TEST(SettingsTest, VersionChangeResetsTheWorkspace) {
     EXPECT_EQ(settings.GetInt("Setup", "Version", 0), 0x01000001);
 }
 
+// The toolkit's version as the dialogs show it.
+std::string ToolkitVersion() {
+    return FormatVersion((OBRENTA_VERSION_MAJOR << 16) | OBRENTA_VERSION_MINOR,
+                         (OBRENTA_VERSION_BUILD << 16) | OBRENTA_VERSION_REVISION);
+}
+
 TEST(DialogsTest, AboutShowsTheProgramVersion) {
     CAboutDlg about(&Frame());
-    EXPECT_EQ(about.m_wndVersion->GetLabel(), "Pelmora IDE - v1.0.0 (1)");
+    EXPECT_EQ(about.m_wndVersion->GetLabel(), "Pelmora IDE - v" + ToolkitVersion());
     EXPECT_EQ(FormatVersion(0x00020003, 0x00040005), "2.3.4 (5)");
 }
 
@@ -369,12 +376,25 @@ TEST(DialogsTest, KeyboardMapNamesEveryAccelerator) {
     EXPECT_TRUE(has("32797", "F2"));  // reaches no handler
 }
 
-TEST(DialogsTest, ToolchainInfoListsTheToolchainPrograms) {
+TEST(DialogsTest, AboutShowsTheProductPicture) {
+    CAboutDlg about(&Frame());
+    auto* picture = dynamic_cast<wxStaticBitmap*>(about.FindWindow(34003));
+    ASSERT_NE(picture, nullptr);
+    wxImage image = picture->GetBitmap().ConvertToImage();
+    ASSERT_EQ(image.GetSize(), wxSize(48, 48));
+    // The module's blue in the picture's field, not a stock icon.
+    EXPECT_EQ(wxColour(image.GetRed(4, 24), image.GetGreen(4, 24), image.GetBlue(4, 24)), wxColour(0x1F, 0x5C, 0x8A));
+}
+
+TEST(DialogsTest, ToolchainInfoListsTheToolchainProgramsWithTheirVersions) {
     CToolchainInfoDlg info(&Frame());
     bool keelo = false;
     for (int row = 0; row < info.m_wndList->GetItemCount(); ++row) {
-        keelo = keelo || info.m_wndList->GetItemText(row, 2).EndsWith("/Keelo");
-        EXPECT_EQ(info.m_wndList->GetItemText(row, 1), "0.0.0 (0)");
+        if (info.m_wndList->GetItemText(row, 2).EndsWith("/Keelo")) {
+            keelo = true;
+            EXPECT_EQ(info.m_wndList->GetItemText(row, 0), "Pelmora toolchain driver");
+        }
+        EXPECT_EQ(info.m_wndList->GetItemText(row, 1), ToolkitVersion());
     }
     EXPECT_TRUE(keelo);
 }
