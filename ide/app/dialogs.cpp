@@ -133,7 +133,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About Pelmo
     version.CreateForModule();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticBitmap(this, 34003, ProductPicture()), 0, wxALL, 8);
+    m_wndPicture = new wxStaticBitmap(this, wxID_ANY, ProductPicture());
+    top->Add(m_wndPicture, 0, wxALL, 8);
     auto* texts = new wxBoxSizer(wxVERTICAL);
     m_wndVersion = new wxStaticText(this, 1054, "Pelmora IDE - v" + Text(version.FormatFileVersion()));
     wxFont bold = m_wndVersion->GetFont();

@@ -12,6 +12,7 @@
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/listctrl.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -55,6 +56,7 @@ class CAboutDlg : public wxDialog {
 public:
     explicit CAboutDlg(wxWindow* parent);
     wxStaticText* m_wndVersion = nullptr;
+    wxStaticBitmap* m_wndPicture = nullptr;  // the product's picture, top left
 
 private:
     void OnToolchain(wxCommandEvent& event);

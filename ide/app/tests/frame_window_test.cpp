@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
-#include <wx/statbmp.h>
 
 #include "ide/app/dialogs.h"
 #include "ide/app/editor_view.h"
@@ -378,9 +377,8 @@ TEST(DialogsTest, KeyboardMapNamesEveryAccelerator) {
 
 TEST(DialogsTest, AboutShowsTheProductPicture) {
     CAboutDlg about(&Frame());
-    auto* picture = dynamic_cast<wxStaticBitmap*>(about.FindWindow(34003));
-    ASSERT_NE(picture, nullptr);
-    wxImage image = picture->GetBitmap().ConvertToImage();
+    ASSERT_NE(about.m_wndPicture, nullptr);
+    wxImage image = about.m_wndPicture->GetBitmap().ConvertToImage();
     ASSERT_EQ(image.GetSize(), wxSize(48, 48));
     // The module's blue in the picture's field, not a stock icon.
     EXPECT_EQ(wxColour(image.GetRed(4, 24), image.GetGreen(4, 24), image.GetBlue(4, 24)), wxColour(0x1F, 0x5C, 0x8A));
