@@ -59,7 +59,7 @@ std::string BookPage(const wxString& page) {
 
 // The title of the help window's navigation page in front (Contents, Index or Search).
 wxString NavigationPage(wxWindow* window) {
-    if (auto* notebook = wxDynamicCast(window, wxNotebook))
+    if (auto* notebook = dynamic_cast<wxNotebook*>(window))
         return notebook->GetPageText(static_cast<size_t>(notebook->GetSelection()));
     for (wxWindow* child : window->GetChildren())
         if (wxString page = NavigationPage(child); !page.empty())
