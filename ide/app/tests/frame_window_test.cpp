@@ -413,6 +413,32 @@ TEST(DialogsTest, ExampleListAndPurpose) {
     EXPECT_EQ(ReadExamplePurpose(folder + "missing.c"), "");
 }
 
+// The Welcome dialog lists the examples installed with the toolkit and shows
+// the purpose of the selected one; Open hands back its project.
+TEST(DialogsTest, WelcomeListsTheInstalledExamples) {
+    CWelcomeDlg welcome(&Frame());
+    std::vector<std::string> names;
+    long hello = -1;
+    for (long item = 0; item < welcome.m_wndList->GetItemCount(); ++item) {
+        names.push_back(welcome.m_wndList->GetItemText(item).utf8_string());
+        if (names.back() == "HelloLeds")
+            hello = item;
+    }
+    EXPECT_GE(names.size(), 5u);
+    ASSERT_GE(hello, 0);
+    wxString purpose;
+    welcome.CallAfter([&] {
+        welcome.m_wndList->SetItemState(hello, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        purpose = welcome.m_wndPurpose->GetValue();
+        wxCommandEvent open(wxEVT_BUTTON, wxID_OK);
+        welcome.ProcessWindowEvent(open);
+    });
+    EXPECT_EQ(welcome.ShowModal(), wxID_OK);
+    EXPECT_EQ(purpose, "Says hello on the serial line and lights the module's four LEDs one after another.");
+    EXPECT_EQ(welcome.m_strProjectPath, PELMORA_BINARY_DIR "/Pelmora Examples/HelloLeds/HelloLeds.kprj");
+}
+
 TEST(ToolLaunchTest, SimulatorOpensInATerminalWindowWhenThereIsOne) {
     std::vector<std::string> argv{"/t/Drovin", "demo.bin"};
     EXPECT_EQ(TerminalWindowArgv(argv, true),
