@@ -357,6 +357,9 @@ std::string ToolkitVersion() {
 TEST(DialogsTest, AboutShowsTheProgramVersion) {
     CAboutDlg about(&Frame());
     EXPECT_EQ(about.m_wndVersion->GetLabel(), "Pelmora IDE - v" + ToolkitVersion());
+    // The version check packs the product version of the same record.
+    EXPECT_EQ(PackedProgramVersion(), PackVersion(OBRENTA_VERSION_MAJOR, OBRENTA_VERSION_MINOR, OBRENTA_VERSION_BUILD,
+                                                  OBRENTA_VERSION_REVISION));
     EXPECT_EQ(FormatVersion(0x00020003, 0x00040005), "2.3.4 (5)");
 }
 
