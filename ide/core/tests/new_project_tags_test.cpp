@@ -1,6 +1,7 @@
 // A new, empty project refreshes its dependency list and tags with the real
 // driver and ctags and reports both as done.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "ide/core/project.h"
 #include "ide/core/tests/test_support.h"
@@ -10,6 +11,8 @@ namespace obrenta::testing {
 namespace {
 
 TEST(NewProjectTagsTest, EmptyProjectUpdatesDependenciesAndTags) {
+    // ctags reads options from HOME: this test's HOME is its private folder.
+    ::setenv("HOME", TemporaryFolder().c_str(), 1);
     RecordingHost host;
     CPelmoraProject project(host, ToolchainFoldersFor(PELMORA_BINARY_DIR));
     project.FillTree();  // starts the dependency run, as the Project Explorer does
