@@ -357,6 +357,10 @@ std::string ToolkitVersion() {
 TEST(DialogsTest, AboutShowsTheProgramVersion) {
     CAboutDlg about(&Frame());
     EXPECT_EQ(about.m_wndVersion->GetLabel(), "Pelmora IDE - v" + ToolkitVersion());
+    CFileVersionInfo program;
+    ASSERT_TRUE(program.Create(PELMORA_BINARY_DIR "/IDE/Obrenta"));
+    EXPECT_EQ(program.GetFileDescription(), "Pelmora IDE");
+    EXPECT_EQ(program.FormatFileVersion(), ToolkitVersion());
     // The version check packs the product version of the same record.
     EXPECT_EQ(PackedProgramVersion(), PackVersion(OBRENTA_VERSION_MAJOR, OBRENTA_VERSION_MINOR, OBRENTA_VERSION_BUILD,
                                                   OBRENTA_VERSION_REVISION));

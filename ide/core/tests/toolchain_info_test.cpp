@@ -40,6 +40,16 @@ TEST(ToolchainInfoTest, RecordNamesTheFileAndTheProduct) {
     EXPECT_EQ(FormatVersion(info.Fixed().productVersionMS, info.Fixed().productVersionLS), OBRENTA_TOOLKIT_VERSION);
 }
 
+// The resource tools' stand-ins carry their records too.
+TEST(ToolchainInfoTest, ResourceToolsHaveTheirRecords) {
+    for (const char* tool : {"mkmco.exe", "mkexe.exe"}) {
+        CFileVersionInfo info;
+        ASSERT_TRUE(info.Create(std::string(PELMORA_BINARY_DIR "/FluentChip/bin/") + tool)) << tool;
+        EXPECT_EQ(info.GetString(CFileVersionInfo::kOriginalFileName), tool);
+        EXPECT_EQ(info.FormatFileVersion(), OBRENTA_TOOLKIT_VERSION);
+    }
+}
+
 // A file without a record: an empty name and version 0.0.0 (0).
 TEST(ToolchainInfoTest, FileWithoutARecordShowsNoNameAndVersionZero) {
     std::string folder = std::filesystem::path(OBRENTA_FAKE_TOOL).parent_path().string() + "/";
