@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   universal-ctags tcc
-  libwxgtk3.2-dev xvfb xauth
+  libwxgtk3.2-dev libx11-dev xvfb xauth
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -96,7 +96,6 @@ public:
     wxString CaretStatusText();
     wxString OvertypeStatusText();
 
-    bool HasProject() { return CurrentProject() != nullptr; }
     bool CanUseTags();
 
 private:

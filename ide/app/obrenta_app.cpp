@@ -12,6 +12,7 @@
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/tool_run.h"
 
 wxIMPLEMENT_APP_NO_MAIN(obrenta::CObrentaApp);
 
@@ -104,6 +105,9 @@ void CObrentaApp::CreateDocumentTemplates() {
 
 bool CObrentaApp::OnInit() {
     ++m_nStartupStage;  // base initialisation
+    // Every setting goes through m_pSettings; the class library must not make
+    // a configuration file of its own on demand.
+    wxConfigBase::DontCreateOnDemand();
     if (!m_pSettings)
         m_pSettings = std::make_unique<CWxSettings>();
     CreateDocumentTemplates();
@@ -144,6 +148,8 @@ bool CObrentaApp::OnInit() {
 }
 
 int CObrentaApp::OnExit() {
+    // Runs still going end before the objects their threads post to.
+    CToolRun::StopAll();
     if (m_pSettings && m_pDocManager)
         SaveRecentLists();
     delete m_pDocManager;

@@ -95,6 +95,24 @@ TEST_F(TerminalTest, ReceivedBytesAreShownAsOnATerminal) {
     EXPECT_EQ(m_bar->View().GetText(), "");
 }
 
+// A long line and a flood of line feeds (a wrong speed): the view keeps the
+// bounded screen, the oldest lines dropped, line for line.
+TEST_F(TerminalTest, AFloodOfLineFeedsKeepsTheViewBounded) {
+    ASSERT_TRUE(m_bar->Connect());
+    ModuleSends(std::string(20000, 'a') + std::string(20000, '\n') + "end");
+    const CTerminalScreen& screen = m_bar->View().Screen();
+    const std::string last = std::string(20000 % kTerminalColumns, ' ') + "end";
+    ASSERT_TRUE(PumpEventsUntil([&] { return screen.Lines().back() == last; }, 60000));
+    m_bar->Disconnect();
+    EXPECT_EQ(screen.Lines().size(), kTerminalLines);
+    CTerminalCtrl& view = m_bar->View();
+    ASSERT_EQ(view.GetLineCount(), static_cast<int>(kTerminalLines));
+    for (int line : {0, 1, static_cast<int>(kTerminalLines) / 2, static_cast<int>(kTerminalLines) - 1})
+        EXPECT_EQ(view.GetLine(line).utf8_string(), screen.Lines()[static_cast<size_t>(line)] +
+                                                         (line + 1 < view.GetLineCount() ? "\n" : ""));
+    EXPECT_LE(static_cast<size_t>(view.GetLength()), kTerminalLines * (kTerminalColumns + 1));
+}
+
 TEST_F(TerminalTest, TypedKeysAndPastedTextAreSent) {
     ASSERT_TRUE(m_bar->Connect());
     m_bar->SendKey('h');

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
-#include <wx/fileconf.h>
 #include <wx/init.h>
 
 #include "ide/app/tests/window_test_support.h"
@@ -46,7 +45,7 @@ std::vector<std::string> g_scratchFolders;
 }  // namespace
 
 std::string MakeScratchFolder() {
-    std::string pattern = "/tmp/obrenta-window-XXXXXX";
+    std::string pattern = TemporaryFolder() + "obrenta-window-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return {};
     g_scratchFolders.push_back(pattern);
@@ -92,10 +91,9 @@ int main(int argc, char** argv) {
         return 2;
     auto& app = wxGetApp();
     // The stored version is the program's: no Welcome dialog at start.
-    auto config = std::make_unique<wxFileConfig>("Obrenta", "Brevane srl", scratch + "obrenta.conf", wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE);
-    config->Write("/Setup/Version", static_cast<long>(obrenta::PackedProgramVersion()));
-    app.UseSettings(std::make_unique<obrenta::CWxSettings>(std::move(config)));
+    auto settings = std::make_unique<obrenta::CWxSettings>(scratch + "obrenta.conf");
+    settings->SetInt("Setup", "Version", static_cast<int>(obrenta::PackedProgramVersion()));
+    app.UseSettings(std::move(settings));
     app.m_messageBoxHook = [](const wxString&, long) { return wxNO; };
     int result = 2;
     {
