@@ -23,7 +23,6 @@ struct PreprocessorState {
   embrith::CppSettings settings;
   std::string dependencyList;             // empty: no list is written
   std::vector<std::string> dependencies;  // every file of every source so far
-  bool dependencyListWritten = false;
   bool found = false;                     // the fields below are known
   std::string cacheFolder;                // empty: no texts are kept
   embrith::FoundPreprocessor preprocessor;
@@ -169,19 +168,12 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   AddDependencies(converted.files);
   if (!WriteWholeFile(state.dependencyList, DependencyText(state.dependencies)))
     return ReportFileError("write", state.dependencyList);
-  state.dependencyListWritten = true;
   return 0;
 }
 
 EMBRITH_API int Preprocess_Exit(void) {
-  // A run that preprocessed nothing (a project without sources) still leaves
-  // its list, empty, for the tags generator that reads it.
-  int result = 0;
-  if (!state.dependencyList.empty() && !state.dependencyListWritten &&
-      !WriteWholeFile(state.dependencyList, DependencyText(state.dependencies)))
-    result = ReportFileError("write", state.dependencyList);
   state = PreprocessorState{};
-  return result;
+  return 0;
 }
 
 }  // extern "C"

@@ -164,25 +164,6 @@ TEST_F(PreprocessFileTest, DependencyListNamesEveryFileOnce) {
   Preprocess_Init();
   ASSERT_EQ(Run("two.c", "2.i", diagnostics), 0);
   EXPECT_EQ(ReadFile("deps.txt"), "one.c\ninc/a.h\n\"sp ace/b.h\"\ntwo.c\n");
-  // Exit leaves a written list as it is.
-  EXPECT_EQ(Preprocess_Exit(), 0);
-  EXPECT_EQ(ReadFile("deps.txt"), "one.c\ninc/a.h\n\"sp ace/b.h\"\ntwo.c\n");
-}
-
-// With no source at all the list is written empty at the end, so that the
-// tags generator finds it.
-TEST_F(PreprocessFileTest, DependencyListOfNoSourceIsEmpty) {
-  Preprocess_Init();
-  Preprocess_Option(kPreprocessDependencyList, "deps.txt");
-  EXPECT_FALSE(std::filesystem::exists("deps.txt"));
-  EXPECT_EQ(Preprocess_Exit(), 0);
-  ASSERT_TRUE(std::filesystem::exists("deps.txt"));
-  EXPECT_EQ(ReadFile("deps.txt"), "");
-  // Without the option nothing is written.
-  std::filesystem::remove("deps.txt");
-  Preprocess_Init();
-  Preprocess_Exit();
-  EXPECT_FALSE(std::filesystem::exists("deps.txt"));
 }
 
 // The cache of preprocessed texts, seen through a preprocessor of the test's
