@@ -22,6 +22,7 @@
 
 #include "ide/core/project.h"
 #include "ide/core/tests/test_support.h"
+#include "platform/temp_folder.h"
 
 extern char** environ;
 
@@ -34,9 +35,8 @@ namespace fs = std::filesystem;
 class PrivateWorld : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-examples-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        m_root = pelmora::MakePrivateTempFolder("pelmora-examples-");
+        ASSERT_FALSE(m_root.empty());
         fs::create_directories(m_root / "tmp");
         fs::create_directories(m_root / "home");
         ::setenv("TMPDIR", (m_root / "tmp").c_str(), 1);
