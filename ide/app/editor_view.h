@@ -52,7 +52,5 @@ private:
 // case-sensitively, goes first) and selects it.
 void MoveToTopOfFindBox(wxComboBox& box, const wxString& text);
 
-// Looks a keyword up in the program's help file (its index when it is missing).
-void ShowKeywordHelp(wxWindow* parent, const wxString& keyword);
 
 }  // namespace obrenta

@@ -5,13 +5,13 @@
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-#include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/stdpaths.h>
 
 #include "ide/app/dialogs.h"
+#include "ide/app/help_book.h"
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/obrenta_app.h"
@@ -764,17 +764,8 @@ void CMainFrame::OnWindowCloseAll(wxCommandEvent&) {
 }
 
 void CMainFrame::OnHelp(wxCommandEvent&) {
-    wxString program = wxStandardPaths::Get().GetExecutablePath();
-    wxFileName help(program);
-    help.SetExt("CHM");
-    static wxHtmlHelpController* controller = nullptr;
-    if (!controller)
-        controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
-    if (!help.FileExists() || !controller->AddBook(help)) {
-        wxGetApp().MessageBox("Cannot open the help file " + help.GetFullPath(), wxOK | wxICON_EXCLAMATION, this);
-        return;
-    }
-    controller->DisplayContents();
+    if (!ShowHelpContents(this))
+        wxGetApp().MessageBox("Cannot open the help file " + HelpBookPath(), wxOK | wxICON_EXCLAMATION, this);
 }
 
 void CMainFrame::OnHelpWelcome(wxCommandEvent&) {

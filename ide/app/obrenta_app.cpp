@@ -54,8 +54,13 @@ void SaveRecentList(wxFileHistory& history, wxConfigBase& config, const char* se
 
 }  // namespace
 
+// The product version of the program's own version record.
 uint32_t PackedProgramVersion() {
-    return PackVersion(OBRENTA_VERSION_MAJOR, OBRENTA_VERSION_MINOR, OBRENTA_VERSION_BUILD, OBRENTA_VERSION_REVISION);
+    CFileVersionInfo version;
+    version.CreateForModule();
+    const CFileVersionInfo::FixedInfo& fixed = version.Fixed();
+    return PackVersion(fixed.productVersionMS >> 16, fixed.productVersionMS & 0xFFFF, fixed.productVersionLS >> 16,
+                       fixed.productVersionLS & 0xFFFF);
 }
 
 ShellCommand ParseShellCommand(const std::vector<std::string>& args) {
