@@ -41,17 +41,10 @@ void VirtualMachine::Fault(const char* what) {
   PC = kStopAddress;
 }
 
-uint8_t VirtualMachine::FetchByte() { return Code[PC++]; }
-
 uint16_t VirtualMachine::FetchWord() {
   const uint16_t v = mem::Get16(Code, PC);
   PC = static_cast<uint16_t>(PC + 2);
   return v;
-}
-
-uint32_t VirtualMachine::FetchLong() {
-  const uint32_t v = static_cast<uint32_t>(FetchWord());
-  return v | static_cast<uint32_t>(FetchWord()) << 16;
 }
 
 void VirtualMachine::PushByte(uint8_t value) { Ram[SP++] = value; }
@@ -71,8 +64,6 @@ void VirtualMachine::PushBlock(const void* bytes, std::size_t n) {
   SP = static_cast<uint16_t>(SP + n);
 }
 
-uint8_t VirtualMachine::PopByte() { return Ram[--SP]; }
-
 uint16_t VirtualMachine::PopWord() {
   SP = static_cast<uint16_t>(SP - 2);
   return ReadWord(SP);
@@ -81,11 +72,6 @@ uint16_t VirtualMachine::PopWord() {
 uint32_t VirtualMachine::PopLong() {
   SP = static_cast<uint16_t>(SP - 4);
   return ReadLong(SP);
-}
-
-void VirtualMachine::PopBlock(void* bytes, std::size_t n) {
-  SP = static_cast<uint16_t>(SP - n);
-  ReadBlock(SP, bytes, n);
 }
 
 void VirtualMachine::ReadBlock(uint16_t address, void* bytes, std::size_t n) const {

@@ -65,20 +65,16 @@ class VirtualMachine {
   // "<what> at <address of the instruction>\n" on the error stream.
   void Fault(const char* what);
 
-  // Operand fetch: reads at PC and advances it.
-  uint8_t FetchByte();
+  // Operand fetch: reads the word at PC and advances PC past it.
   uint16_t FetchWord();
-  uint32_t FetchLong();
 
   // Stack: a push stores at SP and raises it, a pop lowers SP and reads there.
   void PushByte(uint8_t value);
   void PushWord(uint16_t value);
   void PushLong(uint32_t value);
   void PushBlock(const void* bytes, std::size_t n);
-  uint8_t PopByte();
   uint16_t PopWord();
   uint32_t PopLong();
-  void PopBlock(void* bytes, std::size_t n);
 
   // Data memory, little-endian, wrapping at 0x10000.
   uint8_t ReadByte(uint16_t address) const { return Ram[address]; }
