@@ -47,19 +47,32 @@ uint16_t VirtualMachine::FetchWord() {
   return v;
 }
 
-void VirtualMachine::PushByte(uint8_t value) { Ram[SP++] = value; }
+bool VirtualMachine::StackWouldWrap(std::size_t n) {
+  if (SP + n <= 0xFFFF) return false;
+  stackWrapped_ = true;
+  return true;
+}
+
+void VirtualMachine::PushByte(uint8_t value) {
+  if (StackWouldWrap(1)) return;
+  Ram[SP] = value;
+  SP = static_cast<uint16_t>(SP + 1);
+}
 
 void VirtualMachine::PushWord(uint16_t value) {
+  if (StackWouldWrap(2)) return;
   WriteWord(SP, value);
   SP = static_cast<uint16_t>(SP + 2);
 }
 
 void VirtualMachine::PushLong(uint32_t value) {
+  if (StackWouldWrap(4)) return;
   WriteLong(SP, value);
   SP = static_cast<uint16_t>(SP + 4);
 }
 
 void VirtualMachine::PushBlock(const void* bytes, std::size_t n) {
+  if (StackWouldWrap(n)) return;
   WriteBlock(SP, bytes, n);
   SP = static_cast<uint16_t>(SP + n);
 }
