@@ -74,6 +74,15 @@ FusedCode::FusedCode(const uint8_t* code)
     : kinds_(new uint8_t[kSpaceSize]), operands_(new FusedOperands[kSpaceSize]()) {
   // From the top down, so that an SPCHK can take over the fused form after it.
   for (uint32_t at = kSpaceSize; at-- > 0;) Decode(code, static_cast<uint16_t>(at));
+  // A jump takes over the fused form at its target.
+  for (uint32_t at = 0; at < kSpaceSize; ++at) {
+    if (kinds_[at] != kJump) continue;
+    const uint16_t target = operands_[at].target;
+    if (target != at && kinds_[target] > kEndKind) {
+      kinds_[at] = kinds_[target];
+      operands_[at] = operands_[target];
+    }
+  }
 }
 
 void FusedCode::Decode(const uint8_t* code, uint16_t at) {
@@ -115,7 +124,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     }
     s = r;
     if (s.Next(vm::LOADL)) return fused(kPushLocalLong, s);
-    if (!r.Next(vm::LOAD)) return;
+    if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
+    r = s;
     s = r;
     if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstantBranch)) && s.Next(vm::JMPF, &op3)) {
       o.c = op2;
@@ -128,25 +138,57 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
   r = InstructionReader(code, at);
   if (r.Next(vm::PADDR, &op1)) {
     o.a = op1;
-    if (r.Next(vm::LOAD)) return fused(kPushParam, r);
-    if (r.Next(vm::LOADL)) return fused(kPushParamLong, r);
-    return;
+    InstructionReader s = r;
+    if (s.Next(vm::LOAD)) return fused(kPushParam, s);
+    s = r;
+    if (s.Next(vm::LOADL)) return fused(kPushParamLong, s);
+    return fused(kPushParamAddress, r);
   }
   r = InstructionReader(code, at);
   if (r.Next(vm::GADDR, &op1)) {
     o.a = op1;
-    if (r.Next(vm::LOAD)) return fused(kPushGlobal, r);
-    return;
+    InstructionReader s = r;
+    if (s.Next(vm::LOAD)) return fused(kPushGlobal, s);
+    s = r;
+    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD) && s.Next(vm::ADD)) {
+      o.b = op2;
+      return fused(kAddressPlusLocal, s);
+    }
+    return fused(kPushWord, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::CADDR, &op1)) {
+    o.a = op1;
+    InstructionReader s = r;
+    if (s.Next(vm::CALL)) return fused(kCallDirect, s);
+    return fused(kPushWord, r);
   }
   r = InstructionReader(code, at);
   if (r.Next(vm::CONST, &op1)) {
-    o.c = op1;
+    o.a = o.c = op1;
     InstructionReader s = r;
     if ((k = s.NextOf(kFamilies.constantBranch)) && s.Next(vm::JMPF, &op2)) {
       o.target = BranchTarget(s, op2);
       return fused(k, s);
     }
+    s = r;
+    if (s.Next(vm::SHL) && s.Next(vm::ADD)) {
+      InstructionReader t = s;
+      if (t.Next(vm::LOAD)) return fused(kScaleAddLoad, t);
+      return fused(kScaleAdd, s);
+    }
     if ((k = r.NextOf(kFamilies.constant))) return fused(k, r);
+    return fused(kPushWord, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::CONSTB) ) {
+    o.c = code[at + 1];
+    if (r.Next(vm::STORB)) return fused(kStoreByteConstant, r);
+    return;
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::LEAVE)) {
+    if (r.Next(vm::RET)) return fused(kLeaveReturn, r);
     return;
   }
   r = InstructionReader(code, at);

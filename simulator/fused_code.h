@@ -37,6 +37,15 @@ enum FusedKind : uint8_t {
   kAddStore,           // ADD | STOR
   kJump,               // JMP to target
   kBranchIfFalse,      // JMPF to target
+  kPushWord,           // CONST a, GADDR a or CADDR a
+  kPushLocalAddress,   // LADDR a
+  kPushParamAddress,   // PADDR a
+  kScaleAdd,           // CONST c | SHL | ADD
+  kScaleAddLoad,       // CONST c | SHL | ADD | LOAD
+  kAddressPlusLocal,   // GADDR a | LADDR b | LOAD | ADD
+  kStoreByteConstant,  // CONSTB c | STORB
+  kCallDirect,         // CADDR target | CALL
+  kLeaveReturn,        // LEAVE | RET
 #define DROVIN_KIND(op) kConst##op,  // CONST c | op
   DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND

@@ -178,6 +178,8 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       &&op_illegal, &&op_end,
       &&push_local, &&push_param, &&push_global, &&push_local_long, &&push_param_long,
       &&increment_local, &&add_local_to_local, &&add_load, &&add_store, &&jump, &&branch_if_false,
+      &&push_word, &&push_local_address, &&push_param_address, &&scale_add, &&scale_add_load,
+      &&address_plus_local, &&store_byte_constant, &&call_direct, &&leave_return,
 #define KIND_LABEL(op) &&constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
@@ -372,7 +374,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   // Fused forms (fast mode only). Each writes the bytes its instructions
   // leave above the stack, in their order, and reads after those writes.
   {
-#define FUSED(label) label : { const FusedOperands& o = operands[at];
+#define FUSED(label) label : { [[maybe_unused]] const FusedOperands& o = operands[at];
 #define END_FUSED(next_pc) pc = (next_pc); } vmbreak;
     FUSED(push_local) const uint16_t a = uint16_t(lp + o.a);
       mem::Put16(ram, sp, a); mem::Put16(ram, sp, mem::Get16(ram, a)); sp = uint16_t(sp + 2);
@@ -409,6 +411,32 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       mem::Put16(ram, sp, sum); mem::Put16(ram, POP16(), sum);
     END_FUSED(o.next)
     FUSED(jump) END_FUSED(o.target)
+    FUSED(push_word) mem::Put16(ram, sp, o.a); sp = uint16_t(sp + 2); END_FUSED(o.next)
+    FUSED(push_local_address) mem::Put16(ram, sp, uint16_t(lp + o.a)); sp = uint16_t(sp + 2); END_FUSED(o.next)
+    FUSED(push_param_address) mem::Put16(ram, sp, uint16_t(pp + o.a)); sp = uint16_t(sp + 2); END_FUSED(o.next)
+    FUSED(scale_add) mem::Put16(ram, sp, o.c);
+      const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
+      mem::Put16(ram, uint16_t(sp - 2), scaled);
+      sp = uint16_t(sp - 2); const uint16_t top = uint16_t(sp - 2);
+      mem::Put16(ram, top, uint16_t(mem::Get16(ram, top) + scaled));
+    END_FUSED(o.next)
+    FUSED(scale_add_load) mem::Put16(ram, sp, o.c);
+      const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
+      mem::Put16(ram, uint16_t(sp - 2), scaled);
+      sp = uint16_t(sp - 2); const uint16_t top = uint16_t(sp - 2), a = uint16_t(mem::Get16(ram, top) + scaled);
+      mem::Put16(ram, top, a); mem::Put16(ram, top, mem::Get16(ram, a));
+    END_FUSED(o.next)
+    FUSED(address_plus_local) const uint16_t a = uint16_t(lp + o.b);
+      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
+      const uint16_t x = mem::Get16(ram, a);
+      mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, uint16_t(o.a + x)); sp = uint16_t(sp + 2);
+    END_FUSED(o.next)
+    FUSED(store_byte_constant) ram[sp] = uint8_t(o.c); sp = uint16_t(sp - 2); ram[mem::Get16(ram, sp)] = uint8_t(o.c);
+    END_FUSED(o.next)
+    FUSED(call_direct) mem::Put16(ram, sp, o.next); mem::Put16(ram, uint16_t(sp + 2), pp);
+      sp = uint16_t(sp + 4); pp = np;
+    END_FUSED(o.a)
+    FUSED(leave_return) sp = uint16_t(lp - 2); lp = mem::Get16(ram, sp); pp = POP16(); END_FUSED(POP16())
     FUSED(branch_if_false) END_FUSED(POP16() == 0 ? o.target : o.next)
 #define KIND_BODY(op)                                                                     \
     FUSED(constant_##op) mem::Put16(ram, sp, o.c);                                        \
