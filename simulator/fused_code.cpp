@@ -150,9 +150,16 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     InstructionReader s = r;
     if (s.Next(vm::LOAD)) return fused(kPushGlobal, s);
     s = r;
-    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD) && s.Next(vm::ADD)) {
+    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD)) {
       o.b = op2;
-      return fused(kAddressPlusLocal, s);
+      InstructionReader t = s;
+      if (t.Next(vm::ADD)) return fused(kAddressPlusLocal, t);
+      t = s;
+      if (t.Next(vm::CONST, &op3) && t.Next(vm::SHL) && t.Next(vm::ADD) && t.Next(vm::LOAD)) {
+        o.c = op3;
+        return fused(kGlobalElement, t);
+      }
+      return fused(kPushWordLocal, s);
     }
     return fused(kPushWord, r);
   }

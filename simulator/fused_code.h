@@ -46,6 +46,8 @@ enum FusedKind : uint8_t {
   kStoreByteConstant,  // CONSTB c | STORB
   kCallDirect,         // CADDR target | CALL
   kLeaveReturn,        // LEAVE | RET
+  kPushWordLocal,      // GADDR a | LADDR b | LOAD
+  kGlobalElement,      // GADDR a | LADDR b | LOAD | CONST c | SHL | ADD | LOAD
 #define DROVIN_KIND(op) kConst##op,  // CONST c | op
   DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND

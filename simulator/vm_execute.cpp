@@ -180,6 +180,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       &&increment_local, &&add_local_to_local, &&add_load, &&add_store, &&jump, &&branch_if_false,
       &&push_word, &&push_local_address, &&push_param_address, &&scale_add, &&scale_add_load,
       &&address_plus_local, &&store_byte_constant, &&call_direct, &&leave_return,
+      &&push_word_local, &&global_element,
 #define KIND_LABEL(op) &&constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
@@ -430,6 +431,17 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
       const uint16_t x = mem::Get16(ram, a);
       mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, uint16_t(o.a + x)); sp = uint16_t(sp + 2);
+    END_FUSED(o.next)
+    FUSED(push_word_local) const uint16_t a = uint16_t(lp + o.b);
+      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
+      mem::Put16(ram, uint16_t(sp + 2), mem::Get16(ram, a)); sp = uint16_t(sp + 4);
+    END_FUSED(o.next)
+    FUSED(global_element) const uint16_t a = uint16_t(lp + o.b);
+      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
+      const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, a), o.c);
+      mem::Put16(ram, uint16_t(sp + 4), o.c); mem::Put16(ram, uint16_t(sp + 2), scaled);
+      const uint16_t element = uint16_t(o.a + scaled);
+      mem::Put16(ram, sp, element); mem::Put16(ram, sp, mem::Get16(ram, element)); sp = uint16_t(sp + 2);
     END_FUSED(o.next)
     FUSED(store_byte_constant) ram[sp] = uint8_t(o.c); sp = uint16_t(sp - 2); ram[mem::Get16(ram, sp)] = uint8_t(o.c);
     END_FUSED(o.next)
