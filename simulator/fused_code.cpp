@@ -1,5 +1,7 @@
 #include "simulator/fused_code.h"
 
+#include <utility>
+
 #include "compiler/vmisa/opcodes.h"
 
 namespace drovin {
@@ -46,18 +48,22 @@ class InstructionReader {
 // Kinds by opcode for the families of fused forms.
 struct FamilyTable {
   uint8_t constant[vm::kOpcodeCount] = {};
+  uint8_t constantStore[vm::kOpcodeCount] = {};
   uint8_t local[vm::kOpcodeCount] = {};
   uint8_t branch[vm::kOpcodeCount] = {};
   uint8_t constantBranch[vm::kOpcodeCount] = {};
   uint8_t localConstantBranch[vm::kOpcodeCount] = {};
+  uint8_t paramConstantBranch[vm::kOpcodeCount] = {};
 
   FamilyTable() {
-#define DROVIN_ENTRY(op) constant[vm::op] = kConst##op, local[vm::op] = kLocal##op;
+#define DROVIN_ENTRY(op) \
+  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op, local[vm::op] = kLocal##op;
     DROVIN_FUSED_BINARY(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
-#define DROVIN_ENTRY(op) \
-  branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op, localConstantBranch[vm::op] = kLocalConstBranch##op;
-    DROVIN_FUSED_COMPARE(DROVIN_ENTRY)
+#define DROVIN_ENTRY(op)                                                                        \
+  branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op,                      \
+  localConstantBranch[vm::op] = kLocalConstBranch##op, paramConstantBranch[vm::op] = kParamConstBranch##op;
+    DROVIN_FUSED_BRANCH(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
   }
 };
@@ -124,6 +130,12 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     }
     s = r;
     if (s.Next(vm::LOADL)) return fused(kPushLocalLong, s);
+    s = r;
+    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD)) {
+      o.b = op2;
+      return fused(kLocalAddressLocal, s);
+    }
+    s = r;
     if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
     r = s;
     s = r;
@@ -139,6 +151,13 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
   if (r.Next(vm::PADDR, &op1)) {
     o.a = op1;
     InstructionReader s = r;
+    if (s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.paramConstantBranch)) &&
+        s.Next(vm::JMPF, &op3)) {
+      o.c = op2;
+      o.target = BranchTarget(s, op3);
+      return fused(k, s);
+    }
+    s = r;
     if (s.Next(vm::LOAD)) return fused(kPushParam, s);
     s = r;
     if (s.Next(vm::LOADL)) return fused(kPushParamLong, s);
@@ -149,6 +168,11 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     o.a = op1;
     InstructionReader s = r;
     if (s.Next(vm::LOAD)) return fused(kPushGlobal, s);
+    s = r;
+    if (s.Next(vm::DUP) && s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && s.Next(vm::ADD) && s.Next(vm::STOR)) {
+      o.c = op2;
+      return fused(kIncrementGlobal, s);
+    }
     s = r;
     if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD)) {
       o.b = op2;
@@ -184,6 +208,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
       if (t.Next(vm::LOAD)) return fused(kScaleAddLoad, t);
       return fused(kScaleAdd, s);
     }
+    s = r;
+    if ((k = s.NextOf(kFamilies.constantStore)) && s.Next(vm::STOR)) return fused(k, s);
     if ((k = r.NextOf(kFamilies.constant))) return fused(k, r);
     return fused(kPushWord, r);
   }
@@ -194,6 +220,24 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     return;
   }
   r = InstructionReader(code, at);
+  for (const auto& [lift, size] : {std::pair{vm::LIFTB, 1}, {vm::LIFT, 2}, {vm::LIFTL, 4}}) {
+    if (r.Next(lift)) {
+      o.b = static_cast<uint16_t>(size);
+      if (r.Next(vm::PRE, &op1)) {
+        o.c = op1;
+        return fused(kLiftPre, r);
+      }
+      return;
+    }
+  }
+  if (r.Next(vm::PRE, &op1)) {
+    o.c = op1;
+    return fused(kPre, r);
+  }
+  if (r.Next(vm::VALUE)) {
+    if (r.Next(vm::LEAVE) && r.Next(vm::RET)) return fused(kValueReturn, r);
+    return;
+  }
   if (r.Next(vm::LEAVE)) {
     if (r.Next(vm::RET)) return fused(kLeaveReturn, r);
     return;

@@ -16,10 +16,13 @@
 namespace drovin {
 
 // The binary word operators that take a constant or a local as right operand
-// (X(opcode)), and the comparisons that feed a conditional branch.
+// (X(opcode)).
 #define DROVIN_FUSED_BINARY(X) \
   X(ADD) X(SUB) X(MUL) X(MULU) X(AND) X(OR) X(XOR) X(SAR) X(SHR) X(SHL) DROVIN_FUSED_COMPARE(X)
 #define DROVIN_FUSED_COMPARE(X) X(EQ) X(NE) X(LT) X(GT) X(LE) X(GE) X(LTU) X(GTU) X(LEU) X(GEU)
+// The operators whose result feeds a conditional branch: the comparisons and
+// the bit test.
+#define DROVIN_FUSED_BRANCH(X) X(AND) DROVIN_FUSED_COMPARE(X)
 
 // Kinds of decoded entries: 0 to 104 are the instructions themselves, the
 // rest below.
@@ -48,23 +51,35 @@ enum FusedKind : uint8_t {
   kLeaveReturn,        // LEAVE | RET
   kPushWordLocal,      // GADDR a | LADDR b | LOAD
   kGlobalElement,      // GADDR a | LADDR b | LOAD | CONST c | SHL | ADD | LOAD
+  kLocalAddressLocal,  // LADDR a | LADDR b | LOAD
+  kIncrementGlobal,    // GADDR a | DUP | LOAD | CONST c | ADD | STOR
+  kLiftPre,            // LIFTB, LIFT or LIFTL (b bytes) | PRE c
+  kPre,                // PRE c
+  kValueReturn,        // VALUE | LEAVE | RET
 #define DROVIN_KIND(op) kConst##op,  // CONST c | op
   DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kLocal##op,  // LADDR a | LOAD | op
   DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
+#define DROVIN_KIND(op) kConstStore##op,  // CONST c | op | STOR
+  DROVIN_FUSED_BINARY(DROVIN_KIND)
+#undef DROVIN_KIND
 #define DROVIN_KIND(op) kBranch##op,  // op | JMPF target
-  DROVIN_FUSED_COMPARE(DROVIN_KIND)
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kConstBranch##op,  // CONST c | op | JMPF target
-  DROVIN_FUSED_COMPARE(DROVIN_KIND)
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kLocalConstBranch##op,  // LADDR a | LOAD | CONST c | op | JMPF target
-  DROVIN_FUSED_COMPARE(DROVIN_KIND)
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kParamConstBranch##op,  // PADDR a | LOAD | CONST c | op | JMPF target
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
   kKindCount
 };
+static_assert(kKindCount <= 256, "a kind is one byte");
 
 // Operands of a decoded entry: `next` is the address after its last
 // instruction, `target` the branch target, `a` and `b` the offsets or

@@ -180,21 +180,28 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       &&increment_local, &&add_local_to_local, &&add_load, &&add_store, &&jump, &&branch_if_false,
       &&push_word, &&push_local_address, &&push_param_address, &&scale_add, &&scale_add_load,
       &&address_plus_local, &&store_byte_constant, &&call_direct, &&leave_return,
-      &&push_word_local, &&global_element,
+      &&push_word_local, &&global_element, &&local_address_local, &&increment_global, &&lift_pre, &&pre,
+      &&value_return,
 #define KIND_LABEL(op) &&constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&local_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
+#define KIND_LABEL(op) &&constant_store_##op,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
+#undef KIND_LABEL
 #define KIND_LABEL(op) &&branch_##op,
-      DROVIN_FUSED_COMPARE(KIND_LABEL)
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_branch_##op,
-      DROVIN_FUSED_COMPARE(KIND_LABEL)
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&local_constant_branch_##op,
-      DROVIN_FUSED_COMPARE(KIND_LABEL)
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&param_constant_branch_##op,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
   };
   static_assert(sizeof(kFusedDispatch) / sizeof(kFusedDispatch[0]) == kKindCount);
@@ -392,11 +399,14 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     FUSED(push_param_long) const uint16_t a = uint16_t(pp + o.a);
       mem::Put16(ram, sp, a); mem::Put32(ram, sp, mem::Get32(ram, a)); sp = uint16_t(sp + 4);
     END_FUSED(o.next)
-    FUSED(increment_local) const uint16_t a = uint16_t(lp + o.a);
-      mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);
-      const uint16_t sum = uint16_t(mem::Get16(ram, a) + o.c);
-      mem::Put16(ram, uint16_t(sp + 4), o.c); mem::Put16(ram, uint16_t(sp + 2), sum); mem::Put16(ram, a, sum);
-    END_FUSED(o.next)
+#define INCREMENT(address)                                                                            \
+    const uint16_t a = (address);                                                                     \
+    mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);                                     \
+    const uint16_t sum = uint16_t(mem::Get16(ram, a) + o.c);                                          \
+    mem::Put16(ram, uint16_t(sp + 4), o.c); mem::Put16(ram, uint16_t(sp + 2), sum); mem::Put16(ram, a, sum);
+    FUSED(increment_local) INCREMENT(uint16_t(lp + o.a)) END_FUSED(o.next)
+    FUSED(increment_global) INCREMENT(o.a) END_FUSED(o.next)
+#undef INCREMENT
     FUSED(add_local_to_local) const uint16_t a = uint16_t(lp + o.a), b = uint16_t(lp + o.b);
       mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);
       const uint16_t x = mem::Get16(ram, a);
@@ -432,10 +442,22 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       const uint16_t x = mem::Get16(ram, a);
       mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, uint16_t(o.a + x)); sp = uint16_t(sp + 2);
     END_FUSED(o.next)
-    FUSED(push_word_local) const uint16_t a = uint16_t(lp + o.b);
-      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
-      mem::Put16(ram, uint16_t(sp + 2), mem::Get16(ram, a)); sp = uint16_t(sp + 4);
+#define PUSH_TWO(first)                                                                   \
+    const uint16_t a = uint16_t(lp + o.b);                                                \
+    mem::Put16(ram, sp, (first)); mem::Put16(ram, uint16_t(sp + 2), a);                   \
+    mem::Put16(ram, uint16_t(sp + 2), mem::Get16(ram, a)); sp = uint16_t(sp + 4);
+    FUSED(push_word_local) PUSH_TWO(o.a) END_FUSED(o.next)
+    FUSED(local_address_local) PUSH_TWO(uint16_t(lp + o.a)) END_FUSED(o.next)
+#undef PUSH_TWO
+    FUSED(lift_pre) sp = uint16_t(sp + o.b);
+      mem::Put16(ram, sp, o.c); mem::Put16(ram, uint16_t(sp + 2), np); sp = uint16_t(sp + 4); np = sp;
     END_FUSED(o.next)
+    FUSED(pre) mem::Put16(ram, sp, o.c); mem::Put16(ram, uint16_t(sp + 2), np); sp = uint16_t(sp + 4); np = sp;
+    END_FUSED(o.next)
+    FUSED(value_return) const uint16_t r = mem::Get16(ram, uint16_t(pp - 4));
+      sp = uint16_t(sp - r); CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
+      sp = uint16_t(lp - 2); lp = mem::Get16(ram, sp); pp = POP16();
+    END_FUSED(POP16())
     FUSED(global_element) const uint16_t a = uint16_t(lp + o.b);
       mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
       const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, a), o.c);
@@ -457,6 +479,11 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     FUSED(local_##op) const uint16_t a = uint16_t(lp + o.a);                              \
       mem::Put16(ram, sp, a); const uint16_t b = mem::Get16(ram, a); mem::Put16(ram, sp, b); \
       const uint16_t top = uint16_t(sp - 2); mem::Put16(ram, top, Binary16<vm::op>(mem::Get16(ram, top), b)); \
+    END_FUSED(o.next)                                                                     \
+    FUSED(constant_store_##op) mem::Put16(ram, sp, o.c);                                  \
+      const uint16_t result = Binary16<vm::op>(mem::Get16(ram, uint16_t(sp - 2)), o.c);    \
+      mem::Put16(ram, uint16_t(sp - 2), result); sp = uint16_t(sp - 4);                   \
+      mem::Put16(ram, mem::Get16(ram, sp), result);                                       \
     END_FUSED(o.next)
     DROVIN_FUSED_BINARY(KIND_BODY)
 #undef KIND_BODY
@@ -467,12 +494,15 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     FUSED(constant_branch_##op) mem::Put16(ram, sp, o.c);                                 \
       const uint16_t truth = Binary16<vm::op>(POP16(), o.c); mem::Put16(ram, sp, truth);  \
     END_FUSED(truth == 0 ? o.target : o.next)                                             \
-    FUSED(local_constant_branch_##op) const uint16_t a = uint16_t(lp + o.a);              \
-      mem::Put16(ram, sp, a); const uint16_t x = mem::Get16(ram, a);                      \
-      mem::Put16(ram, uint16_t(sp + 2), o.c);                                             \
-      const uint16_t truth = Binary16<vm::op>(x, o.c); mem::Put16(ram, sp, truth);        \
-    END_FUSED(truth == 0 ? o.target : o.next)
-    DROVIN_FUSED_COMPARE(KIND_BODY)
+    FUSED(local_constant_branch_##op) VARIABLE_CONSTANT_BRANCH(op, lp) END_FUSED(truth == 0 ? o.target : o.next) \
+    FUSED(param_constant_branch_##op) VARIABLE_CONSTANT_BRANCH(op, pp) END_FUSED(truth == 0 ? o.target : o.next)
+#define VARIABLE_CONSTANT_BRANCH(op, base)                                                \
+    const uint16_t a = uint16_t(base + o.a);                                              \
+    mem::Put16(ram, sp, a); const uint16_t x = mem::Get16(ram, a);                        \
+    mem::Put16(ram, uint16_t(sp + 2), o.c);                                               \
+    const uint16_t truth = Binary16<vm::op>(x, o.c); mem::Put16(ram, sp, truth);
+    DROVIN_FUSED_BRANCH(KIND_BODY)
+#undef VARIABLE_CONSTANT_BRANCH
 #undef KIND_BODY
 #undef FUSED
 #undef END_FUSED

@@ -43,7 +43,7 @@ TEST(FusedRuns, EveryWordOperatorWithAConstantOrALocal) {
 }
 
 TEST(FusedRuns, EveryComparisonFeedingABranch) {
-  for (const char* op : {"EQ", "NE", "LT", "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
+  for (const char* op : {"AND", "EQ", "NE", "LT", "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
     const std::string o = op;
     // Counts local 4 up from -3 while it compares to 2 one way or the other.
     ExpectRunEqualsSteps(InFunction("LADDR 4 | CONST 0xFFFD | STOR\n"
@@ -52,7 +52,9 @@ TEST(FusedRuns, EveryComparisonFeedingABranch) {
                                     "LADDR 4 | LOAD | CONST 9 | GE | JMPF loop | JMP out\n"
                                     "out: LADDR 6 | LOAD | PADDR 0 | LOAD | " + o + " | JMPF done\n"
                                     "LADDR 6 | DUP | LOAD | LADDR 4 | LOAD | ADD | STOR\n"
-                                    "done: SPCHK"));
+                                    "done: PADDR 0 | LOAD | CONST 6 | " + o + " | JMPF end\n"
+                                    "LADDR 6 | CONST 1 | STOR\n"
+                                    "end: SPCHK"));
   }
 }
 
@@ -66,8 +68,11 @@ TEST(FusedRuns, ArraysCallsAndLongs) {
     sum:  LADDR 6 | GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
           LADDR 6 | GADDR 2 | LOAD | LADDR 0 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
           LADDR 0 | LOADL | PADDR 0 | LOADL | LADD | DROPL
-          LIFT | PRE 2 | CADDR g | CALL | POST | DROP)") +
-                       "\ng: ENTER 0 | CONST 0x1234 | VALUE | LEAVE | RET");
+          GADDR 2 | DUP | LOAD | CONST 7 | ADD | STOR
+          LIFT | PRE 2 | CADDR g | CALL | POST | DROP
+          LIFTB | PRE 1 | CADDR h | CALL | POST | DROPB)") +
+                       "\ng: ENTER 0 | CONST 0x1234 | VALUE | LEAVE | RET"
+                       "\nh: ENTER 0 | CONSTB 9 | VALUE | LEAVE | RET");
 }
 
 TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
