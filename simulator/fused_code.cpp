@@ -54,6 +54,7 @@ struct FamilyTable {
   uint8_t constantBranch[vm::kOpcodeCount] = {};
   uint8_t localConstantBranch[vm::kOpcodeCount] = {};
   uint8_t paramConstantBranch[vm::kOpcodeCount] = {};
+  uint8_t constantLong[vm::kOpcodeCount] = {};
 
   FamilyTable() {
 #define DROVIN_ENTRY(op) \
@@ -64,6 +65,9 @@ struct FamilyTable {
   branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op,                      \
   localConstantBranch[vm::op] = kLocalConstBranch##op, paramConstantBranch[vm::op] = kParamConstBranch##op;
     DROVIN_FUSED_BRANCH(DROVIN_ENTRY)
+#undef DROVIN_ENTRY
+#define DROVIN_ENTRY(op) constantLong[vm::op] = kConstLong##op;
+    DROVIN_FUSED_LONG(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
   }
 };
@@ -110,6 +114,13 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     kind = k;
     o.next = end.At();
   };
+  // A long constant, and the long operator that takes it as right operand.
+  auto PushLong = [&](InstructionReader after) {
+    uint8_t k = kPushLong;
+    InstructionReader s = after;
+    if ((k = s.NextOf(kFamilies.constantLong))) return fused(k, s);
+    fused(kPushLong, after);
+  };
   uint16_t op1 = 0, op2 = 0, op3 = 0;
   uint8_t k = 0;
 
@@ -131,9 +142,11 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     s = r;
     if (s.Next(vm::LOADL)) return fused(kPushLocalLong, s);
     s = r;
-    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD)) {
+    if (s.Next(vm::LADDR, &op2)) {
       o.b = op2;
-      return fused(kLocalAddressLocal, s);
+      InstructionReader t = s;
+      if (t.Next(vm::LOAD)) return fused(kLocalAddressLocal, t);
+      if (s.Next(vm::LOADL)) return fused(kLocalAddressLocalLong, s);
     }
     s = r;
     if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
@@ -177,7 +190,14 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD)) {
       o.b = op2;
       InstructionReader t = s;
-      if (t.Next(vm::ADD)) return fused(kAddressPlusLocal, t);
+      if (t.Next(vm::ADD)) {
+        InstructionReader u = t;
+        if (u.Next(vm::CONSTB) && u.Next(vm::STORB)) {
+          o.c = code[t.At() + 1];
+          return fused(kStoreByteElement, u);
+        }
+        return fused(kAddressPlusLocal, t);
+      }
       t = s;
       if (t.Next(vm::CONST, &op3) && t.Next(vm::SHL) && t.Next(vm::ADD) && t.Next(vm::LOAD)) {
         o.c = op3;
@@ -191,7 +211,15 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
   if (r.Next(vm::CADDR, &op1)) {
     o.a = op1;
     InstructionReader s = r;
-    if (s.Next(vm::CALL)) return fused(kCallDirect, s);
+    if (s.Next(vm::CALL)) {
+      InstructionReader entry(code, op1);
+      if (entry.Next(vm::ENTER, &op2)) {
+        o.b = op2;
+        o.target = entry.At();
+        return fused(kCallEnter, s);
+      }
+      return fused(kCallDirect, s);
+    }
     return fused(kPushWord, r);
   }
   r = InstructionReader(code, at);
@@ -201,6 +229,11 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     if ((k = s.NextOf(kFamilies.constantBranch)) && s.Next(vm::JMPF, &op2)) {
       o.target = BranchTarget(s, op2);
       return fused(k, s);
+    }
+    s = r;
+    if (s.Next(vm::LSGNEX)) {
+      o.b = (op1 & 0x8000) ? 0xFFFF : 0;
+      return PushLong(s);
     }
     s = r;
     if (s.Next(vm::SHL) && s.Next(vm::ADD)) {
@@ -220,6 +253,11 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     return;
   }
   r = InstructionReader(code, at);
+  if (r.Next(vm::CONSTL, &op1)) {
+    o.a = op1;
+    o.b = vm::ReadWord(code, static_cast<uint16_t>(at + 3));
+    return PushLong(r);
+  }
   for (const auto& [lift, size] : {std::pair{vm::LIFTB, 1}, {vm::LIFT, 2}, {vm::LIFTL, 4}}) {
     if (r.Next(lift)) {
       o.b = static_cast<uint16_t>(size);

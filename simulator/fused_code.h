@@ -20,6 +20,8 @@ namespace drovin {
 #define DROVIN_FUSED_BINARY(X) \
   X(ADD) X(SUB) X(MUL) X(MULU) X(AND) X(OR) X(XOR) X(SAR) X(SHR) X(SHL) DROVIN_FUSED_COMPARE(X)
 #define DROVIN_FUSED_COMPARE(X) X(EQ) X(NE) X(LT) X(GT) X(LE) X(GE) X(LTU) X(GTU) X(LEU) X(GEU)
+// The long operators that take a constant as right operand.
+#define DROVIN_FUSED_LONG(X) X(LADD) X(LSUB) X(LMUL) X(LMULU) X(LAND) X(LOR) X(LXOR)
 // The operators whose result feeds a conditional branch: the comparisons and
 // the bit test.
 #define DROVIN_FUSED_BRANCH(X) X(AND) DROVIN_FUSED_COMPARE(X)
@@ -56,6 +58,10 @@ enum FusedKind : uint8_t {
   kLiftPre,            // LIFTB, LIFT or LIFTL (b bytes) | PRE c
   kPre,                // PRE c
   kValueReturn,        // VALUE | LEAVE | RET
+  kStoreByteElement,   // GADDR a | LADDR b | LOAD | ADD | CONSTB c | STORB
+  kPushLong,           // CONSTL (b << 16 | a), or CONST a | LSGNEX (b its sign)
+  kLocalAddressLocalLong,  // LADDR a | LADDR b | LOADL
+  kCallEnter,          // CADDR a | CALL, and at a: ENTER b (target: after the ENTER)
 #define DROVIN_KIND(op) kConst##op,  // CONST c | op
   DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
@@ -64,6 +70,9 @@ enum FusedKind : uint8_t {
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kConstStore##op,  // CONST c | op | STOR
   DROVIN_FUSED_BINARY(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kConstLong##op,  // the long (b << 16 | a) pushed as kPushLong | op
+  DROVIN_FUSED_LONG(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kBranch##op,  // op | JMPF target
   DROVIN_FUSED_BRANCH(DROVIN_KIND)

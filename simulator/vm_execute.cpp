@@ -46,6 +46,21 @@ inline uint32_t Div32(uint32_t a, uint32_t b) { return static_cast<uint32_t>(int
 inline uint32_t Mod32(uint32_t a, uint32_t b) { return static_cast<uint32_t>(int64_t{int32_t(a)} % int32_t(b)); }
 inline uint16_t Truth(bool holds) { return holds ? 0xFFFF : 0; }
 
+// The long operators that take a constant as right operand.
+template <vm::Opcode kOp>
+inline uint32_t Binary32(uint32_t a, uint32_t b) {
+  switch (kOp) {
+    case vm::LADD: return a + b;
+    case vm::LSUB: return a - b;
+    case vm::LMUL:
+    case vm::LMULU: return a * b;
+    case vm::LAND: return a & b;
+    case vm::LOR: return a | b;
+    case vm::LXOR: return a ^ b;
+    default: return 0;
+  }
+}
+
 // The word operators that do not fault: b is the top word, a the one below;
 // a shift takes its count from b (low five bits) and shifts a as 32 bits.
 template <vm::Opcode kOp>
@@ -181,7 +196,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       &&push_word, &&push_local_address, &&push_param_address, &&scale_add, &&scale_add_load,
       &&address_plus_local, &&store_byte_constant, &&call_direct, &&leave_return,
       &&push_word_local, &&global_element, &&local_address_local, &&increment_global, &&lift_pre, &&pre,
-      &&value_return,
+      &&value_return, &&store_byte_element, &&push_long, &&local_address_local_long, &&call_enter,
 #define KIND_LABEL(op) &&constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
@@ -190,6 +205,9 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_store_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&constant_long_##op,
+      DROVIN_FUSED_LONG(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&branch_##op,
       DROVIN_FUSED_BRANCH(KIND_LABEL)
@@ -352,19 +370,15 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   vmcase(LTRUNC) PUSH16(uint16_t(POP32())); vmbreak;
 
   // Long arithmetic; comparisons leave a word.
-  vmcase(LADD) BINARY32(a + b) vmbreak;
-  vmcase(LSUB) BINARY32(a - b) vmbreak;
-  vmcase(LMUL) BINARY32(a * b) vmbreak;
-  vmcase(LMULU) BINARY32(a * b) vmbreak;
+#define LONG_OPERATOR(op) vmcase(op) BINARY32(Binary32<vm::op>(a, b)) vmbreak;
+  DROVIN_FUSED_LONG(LONG_OPERATOR)
+#undef LONG_OPERATOR
   vmcase(LDIV) DIVIDE32(Div32(a, b)) vmbreak;
   vmcase(LDIVU) DIVIDE32(a / b) vmbreak;
   vmcase(LMOD) DIVIDE32(Mod32(a, b)) vmbreak;
   vmcase(LMODU) DIVIDE32(a % b) vmbreak;
   vmcase(LNEG) PUSH32(0u - POP32()); vmbreak;
   vmcase(LNOT) PUSH32(~POP32()); vmbreak;
-  vmcase(LAND) BINARY32(a & b) vmbreak;
-  vmcase(LOR) BINARY32(a | b) vmbreak;
-  vmcase(LXOR) BINARY32(a ^ b) vmbreak;
   vmcase(LSAR) SHIFT32(int32_t(a) >> n) vmbreak;
   vmcase(LSHR) SHIFT32(a >> n) vmbreak;
   vmcase(LSHL) SHIFT32(a << n) vmbreak;
@@ -465,6 +479,29 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       const uint16_t element = uint16_t(o.a + scaled);
       mem::Put16(ram, sp, element); mem::Put16(ram, sp, mem::Get16(ram, element)); sp = uint16_t(sp + 2);
     END_FUSED(o.next)
+    FUSED(store_byte_element) const uint16_t a = uint16_t(lp + o.b);
+      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
+      const uint16_t x = mem::Get16(ram, a), element = uint16_t(o.a + x);
+      mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, element);
+      ram[uint16_t(sp + 2)] = uint8_t(o.c); ram[element] = uint8_t(o.c);
+    END_FUSED(o.next)
+    FUSED(push_long) mem::Put32(ram, sp, uint32_t{o.b} << 16 | o.a); sp = uint16_t(sp + 4); END_FUSED(o.next)
+    FUSED(local_address_local_long) const uint16_t b = uint16_t(lp + o.b);
+      mem::Put16(ram, sp, uint16_t(lp + o.a)); mem::Put16(ram, uint16_t(sp + 2), b);
+      mem::Put32(ram, uint16_t(sp + 2), mem::Get32(ram, b)); sp = uint16_t(sp + 6);
+    END_FUSED(o.next)
+    FUSED(call_enter)
+      if (uint32_t{sp} + 6u + o.b >= kSafeStackLimit) goto hand_over;
+      mem::Put16(ram, sp, o.next); mem::Put16(ram, uint16_t(sp + 2), pp); pp = np;
+      mem::Put16(ram, uint16_t(sp + 4), lp); lp = uint16_t(sp + 6); sp = uint16_t(lp + o.b);
+    END_FUSED(o.target)
+#define KIND_BODY(op)                                                                     \
+    FUSED(constant_long_##op) const uint32_t b = uint32_t{o.b} << 16 | o.a;               \
+      mem::Put32(ram, sp, b); const uint16_t top = uint16_t(sp - 4);                      \
+      mem::Put32(ram, top, Binary32<vm::op>(mem::Get32(ram, top), b));                     \
+    END_FUSED(o.next)
+    DROVIN_FUSED_LONG(KIND_BODY)
+#undef KIND_BODY
     FUSED(store_byte_constant) ram[sp] = uint8_t(o.c); sp = uint16_t(sp - 2); ram[mem::Get16(ram, sp)] = uint8_t(o.c);
     END_FUSED(o.next)
     FUSED(call_direct) mem::Put16(ram, sp, o.next); mem::Put16(ram, uint16_t(sp + 2), pp);

@@ -68,6 +68,9 @@ TEST(FusedRuns, ArraysCallsAndLongs) {
     sum:  LADDR 6 | GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
           LADDR 6 | GADDR 2 | LOAD | LADDR 0 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
           LADDR 0 | LOADL | PADDR 0 | LOADL | LADD | DROPL
+          LADDR 0 | LADDR 0 | LOADL | CONSTL 1664525 | LMULU | CONST 0xFFF9 | LSGNEX | LADD | STORL
+          LADDR 0 | DUP | LOADL | CONST 7 | LSGNEX | LXOR | CONSTL -2 | LAND | CONSTL 3 | LOR | STORL
+          LADDR 0 | DUP | LOADL | CONSTL 9 | LSUB | CONSTL 9 | LMUL | STORL
           GADDR 2 | DUP | LOAD | CONST 7 | ADD | STOR
           LIFT | PRE 2 | CADDR g | CALL | POST | DROP
           LIFTB | PRE 1 | CADDR h | CALL | POST | DROPB)") +
