@@ -108,6 +108,7 @@ class VirtualMachine {
   std::unique_ptr<uint8_t[]> codeSpace_;
   std::unique_ptr<uint8_t[]> scratch_;  // two 64 KB buffers for block moves
   std::unique_ptr<FusedCode> fused_;    // decoded at the first run
+  std::unique_ptr<const void*[]> fusedHandlers_;  // the instruction bodies of its kinds
   // Keys are looked at once per this many instructions, not before every one.
   static constexpr uint32_t kKeyPollInterval = 4096;
   uint32_t pollCountdown_ = kKeyPollInterval;  // instructions until the next look

@@ -122,7 +122,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   constexpr bool kStep = kMode == Mode::Step;
   uint8_t* const ram = Ram.get();
   const uint8_t* const code = Code;
-  const uint8_t* const kinds = kFast ? fused_->Kinds() : code;
+  const uint8_t* const kinds = kFast ? fused_->Kinds() : nullptr;
   const FusedOperands* const operands = kFast ? fused_->Operands() : nullptr;
   uint8_t* const tmpA = scratch_.get();
   uint8_t* const tmpB = scratch_.get() + mem::kSize;
@@ -155,7 +155,12 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #define COPY_INLINE(to, n) { const uint16_t to_ = (to); CopyInlineBytes(ram, to_, code, pc, n, tmpA); pc = uint16_t(pc + n); }
 #define SAVE() (PC = pc, SP = sp, LP = lp, PP = pp, NP = np)
 #define LOAD() (pc = PC, sp = SP, lp = LP, pp = PP, np = NP)
-#define DISPATCH() { at = pc; opSp = sp; pc = uint16_t(pc + 1); goto* dispatch[kinds[at]]; }
+#define DISPATCH()                                          \
+  {                                                         \
+    at = pc, opSp = sp, pc = uint16_t(pc + 1);              \
+    if constexpr (kFast) goto* handlers[at];                \
+    else goto* kPlainDispatch[code[at]];                    \
+  }
 
 #define OPCODE_LABELS                                                              \
       OP(LOADB) OP(STORB) OP(XCHGB) OP(CONSTB) OP(LIFTB) OP(DROPB)                 \
@@ -228,7 +233,12 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #undef ILLEGAL4
 #undef ILLEGAL16
 #undef OPCODE_LABELS
-  const void* const* const dispatch = kFast ? kFusedDispatch : kPlainDispatch;
+  // The fast mode jumps straight to the body of each code address's kind.
+  if (kFast && !fusedHandlers_) {
+    fusedHandlers_.reset(new const void*[mem::kSize]);
+    for (std::size_t a = 0; a < mem::kSize; ++a) fusedHandlers_[a] = kFusedDispatch[kinds[a]];
+  }
+  const void* const* const handlers = fusedHandlers_.get();
 
   // After each instruction: one step ends here; the fast mode goes through
   // the run loop's checks only when something may need them, the careful
