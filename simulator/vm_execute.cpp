@@ -407,29 +407,34 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   // leave above the stack, in their order, and reads after those writes.
   {
 #define FUSED(label) label : { [[maybe_unused]] const FusedOperands& o = operands[at];
+    // After a transfer of control: every check (a loop always has one, so the
+    // keys are still looked at). After a form that moves the stack: the stack
+    // check. After a form that leaves SP as it was: none.
 #define END_FUSED(next_pc) pc = (next_pc); } vmbreak;
+#define END_MOVED(next_pc) pc = (next_pc); } if (sp >= kSafeStackLimit) [[unlikely]] goto run_checks; DISPATCH()
+#define END_KEPT(next_pc) pc = (next_pc); } DISPATCH()
     FUSED(push_local) const uint16_t a = uint16_t(lp + o.a);
       mem::Put16(ram, sp, a); mem::Put16(ram, sp, mem::Get16(ram, a)); sp = uint16_t(sp + 2);
     END_FUSED(o.next)
     FUSED(push_param) const uint16_t a = uint16_t(pp + o.a);
       mem::Put16(ram, sp, a); mem::Put16(ram, sp, mem::Get16(ram, a)); sp = uint16_t(sp + 2);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(push_global)
       mem::Put16(ram, sp, o.a); mem::Put16(ram, sp, mem::Get16(ram, o.a)); sp = uint16_t(sp + 2);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(push_local_long) const uint16_t a = uint16_t(lp + o.a);
       mem::Put16(ram, sp, a); mem::Put32(ram, sp, mem::Get32(ram, a)); sp = uint16_t(sp + 4);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(push_param_long) const uint16_t a = uint16_t(pp + o.a);
       mem::Put16(ram, sp, a); mem::Put32(ram, sp, mem::Get32(ram, a)); sp = uint16_t(sp + 4);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
 #define INCREMENT(address)                                                                            \
     const uint16_t a = (address);                                                                     \
     mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);                                     \
     const uint16_t sum = uint16_t(mem::Get16(ram, a) + o.c);                                          \
     mem::Put16(ram, uint16_t(sp + 4), o.c); mem::Put16(ram, uint16_t(sp + 2), sum); mem::Put16(ram, a, sum);
-    FUSED(increment_local) INCREMENT(uint16_t(lp + o.a)) END_FUSED(o.next)
-    FUSED(increment_global) INCREMENT(o.a) END_FUSED(o.next)
+    FUSED(increment_local) INCREMENT(uint16_t(lp + o.a)) END_KEPT(o.next)
+    FUSED(increment_global) INCREMENT(o.a) END_KEPT(o.next)
 #undef INCREMENT
     FUSED(add_local_to_local) const uint16_t a = uint16_t(lp + o.a), b = uint16_t(lp + o.b);
       mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);
@@ -438,46 +443,46 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       const uint16_t y = mem::Get16(ram, b);
       mem::Put16(ram, uint16_t(sp + 4), y); mem::Put16(ram, uint16_t(sp + 2), uint16_t(x + y));
       mem::Put16(ram, a, uint16_t(x + y));
-    END_FUSED(o.next)
+    END_KEPT(o.next)
     FUSED(add_load) const uint16_t b = POP16(), a = uint16_t(POP16() + b);
       mem::Put16(ram, sp, a); mem::Put16(ram, sp, mem::Get16(ram, a)); sp = uint16_t(sp + 2);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(add_store) const uint16_t b = POP16(), sum = uint16_t(POP16() + b);
       mem::Put16(ram, sp, sum); mem::Put16(ram, POP16(), sum);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(jump) END_FUSED(o.target)
-    FUSED(push_word) mem::Put16(ram, sp, o.a); sp = uint16_t(sp + 2); END_FUSED(o.next)
-    FUSED(push_local_address) mem::Put16(ram, sp, uint16_t(lp + o.a)); sp = uint16_t(sp + 2); END_FUSED(o.next)
-    FUSED(push_param_address) mem::Put16(ram, sp, uint16_t(pp + o.a)); sp = uint16_t(sp + 2); END_FUSED(o.next)
+    FUSED(push_word) mem::Put16(ram, sp, o.a); sp = uint16_t(sp + 2); END_MOVED(o.next)
+    FUSED(push_local_address) mem::Put16(ram, sp, uint16_t(lp + o.a)); sp = uint16_t(sp + 2); END_MOVED(o.next)
+    FUSED(push_param_address) mem::Put16(ram, sp, uint16_t(pp + o.a)); sp = uint16_t(sp + 2); END_MOVED(o.next)
     FUSED(scale_add) mem::Put16(ram, sp, o.c);
       const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
       mem::Put16(ram, uint16_t(sp - 2), scaled);
       sp = uint16_t(sp - 2); const uint16_t top = uint16_t(sp - 2);
       mem::Put16(ram, top, uint16_t(mem::Get16(ram, top) + scaled));
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(scale_add_load) mem::Put16(ram, sp, o.c);
       const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
       mem::Put16(ram, uint16_t(sp - 2), scaled);
       sp = uint16_t(sp - 2); const uint16_t top = uint16_t(sp - 2), a = uint16_t(mem::Get16(ram, top) + scaled);
       mem::Put16(ram, top, a); mem::Put16(ram, top, mem::Get16(ram, a));
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(address_plus_local) const uint16_t a = uint16_t(lp + o.b);
       mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
       const uint16_t x = mem::Get16(ram, a);
       mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, uint16_t(o.a + x)); sp = uint16_t(sp + 2);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
 #define PUSH_TWO(first)                                                                   \
     const uint16_t a = uint16_t(lp + o.b);                                                \
     mem::Put16(ram, sp, (first)); mem::Put16(ram, uint16_t(sp + 2), a);                   \
     mem::Put16(ram, uint16_t(sp + 2), mem::Get16(ram, a)); sp = uint16_t(sp + 4);
-    FUSED(push_word_local) PUSH_TWO(o.a) END_FUSED(o.next)
-    FUSED(local_address_local) PUSH_TWO(uint16_t(lp + o.a)) END_FUSED(o.next)
+    FUSED(push_word_local) PUSH_TWO(o.a) END_MOVED(o.next)
+    FUSED(local_address_local) PUSH_TWO(uint16_t(lp + o.a)) END_MOVED(o.next)
 #undef PUSH_TWO
     FUSED(lift_pre) sp = uint16_t(sp + o.b);
       mem::Put16(ram, sp, o.c); mem::Put16(ram, uint16_t(sp + 2), np); sp = uint16_t(sp + 4); np = sp;
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(pre) mem::Put16(ram, sp, o.c); mem::Put16(ram, uint16_t(sp + 2), np); sp = uint16_t(sp + 4); np = sp;
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(value_return) const uint16_t r = mem::Get16(ram, uint16_t(pp - 4));
       sp = uint16_t(sp - r); CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
       sp = uint16_t(lp - 2); lp = mem::Get16(ram, sp); pp = POP16();
@@ -488,18 +493,18 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       mem::Put16(ram, uint16_t(sp + 4), o.c); mem::Put16(ram, uint16_t(sp + 2), scaled);
       const uint16_t element = uint16_t(o.a + scaled);
       mem::Put16(ram, sp, element); mem::Put16(ram, sp, mem::Get16(ram, element)); sp = uint16_t(sp + 2);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(store_byte_element) const uint16_t a = uint16_t(lp + o.b);
       mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
       const uint16_t x = mem::Get16(ram, a), element = uint16_t(o.a + x);
       mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, element);
       ram[uint16_t(sp + 2)] = uint8_t(o.c); ram[element] = uint8_t(o.c);
-    END_FUSED(o.next)
-    FUSED(push_long) mem::Put32(ram, sp, uint32_t{o.b} << 16 | o.a); sp = uint16_t(sp + 4); END_FUSED(o.next)
+    END_KEPT(o.next)
+    FUSED(push_long) mem::Put32(ram, sp, uint32_t{o.b} << 16 | o.a); sp = uint16_t(sp + 4); END_MOVED(o.next)
     FUSED(local_address_local_long) const uint16_t b = uint16_t(lp + o.b);
       mem::Put16(ram, sp, uint16_t(lp + o.a)); mem::Put16(ram, uint16_t(sp + 2), b);
       mem::Put32(ram, uint16_t(sp + 2), mem::Get32(ram, b)); sp = uint16_t(sp + 6);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(call_enter)
       if (uint32_t{sp} + 6u + o.b >= kSafeStackLimit) goto hand_over;
       mem::Put16(ram, sp, o.next); mem::Put16(ram, uint16_t(sp + 2), pp); pp = np;
@@ -509,11 +514,11 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     FUSED(constant_long_##op) const uint32_t b = uint32_t{o.b} << 16 | o.a;               \
       mem::Put32(ram, sp, b); const uint16_t top = uint16_t(sp - 4);                      \
       mem::Put32(ram, top, Binary32<vm::op>(mem::Get32(ram, top), b));                     \
-    END_FUSED(o.next)
+    END_KEPT(o.next)
     DROVIN_FUSED_LONG(KIND_BODY)
 #undef KIND_BODY
     FUSED(store_byte_constant) ram[sp] = uint8_t(o.c); sp = uint16_t(sp - 2); ram[mem::Get16(ram, sp)] = uint8_t(o.c);
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     FUSED(call_direct) mem::Put16(ram, sp, o.next); mem::Put16(ram, uint16_t(sp + 2), pp);
       sp = uint16_t(sp + 4); pp = np;
     END_FUSED(o.a)
@@ -522,16 +527,16 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #define KIND_BODY(op)                                                                     \
     FUSED(constant_##op) mem::Put16(ram, sp, o.c);                                        \
       const uint16_t a = uint16_t(sp - 2); mem::Put16(ram, a, Binary16<vm::op>(mem::Get16(ram, a), o.c)); \
-    END_FUSED(o.next)                                                                     \
+    END_KEPT(o.next)                                                                     \
     FUSED(local_##op) const uint16_t a = uint16_t(lp + o.a);                              \
       mem::Put16(ram, sp, a); const uint16_t b = mem::Get16(ram, a); mem::Put16(ram, sp, b); \
       const uint16_t top = uint16_t(sp - 2); mem::Put16(ram, top, Binary16<vm::op>(mem::Get16(ram, top), b)); \
-    END_FUSED(o.next)                                                                     \
+    END_KEPT(o.next)                                                                     \
     FUSED(constant_store_##op) mem::Put16(ram, sp, o.c);                                  \
       const uint16_t result = Binary16<vm::op>(mem::Get16(ram, uint16_t(sp - 2)), o.c);    \
       mem::Put16(ram, uint16_t(sp - 2), result); sp = uint16_t(sp - 4);                   \
       mem::Put16(ram, mem::Get16(ram, sp), result);                                       \
-    END_FUSED(o.next)
+    END_MOVED(o.next)
     DROVIN_FUSED_BINARY(KIND_BODY)
 #undef KIND_BODY
 #define KIND_BODY(op)                                                                     \
@@ -553,6 +558,8 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #undef KIND_BODY
 #undef FUSED
 #undef END_FUSED
+#undef END_MOVED
+#undef END_KEPT
   }
 
   // Faults: a message naming the instruction, then the run ends at 0xFFF0.
