@@ -84,10 +84,11 @@ FusedCode::FusedCode(const uint8_t* code)
     : kinds_(new uint8_t[kSpaceSize]), operands_(new FusedOperands[kSpaceSize]()) {
   // From the top down, so that an SPCHK can take over the fused form after it.
   for (uint32_t at = kSpaceSize; at-- > 0;) Decode(code, static_cast<uint16_t>(at));
-  // A jump takes over the fused form at its target.
+  // A jump takes over the fused form at its target, past further jumps.
   for (uint32_t at = 0; at < kSpaceSize; ++at) {
     if (kinds_[at] != kJump) continue;
-    const uint16_t target = operands_[at].target;
+    uint16_t target = operands_[at].target;
+    for (int hops = 0; hops < 8 && kinds_[target] == kJump; ++hops) target = operands_[target].target;
     if (target != at && kinds_[target] > kEndKind) {
       kinds_[at] = kinds_[target];
       operands_[at] = operands_[target];

@@ -64,7 +64,9 @@ TEST(FusedRuns, ArraysCallsAndLongs) {
     fill: SPCHK | GADDR 0 | LADDR 4 | LOAD | ADD | CONSTB 0x5A | STORB
           GADDR 0 | LADDR 4 | LOAD | CONST 1 | SHL | ADD | LADDR 4 | LOAD | STOR
           LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR
-          LADDR 4 | LOAD | CONST 3 | LTU | JMPF sum | JMP fill
+          LADDR 4 | LOAD | CONST 3 | LTU | JMPF hop1 | JMP fill
+    hop2: JMP sum
+    hop1: JMP hop2
     sum:  LADDR 6 | GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
           LADDR 6 | GADDR 2 | LOAD | LADDR 0 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
           LADDR 0 | LOADL | PADDR 0 | LOADL | LADD | DROPL
