@@ -413,21 +413,19 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #define END_FUSED(next_pc) pc = (next_pc); } vmbreak;
 #define END_MOVED(next_pc) pc = (next_pc); } if (sp >= kSafeStackLimit) [[unlikely]] goto run_checks; DISPATCH()
 #define END_KEPT(next_pc) pc = (next_pc); } DISPATCH()
-    FUSED(push_local) const uint16_t a = uint16_t(lp + o.a);
-      mem::Put16(ram, sp, a); mem::Put16(ram, sp, mem::Get16(ram, a)); sp = uint16_t(sp + 2);
-    END_FUSED(o.next)
-    FUSED(push_param) const uint16_t a = uint16_t(pp + o.a);
-      mem::Put16(ram, sp, a); mem::Put16(ram, sp, mem::Get16(ram, a)); sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-    FUSED(push_global)
-      mem::Put16(ram, sp, o.a); mem::Put16(ram, sp, mem::Get16(ram, o.a)); sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-    FUSED(push_local_long) const uint16_t a = uint16_t(lp + o.a);
-      mem::Put16(ram, sp, a); mem::Put32(ram, sp, mem::Get32(ram, a)); sp = uint16_t(sp + 4);
-    END_MOVED(o.next)
-    FUSED(push_param_long) const uint16_t a = uint16_t(pp + o.a);
-      mem::Put16(ram, sp, a); mem::Put32(ram, sp, mem::Get32(ram, a)); sp = uint16_t(sp + 4);
-    END_MOVED(o.next)
+    // A word or long loaded from a local, a parameter or a global: the
+    // address is pushed, then replaced by the value.
+#define PUSH_LOADED(address, size)                                                      \
+    const uint16_t a = (address); mem::Put16(ram, sp, a);                               \
+    if constexpr (size == 2) mem::Put16(ram, sp, mem::Get16(ram, a));                   \
+    else mem::Put32(ram, sp, mem::Get32(ram, a));                                       \
+    sp = uint16_t(sp + size);
+    FUSED(push_local) PUSH_LOADED(uint16_t(lp + o.a), 2) END_MOVED(o.next)
+    FUSED(push_param) PUSH_LOADED(uint16_t(pp + o.a), 2) END_MOVED(o.next)
+    FUSED(push_global) PUSH_LOADED(o.a, 2) END_MOVED(o.next)
+    FUSED(push_local_long) PUSH_LOADED(uint16_t(lp + o.a), 4) END_MOVED(o.next)
+    FUSED(push_param_long) PUSH_LOADED(uint16_t(pp + o.a), 4) END_MOVED(o.next)
+#undef PUSH_LOADED
 #define INCREMENT(address)                                                                            \
     const uint16_t a = (address);                                                                     \
     mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);                                     \
