@@ -67,5 +67,6 @@ for source in "$programs"/*.c; do
     status=1
   fi
 done
-echo "ratio: Drovin time / Lua time, medians of $runs alternating runs of whole processes"
+echo "ratio: Drovin time / Lua time, medians of $runs alternating runs of whole processes;"
+echo "M instr/s: VM instructions per second of the whole Drovin process (floor: 300 million)"
 exit $status
