@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 extern char** environ;
@@ -135,31 +136,20 @@ ProcessError SpawnWith(pid_t& pid, const ChildCommand& command, const StartDescr
   return error;
 }
 
-const char* StepText(ProcessStep step) {
-  switch (step) {
-    case ProcessStep::kNone:
-      return "no error";
-    case ProcessStep::kArguments:
-      return "no program named";
-    case ProcessStep::kPipe:
-      return "cannot create the output pipe";
-    case ProcessStep::kNullDevice:
-      return "cannot open /dev/null";
-    case ProcessStep::kWorkingFolder:
-      return "cannot open the working folder";
-    case ProcessStep::kFileActions:
-      return "cannot set up the standard streams";
-    case ProcessStep::kAttributes:
-      return "cannot set up the process group";
-    case ProcessStep::kStart:
-      return "cannot start the program";
-    case ProcessStep::kRead:
-      return "cannot read the program's output";
-    case ProcessStep::kWait:
-      return "cannot wait for the program";
-  }
-  return "unknown step";
-}
+// What failed, by step, in the order of ProcessStep.
+const char* const kStepTexts[] = {
+    "no error",
+    "no program named",
+    "cannot create the output pipe",
+    "cannot open /dev/null",
+    "cannot open the working folder",
+    "cannot set up the standard streams",
+    "cannot set up the process group",
+    "cannot start the program",
+    "cannot read the program's output",
+    "cannot wait for the program",
+};
+static_assert(std::size(kStepTexts) == static_cast<size_t>(ProcessStep::kWait) + 1);
 
 }  // namespace
 
@@ -170,7 +160,7 @@ std::string SystemErrorText(int code) {
 }
 
 std::string DescribeProcessError(const ProcessError& error) {
-  return std::string(StepText(error.step)) + ": " + SystemErrorText(error.code);
+  return std::string(kStepTexts[static_cast<size_t>(error.step)]) + ": " + SystemErrorText(error.code);
 }
 
 StartedChild StartChild(const ChildCommand& command) {

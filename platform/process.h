@@ -37,7 +37,8 @@ struct ChildCommand {
   ChildStream errors = ChildStream::kInherit;
 };
 
-// The step of starting, reading or waiting for a child that failed.
+// The step of starting, reading or waiting for a child that failed. Each has
+// its text in process.cpp, in this order; kWait stays the last.
 enum class ProcessStep {
   kNone,
   kArguments,      // no program named
