@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/temp_folder.h"
 
 namespace {
 
@@ -33,10 +34,9 @@ ChildCommand Captured(const std::string& script) {
 class ChildProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/process-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = std::filesystem::canonical(pattern).string();
+    const std::string folder = pelmora::MakePrivateTempFolder("process-test-");
+    ASSERT_FALSE(folder.empty());
+    dir_ = std::filesystem::canonical(folder).string();
   }
   void TearDown() override {
     std::error_code ignored;
