@@ -6,6 +6,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   universal-ctags tcc
   libwxgtk3.2-dev libx11-dev xvfb xauth
+  openbox xdotool xclip x11-utils python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

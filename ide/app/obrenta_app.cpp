@@ -129,10 +129,12 @@ bool CObrentaApp::OnInit() {
     else
         OpenDocumentFile(shell.file);
     frame->Show();
-    if (m_bShowWelcome) {
-        wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
-        frame->GetEventHandler()->ProcessEvent(welcome);
-    }
+    // The Welcome dialog comes once the frame is up, so it opens above it.
+    if (m_bShowWelcome)
+        frame->CallAfter([frame] {
+            wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
+            frame->GetEventHandler()->ProcessEvent(welcome);
+        });
     Bind(wxEVT_MENU, &CObrentaApp::OnFileNew, this, WxId(ID_FILE_NEW));
     Bind(wxEVT_MENU, &CObrentaApp::OnFileOpen, this, WxId(ID_FILE_OPEN));
     Bind(wxEVT_MENU, &CObrentaApp::OnAppAbout, this, WxId(ID_APP_ABOUT));
