@@ -4,6 +4,7 @@
 // commands and receives the lines and end notices of the tool runs.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <wx/timer.h>
 
 #include "ide/app/frame_api.h"
+#include "ide/core/command_table.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
 
@@ -86,6 +88,10 @@ private:
     void CreateDockingWindows();
     void SetAccelerators();
     void BindCommands();
+    using CommandHandler = void (CMainFrame::*)(wxCommandEvent&);
+    // The frame's command handlers by the keys of the command table.
+    static const std::map<std::string, CommandHandler>& Handlers();
+    wxControl* MakeToolControl(wxAuiToolBar& bar, int command);
     void ReplaceProject(std::unique_ptr<CPelmoraProject> project);
     // Asks "Save old project?" and the like; false when the user cancelled.
     bool AskToSaveProject(const wxString& question);
@@ -139,6 +145,8 @@ private:
     wxMenu* m_pBuildMenu = nullptr;
     wxMenu* m_pRecentFilesMenu = nullptr;
     wxMenu* m_pRecentProjectsMenu = nullptr;
+    wxMenu* m_pToolbarsMenu = nullptr;
+    wxMenu* m_pToolsMenu = nullptr;
     bool m_bReconnectTerminal = false;
     std::vector<wxAcceleratorEntry> m_accelerators;
     CSerialPortList m_portList;
