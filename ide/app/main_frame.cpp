@@ -20,6 +20,7 @@
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tool_launch.h"
+#include "ide/app/user_tools_ui.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/tool_kind.h"
 
@@ -102,6 +103,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
     CreateDockingWindows();
     SetAccelerators();
     BindCommands();
+    SetUserTools(UserToolsAtStart(GetSettings()));
     wxString layout;
     if (wxGetApp().Settings().Config().Read(ConfigPath(kWorkspace, "Layout"), &layout) && !layout.empty())
         m_mgr.LoadPerspective(layout, false);
@@ -233,6 +235,7 @@ void CMainFrame::BindCommands() {
         else if (command.rule == EnablingRule::PaneToggle)
             Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePaneToggle, this, WxId(command.id));
     }
+    Bind(wxEVT_MENU, &CMainFrame::OnUserTool, this, WxId(ID_USER_TOOL_FIRST), WxId(ID_USER_TOOL_LAST));
     Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST), WxId(ID_SERIAL_PORT_LAST));
     Bind(wxEVT_CHOICE, &CMainFrame::OnPortComboSelected, this, WxId(ID_SERIAL_PORT));
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
@@ -651,6 +654,30 @@ void CMainFrame::OnHelpKeyboardMap(wxCommandEvent&) {
 }
 
 void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
+
+// --- user tools ---------------------------------------------------------------
+
+void CMainFrame::SetUserTools(std::vector<UserTool> tools) {
+    if (tools.size() > static_cast<size_t>(kMaxUserTools))
+        tools.resize(kMaxUserTools);
+    m_userTools = std::move(tools);
+    SaveUserTools(GetSettings(), m_userTools);
+    if (m_pToolsMenu)
+        FillUserToolsMenu(*m_pToolsMenu, m_userTools);
+}
+
+std::string CMainFrame::ActiveDocumentPath() const {
+    wxDocument* document = GetDocumentManager()->GetCurrentDocument();
+    return document ? document->GetFilename().utf8_string() : std::string();
+}
+
+void CMainFrame::OnUserTool(wxCommandEvent& event) {
+    size_t index = static_cast<size_t>(event.GetId() - WxId(ID_USER_TOOL_FIRST));
+    if (index >= m_userTools.size())
+        return;
+    if (int error = RunUserTool(m_userTools[index], ActiveDocumentPath(), TheProjectHost()); error != 0)
+        TheProjectHost().ShowError(FormatSystemErrorMessage(error));
+}
 
 // --- workspace ----------------------------------------------------------------
 

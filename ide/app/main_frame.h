@@ -23,6 +23,7 @@
 #include "ide/core/command_table.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
+#include "ide/core/user_tools.h"
 
 namespace obrenta {
 
@@ -74,6 +75,11 @@ public:
     bool RefreshPorts();
     wxChoice* PortCombo() { return m_pPortCombo; }
     wxComboBox* FindCombo() { return m_pFindCombo; }
+    // The user tools of the Tools menu; setting them keeps them in the settings.
+    const std::vector<UserTool>& UserTools() const { return m_userTools; }
+    void SetUserTools(std::vector<UserTool> tools);
+    // The path of the active document, empty when none is active or it is untitled.
+    std::string ActiveDocumentPath() const;
     // The keys of the accelerator table and the command each one runs.
     const std::vector<wxAcceleratorEntry>& Accelerators() const { return m_accelerators; }
 
@@ -121,6 +127,7 @@ private:
     void OnNothing(wxCommandEvent& event);
     void OnHelpKeyboardMap(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
+    void OnUserTool(wxCommandEvent& event);
     void OnUpdateByRules(wxUpdateUIEvent& event);
     void OnUpdatePaneToggle(wxUpdateUIEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
@@ -149,6 +156,7 @@ private:
     wxMenu* m_pToolsMenu = nullptr;
     bool m_bReconnectTerminal = false;
     std::vector<wxAcceleratorEntry> m_accelerators;
+    std::vector<UserTool> m_userTools;
     CSerialPortList m_portList;
     wxTimer m_portTimer;
     wxAuiManager m_mgr;

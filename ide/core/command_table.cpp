@@ -87,7 +87,7 @@ const Row kRows[] = {
     {ID_DOWNLOAD, "&Download", "Build", false, K::Normal, "wxART_GO_DOWN", {"Shift+F5"}, "Download", R::Rules},
     {ID_GO, "Go", "", false, K::Normal, "wxART_GO_FORWARD", {"F5"}, "Go", R::Rules},
     // Tools
-    {ID_TOOLS_USER_PLACEHOLDER, "<User defined tools>", "Tools", false, K::ToolList, "", {}, "UserTool",
+    {ID_TOOLS_USER_PLACEHOLDER, "<User defined tools>", "Tools", false, K::ToolList, "", {}, "",
      R::Always},
     {ID_VIEW_CUSTOMIZE, "&Customize...", "Tools", true, K::Normal, "", {}, "ViewCustomize", R::Always},
     // Window

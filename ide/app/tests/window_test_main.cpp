@@ -14,6 +14,7 @@
 #include <wx/fileconf.h>
 #include <wx/init.h>
 
+#include "ide/app/output_pane.h"
 #include "ide/app/tests/window_test_support.h"
 
 namespace obrenta::testing {
@@ -70,6 +71,13 @@ void SendCommand(int id) {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(&Frame());
     Frame().GetEventHandler()->ProcessEvent(event);
+}
+
+bool OutputHas(const std::string& text) {
+    for (const std::string& line : Frame().Output().Lines())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 bool IsEnabled(int id) {

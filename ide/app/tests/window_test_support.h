@@ -22,6 +22,8 @@ void RemoveScratchFolders();
 void WriteTextFile(const std::string& path, const std::string& text);
 // Sends a menu command to the frame as the menu would.
 void SendCommand(int id);
+// True when a line of the Output pane holds the text.
+bool OutputHas(const std::string& text);
 // Whether the frame enables the command now.
 bool IsEnabled(int id);
 
