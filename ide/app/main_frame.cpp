@@ -218,6 +218,10 @@ const std::map<std::string, CMainFrame::CommandHandler>& CMainFrame::Handlers() 
         {"HelpKeyboardMap", &CMainFrame::OnHelpKeyboardMap},
         {"Exit", &CMainFrame::OnExit},
         {"TogglePane", &CMainFrame::OnTogglePane},
+        {"NextPane", &CMainFrame::OnNextPane},
+        {"PreviousPane", &CMainFrame::OnPreviousPane},
+        {"FilePrintSetup", &CMainFrame::OnFilePrintSetup},
+        {"WindowManager", &CMainFrame::OnWindowManager},
     };
     return handlers;
 }
@@ -243,6 +247,7 @@ void CMainFrame::BindCommands() {
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
     m_pFindCombo->Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnFindComboEnter, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateLockKeys, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateCaption, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 
@@ -706,6 +711,7 @@ void CMainFrame::LoadMDIState() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+    SavePlacement();
     SaveMDIState();
     // Every modified document may be saved; Cancel keeps the window open.
     for (wxDocument* document : AllDocuments(GetDocumentManager()))

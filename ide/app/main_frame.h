@@ -80,6 +80,14 @@ public:
     void SetUserTools(std::vector<UserTool> tools);
     // The path of the active document, empty when none is active or it is untitled.
     std::string ActiveDocumentPath() const;
+    // Files dropped on the window open as documents, a ".kprj" as the project.
+    void AcceptDroppedFiles();
+    bool DropFiles(const std::vector<std::string>& paths);
+    // The window placement of the workspace; restoring keeps it on a screen.
+    void RestorePlacement();
+    void SavePlacement();
+    // The caption: the program's title and the active document's name.
+    wxString CaptionText() const;
     // The keys of the accelerator table and the command each one runs.
     const std::vector<wxAcceleratorEntry>& Accelerators() const { return m_accelerators; }
 
@@ -128,6 +136,15 @@ private:
     void OnHelpKeyboardMap(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnUserTool(wxCommandEvent& event);
+    void OnNextPane(wxCommandEvent& event);
+    void OnPreviousPane(wxCommandEvent& event);
+    void OnFilePrintSetup(wxCommandEvent& event);
+    void OnWindowManager(wxCommandEvent& event);
+    void OnIdleUpdateCaption(wxIdleEvent& event);
+    // F6 and Shift+F6: the editor and the shown panes, in turn.
+    std::vector<wxWindow*> FocusCycle();
+    void FocusPaneOrEditor(wxWindow* target);
+    void CycleFocus(int step);
     void OnUpdateByRules(wxUpdateUIEvent& event);
     void OnUpdatePaneToggle(wxUpdateUIEvent& event);
     void OnMenuOpen(wxMenuEvent& event);

@@ -11,6 +11,7 @@
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
+#include "ide/app/recent_file_list.h"
 #include "ide/core/project_paths.h"
 
 wxIMPLEMENT_APP_NO_MAIN(obrenta::CObrentaApp);
@@ -124,6 +125,8 @@ bool CObrentaApp::OnInit() {
         frame->LoadMDIState();
     else
         OpenDocumentFile(shell.file);
+    frame->AcceptDroppedFiles();
+    frame->RestorePlacement();
     frame->Show();
     if (m_bShowWelcome) {
         wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
@@ -159,7 +162,7 @@ void CObrentaApp::InitRecentLists() {
     while (RecentFiles().GetCount() > 0)
         RecentFiles().RemoveFileFromHistory(0);
     LoadRecentList(RecentFiles(), m_pSettings->Config(), "Recent File List", "File%d");
-    m_pRecentProjectList = std::make_unique<wxFileHistory>(kRecentCount, ID_RECENT_PROJECT_FIRST);
+    m_pRecentProjectList = std::make_unique<CRecentFileListEx>(kRecentCount, ID_RECENT_PROJECT_FIRST);
     LoadRecentList(*m_pRecentProjectList, m_pSettings->Config(), "Recent Project List", "Project%d");
 }
 
