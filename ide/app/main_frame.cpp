@@ -222,6 +222,8 @@ const std::map<std::string, CMainFrame::CommandHandler>& CMainFrame::Handlers() 
         {"PreviousPane", &CMainFrame::OnPreviousPane},
         {"FilePrintSetup", &CMainFrame::OnFilePrintSetup},
         {"WindowManager", &CMainFrame::OnWindowManager},
+        {"TabGroup", &CMainFrame::OnTabGroupCommand},
+        {"TabbedDocument", &CMainFrame::OnNothing},
     };
     return handlers;
 }
@@ -238,6 +240,8 @@ void CMainFrame::BindCommands() {
             Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateByRules, this, WxId(command.id));
         else if (command.rule == EnablingRule::PaneToggle)
             Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePaneToggle, this, WxId(command.id));
+        else if (command.handler == "TabGroup")
+            Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTabGroup, this, WxId(command.id));
     }
     Bind(wxEVT_MENU, &CMainFrame::OnUserTool, this, WxId(ID_USER_TOOL_FIRST), WxId(ID_USER_TOOL_LAST));
     Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST), WxId(ID_SERIAL_PORT_LAST));
@@ -248,6 +252,7 @@ void CMainFrame::BindCommands() {
     m_pFindCombo->Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnFindComboEnter, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateLockKeys, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateCaption, this);
+    GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, &CMainFrame::OnTabRightDown, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 
@@ -696,6 +701,7 @@ void CMainFrame::SaveMDIState() {
             config.Write(ConfigPath(kWorkspace, "Documents") + wxString::Format("/Document%d", ++n),
                          document->GetFilename());
     config.Write(ConfigPath(kWorkspace, "Layout"), m_mgr.SavePerspective());
+    SaveTabGroupState();
     settings.Flush();
 }
 
@@ -708,6 +714,7 @@ void CMainFrame::LoadMDIState() {
         if (!path.empty() && wxFileName::FileExists(path))
             OpenDocument(path.utf8_string());
     }
+    LoadTabGroupState();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
@@ -726,7 +733,9 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     if (m_pProject && !CloseProject())
         ReplaceProject(nullptr);
     m_portTimer.Stop();
-    event.Skip();
+    // The documents are closed; the document types stay with the application
+    // (the base handling would delete them with the document manager's Clear).
+    Destroy();
 }
 
 }  // namespace obrenta

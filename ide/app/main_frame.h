@@ -86,6 +86,11 @@ public:
     // The window placement of the workspace; restoring keeps it on a screen.
     void RestorePlacement();
     void SavePlacement();
+    // The tab groups of the document area, kept in the workspace.
+    void SaveTabGroupState();
+    void LoadTabGroupState();
+    // Tab context menu 169, or 168 while a tab is being dropped.
+    wxMenu* CreateTabContextMenu(bool dropping);
     // The caption: the program's title and the active document's name.
     wxString CaptionText() const;
     // The keys of the accelerator table and the command each one runs.
@@ -141,6 +146,10 @@ private:
     void OnFilePrintSetup(wxCommandEvent& event);
     void OnWindowManager(wxCommandEvent& event);
     void OnIdleUpdateCaption(wxIdleEvent& event);
+    void OnTabGroupCommand(wxCommandEvent& event);
+    void OnUpdateTabGroup(wxUpdateUIEvent& event);
+    void OnTabRightDown(wxAuiNotebookEvent& event);
+    wxWindow* PageOfPath(const std::string& path);
     // F6 and Shift+F6: the editor and the shown panes, in turn.
     std::vector<wxWindow*> FocusCycle();
     void FocusPaneOrEditor(wxWindow* target);

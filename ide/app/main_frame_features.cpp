@@ -10,6 +10,7 @@
 #include "ide/app/print_setup.h"
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/terminal_bar.h"
+#include "ide/app/tab_groups.h"
 #include "ide/app/windows_dialog.h"
 #include "ide/core/frame_layout.h"
 
@@ -145,6 +146,95 @@ void CMainFrame::OnFilePrintSetup(wxCommandEvent&) { ShowPrintSetup(this); }
 void CMainFrame::OnWindowManager(wxCommandEvent&) {
     CWindowsDlg dialog(this, *GetDocumentManager());
     dialog.ShowModal();
+}
+
+}  // namespace obrenta
+
+namespace obrenta {
+
+// --- tab groups --------------------------------------------------------------------
+
+namespace {
+
+std::string PathOfPage(wxWindow* page) {
+    auto* child = dynamic_cast<CChildFrame*>(page);
+    wxDocument* document = child ? child->GetDocument() : nullptr;
+    return document ? document->GetFilename().utf8_string() : std::string();
+}
+
+}  // namespace
+
+wxWindow* CMainFrame::PageOfPath(const std::string& path) {
+    for (wxObject* object : GetDocumentManager()->GetDocuments()) {
+        auto* document = static_cast<wxDocument*>(object);
+        if (document->GetFilename().utf8_string() == path && document->GetFirstView())
+            return document->GetFirstView()->GetFrame();
+    }
+    return nullptr;
+}
+
+void CMainFrame::SaveTabGroupState() { SaveTabGroups(GetSettings(), CaptureTabGroups(*GetClientWindow(), PathOfPage)); }
+
+void CMainFrame::LoadTabGroupState() {
+    ApplyTabGroups(*GetClientWindow(), LoadTabGroups(GetSettings()),
+                   [this](const std::string& path) { return PageOfPath(path); });
+}
+
+void CMainFrame::OnTabGroupCommand(wxCommandEvent& event) {
+    wxWindow* page = GetActiveChild();
+    if (!page)
+        return;
+    wxAuiNotebook& book = *GetClientWindow();
+    switch (CommandOfWxId(event.GetId())) {
+    case ID_TAB_NEW_HORIZONTAL: NewTabGroup(book, page, false); break;
+    case ID_TAB_NEW_VERTICAL: NewTabGroup(book, page, true); break;
+    case ID_TAB_MOVE_NEXT: MoveToTabGroup(book, page, 1); break;
+    case ID_TAB_MOVE_PREVIOUS: MoveToTabGroup(book, page, -1); break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnUpdateTabGroup(wxUpdateUIEvent& event) {
+    wxWindow* page = GetActiveChild();
+    TabGroupChoices choices = page ? TabGroupChoicesFor(*GetClientWindow(), page) : TabGroupChoices();
+    switch (CommandOfWxId(event.GetId())) {
+    case ID_TAB_NEW_HORIZONTAL:
+    case ID_TAB_NEW_VERTICAL: event.Enable(choices.newGroup); break;
+    case ID_TAB_MOVE_NEXT: event.Enable(choices.moveNext); break;
+    case ID_TAB_MOVE_PREVIOUS: event.Enable(choices.movePrevious); break;
+    default: break;
+    }
+}
+
+wxMenu* CMainFrame::CreateTabContextMenu(bool dropping) {
+    wxWindow* page = GetActiveChild();
+    TabGroupChoices choices = page ? TabGroupChoicesFor(*GetClientWindow(), page) : TabGroupChoices();
+    auto* menu = new wxMenu;
+    auto add = [menu](int id) { menu->Append(WxId(id), wxString::FromUTF8(FindCommand(id)->text)); };
+    if (choices.newGroup) {
+        add(ID_TAB_NEW_HORIZONTAL);
+        add(ID_TAB_NEW_VERTICAL);
+    }
+    if (choices.moveNext)
+        add(ID_TAB_MOVE_NEXT);
+    if (choices.movePrevious)
+        add(ID_TAB_MOVE_PREVIOUS);
+    // No docking pane is ever shown as a tabbed document, so "Tabbed
+    // Document" is never allowed and stays off the menu.
+    if (dropping) {
+        if (menu->GetMenuItemCount() > 0)
+            menu->AppendSeparator();
+        add(ID_TAB_CANCEL);
+    }
+    return menu;
+}
+
+void CMainFrame::OnTabRightDown(wxAuiNotebookEvent& event) {
+    if (event.GetSelection() != wxNOT_FOUND)
+        GetClientWindow()->SetSelection(static_cast<size_t>(event.GetSelection()));
+    std::unique_ptr<wxMenu> menu(CreateTabContextMenu(false));
+    if (menu->GetMenuItemCount() > 0)
+        PopupMenu(menu.get());
 }
 
 }  // namespace obrenta

@@ -120,14 +120,7 @@ bool CObrentaApp::OnInit() {
     auto* frame = new CMainFrame(m_pDocManager);
     ++m_nStartupStage;  // frame created
     ++m_nStartupStage;  // shell command
-    SetTopWindow(frame);
-    if (shell.kind == ShellCommand::Nothing)
-        frame->LoadMDIState();
-    else
-        OpenDocumentFile(shell.file);
-    frame->AcceptDroppedFiles();
-    frame->RestorePlacement();
-    frame->Show();
+    ShowMainFrame(frame, shell);
     if (m_bShowWelcome) {
         wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
         frame->GetEventHandler()->ProcessEvent(welcome);
@@ -139,6 +132,17 @@ bool CObrentaApp::OnInit() {
     Bind(wxEVT_MENU, &CObrentaApp::OnOpenRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
     m_nStartupStage = 0;
     return true;
+}
+
+void CObrentaApp::ShowMainFrame(CMainFrame* frame, const ShellCommand& shell) {
+    SetTopWindow(frame);
+    if (shell.kind == ShellCommand::Nothing)
+        frame->LoadMDIState();
+    else
+        OpenDocumentFile(shell.file);
+    frame->AcceptDroppedFiles();
+    frame->RestorePlacement();
+    frame->Show();
 }
 
 int CObrentaApp::OnExit() {

@@ -12,6 +12,7 @@
 #include "ide/app/goto_line_dlg.h"
 #include "ide/app/output_pane.h"
 #include "ide/app/project_explorer_bar.h"
+#include "ide/app/tab_groups.h"
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/windows_dialog.h"
@@ -204,6 +205,63 @@ TEST_F(FrameFeaturesTest, WindowPlacementIsKeptAndBroughtBackOnScreen) {
     wxRect screen = wxDisplay(0u).GetClientArea();
     EXPECT_TRUE(screen.Contains(Frame().GetRect())) << Frame().GetRect().x;
     Frame().SetSize(before);
+}
+
+}  // namespace
+}  // namespace obrenta::testing
+
+namespace obrenta::testing {
+namespace {
+
+std::vector<std::string> DocumentsOfGroup(size_t group) {
+    std::vector<std::string> paths;
+    std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(*Frame().GetClientWindow());
+    if (group >= groups.size())
+        return paths;
+    for (size_t i = 0; i < groups[group]->GetPageCount(); ++i) {
+        auto* child = dynamic_cast<CChildFrame*>(groups[group]->GetPage(i).window);
+        paths.push_back(child->GetDocument()->GetFilename().utf8_string());
+    }
+    return paths;
+}
+
+TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
+    std::string folder = MakeScratchFolder();
+    for (const char* name : {"a.c", "b.c", "c.c"}) {
+        WriteTextFile(folder + name, "int x;\n");
+        ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
+    }
+    Pump();
+    EXPECT_FALSE(IsEnabled(WxId(ID_TAB_MOVE_NEXT)));
+    ASSERT_TRUE(IsEnabled(WxId(ID_TAB_NEW_VERTICAL)));
+    SendCommand(WxId(ID_TAB_NEW_VERTICAL));  // c.c, the active one, goes right
+    Pump();
+    ASSERT_EQ(TabGroupsOf(*Frame().GetClientWindow()).size(), 2u);
+    EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
+    // b.c follows it into the new group.
+    auto* b = wxDynamicCast(Frame().GetDocumentManager()->GetDocuments()[1], wxDocument);
+    b->GetFirstView()->Activate(true);
+    Frame().GetClientWindow()->SetSelection(Frame().GetClientWindow()->GetPageIndex(b->GetFirstView()->GetFrame()));
+    Pump();
+    ASSERT_TRUE(IsEnabled(WxId(ID_TAB_MOVE_NEXT)));
+    SendCommand(WxId(ID_TAB_MOVE_NEXT));
+    Pump();
+    EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
+    EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
+    {
+        std::unique_ptr<wxMenu> menu(Frame().CreateTabContextMenu(false));
+        EXPECT_NE(menu->FindItem(WxId(ID_TAB_MOVE_PREVIOUS)), nullptr);
+        EXPECT_EQ(menu->FindItem(WxId(ID_TAB_MOVE_NEXT)), nullptr);
+    }
+
+    RestartFrame();
+    std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(*Frame().GetClientWindow());
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_GT(groups[1]->GetScreenRect().x, groups[0]->GetScreenRect().x);  // side by side
+    EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
+    EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Pump();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ide/core/frame_layout.h"
+#include "ide/core/tab_group_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,22 @@ TEST(FrameLayout, WindowIsKeptOnAVisibleScreen) {
     for (const Case& c : cases)
         EXPECT_EQ(KeepOnScreen(c.window, screens), c.expected) << c.window.x;
     EXPECT_EQ(KeepOnScreen({5, 5, 10, 10}, {}), (Rect{5, 5, 10, 10}));
+}
+
+}  // namespace
+}  // namespace obrenta
+
+namespace obrenta {
+namespace {
+
+TEST(TabGroupLayout, GroupsRoundTripThroughTheSettings) {
+    CMemorySettings settings;
+    EXPECT_TRUE(LoadTabGroups(settings).empty());
+    TabGroupLayout groups{{false, {"/p/main.c", "/p/io.h"}}, {true, {"/p/b c.c"}}, {false, {}}};
+    SaveTabGroups(settings, groups);
+    EXPECT_EQ(LoadTabGroups(settings), groups);
+    SaveTabGroups(settings, {{false, {"/p/only.c"}}});
+    EXPECT_EQ(LoadTabGroups(settings), (TabGroupLayout{{false, {"/p/only.c"}}}));
 }
 
 }  // namespace
