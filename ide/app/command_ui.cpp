@@ -52,19 +52,21 @@ wxMenuBar* BuildMenuBar(std::map<int, wxMenu*>& popups) {
     return bar;
 }
 
-void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFactory& controls) {
+void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFactory& controls,
+                 const CommandLabel& otherLabel) {
     for (int id : def.buttons) {
         const CommandDef* command = id ? FindCommand(id) : nullptr;
-        if (!command) {
+        std::string other = !command && id && otherLabel ? otherLabel(id) : std::string();
+        if (!command && other.empty()) {
             bar.AddSeparator();
             continue;
         }
-        wxString label = wxString::FromUTF8(PlainCommandText(command->text));
+        wxString label = wxString::FromUTF8(PlainCommandText(command ? command->text : other));
         if (wxControl* control = controls ? controls(bar, id) : nullptr) {
             bar.AddControl(control, label);
             continue;
         }
-        bar.AddTool(WxId(id), label, CommandImage(*command), label);
+        bar.AddTool(WxId(id), label, command ? CommandImage(*command) : CommandImage(CommandDef{}), label);
     }
     bar.Realize();
 }

@@ -27,8 +27,12 @@ wxMenuBar* BuildMenuBar(std::map<int, wxMenu*>& popups);
 // Makes the control of a command that is a box rather than a button (the
 // find box 32788, the port box 33000); none for a plain button.
 using ToolControlFactory = std::function<wxControl*(wxAuiToolBar& bar, int command)>;
-// Fills a toolbar with the buttons of def; text labels when asked.
-void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFactory& controls);
+// The text of a command that the table does not hold (a user tool), empty
+// when there is none.
+using CommandLabel = std::function<std::string(int command)>;
+// Fills a toolbar with the buttons of def.
+void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFactory& controls,
+                 const CommandLabel& otherLabel = {});
 
 // Every key of the table with the wx id of its command; overrides replace a
 // command's keys (the Customize dialog's keyboard page).

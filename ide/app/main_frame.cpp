@@ -98,12 +98,12 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
     RefreshPorts();
     m_portList.LoadSetting(GetSettings());
     CreateMenuBar();
+    SetUserTools(UserToolsAtStart(GetSettings()));
     CreateToolBars();
     CreateStatusBar6();
     CreateDockingWindows();
     SetAccelerators();
     BindCommands();
-    SetUserTools(UserToolsAtStart(GetSettings()));
     wxString layout;
     if (wxGetApp().Settings().Config().Read(ConfigPath(kWorkspace, "Layout"), &layout) && !layout.empty())
         m_mgr.LoadPerspective(layout, false);
@@ -142,33 +142,35 @@ void CMainFrame::CreateMenuBar() {
     wxGetApp().RecentProjects().AddFilesToMenu(m_pRecentProjectsMenu);
 }
 
-// The find box and the port box stand on a toolbar in place of a button.
+// The find box and the port box stand on a toolbar in place of a button;
+// each exists once and moves when the toolbars are built again.
 wxControl* CMainFrame::MakeToolControl(wxAuiToolBar& bar, int command) {
-    if (command == 32788 && !m_pFindCombo) {
-        m_pFindCombo = new wxComboBox(&bar, ID_EDIT_FIND_COMBO, wxEmptyString, wxDefaultPosition, wxSize(150, -1), 0,
-                                      nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
-        return m_pFindCombo;
+    wxControl* control = nullptr;
+    if (command == 32788) {
+        if (!m_pFindCombo) {
+            m_pFindCombo = new wxComboBox(&bar, ID_EDIT_FIND_COMBO, wxEmptyString, wxDefaultPosition,
+                                          wxSize(150, -1), 0, nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
+            m_pFindCombo->Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnFindComboEnter, this);
+            return m_pFindCombo;
+        }
+        control = m_pFindCombo;
+    } else if (command == ID_SERIAL_PORT) {
+        if (!m_pPortCombo) {
+            m_pPortCombo = new wxChoice(&bar, WxId(ID_SERIAL_PORT), wxDefaultPosition, wxSize(180, -1));
+            return m_pPortCombo;
+        }
+        control = m_pPortCombo;
     }
-    if (command == ID_SERIAL_PORT && !m_pPortCombo) {
-        m_pPortCombo = new wxChoice(&bar, WxId(ID_SERIAL_PORT), wxDefaultPosition, wxSize(180, -1));
-        return m_pPortCombo;
-    }
-    return nullptr;
+    if (!control || control->GetParent() != this)
+        return nullptr;  // a box already placed stands once only
+    control->Reparent(&bar);
+    control->Show();
+    return control;
 }
 
 void CMainFrame::CreateToolBars() {
-    const long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER;
-    auto controls = [this](wxAuiToolBar& bar, int command) { return MakeToolControl(bar, command); };
-    wxAuiToolBar** members[] = {&m_wndToolBar, &m_wndBuildBar, &m_wndEditBar};
-    int position = 0;
-    for (const ToolbarDef& def : DefaultToolbars()) {
-        auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-        FillToolbar(*bar, def, controls);
-        *members[position] = bar;
-        m_mgr.AddPane(bar, wxAuiPaneInfo().Name(def.title).Caption(def.title).ToolbarPane().Top().Row(0)
-                               .Position(position));
-        ++position;
-    }
+    m_customization = LoadCustomization(GetSettings());
+    BuildToolBars();
 }
 
 void CMainFrame::CreateStatusBar6() {
@@ -191,7 +193,7 @@ void CMainFrame::CreateDockingWindows() {
 }
 
 void CMainFrame::SetAccelerators() {
-    m_accelerators = BuildAccelerators();
+    m_accelerators = BuildAccelerators(m_customization.keys);
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(m_accelerators.size()), m_accelerators.data()));
 }
 
@@ -222,6 +224,7 @@ const std::map<std::string, CMainFrame::CommandHandler>& CMainFrame::Handlers() 
         {"PreviousPane", &CMainFrame::OnPreviousPane},
         {"FilePrintSetup", &CMainFrame::OnFilePrintSetup},
         {"WindowManager", &CMainFrame::OnWindowManager},
+        {"ViewCustomize", &CMainFrame::OnViewCustomize},
         {"TabGroup", &CMainFrame::OnTabGroupCommand},
         {"TabbedDocument", &CMainFrame::OnNothing},
     };
@@ -243,13 +246,13 @@ void CMainFrame::BindCommands() {
         else if (command.handler == "TabGroup")
             Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTabGroup, this, WxId(command.id));
     }
+    BindToolbarToggles();
     Bind(wxEVT_MENU, &CMainFrame::OnUserTool, this, WxId(ID_USER_TOOL_FIRST), WxId(ID_USER_TOOL_LAST));
     Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST), WxId(ID_SERIAL_PORT_LAST));
     Bind(wxEVT_CHOICE, &CMainFrame::OnPortComboSelected, this, WxId(ID_SERIAL_PORT));
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
          ID_VIEW_STATUS_BAR);
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
-    m_pFindCombo->Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnFindComboEnter, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateLockKeys, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateCaption, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, &CMainFrame::OnTabRightDown, this);
@@ -674,6 +677,9 @@ void CMainFrame::SetUserTools(std::vector<UserTool> tools) {
     SaveUserTools(GetSettings(), m_userTools);
     if (m_pToolsMenu)
         FillUserToolsMenu(*m_pToolsMenu, m_userTools);
+    // Buttons of user tools show the tools' names.
+    if (!m_toolbars.empty())
+        ApplyCustomization(m_customization);
 }
 
 std::string CMainFrame::ActiveDocumentPath() const {

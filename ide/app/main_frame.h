@@ -4,6 +4,7 @@
 // commands and receives the lines and end notices of the tool runs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "ide/app/frame_api.h"
 #include "ide/core/command_table.h"
+#include "ide/core/customization.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
 #include "ide/core/user_tools.h"
@@ -91,6 +93,18 @@ public:
     void LoadTabGroupState();
     // Tab context menu 169, or 168 while a tab is being dropped.
     wxMenu* CreateTabContextMenu(bool dropping);
+    // The toolbars as customised; applying a customisation keeps it in the
+    // workspace and builds the toolbars and keys again.
+    const Customization& GetCustomization() const { return m_customization; }
+    void ApplyCustomization(const Customization& customization);
+    wxAuiToolBar* ToolbarWindow(int id) const;
+    void ShowToolbar(int id, bool show);
+    bool IsToolbarShown(int id);
+    // The right-click menu of bars and panes: toolbars, panes, "Customize...".
+    wxMenu* CreateBarsMenu() const;
+    wxMenu* ToolbarsMenu() { return m_pToolbarsMenu; }
+    // Tests drive the Customize dialog through this in place of ShowModal.
+    std::function<void(class CCustomizeDlg&)> m_customizeHook;
     // The caption: the program's title and the active document's name.
     wxString CaptionText() const;
     // The keys of the accelerator table and the command each one runs.
@@ -111,6 +125,15 @@ private:
     // The frame's command handlers by the keys of the command table.
     static const std::map<std::string, CommandHandler>& Handlers();
     wxControl* MakeToolControl(wxAuiToolBar& bar, int command);
+    void BuildToolBars();
+    std::string UserToolLabel(int command) const;
+    void BindToolbarToggles();
+    void AppendToolbarItems(wxMenu& menu) const;
+    void FillToolbarsMenu();
+    void ShowBarsMenu();
+    void OnToggleToolbar(wxCommandEvent& event);
+    void OnUpdateToolbarToggle(wxUpdateUIEvent& event);
+    void OnViewCustomize(wxCommandEvent& event);
     void ReplaceProject(std::unique_ptr<CPelmoraProject> project);
     // Asks "Save old project?" and the like; false when the user cancelled.
     bool AskToSaveProject(const wxString& question);
@@ -183,6 +206,8 @@ private:
     bool m_bReconnectTerminal = false;
     std::vector<wxAcceleratorEntry> m_accelerators;
     std::vector<UserTool> m_userTools;
+    Customization m_customization;
+    std::vector<wxAuiToolBar*> m_toolbars;  // in the order of m_customization.toolbars
     CSerialPortList m_portList;
     wxTimer m_portTimer;
     wxAuiManager m_mgr;
