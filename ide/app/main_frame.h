@@ -105,6 +105,8 @@ public:
     wxMenu* ToolbarsMenu() { return m_pToolbarsMenu; }
     // Tests drive the Customize dialog through this in place of ShowModal.
     std::function<void(class CCustomizeDlg&)> m_customizeHook;
+    // Whether the frame has a handler of that key of the command table.
+    static bool HasHandler(const std::string& key) { return Handlers().count(key) > 0; }
     // The caption: the program's title and the active document's name.
     wxString CaptionText() const;
     // The keys of the accelerator table and the command each one runs.

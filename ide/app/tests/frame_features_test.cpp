@@ -8,6 +8,7 @@
 #include <wx/display.h>
 #include <wx/uiaction.h>
 
+#include "ide/app/customize_dialog.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/goto_line_dlg.h"
 #include "ide/app/output_pane.h"
@@ -20,6 +21,38 @@
 
 namespace obrenta::testing {
 namespace {
+
+// Answers the next modal dialog, a native one included, with Cancel.
+class DialogCanceller : public wxTimer {
+public:
+    DialogCanceller() { StartOnce(300); }
+    bool cancelled = false;
+    void Notify() override {
+        using ListFn = void* (*)();
+        using ResponseFn = void (*)(void*, int);
+        using BoolFn = int (*)(void*);
+        auto list = reinterpret_cast<ListFn>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+        auto respond = reinterpret_cast<ResponseFn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        auto modal = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
+        auto visible = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+        struct Node { void* data; Node* next; Node* prev; };
+        auto isDialog = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+        auto dialogType = reinterpret_cast<unsigned long (*)()>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
+        if (list && respond && modal && visible && isDialog && dialogType)
+            for (auto* node = static_cast<Node*>(list()); node; node = node->next)
+                if (isDialog(node->data, dialogType()) && modal(node->data) && visible(node->data)) {
+                    respond(node->data, -6);  // cancel
+                    cancelled = true;
+                }
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) {
+                dialog->EndModal(wxID_CANCEL);
+                cancelled = true;
+            }
+        if (!cancelled)
+            Start(300, true);
+    }
+};
 
 class FrameFeaturesTest : public ::testing::Test {
 protected:
@@ -107,6 +140,13 @@ TEST_F(FrameFeaturesTest, CaptionShowsTheActiveDocument) {
     EXPECT_EQ(Frame().GetTitle(), "Pelmora IDE - caption.c");
 }
 
+TEST_F(FrameFeaturesTest, WindowsCommandOpensTheDialog) {
+    OpenScratchSource("listed.c");
+    DialogCanceller canceller;
+    SendCommand(WxId(ID_WINDOW_MANAGER));
+    EXPECT_TRUE(canceller.cancelled);
+}
+
 TEST_F(FrameFeaturesTest, WindowsDialogClosesTwoDocumentsAtOnce) {
     OpenScratchSource("one.c");
     OpenScratchSource("two.c");
@@ -124,31 +164,6 @@ TEST_F(FrameFeaturesTest, WindowsDialogClosesTwoDocumentsAtOnce) {
     EXPECT_EQ(Frame().ActiveDocumentPath(), third);
     EXPECT_EQ(dialog.m_wndList->GetCount(), 1u);
 }
-
-// Answers the next modal dialog, a native one included, with Cancel.
-class DialogCanceller : public wxTimer {
-public:
-    DialogCanceller() { StartOnce(300); }
-    bool cancelled = false;
-    void Notify() override {
-        using ListFn = void* (*)();
-        using ResponseFn = void (*)(void*, int);
-        using BoolFn = int (*)(void*);
-        auto list = reinterpret_cast<ListFn>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
-        auto respond = reinterpret_cast<ResponseFn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-        auto modal = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
-        auto visible = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
-        struct Node { void* data; Node* next; Node* prev; };
-        if (list && respond && modal && visible)
-            for (auto* node = static_cast<Node*>(list()); node; node = node->next)
-                if (modal(node->data) && visible(node->data)) {
-                    respond(node->data, -6);  // cancel
-                    cancelled = true;
-                }
-        if (!cancelled)
-            Start(300, true);
-    }
-};
 
 TEST_F(FrameFeaturesTest, PrintSetupOpensAndCloses) {
     DialogCanceller canceller;
@@ -262,6 +277,166 @@ TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
     EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
     SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
     Pump();
+}
+
+}  // namespace
+}  // namespace obrenta::testing
+
+namespace obrenta::testing {
+namespace {
+
+// The tool ids of a toolbar window, separators left out.
+std::vector<int> ToolIds(wxAuiToolBar* bar) {
+    std::vector<int> ids;
+    for (size_t i = 0; bar && i < bar->GetToolCount(); ++i) {
+        wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
+        if (item->GetKind() != wxITEM_SEPARATOR)
+            ids.push_back(item->GetId());
+    }
+    return ids;
+}
+
+class CustomizeTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Frame().m_customizeHook = nullptr;
+        Frame().ApplyCustomization(DefaultCustomization());
+        Pump();
+    }
+    // Opens the Customize dialog as the menu does and lets the test use it.
+    static void Customize(const std::function<void(CCustomizeDlg&)>& use) {
+        Frame().m_customizeHook = use;
+        SendCommand(WxId(ID_VIEW_CUSTOMIZE));
+        Frame().m_customizeHook = nullptr;
+        Pump();
+    }
+};
+
+TEST_F(CustomizeTest, UserToolbarWithACommandSurvivesARestart) {
+    int id = 0;
+    Customize([&id](CCustomizeDlg& dialog) {
+        id = dialog.NewToolbar("My Build");
+        ASSERT_TRUE(dialog.SelectCommand(ID_BUILD_ALL));
+        dialog.AddSelectedCommand();
+        ASSERT_TRUE(dialog.SelectCommand(ID_SERIAL_PORT));  // the port box is on Build already: a button here
+        dialog.AddSelectedCommand();
+    });
+    ASSERT_EQ(id, ID_USER_TOOLBAR_FIRST);
+    ASSERT_NE(Frame().ToolbarWindow(id), nullptr);
+    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(id)), (std::vector<int>{WxId(ID_BUILD_ALL), WxId(ID_SERIAL_PORT)}));
+    EXPECT_TRUE(Frame().IsToolbarShown(id));
+
+    RestartFrame();
+    wxAuiToolBar* bar = Frame().ToolbarWindow(id);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(ToolIds(bar), (std::vector<int>{WxId(ID_BUILD_ALL), WxId(ID_SERIAL_PORT)}));
+    EXPECT_EQ(Frame().AuiManager().GetPane(bar).caption, "My Build");
+    EXPECT_TRUE(Frame().IsToolbarShown(id));
+    // The boxes are still where they belong and still work.
+    EXPECT_EQ(Frame().FindCombo()->GetParent(), Frame().ToolbarWindow(ID_TOOLBAR_STANDARD));
+    EXPECT_EQ(Frame().PortCombo()->GetParent(), Frame().ToolbarWindow(ID_TOOLBAR_BUILD));
+}
+
+TEST_F(CustomizeTest, ToolbarsAreShownHiddenRenamedDeletedAndReset) {
+    Customize([](CCustomizeDlg& dialog) {
+        dialog.ShowToolbar(2, false);  // Edit
+        int id = dialog.NewToolbar("Spare");
+        EXPECT_TRUE(dialog.RenameSelectedToolbar("Renamed"));
+        EXPECT_EQ(dialog.GetCustomization().toolbars.back().def.title, "Renamed");
+        EXPECT_TRUE(dialog.DeleteSelectedToolbar() || id == 0);
+        dialog.m_wndToolbars->SetSelection(0);
+        EXPECT_FALSE(dialog.DeleteSelectedToolbar());  // Standard stays
+        dialog.SelectTargetToolbar(ID_TOOLBAR_BUILD);
+        dialog.m_wndToolbarButtons->SetSelection(0);
+        dialog.RemoveSelectedButton();
+    });
+    EXPECT_FALSE(Frame().IsToolbarShown(ID_TOOLBAR_EDIT));
+    EXPECT_EQ(Frame().ToolbarWindow(ID_USER_TOOLBAR_FIRST), nullptr);
+    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_BUILD)).front(), WxId(ID_BUILD_ALL));
+    // The View menu's list and the bars menu toggle it back.
+    wxMenuItem* item = Frame().ToolbarsMenu()->FindItem(WxId(ID_TOOLBAR_EDIT));
+    ASSERT_NE(item, nullptr);
+    SendCommand(WxId(ID_TOOLBAR_EDIT));
+    EXPECT_TRUE(Frame().IsToolbarShown(ID_TOOLBAR_EDIT));
+    std::unique_ptr<wxMenu> bars(Frame().CreateBarsMenu());
+    EXPECT_NE(bars->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+    EXPECT_EQ(bars->FindItemByPosition(bars->GetMenuItemCount() - 1)->GetId(), WxId(ID_VIEW_CUSTOMIZE));
+    Customize([](CCustomizeDlg& dialog) {
+        dialog.m_wndToolbars->SetSelection(1);
+        EXPECT_TRUE(dialog.ResetSelectedToolbar());
+    });
+    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_BUILD)).front(), WxId(ID_CHECK_SYNTAX));
+}
+
+TEST_F(CustomizeTest, EveryToolbarOffersCustomizeAndTheDialogOpensAndCloses) {
+    for (const ToolbarState& state : Frame().GetCustomization().toolbars) {
+        wxAuiToolBar* bar = Frame().ToolbarWindow(state.def.id);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->GetOverflowVisible()) << state.def.title;
+        int opened = 0;
+        Frame().m_customizeHook = [&opened](CCustomizeDlg&) { ++opened; };
+        wxCommandEvent customize(wxEVT_MENU, WxId(ID_VIEW_CUSTOMIZE));
+        bar->GetEventHandler()->ProcessEvent(customize);  // as its "Customize..." item sends it
+        EXPECT_EQ(opened, 1) << state.def.title;
+    }
+    Frame().m_customizeHook = nullptr;
+    DialogCanceller canceller;
+    SendCommand(WxId(ID_VIEW_CUSTOMIZE));
+    EXPECT_TRUE(canceller.cancelled);
+}
+
+TEST_F(CustomizeTest, EveryHandlerOfTheCommandTableIsTheFrames) {
+    for (const CommandDef& command : CommandTable()) {
+        if (!command.handler.empty())
+            EXPECT_TRUE(CMainFrame::HasHandler(command.handler)) << command.handler;
+    }
+}
+
+TEST_F(CustomizeTest, KeyboardPageAssignsAndRemovesKeys) {
+    Customize([](CCustomizeDlg& dialog) {
+        dialog.m_wndKeyCommands->SetSelection(wxNOT_FOUND);
+        for (unsigned i = 0; i < dialog.m_wndKeyCommands->GetCount(); ++i)
+            if (dialog.m_wndKeyCommands->GetString(i) == "Go")
+                dialog.m_wndKeyCommands->SetSelection(static_cast<int>(i));
+        dialog.AssignKeyToSelected("Ctrl+Shift+G");
+        dialog.AssignKeyToSelected("not a key");
+        ASSERT_EQ(dialog.m_wndCurrentKeys->GetCount(), 2u);
+    });
+    bool found = false;
+    for (const wxAcceleratorEntry& entry : Frame().Accelerators())
+        found = found || (entry.GetCommand() == WxId(ID_GO) && entry.GetKeyCode() == 'G' &&
+                          entry.GetFlags() == (wxACCEL_CTRL | wxACCEL_SHIFT));
+    EXPECT_TRUE(found);
+}
+
+TEST_F(CustomizeTest, ToolsPageEditsTheUserToolsWithTheMacroMenus) {
+    std::vector<UserTool> saved = Frame().UserTools();
+    Customize([](CCustomizeDlg& dialog) {
+        dialog.NewTool();
+        dialog.m_wndToolName->SetValue("&Lines");
+        dialog.m_wndToolCommand->SetValue("wc");
+        dialog.m_wndToolArguments->SetValue("-l ");
+        dialog.m_wndToolArguments->SetInsertionPointEnd();
+        dialog.InsertMacro(dialog.m_wndToolArguments, ArgumentMacros()[0].text);
+        dialog.InsertMacro(dialog.m_wndToolFolder, FolderMacros()[0].text);
+    });
+    ASSERT_EQ(Frame().UserTools().size(), saved.size() + 1);
+    EXPECT_EQ(Frame().UserTools().back(), (UserTool{"&Lines", "wc", "-l $(ItemPath)", "$(ItemDirectory)"}));
+    EXPECT_EQ(LoadUserTools(Frame().GetSettings()), Frame().UserTools());
+    Frame().SetUserTools(saved);
+}
+
+TEST_F(CustomizeTest, VersionCheckResetsTheCustomisation) {
+    Customization custom = DefaultCustomization();
+    NewUserToolbar(custom, "Gone");
+    Frame().ApplyCustomization(custom);
+    CMemorySettings settings;
+    SaveCustomization(settings, custom);
+    ASSERT_EQ(LoadCustomization(settings), custom);
+    CWxSettings& real = wxGetApp().Settings();
+    real.DeleteSection("Settings");  // what the version check does
+    EXPECT_EQ(LoadCustomization(real), DefaultCustomization());
+    EXPECT_EQ(UserToolsAtStart(real), DefaultUserTools("", ""));
 }
 
 }  // namespace
