@@ -387,8 +387,9 @@ TEST_F(CustomizeTest, EveryToolbarOffersCustomizeAndTheDialogOpensAndCloses) {
 
 TEST_F(CustomizeTest, EveryHandlerOfTheCommandTableIsTheFrames) {
     for (const CommandDef& command : CommandTable()) {
-        if (!command.handler.empty())
+        if (!command.handler.empty()) {
             EXPECT_TRUE(CMainFrame::HasHandler(command.handler)) << command.handler;
+        }
     }
 }
 
