@@ -4,6 +4,7 @@
 
 #include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -28,7 +29,19 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, int id, const wxString& la
     return button;
 }
 
+const char kDragPrefix[] = "obrenta-command:";
+
 }  // namespace
+
+wxString CommandDragText(int command) { return wxString::Format("%s%d", kDragPrefix, command); }
+
+int CommandOfDragText(const wxString& text) {
+    wxString rest;
+    long command = 0;
+    if (!text.StartsWith(kDragPrefix, &rest) || !rest.ToLong(&command) || command <= 0 || command > 0xFFFF)
+        return 0;
+    return static_cast<int>(command);
+}
 
 CCustomizeDlg::CCustomizeDlg(wxWindow* parent, Customization customization, std::vector<UserTool> tools,
                              ApplyCustomization applyCustomization, ApplyTools applyTools)
@@ -106,6 +119,7 @@ wxWindow* CCustomizeDlg::CreateCommandsPage() {
     page->SetSizer(sizer);
 
     m_wndCategories->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { FillCommands(); });
+    m_wndCommands->Bind(wxEVT_MOTION, &CCustomizeDlg::OnCommandsMotion, this);
     m_wndTargetToolbar->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { FillToolbarButtons(); });
     page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddSelectedCommand(); }, ID_ADD_BUTTON);
     page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelectedButton(); }, ID_REMOVE_BUTTON);
@@ -189,6 +203,25 @@ void CCustomizeDlg::AddSelectedCommand() {
         FillToolbarButtons();
         Changed();
     }
+}
+
+// Dragging a command out of the list: the toolbars take it where it is dropped.
+void CCustomizeDlg::OnCommandsMotion(wxMouseEvent& event) {
+    event.Skip();
+    int selection = m_wndCommands->GetSelection();
+    if (!event.Dragging() || !event.LeftIsDown() || selection == wxNOT_FOUND)
+        return;
+    wxTextDataObject data(CommandDragText(m_commandIds[static_cast<size_t>(selection)]));
+    wxDropSource source(data, m_wndCommands);
+    source.DoDragDrop(wxDrag_CopyOnly);
+}
+
+bool CCustomizeDlg::DropCommand(int toolbar, int command, size_t position) {
+    if (!AddToolbarButton(m_customization, toolbar, command, position))
+        return false;
+    SelectTargetToolbar(toolbar);
+    Changed();
+    return true;
 }
 
 void CCustomizeDlg::RemoveSelectedButton() {

@@ -20,6 +20,11 @@
 
 namespace obrenta {
 
+// The text a command carries while it is dragged from the Customize dialog.
+wxString CommandDragText(int command);
+// The command of such a text; 0 for any other text.
+int CommandOfDragText(const wxString& text);
+
 class CCustomizeDlg : public wxDialog {
 public:
     using ApplyCustomization = std::function<void(const Customization&)>;
@@ -37,6 +42,8 @@ public:
     bool SelectCommand(int command);
     bool SelectTargetToolbar(int toolbar);
     void AddSelectedCommand();
+    // A command dragged from the list and dropped on a toolbar before position.
+    bool DropCommand(int toolbar, int command, size_t position);
     void RemoveSelectedButton();
 
     // Toolbars page.
@@ -98,6 +105,7 @@ private:
     void Changed();
     void ToolsChanged();
     void OnNewKeyDown(wxKeyEvent& event);
+    void OnCommandsMotion(wxMouseEvent& event);
 
     Customization m_customization;
     std::vector<UserTool> m_tools;

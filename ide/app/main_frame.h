@@ -103,6 +103,8 @@ public:
     // The right-click menu of bars and panes: toolbars, panes, "Customize...".
     wxMenu* CreateBarsMenu() const;
     wxMenu* ToolbarsMenu() { return m_pToolbarsMenu; }
+    // A command dropped on a toolbar while the Customize dialog is open.
+    bool DropCommandOnToolbar(int toolbar, int command, size_t position);
     // Tests drive the Customize dialog through this in place of ShowModal.
     std::function<void(class CCustomizeDlg&)> m_customizeHook;
     // Whether the frame has a handler of that key of the command table.
@@ -209,6 +211,7 @@ private:
     std::vector<wxAcceleratorEntry> m_accelerators;
     std::vector<UserTool> m_userTools;
     Customization m_customization;
+    class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
     std::vector<wxAuiToolBar*> m_toolbars;  // in the order of m_customization.toolbars
     CSerialPortList m_portList;
     wxTimer m_portTimer;

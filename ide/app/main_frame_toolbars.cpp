@@ -1,6 +1,8 @@
 // The main frame's toolbars as the user customised them: built from the
 // customisation, the "Customize..." button on each, the right-click menu of
 // bars and panes, the View menu's list of toolbars and the Customize dialog.
+#include <wx/dnd.h>
+
 #include "ide/app/command_ui.h"
 #include "ide/app/customize_dialog.h"
 #include "ide/app/main_frame.h"
@@ -9,6 +11,30 @@
 namespace obrenta {
 
 namespace {
+
+// A toolbar takes the commands dragged from the Customize dialog.
+class CToolbarDropTarget : public wxTextDropTarget {
+public:
+    CToolbarDropTarget(CMainFrame& frame, wxAuiToolBar& bar, int toolbar)
+        : m_frame(frame), m_bar(bar), m_toolbar(toolbar) {}
+    bool OnDropText(wxCoord x, wxCoord y, const wxString& text) override {
+        int command = CommandOfDragText(text);
+        if (command == 0)
+            return false;
+        // Before the button under the mouse, else at the end.
+        size_t position = SIZE_MAX;
+        if (wxAuiToolBarItem* item = m_bar.FindToolByPosition(x, y))
+            for (size_t i = 0; i < m_bar.GetToolCount(); ++i)
+                if (m_bar.FindToolByIndex(static_cast<int>(i)) == item)
+                    position = i;
+        return m_frame.DropCommandOnToolbar(m_toolbar, command, position);
+    }
+
+private:
+    CMainFrame& m_frame;
+    wxAuiToolBar& m_bar;
+    int m_toolbar;
+};
 
 wxString PaneName(const ToolbarDef& def) {
     return IsUserToolbar(def.id) ? wxString::Format("Toolbar%d", def.id) : wxString::FromUTF8(def.title);
@@ -50,6 +76,7 @@ void CMainFrame::BuildToolBars() {
         wxAuiToolBarItemArray append;
         append.Add(customize);
         bar->SetCustomOverflowItems(wxAuiToolBarItemArray(), append);
+        bar->SetDropTarget(new CToolbarDropTarget(*this, *bar, state.def.id));
         bar->Bind(wxEVT_AUITOOLBAR_RIGHT_CLICK, [this](wxAuiToolBarEvent&) { ShowBarsMenu(); });
         bar->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { ShowBarsMenu(); });
         bool isUser = IsUserToolbar(state.def.id);
@@ -172,10 +199,17 @@ void CMainFrame::OnViewCustomize(wxCommandEvent&) {
     CCustomizeDlg dialog(this, m_customization, m_userTools,
                          [this](const Customization& customization) { ApplyCustomization(customization); },
                          [this](const std::vector<UserTool>& tools) { SetUserTools(tools); });
+    m_pCustomizeDlg = &dialog;
     if (m_customizeHook)
         m_customizeHook(dialog);
     else
         dialog.ShowModal();
+    m_pCustomizeDlg = nullptr;
+}
+
+bool CMainFrame::DropCommandOnToolbar(int toolbar, int command, size_t position) {
+    // Commands are dragged from the Customize dialog only.
+    return m_pCustomizeDlg && m_pCustomizeDlg->DropCommand(toolbar, command, position);
 }
 
 }  // namespace obrenta

@@ -59,11 +59,15 @@ Customization DefaultCustomization() {
 
 bool IsUserToolbar(int id) { return id >= ID_USER_TOOLBAR_FIRST && id <= ID_USER_TOOLBAR_LAST; }
 
-ToolbarState* FindToolbar(Customization& customization, int id) {
-    for (ToolbarState& toolbar : customization.toolbars)
+const ToolbarState* FindToolbar(const Customization& customization, int id) {
+    for (const ToolbarState& toolbar : customization.toolbars)
         if (toolbar.def.id == id)
             return &toolbar;
     return nullptr;
+}
+
+ToolbarState* FindToolbar(Customization& customization, int id) {
+    return const_cast<ToolbarState*>(FindToolbar(static_cast<const Customization&>(customization), id));
 }
 
 int NewUserToolbar(Customization& customization, const std::string& name) {

@@ -32,6 +32,7 @@ struct Customization {
 Customization DefaultCustomization();
 bool IsUserToolbar(int id);
 ToolbarState* FindToolbar(Customization& customization, int id);
+const ToolbarState* FindToolbar(const Customization& customization, int id);
 
 // A new empty user toolbar with the first free id of 59432 to 59441; 0 when
 // all ten exist or the name is empty.

@@ -337,6 +337,25 @@ TEST_F(CustomizeTest, UserToolbarWithACommandSurvivesARestart) {
     EXPECT_EQ(Frame().PortCombo()->GetParent(), Frame().ToolbarWindow(ID_TOOLBAR_BUILD));
 }
 
+TEST_F(CustomizeTest, CommandDroppedOnAToolbarLandsWhereItIsDropped) {
+    auto dropOnEdit = [](int command, wxCoord x) {
+        wxAuiToolBar* bar = Frame().ToolbarWindow(ID_TOOLBAR_EDIT);
+        return static_cast<wxTextDropTarget*>(bar->GetDropTarget())->OnDropText(x, 5, CommandDragText(command));
+    };
+    EXPECT_FALSE(dropOnEdit(ID_GO, 1000));  // no Customize dialog open
+    Customize([&dropOnEdit](CCustomizeDlg&) {
+        EXPECT_TRUE(dropOnEdit(ID_GO, 1000));      // beyond the buttons: at the end
+        EXPECT_FALSE(static_cast<wxTextDropTarget*>(Frame().ToolbarWindow(ID_TOOLBAR_EDIT)->GetDropTarget())
+                         ->OnDropText(5, 5, "plain text"));
+    });
+    std::vector<int> expected{32786, 32793, 0, 57636, 57641, ID_GO};
+    EXPECT_EQ(FindToolbar(Frame().GetCustomization(), ID_TOOLBAR_EDIT)->def.buttons,
+              expected);
+    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_EDIT)).back(), WxId(ID_GO));
+    EXPECT_EQ(CommandOfDragText(CommandDragText(32788)), 32788);
+    EXPECT_EQ(CommandOfDragText("obrenta-command:x"), 0);
+}
+
 TEST_F(CustomizeTest, ToolbarsAreShownHiddenRenamedDeletedAndReset) {
     Customize([](CCustomizeDlg& dialog) {
         dialog.ShowToolbar(2, false);  // Edit
