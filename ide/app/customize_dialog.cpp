@@ -29,6 +29,14 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, int id, const wxString& la
     return button;
 }
 
+// A column of buttons beside a list.
+wxSizer* ButtonColumn(wxWindow* parent, std::initializer_list<std::pair<int, const char*>> buttons) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (const auto& [id, label] : buttons)
+        AddButton(parent, sizer, id, label);
+    return sizer;
+}
+
 const char kDragPrefix[] = "obrenta-command:";
 
 }  // namespace
@@ -240,12 +248,9 @@ wxWindow* CCustomizeDlg::CreateToolbarsPage() {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     m_wndToolbars = new wxCheckListBox(page, wxID_ANY, wxDefaultPosition, wxSize(220, 220));
     sizer->Add(m_wndToolbars, 1, wxEXPAND | wxALL, 6);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    AddButton(page, buttons, ID_NEW_TOOLBAR, "&New...");
-    AddButton(page, buttons, ID_RENAME_TOOLBAR, "Re&name...");
-    AddButton(page, buttons, ID_DELETE_TOOLBAR, "&Delete");
-    AddButton(page, buttons, ID_RESET_TOOLBAR, "&Reset");
-    sizer->Add(buttons, 0, wxALL, 6);
+    sizer->Add(ButtonColumn(page, {{ID_NEW_TOOLBAR, "&New..."}, {ID_RENAME_TOOLBAR, "Re&name..."},
+                                   {ID_DELETE_TOOLBAR, "&Delete"}, {ID_RESET_TOOLBAR, "&Reset"}}),
+               0, wxALL, 6);
     page->SetSizer(sizer);
     m_wndToolbars->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& event) {
         size_t index = static_cast<size_t>(event.GetInt());
@@ -258,11 +263,10 @@ wxWindow* CCustomizeDlg::CreateToolbarsPage() {
             NewToolbar(name.utf8_string());
     }, ID_NEW_TOOLBAR);
     page->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        int index = m_wndToolbars->GetSelection();
-        if (index == wxNOT_FOUND || !IsUserToolbar(m_customization.toolbars[static_cast<size_t>(index)].def.id))
+        const ToolbarState* toolbar = FindToolbar(m_customization, SelectedListToolbar());
+        if (!toolbar || !IsUserToolbar(toolbar->def.id))
             return;
-        wxString name = wxGetTextFromUser("Toolbar name:", "Rename Toolbar",
-                                          FromUtf8(m_customization.toolbars[static_cast<size_t>(index)].def.title), this);
+        wxString name = wxGetTextFromUser("Toolbar name:", "Rename Toolbar", FromUtf8(toolbar->def.title), this);
         if (!name.empty())
             RenameSelectedToolbar(name.utf8_string());
     }, ID_RENAME_TOOLBAR);
@@ -295,10 +299,13 @@ int CCustomizeDlg::NewToolbar(const std::string& name) {
     return id;
 }
 
-bool CCustomizeDlg::RenameSelectedToolbar(const std::string& name) {
+int CCustomizeDlg::SelectedListToolbar() const {
     int index = m_wndToolbars->GetSelection();
-    if (index == wxNOT_FOUND ||
-        !RenameToolbar(m_customization, m_customization.toolbars[static_cast<size_t>(index)].def.id, name))
+    return index == wxNOT_FOUND ? 0 : m_customization.toolbars[static_cast<size_t>(index)].def.id;
+}
+
+bool CCustomizeDlg::RenameSelectedToolbar(const std::string& name) {
+    if (!RenameToolbar(m_customization, SelectedListToolbar(), name))
         return false;
     FillToolbars();
     Changed();
@@ -306,9 +313,7 @@ bool CCustomizeDlg::RenameSelectedToolbar(const std::string& name) {
 }
 
 bool CCustomizeDlg::DeleteSelectedToolbar() {
-    int index = m_wndToolbars->GetSelection();
-    if (index == wxNOT_FOUND ||
-        !DeleteToolbar(m_customization, m_customization.toolbars[static_cast<size_t>(index)].def.id))
+    if (!DeleteToolbar(m_customization, SelectedListToolbar()))
         return false;
     m_wndToolbars->SetSelection(wxNOT_FOUND);
     FillToolbars();
@@ -317,9 +322,7 @@ bool CCustomizeDlg::DeleteSelectedToolbar() {
 }
 
 bool CCustomizeDlg::ResetSelectedToolbar() {
-    int index = m_wndToolbars->GetSelection();
-    if (index == wxNOT_FOUND ||
-        !ResetToolbar(m_customization, m_customization.toolbars[static_cast<size_t>(index)].def.id))
+    if (!ResetToolbar(m_customization, SelectedListToolbar()))
         return false;
     FillToolbarButtons();
     Changed();
@@ -342,12 +345,8 @@ wxWindow* CCustomizeDlg::CreateToolsPage() {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     m_wndTools = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(240, 140));
     top->Add(m_wndTools, 1, wxEXPAND | wxRIGHT, 6);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    AddButton(page, buttons, ID_NEW_TOOL, "&New");
-    AddButton(page, buttons, ID_DELETE_TOOL, "&Delete");
-    AddButton(page, buttons, ID_TOOL_UP, "Move &Up");
-    AddButton(page, buttons, ID_TOOL_DOWN, "Move Do&wn");
-    top->Add(buttons);
+    top->Add(ButtonColumn(page, {{ID_NEW_TOOL, "&New"}, {ID_DELETE_TOOL, "&Delete"}, {ID_TOOL_UP, "Move &Up"},
+                                 {ID_TOOL_DOWN, "Move Do&wn"}}));
     sizer->Add(top, 1, wxEXPAND | wxALL, 6);
     auto* fields = new wxFlexGridSizer(3, 4, 6);
     fields->AddGrowableCol(1);

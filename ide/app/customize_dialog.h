@@ -101,6 +101,7 @@ private:
     void FillKeyCommands();
     void FillCurrentKeys();
     int SelectedToolbarId() const;
+    int SelectedListToolbar() const;  // of the Toolbars page, 0 for none
     int SelectedKeyCommand() const;
     void Changed();
     void ToolsChanged();

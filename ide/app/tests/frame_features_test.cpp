@@ -56,12 +56,7 @@ public:
 
 class FrameFeaturesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Frame().CloseProject();
-        SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-        Frame().Output().ClearOutput();
-        Pump();
-    }
+    void SetUp() override { StartClean(); }
     void TearDown() override {
         SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
         Pump();

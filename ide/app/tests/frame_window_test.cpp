@@ -39,12 +39,7 @@ struct ScratchProject {
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Frame().CloseProject();
-        SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-        Frame().Output().ClearOutput();
-        Pump();
-    }
+    void SetUp() override { StartClean(); }
     void TearDown() override {
         // Runs of the test end before the next test's project opens.
         PumpUntil([] { return !Frame().GetProject() || (!Frame().GetProject()->IsBuilding() &&

@@ -73,6 +73,13 @@ void SendCommand(int id) {
     Frame().GetEventHandler()->ProcessEvent(event);
 }
 
+void StartClean() {
+    Frame().CloseProject();
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Frame().Output().ClearOutput();
+    Pump();
+}
+
 void RestartFrame() {
     wxGetApp().SetExitOnFrameDelete(false);
     Frame().Close(true);
