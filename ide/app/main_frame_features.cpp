@@ -66,7 +66,7 @@ void CMainFrame::FocusPaneOrEditor(wxWindow* target) {
         return;
     }
     wxView* view = GetDocumentManager()->GetCurrentView();
-    if (auto* editor = wxDynamicCast(view, CSourceEditorView); editor && editor->GetCtrl())
+    if (auto* editor = dynamic_cast<CSourceEditorView*>(view); editor && editor->GetCtrl())
         editor->GetCtrl()->SetFocus();
     else if (view && view->GetFrame())
         view->GetFrame()->SetFocus();

@@ -32,7 +32,7 @@ bool MovePageToGroup(wxAuiNotebook& book, wxWindow* page, wxAuiTabCtrl* target) 
 std::vector<wxAuiTabCtrl*> TabGroupsOf(wxAuiNotebook& book) {
     std::vector<wxAuiTabCtrl*> groups;
     for (wxWindow* child : book.GetChildren())
-        if (auto* tabs = wxDynamicCast(child, wxAuiTabCtrl); tabs && tabs->GetPageCount() > 0)
+        if (auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child); tabs && tabs->GetPageCount() > 0)
             groups.push_back(tabs);
     std::stable_sort(groups.begin(), groups.end(), [](wxAuiTabCtrl* a, wxAuiTabCtrl* b) {
         wxRect ra = ScreenRectOf(a), rb = ScreenRectOf(b);

@@ -45,7 +45,7 @@ public:
                     cancelled = true;
                 }
         for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal()) {
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
                 dialog->EndModal(wxID_CANCEL);
                 cancelled = true;
             }
@@ -107,7 +107,7 @@ wxWindow* FocusArea() {
 TEST_F(FrameFeaturesTest, F6AndShiftF6CycleTheEditorAndThePanes) {
     OpenScratchSource("cycle.c");
     Frame().Raise();
-    auto* view = wxDynamicCast(Frame().GetDocumentManager()->GetCurrentView(), CSourceEditorView);
+    auto* view = dynamic_cast<CSourceEditorView*>(Frame().GetDocumentManager()->GetCurrentView());
     ASSERT_NE(view, nullptr);
     view->GetCtrl()->SetFocus();
     ASSERT_TRUE(PumpUntil([] { return FocusArea() == Frame().GetClientWindow(); }, 3000));
@@ -249,7 +249,7 @@ TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
     ASSERT_EQ(TabGroupsOf(*Frame().GetClientWindow()).size(), 2u);
     EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
     // b.c follows it into the new group.
-    auto* b = wxDynamicCast(Frame().GetDocumentManager()->GetDocuments()[1], wxDocument);
+    auto* b = static_cast<wxDocument*>(Frame().GetDocumentManager()->GetDocuments()[1]);
     b->GetFirstView()->Activate(true);
     Frame().GetClientWindow()->SetSelection(Frame().GetClientWindow()->GetPageIndex(b->GetFirstView()->GetFrame()));
     Pump();
