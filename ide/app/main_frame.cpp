@@ -98,7 +98,8 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
     RefreshPorts();
     m_portList.LoadSetting(GetSettings());
     CreateMenuBar();
-    SetUserTools(UserToolsAtStart(GetSettings()));
+    m_userTools = UserToolsAtStart(GetSettings());
+    ShowUserTools();
     CreateToolBars();
     CreateStatusBar6();
     CreateDockingWindows();
@@ -107,6 +108,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
     wxString layout;
     if (wxGetApp().Settings().Config().Read(ConfigPath(kWorkspace, "Layout"), &layout) && !layout.empty())
         m_mgr.LoadPerspective(layout, false);
+    ShowToolbarsAsCustomized();
     m_mgr.Update();
     UpdatePortCombo();
     m_portTimer.Start(2000);
@@ -675,11 +677,15 @@ void CMainFrame::SetUserTools(std::vector<UserTool> tools) {
         tools.resize(kMaxUserTools);
     m_userTools = std::move(tools);
     SaveUserTools(GetSettings(), m_userTools);
+    ShowUserTools();
+}
+
+void CMainFrame::ShowUserTools() {
     if (m_pToolsMenu)
         FillUserToolsMenu(*m_pToolsMenu, m_userTools);
     // Buttons of user tools show the tools' names.
     if (!m_toolbars.empty())
-        ApplyCustomization(m_customization);
+        RebuildToolBars();
 }
 
 std::string CMainFrame::ActiveDocumentPath() const {

@@ -130,6 +130,10 @@ private:
     static const std::map<std::string, CommandHandler>& Handlers();
     wxControl* MakeToolControl(wxAuiToolBar& bar, int command);
     void BuildToolBars();
+    void RebuildToolBars();
+    // The saved pane layout may not know a toolbar's state: the customisation decides.
+    void ShowToolbarsAsCustomized();
+    void ShowUserTools();
     std::string UserToolLabel(int command) const;
     void BindToolbarToggles();
     void AppendToolbarItems(wxMenu& menu) const;

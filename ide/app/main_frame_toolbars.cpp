@@ -94,7 +94,16 @@ void CMainFrame::BuildToolBars() {
 void CMainFrame::ApplyCustomization(const Customization& customization) {
     m_customization = customization;
     SaveCustomization(GetSettings(), m_customization);
-    // The boxes outlive their toolbars: they wait on the frame until placed again.
+    RebuildToolBars();
+}
+
+void CMainFrame::ShowToolbarsAsCustomized() {
+    for (const ToolbarState& state : m_customization.toolbars)
+        if (wxAuiToolBar* bar = ToolbarWindow(state.def.id))
+            m_mgr.GetPane(bar).Show(state.visible);
+}
+
+void CMainFrame::RebuildToolBars() {    // The boxes outlive their toolbars: they wait on the frame until placed again.
     for (wxControl* control : {static_cast<wxControl*>(m_pFindCombo), static_cast<wxControl*>(m_pPortCombo)})
         if (control) {
             if (wxSizer* sizer = control->GetContainingSizer())
