@@ -399,6 +399,36 @@ TEST_F(CustomizeTest, EveryToolbarOffersCustomizeAndTheDialogOpensAndCloses) {
     EXPECT_TRUE(canceller.cancelled);
 }
 
+// A right click on a pane's caption opens the menu of bars and panes.
+TEST_F(CustomizeTest, RightClickOnAPaneCaptionOpensTheBarsMenu) {
+    Frame().Raise();
+    Pump(100);
+    int opened = 0;
+    auto count = [&opened](wxMenuEvent& event) {
+        if (event.GetMenu() && event.GetMenu()->FindItem(WxId(ID_VIEW_CUSTOMIZE)) &&
+            event.GetMenu()->FindItem(WxId(ID_TOOLBAR_STANDARD)))
+            ++opened;
+        event.Skip();
+    };
+    Frame().Bind(wxEVT_MENU_OPEN, count);
+    // Escape closes the menu once it is open.
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&opened](wxTimerEvent&) {
+        if (opened)
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    closer.Start(200);
+    wxPoint caption = Frame().Output().GetScreenPosition() + wxPoint(20, -8);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(caption);
+    Pump(50);
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(PumpUntil([&opened] { return opened > 0; }, 3000));
+    Pump(300);
+    closer.Stop();
+    Frame().Unbind(wxEVT_MENU_OPEN, count);
+}
+
 TEST_F(CustomizeTest, EveryHandlerOfTheCommandTableIsTheFrames) {
     for (const CommandDef& command : CommandTable()) {
         if (!command.handler.empty()) {
