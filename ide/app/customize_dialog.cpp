@@ -116,13 +116,13 @@ wxWindow* CCustomizeDlg::CreateCommandsPage() {
     middle->Add(m_wndCommands, 1, wxEXPAND);
     sizer->Add(middle, 1, wxEXPAND | wxALL, 6);
     auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(page, wxID_ANY, "Toolbar:"));
+    right->Add(new wxStaticText(page, wxID_ANY, "Toolbar or menu:"));
     m_wndTargetToolbar = new wxChoice(page, wxID_ANY);
     right->Add(m_wndTargetToolbar, 0, wxEXPAND | wxBOTTOM, 4);
-    AddButton(page, right, ID_ADD_BUTTON, "&Add to Toolbar");
+    AddButton(page, right, ID_ADD_BUTTON, "&Add");
     m_wndToolbarButtons = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(180, 160));
     right->Add(m_wndToolbarButtons, 1, wxEXPAND | wxBOTTOM, 4);
-    AddButton(page, right, ID_REMOVE_BUTTON, "&Remove from Toolbar");
+    AddButton(page, right, ID_REMOVE_BUTTON, "&Remove");
     sizer->Add(right, 0, wxEXPAND | wxALL, 6);
     page->SetSizer(sizer);
 
@@ -170,12 +170,16 @@ bool CCustomizeDlg::SelectCommand(int command) {
     return true;
 }
 
+// The targets are the toolbars, then the menus of the menu bar.
 void CCustomizeDlg::FillTargetToolbars() {
     int id = SelectedToolbarId();
+    std::string menu = SelectedTargetMenu();
     m_wndTargetToolbar->Clear();
     for (const ToolbarState& toolbar : m_customization.toolbars)
         m_wndTargetToolbar->Append(FromUtf8(toolbar.def.title));
-    if (!SelectTargetToolbar(id) && !m_customization.toolbars.empty())
+    for (const MenuDef& def : MenuBarMenus())
+        m_wndTargetToolbar->Append(FromUtf8(PlainCommandText(def.title) + " Menu"));
+    if (!SelectTargetToolbar(id) && !SelectTargetMenu(menu) && !m_customization.toolbars.empty())
         SelectTargetToolbar(m_customization.toolbars.front().def.id);
 }
 
@@ -189,6 +193,17 @@ bool CCustomizeDlg::SelectTargetToolbar(int toolbar) {
     return false;
 }
 
+bool CCustomizeDlg::SelectTargetMenu(const std::string& menu) {
+    const std::vector<MenuDef>& menus = MenuBarMenus();
+    for (size_t i = 0; i < menus.size(); ++i)
+        if (menus[i].name == menu) {
+            m_wndTargetToolbar->SetSelection(static_cast<int>(m_customization.toolbars.size() + i));
+            FillToolbarButtons();
+            return true;
+        }
+    return false;
+}
+
 int CCustomizeDlg::SelectedToolbarId() const {
     int index = m_wndTargetToolbar ? m_wndTargetToolbar->GetSelection() : wxNOT_FOUND;
     if (index == wxNOT_FOUND || static_cast<size_t>(index) >= m_customization.toolbars.size())
@@ -196,18 +211,35 @@ int CCustomizeDlg::SelectedToolbarId() const {
     return m_customization.toolbars[static_cast<size_t>(index)].def.id;
 }
 
+std::string CCustomizeDlg::SelectedTargetMenu() const {
+    int index = m_wndTargetToolbar ? m_wndTargetToolbar->GetSelection() : wxNOT_FOUND;
+    size_t toolbars = m_customization.toolbars.size();
+    if (index == wxNOT_FOUND || static_cast<size_t>(index) < toolbars ||
+        static_cast<size_t>(index) - toolbars >= MenuBarMenus().size())
+        return {};
+    return MenuBarMenus()[static_cast<size_t>(index) - toolbars].name;
+}
+
+// What the target holds: a toolbar's buttons, or the commands added to a menu.
 void CCustomizeDlg::FillToolbarButtons() {
     m_wndToolbarButtons->Clear();
-    if (ToolbarState* toolbar = FindToolbar(m_customization, SelectedToolbarId()))
-        for (int command : toolbar->def.buttons)
-            m_wndToolbarButtons->Append(FromUtf8(CommandText(command)));
+    std::vector<int> commands;
+    if (const ToolbarState* toolbar = FindToolbar(m_customization, SelectedToolbarId()))
+        commands = toolbar->def.buttons;
+    else if (auto it = m_customization.menuCommands.find(SelectedTargetMenu()); it != m_customization.menuCommands.end())
+        commands = it->second;
+    for (int command : commands)
+        m_wndToolbarButtons->Append(FromUtf8(CommandText(command)));
 }
 
 void CCustomizeDlg::AddSelectedCommand() {
     int selection = m_wndCommands->GetSelection();
     if (selection == wxNOT_FOUND)
         return;
-    if (AddToolbarButton(m_customization, SelectedToolbarId(), m_commandIds[static_cast<size_t>(selection)])) {
+    int command = m_commandIds[static_cast<size_t>(selection)];
+    std::string menu = SelectedTargetMenu();
+    if (menu.empty() ? AddToolbarButton(m_customization, SelectedToolbarId(), command)
+                     : AddMenuCommand(m_customization, menu, command)) {
         FillToolbarButtons();
         Changed();
     }
@@ -234,8 +266,12 @@ bool CCustomizeDlg::DropCommand(int toolbar, int command, size_t position) {
 
 void CCustomizeDlg::RemoveSelectedButton() {
     int selection = m_wndToolbarButtons->GetSelection();
-    if (selection != wxNOT_FOUND &&
-        RemoveToolbarButton(m_customization, SelectedToolbarId(), static_cast<size_t>(selection))) {
+    std::string menu = SelectedTargetMenu();
+    if (selection == wxNOT_FOUND)
+        return;
+    size_t index = static_cast<size_t>(selection);
+    if (menu.empty() ? RemoveToolbarButton(m_customization, SelectedToolbarId(), index)
+                     : RemoveMenuCommand(m_customization, menu, index)) {
         FillToolbarButtons();
         Changed();
     }

@@ -34,13 +34,14 @@ public:
 
     wxNotebook* m_wndPages = nullptr;
 
-    // Commands page: a command of the list onto the chosen toolbar.
+    // Commands page: a command of the list onto the chosen toolbar or menu.
     wxListBox* m_wndCategories = nullptr;
     wxListBox* m_wndCommands = nullptr;
     wxChoice* m_wndTargetToolbar = nullptr;
     wxListBox* m_wndToolbarButtons = nullptr;
     bool SelectCommand(int command);
     bool SelectTargetToolbar(int toolbar);
+    bool SelectTargetMenu(const std::string& menu);
     void AddSelectedCommand();
     // A command dragged from the list and dropped on a toolbar before position.
     bool DropCommand(int toolbar, int command, size_t position);
@@ -101,6 +102,7 @@ private:
     void FillKeyCommands();
     void FillCurrentKeys();
     int SelectedToolbarId() const;
+    std::string SelectedTargetMenu() const;  // empty when a toolbar is the target
     int SelectedListToolbar() const;  // of the Toolbars page, 0 for none
     int SelectedKeyCommand() const;
     void Changed();

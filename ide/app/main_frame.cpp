@@ -173,6 +173,7 @@ wxControl* CMainFrame::MakeToolControl(wxAuiToolBar& bar, int command) {
 void CMainFrame::CreateToolBars() {
     m_customization = LoadCustomization(GetSettings());
     BuildToolBars();
+    FillCustomMenuItems();
 }
 
 void CMainFrame::CreateStatusBar6() {

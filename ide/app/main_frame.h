@@ -134,6 +134,7 @@ private:
     // The saved pane layout may not know a toolbar's state: the customisation decides.
     void ShowToolbarsAsCustomized();
     void ShowUserTools();
+    void FillCustomMenuItems();
     std::string UserToolLabel(int command) const;
     void BindToolbarToggles();
     void AppendToolbarItems(wxMenu& menu) const;
@@ -217,6 +218,7 @@ private:
     Customization m_customization;
     class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
     std::vector<wxAuiToolBar*> m_toolbars;  // in the order of m_customization.toolbars
+    std::vector<wxMenuItem*> m_customMenuItems;  // what FillCustomMenuItems added
     CSerialPortList m_portList;
     wxTimer m_portTimer;
     wxAuiManager m_mgr;

@@ -97,13 +97,34 @@ void CMainFrame::ApplyCustomization(const Customization& customization) {
     RebuildToolBars();
 }
 
+// The commands the user put into menus stand at their ends, after a separator.
+void CMainFrame::FillCustomMenuItems() {
+    for (wxMenuItem* item : m_customMenuItems)
+        item->GetMenu()->Destroy(item);
+    m_customMenuItems.clear();
+    wxMenuBar* bar = GetMenuBar();
+    for (const auto& [name, commands] : m_customization.menuCommands) {
+        int index = bar->FindMenu(wxString::FromUTF8(name));
+        if (index == wxNOT_FOUND || commands.empty())
+            continue;
+        wxMenu* menu = bar->GetMenu(static_cast<size_t>(index));
+        m_customMenuItems.push_back(menu->AppendSeparator());
+        for (int command : commands) {
+            const CommandDef* def = FindCommand(command);
+            wxString text = def ? MenuTextWithKey(*def) : wxString::FromUTF8(UserToolLabel(command));
+            m_customMenuItems.push_back(menu->Append(WxId(command), text));
+        }
+    }
+}
+
 void CMainFrame::ShowToolbarsAsCustomized() {
     for (const ToolbarState& state : m_customization.toolbars)
         if (wxAuiToolBar* bar = ToolbarWindow(state.def.id))
             m_mgr.GetPane(bar).Show(state.visible);
 }
 
-void CMainFrame::RebuildToolBars() {    // The boxes outlive their toolbars: they wait on the frame until placed again.
+void CMainFrame::RebuildToolBars() {
+    FillCustomMenuItems();    // The boxes outlive their toolbars: they wait on the frame until placed again.
     for (wxControl* control : {static_cast<wxControl*>(m_pFindCombo), static_cast<wxControl*>(m_pPortCombo)})
         if (control) {
             if (wxSizer* sizer = control->GetContainingSizer())

@@ -128,6 +128,37 @@ bool RemoveToolbarButton(Customization& customization, int toolbar, size_t index
     return true;
 }
 
+namespace {
+
+bool IsMenuBarMenu(const std::string& name) {
+    for (const MenuDef& menu : MenuBarMenus())
+        if (menu.name == name)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool AddMenuCommand(Customization& customization, const std::string& menu, int command) {
+    if (!IsMenuBarMenu(menu) || command == 0 || !IsButtonCommand(command))
+        return false;
+    std::vector<int>& commands = customization.menuCommands[menu];
+    if (std::find(commands.begin(), commands.end(), command) != commands.end())
+        return false;
+    commands.push_back(command);
+    return true;
+}
+
+bool RemoveMenuCommand(Customization& customization, const std::string& menu, size_t index) {
+    auto it = customization.menuCommands.find(menu);
+    if (it == customization.menuCommands.end() || index >= it->second.size())
+        return false;
+    it->second.erase(it->second.begin() + static_cast<std::ptrdiff_t>(index));
+    if (it->second.empty())
+        customization.menuCommands.erase(it);
+    return true;
+}
+
 std::vector<std::string> CommandKeys(const Customization& customization, int command) {
     auto it = customization.keys.find(command);
     if (it != customization.keys.end())
@@ -194,6 +225,9 @@ Customization LoadCustomization(const ISettings& settings) {
                 list.push_back(key);
         }
     }
+    for (const MenuDef& menu : MenuBarMenus())
+        for (int command : SplitButtons(settings.GetString(kWorkspace, "Menu" + menu.name + "Commands", "")))
+            AddMenuCommand(customization, menu.name, command);
     customization.textLabels = settings.GetInt(kWorkspace, "ToolbarTextLabels", 0) != 0;
     customization.tooltips = settings.GetInt(kWorkspace, "ToolbarTooltips", 1) != 0;
     return customization;
@@ -216,6 +250,11 @@ void SaveCustomization(ISettings& settings, const Customization& customization) 
         for (size_t k = 0; k < keys.size(); ++k)
             settings.SetString(kWorkspace, Key("KeyCommand", i, ("Key" + std::to_string(k + 1)).c_str()), keys[k]);
         ++i;
+    }
+    for (const MenuDef& menu : MenuBarMenus()) {
+        auto it = customization.menuCommands.find(menu.name);
+        settings.SetString(kWorkspace, "Menu" + menu.name + "Commands",
+                           it == customization.menuCommands.end() ? std::string() : JoinButtons(it->second));
     }
     settings.SetInt(kWorkspace, "ToolbarTextLabels", customization.textLabels ? 1 : 0);
     settings.SetInt(kWorkspace, "ToolbarTooltips", customization.tooltips ? 1 : 0);

@@ -24,6 +24,7 @@ struct ToolbarState {
 struct Customization {
     std::vector<ToolbarState> toolbars;               // built-in ones first, then the user's
     std::map<int, std::vector<std::string>> keys;     // commands whose keys differ from the table
+    std::map<std::string, std::vector<int>> menuCommands;  // commands the user put at the end of a menu
     bool textLabels = false;                          // toolbar buttons show their text
     bool tooltips = true;                             // toolbar buttons show tooltips
     bool operator==(const Customization&) const = default;
@@ -46,6 +47,11 @@ bool ResetToolbar(Customization& customization, int id);
 // when position is beyond it); false for an unknown toolbar or command.
 bool AddToolbarButton(Customization& customization, int toolbar, int command, size_t position = SIZE_MAX);
 bool RemoveToolbarButton(Customization& customization, int toolbar, size_t index);
+
+// Puts a command at the end of a menu of the menu bar (by its name, "File"
+// and so on); false for an unknown menu or command, or one already there.
+bool AddMenuCommand(Customization& customization, const std::string& menu, int command);
+bool RemoveMenuCommand(Customization& customization, const std::string& menu, size_t index);
 
 // The keys of a command now.
 std::vector<std::string> CommandKeys(const Customization& customization, int command);

@@ -351,6 +351,32 @@ TEST_F(CustomizeTest, CommandDroppedOnAToolbarLandsWhereItIsDropped) {
     EXPECT_EQ(CommandOfDragText("obrenta-command:x"), 0);
 }
 
+TEST_F(CustomizeTest, CommandAddedToAMenuIsThereAfterARestartAndRuns) {
+    Customize([](CCustomizeDlg& dialog) {
+        ASSERT_TRUE(dialog.SelectTargetMenu("Window"));
+        ASSERT_TRUE(dialog.SelectCommand(ID_VIEW_OUTPUT));
+        dialog.AddSelectedCommand();
+        EXPECT_EQ(dialog.m_wndToolbarButtons->GetCount(), 1u);
+    });
+    auto windowMenu = [] {
+        wxMenuBar* bar = Frame().GetMenuBar();
+        return bar->GetMenu(static_cast<size_t>(bar->FindMenu("Window")));
+    };
+    ASSERT_NE(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+    RestartFrame();
+    ASSERT_NE(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+    ASSERT_TRUE(Frame().IsPaneShown(&Frame().Output()));
+    SendCommand(WxId(ID_VIEW_OUTPUT));
+    EXPECT_FALSE(Frame().IsPaneShown(&Frame().Output()));
+    SendCommand(WxId(ID_VIEW_OUTPUT));
+    Customize([](CCustomizeDlg& dialog) {
+        ASSERT_TRUE(dialog.SelectTargetMenu("Window"));
+        dialog.m_wndToolbarButtons->SetSelection(0);
+        dialog.RemoveSelectedButton();
+    });
+    EXPECT_EQ(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+}
+
 TEST_F(CustomizeTest, ToolbarsAreShownHiddenRenamedDeletedAndReset) {
     Customize([](CCustomizeDlg& dialog) {
         dialog.ShowToolbar(2, false);  // Edit

@@ -38,6 +38,19 @@ TEST(Customization, ButtonsAreAddedRemovedAndReset) {
     EXPECT_TRUE(FindToolbar(c, mine)->def.buttons.empty());
 }
 
+TEST(Customization, CommandsAreAddedToMenusOnce) {
+    Customization c = DefaultCustomization();
+    EXPECT_TRUE(AddMenuCommand(c, "Build", ID_GO));
+    EXPECT_FALSE(AddMenuCommand(c, "Build", ID_GO));
+    EXPECT_TRUE(AddMenuCommand(c, "Tools", ID_USER_TOOL_FIRST));
+    EXPECT_FALSE(AddMenuCommand(c, "Nowhere", ID_GO));
+    EXPECT_FALSE(AddMenuCommand(c, "Build", 0));
+    EXPECT_EQ(c.menuCommands["Build"], (std::vector<int>{ID_GO}));
+    EXPECT_TRUE(RemoveMenuCommand(c, "Build", 0));
+    EXPECT_FALSE(RemoveMenuCommand(c, "Build", 0));
+    EXPECT_EQ(c.menuCommands.count("Build"), 0u);
+}
+
 TEST(Customization, AKeyMovesToTheCommandItIsAssignedTo) {
     Customization c = DefaultCustomization();
     AssignKey(c, ID_GO, "F7");  // Build All had it
@@ -61,6 +74,7 @@ TEST(Customization, RoundTripsThroughTheSettingsAndSurvivesBadValues) {
     AddToolbarButton(c, mine, ID_SERIAL_PORT);
     FindToolbar(c, ID_TOOLBAR_EDIT)->visible = false;
     AssignKey(c, ID_GO, "Ctrl+Shift+G");
+    AddMenuCommand(c, "Build", ID_GO);
     c.textLabels = true;
     c.tooltips = false;
     SaveCustomization(settings, c);
