@@ -29,6 +29,14 @@ wxButton* AddButton(wxWindow* parent, wxSizer* sizer, int id, const wxString& la
     return button;
 }
 
+// A list under its label, in a column of a page.
+wxListBox* AddLabelledList(wxWindow* page, wxSizer* column, const wxString& label, wxSize size, int proportion) {
+    column->Add(new wxStaticText(page, wxID_ANY, label));
+    auto* list = new wxListBox(page, wxID_ANY, wxDefaultPosition, size);
+    column->Add(list, proportion, wxEXPAND | wxBOTTOM, 4);
+    return list;
+}
+
 // A column of buttons beside a list.
 wxSizer* ButtonColumn(wxWindow* parent, std::initializer_list<std::pair<int, const char*>> buttons) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -111,9 +119,7 @@ wxWindow* CCustomizeDlg::CreateCommandsPage() {
     left->Add(m_wndCategories, 1, wxEXPAND);
     sizer->Add(left, 0, wxEXPAND | wxALL, 6);
     auto* middle = new wxBoxSizer(wxVERTICAL);
-    middle->Add(new wxStaticText(page, wxID_ANY, "Commands:"));
-    m_wndCommands = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(200, 220));
-    middle->Add(m_wndCommands, 1, wxEXPAND);
+    m_wndCommands = AddLabelledList(page, middle, "Commands:", wxSize(200, 220), 1);
     sizer->Add(middle, 1, wxEXPAND | wxALL, 6);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(page, wxID_ANY, "Toolbar or menu:"));
@@ -340,29 +346,29 @@ int CCustomizeDlg::SelectedListToolbar() const {
     return index == wxNOT_FOUND ? 0 : m_customization.toolbars[static_cast<size_t>(index)].def.id;
 }
 
-bool CCustomizeDlg::RenameSelectedToolbar(const std::string& name) {
-    if (!RenameToolbar(m_customization, SelectedListToolbar(), name))
+bool CCustomizeDlg::ChangeSelectedToolbar(const std::function<bool(int id)>& change) {
+    if (!change(SelectedListToolbar()))
         return false;
     FillToolbars();
     Changed();
     return true;
+}
+
+bool CCustomizeDlg::RenameSelectedToolbar(const std::string& name) {
+    return ChangeSelectedToolbar([&](int id) { return RenameToolbar(m_customization, id, name); });
 }
 
 bool CCustomizeDlg::DeleteSelectedToolbar() {
-    if (!DeleteToolbar(m_customization, SelectedListToolbar()))
-        return false;
-    m_wndToolbars->SetSelection(wxNOT_FOUND);
-    FillToolbars();
-    Changed();
-    return true;
+    return ChangeSelectedToolbar([this](int id) {
+        if (!DeleteToolbar(m_customization, id))
+            return false;
+        m_wndToolbars->SetSelection(wxNOT_FOUND);
+        return true;
+    });
 }
 
 bool CCustomizeDlg::ResetSelectedToolbar() {
-    if (!ResetToolbar(m_customization, SelectedListToolbar()))
-        return false;
-    FillToolbarButtons();
-    Changed();
-    return true;
+    return ChangeSelectedToolbar([this](int id) { return ResetToolbar(m_customization, id); });
 }
 
 void CCustomizeDlg::ShowToolbar(size_t index, bool show) {
@@ -506,14 +512,10 @@ wxWindow* CCustomizeDlg::CreateKeyboardPage() {
     auto* page = new wxPanel(m_wndPages);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(page, wxID_ANY, "Commands:"));
-    m_wndKeyCommands = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(220, 240));
-    left->Add(m_wndKeyCommands, 1, wxEXPAND);
+    m_wndKeyCommands = AddLabelledList(page, left, "Commands:", wxSize(220, 240), 1);
     sizer->Add(left, 1, wxEXPAND | wxALL, 6);
     auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(page, wxID_ANY, "Current Keys:"));
-    m_wndCurrentKeys = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(180, 90));
-    right->Add(m_wndCurrentKeys, 0, wxEXPAND | wxBOTTOM, 4);
+    m_wndCurrentKeys = AddLabelledList(page, right, "Current Keys:", wxSize(180, 90), 0);
     right->Add(new wxStaticText(page, wxID_ANY, "Press New Shortcut Key:"));
     m_wndNewKey = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
     right->Add(m_wndNewKey, 0, wxEXPAND | wxBOTTOM, 4);

@@ -104,6 +104,9 @@ private:
     int SelectedToolbarId() const;
     std::string SelectedTargetMenu() const;  // empty when a toolbar is the target
     int SelectedListToolbar() const;  // of the Toolbars page, 0 for none
+    // Changes the toolbar selected on the Toolbars page; on success the lists
+    // are refilled and the change applied.
+    bool ChangeSelectedToolbar(const std::function<bool(int id)>& change);
     int SelectedKeyCommand() const;
     void Changed();
     void ToolsChanged();
