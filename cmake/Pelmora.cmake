@@ -16,6 +16,20 @@ function(pelmora_toolchain_target target)
     LIBRARY DESTINATION Toolchain)
 endfunction()
 
+# Every test command runs through this launcher, which gives it a private,
+# empty TMPDIR and HOME and removes them afterwards.
+set(PELMORA_TEST_WORLD ${CMAKE_CURRENT_LIST_DIR}/private_test_world.sh)
+
+# Makes CTest (and the listing of a GoogleTest program's cases) start the
+# target's test commands through the launcher.
+function(pelmora_run_tests_in_private_world target)
+  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.29)
+    set_target_properties(${target} PROPERTIES TEST_LAUNCHER ${PELMORA_TEST_WORLD})
+  else()
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PELMORA_TEST_WORLD})
+  endif()
+endfunction()
+
 # Adds a GoogleTest program built from the given sources, registered with CTest.
 #   pelmora_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
 function(pelmora_add_test name)
@@ -30,6 +44,32 @@ function(pelmora_add_test name)
     PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PELMORA_TOOLCHAIN_DIR="${PELMORA_TOOLCHAIN_DIR}")
+  pelmora_run_tests_in_private_world(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
+# Adds a libFuzzer target (clang only; with another compiler it warns and adds
+# nothing). The library sources are compiled once more, instrumented for
+# coverage and checked by AddressSanitizer and UBSan (every UBSan report stops
+# the run); the harness itself gets no coverage instrumentation, so that its
+# own string searches do not feed their texts to the mutator. The program goes
+# to fuzz/ in the build folder.
+#   pelmora_add_fuzzer(name HARNESS harness.cpp SOURCES a.cpp b.cpp [LIBS lib1 lib2])
+function(pelmora_add_fuzzer name)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(WARNING "PELMORA_FUZZ needs clang (libFuzzer): ${name} is not built")
+    return()
+  endif()
+  cmake_parse_arguments(F "" "HARNESS" "SOURCES;LIBS" ${ARGN})
+  set(flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_library(${name}_objects OBJECT ${F_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name}_objects PUBLIC ${F_LIBS})
+  target_compile_options(${name}_objects PRIVATE ${flags} -fsanitize=fuzzer-no-link)
+  add_executable(${name} ${F_HARNESS})
+  target_link_libraries(${name} PRIVATE ${name}_objects)
+  target_compile_options(${name} PRIVATE ${flags})
+  target_link_options(${name} PRIVATE ${flags} -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()

@@ -6,8 +6,12 @@
 
 #include "compiler/exports.h"
 #include "driver/driver_paths.h"
+#include "platform/temp_folder.h"
+#include "platform/win_compat.h"
 #include "preprocessor/embrith.h"
 #include "resbuilder/resdata.h"
+
+namespace driver {
 
 namespace {
 
@@ -30,32 +34,58 @@ void Progress(const DriverSettings& settings, const char* format, ...) {
   std::fflush(stdout);
 }
 
-std::string PreprocessedPath(const DriverSettings& settings, const std::string& input) {
-  if (settings.keepPreprocessed) return ChangeExtension(input, ".i");
+// With -p the text of each user file is kept beside it. The run-time source's
+// text is not kept: it would land in the toolkit folder.
+bool KeepsText(const DriverSettings& settings, int index) {
+  return settings.keepPreprocessed && index >= settings.firstUserFile;
+}
+
+// With -p, a kept text that would land on an input of the same run would
+// destroy it; the build is then refused before anything is written. False
+// after the message.
+bool KeptTextsSpareTheInputs(const DriverSettings& settings) {
+  for (int i = settings.firstUserFile; i < settings.inputs.Count(); ++i) {
+    if (!KeepsText(settings, i)) continue;
+    std::string kept = ChangeExtension(settings.inputs.File(i), ".i");
+    for (int j = 0; j < settings.inputs.Count(); ++j) {
+      if (!SameFile(kept, settings.inputs.File(j))) continue;
+      std::fprintf(stderr,
+                   "Cannot keep the preprocessed text of '%s': '%s' is an input of this build\n",
+                   settings.inputs.File(i), settings.inputs.File(j));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string PreprocessedPath(const DriverSettings& settings, int index) {
+  if (KeepsText(settings, index)) return ChangeExtension(settings.inputs.File(index), ".i");
   std::string path = MakeTempFile("kpp");
   pendingTempFile = path;
   if (path.empty())
-    std::fprintf(stderr, "cannot create a temporary file in %s\n", TempFolder().c_str());
+    std::fprintf(stderr, "cannot create a temporary file in %s\n", pelmora::TempFolder().c_str());
   return path;
 }
 
 // Preprocesses and compiles one input. The errors it adds to the total;
 // `stop` is set when the compiler failed, so that later inputs are skipped.
-long BuildInput(const DriverSettings& settings, const std::string& input, bool& stop) {
-  std::string preprocessed = PreprocessedPath(settings, input);
+long BuildInput(const DriverSettings& settings, int index, bool& stop) {
+  const std::string input = settings.inputs.File(index);
+  bool keep = KeepsText(settings, index);
+  std::string preprocessed = PreprocessedPath(settings, index);
   if (preprocessed.empty()) return 1;
   Progress(settings, "-- preprocessing: '%s'\n", input.c_str());
   int e = Preprocess_File(input.c_str(), preprocessed.c_str());
   if (e < 0) e = 1;
   Progress(settings, "\n-- preprocessing end (%d errors)!\n\n", e);
   if (e != 0 || settings.dependencyMode) {
-    if (!settings.keepPreprocessed || settings.dependencyMode) std::remove(preprocessed.c_str());
+    if (!keep || settings.dependencyMode) std::remove(preprocessed.c_str());
     pendingTempFile.clear();
     return e;
   }
   Progress(settings, "-- compiling: '%s'...\n", preprocessed.c_str());
   int c = Compile_File(preprocessed.c_str());
-  if (!settings.keepPreprocessed) std::remove(preprocessed.c_str());
+  if (!keep) std::remove(preprocessed.c_str());
   pendingTempFile.clear();
   if (c < 0) c = 1;
   Progress(settings, "\n-- compilation end (%d errors)!\n\n", c);
@@ -67,7 +97,7 @@ long BuildInput(const DriverSettings& settings, const std::string& input, bool& 
 // hand-over stopped early.
 bool TransferOpenSymbols() {
   for (int n = Merge_Start(); n > 0; --n) {
-    char name[260];
+    char name[pelmora::kMaxPath];
     if (!Merge_GetNextSymbol(name, sizeof name) || !ResData_AddSymbol(name)) return false;
   }
   return true;
@@ -94,7 +124,7 @@ int LinkStep(DriverSettings& settings) {
   bool transferred = TransferOpenSymbols();
   std::string base = MakeWorkBase("krc");
   if (base.empty())
-    std::fprintf(stderr, "cannot create a temporary folder in %s\n", TempFolder().c_str());
+    std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
   int placed = base.empty() ? 0 : ResData_Process(base.c_str());
   if (placed <= 0) {
     DeleteWorkFiles(base);
@@ -118,12 +148,16 @@ int LinkStep(DriverSettings& settings) {
 }  // namespace
 
 long RunBuild(DriverSettings& settings) {
+  if (!KeptTextsSpareTheInputs(settings)) {
+    Preprocess_Exit();
+    return 1;
+  }
   std::atexit(DeletePendingTempFile);
   long total = 0;
   if (!settings.dependencyMode) Compile_Init(settings.compileOnly ? 0 : 1);
   bool stop = false;
   for (int i = 0; i < settings.inputs.Count() && !stop; ++i)
-    total += BuildInput(settings, settings.inputs.File(i), stop);
+    total += BuildInput(settings, i, stop);
   Preprocess_Exit();
   if (settings.dependencyMode) return total;
   bool hasUserFile = settings.inputs.Count() > settings.firstUserFile;
@@ -131,3 +165,5 @@ long RunBuild(DriverSettings& settings) {
   Compile_Exit();
   return total;
 }
+
+}  // namespace driver

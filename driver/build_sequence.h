@@ -6,6 +6,8 @@
 
 #include "driver/file_glob.h"
 
+namespace driver {
+
 struct DriverSettings {
   bool verboseMode = false;       // -v
   bool compileOnly = false;       // -c
@@ -18,3 +20,5 @@ struct DriverSettings {
 
 // Runs the build from Compile_Init to Compile_Exit; the error total.
 long RunBuild(DriverSettings& settings);
+
+}  // namespace driver

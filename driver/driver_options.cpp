@@ -1,5 +1,7 @@
 #include "driver/driver_options.h"
 
+namespace driver {
+
 const OptionEntry DriverOptionTable[] = {
     {kOptVerbose, "-v", OptionArgKind::None},
     {kOptNoStdInc, "-nostdinc", OptionArgKind::None},
@@ -15,3 +17,5 @@ const OptionEntry DriverOptionTable[] = {
     {kOptHelp, "--help", OptionArgKind::None},
     {-1, nullptr, OptionArgKind::None},
 };
+
+}  // namespace driver

@@ -3,6 +3,8 @@
 
 #include "driver/option_parser.h"
 
+namespace driver {
+
 enum DriverOption {
   kOptHelp = 0,
   kOptOutput = 1,
@@ -23,3 +25,5 @@ enum DriverOption {
 constexpr int kDriverParserFlags = kOptExactOnly | kOptShortArgs | kOptNoSlash;
 
 extern const OptionEntry DriverOptionTable[];
+
+}  // namespace driver

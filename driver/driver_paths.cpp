@@ -6,13 +6,29 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
+
+#include "platform/temp_folder.h"
+
+namespace driver {
 
 std::string ChangeExtension(const std::string& path, const std::string& extension) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExtension ? path.substr(0, dot) : path) + extension;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  auto normal = [&](const std::string& path) {
+    return std::filesystem::absolute(path, ignored).lexically_normal();
+  };
+  if (normal(a) == normal(b)) return true;
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::string ExecutableFolder() {
@@ -24,13 +40,8 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-std::string TempFolder() {
-  const char* dir = getenv("TMPDIR");
-  return dir && *dir ? dir : "/tmp";
-}
-
 std::string MakeTempFile(const std::string& prefix) {
-  std::string pattern = TempFolder() + "/" + prefix + "XXXXXX";
+  std::string pattern = pelmora::TempFolder() + "/" + prefix + "XXXXXX";
   int fd = mkstemp(pattern.data());
   if (fd < 0) return "";
   close(fd);
@@ -38,10 +49,9 @@ std::string MakeTempFile(const std::string& prefix) {
 }
 
 std::string MakeWorkBase(const std::string& prefix) {
-  std::string pattern = TempFolder() + "/" + prefix + "XXXXXX";
-  if (!mkdtemp(pattern.data())) return "";
-  std::string name = pattern.substr(pattern.rfind('/') + 1);
-  return pattern + "/" + name + "_tmp";
+  std::string folder = pelmora::MakePrivateTempFolder(prefix);
+  if (folder.empty()) return "";
+  return folder + "/" + folder.substr(folder.rfind('/') + 1) + "_tmp";
 }
 
 void DeleteWorkFiles(const std::string& base) {
@@ -64,3 +74,5 @@ void DeleteWorkFiles(const std::string& base) {
   }
   rmdir(folder.c_str());
 }
+
+}  // namespace driver

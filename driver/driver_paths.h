@@ -3,15 +3,18 @@
 
 #include <string>
 
+namespace driver {
+
 // The path with the extension of its last component replaced (from the last
 // dot after the last slash); an empty extension removes it.
 std::string ChangeExtension(const std::string& path, const std::string& extension);
 
+// True when the two paths name the same file: the same path once made
+// absolute and normal, or the same existing file (links included).
+bool SameFile(const std::string& a, const std::string& b);
+
 // The folder of the running program with a trailing slash; empty when unknown.
 std::string ExecutableFolder();
-
-// $TMPDIR, else /tmp.
-std::string TempFolder();
 
 // A new empty file in the temporary folder, named by the prefix and a unique
 // part; empty when it cannot be created.
@@ -24,3 +27,5 @@ std::string MakeWorkBase(const std::string& prefix);
 // Deletes the files named base plus any extension, then the private folder
 // when it is empty. Nothing happens for an empty base.
 void DeleteWorkFiles(const std::string& base);
+
+}  // namespace driver

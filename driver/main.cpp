@@ -11,6 +11,7 @@
 #include "preprocessor/embrith.h"
 #include "resbuilder/resdata.h"
 
+namespace driver {
 namespace {
 
 constexpr int kBadResponseFile = -106;
@@ -125,5 +126,6 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace driver
 
-int main(int argc, char** argv) { return pelmora::ExitStatus(Run(argc, argv)); }
+int main(int argc, char** argv) { return pelmora::ExitStatus(driver::Run(argc, argv)); }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "loader/hex_reader.h"
 #include "loader/serial.h"
+
+namespace quarlet {
 
 uint32_t SpeedOfCode(uint8_t code) {
   switch (code) {
@@ -18,18 +21,11 @@ bool Bootloader::PurgeLink() { return m_link.Purge(); }
 // byte went out.
 void Bootloader::FlushLink() { m_link.Flush(); }
 
-bool Bootloader::ClearDtrLine() {
+// Purge, pause, drop or raise the line, pause.
+bool Bootloader::ChangeDtrLine(bool raised) {
   PurgeLink();
   m_link.Pause(m_timings.linePauseMs);
-  bool done = m_link.SetDtr(false);
-  m_link.Pause(m_timings.linePauseMs);
-  return done;
-}
-
-bool Bootloader::SetDtrLine() {
-  PurgeLink();
-  m_link.Pause(m_timings.linePauseMs);
-  bool done = m_link.SetDtr(true);
+  bool done = m_link.SetDtr(raised);
   m_link.Pause(m_timings.linePauseMs);
   return done;
 }
@@ -126,16 +122,16 @@ bool Bootloader::EraseSector(uint32_t address) {
 
 // 0x05 fill lo mid hi check -> A; data (one byte when filling) and its XOR -> A
 bool Bootloader::ProgramBlock(uint32_t address, const uint8_t* data) {
-  uint8_t fill = std::all_of(data, data + 256, [&](uint8_t b) { return b == data[0]; }) ? 1 : 0;
+  uint8_t fill = std::all_of(data, data + kBlockSize, [&](uint8_t b) { return b == data[0]; }) ? 1 : 0;
   if (!SendAddressCommand(kCmdProgramBlock, &fill, 1, address)) return false;
-  uint32_t size = fill ? 1 : 256;
+  uint32_t size = fill ? 1 : kBlockSize;
   uint8_t check = 0;
   for (uint32_t i = 0; i < size; ++i) check ^= data[i];
   if (!m_link.Write(data, size) || !SendByte(check)) return false;
   return ExpectAck(m_timings.programTimeoutMs);
 }
 
-// 0x04 0x00 lo mid hi check -> A, mode, (fill byte | 256 bytes), check, A
+// 0x04 0x00 lo mid hi check -> A, mode, (fill byte | a block of bytes), check, A
 bool Bootloader::ReadBlock(uint32_t address, uint8_t* buffer) {
   const uint8_t zero = 0;
   uint8_t mode;
@@ -145,16 +141,16 @@ bool Bootloader::ReadBlock(uint32_t address, uint8_t* buffer) {
   if (mode == 0) {
     uint8_t fill;
     if (!ReceiveByte(fill)) return false;
-    std::fill(buffer, buffer + 256, fill);
+    std::fill(buffer, buffer + kBlockSize, fill);
     check ^= fill;
   } else {
     uint32_t have = 0;
-    while (have < 256) {
+    while (have < kBlockSize) {
       uint32_t got = 0;
-      if (!m_link.Read(buffer + have, 256 - have, &got, m_timings.readTimeoutMs) || got == 0) return false;
+      if (!m_link.Read(buffer + have, kBlockSize - have, &got, m_timings.readTimeoutMs) || got == 0) return false;
       have += got;
     }
-    for (int i = 0; i < 256; ++i) check ^= buffer[i];
+    for (uint32_t i = 0; i < kBlockSize; ++i) check ^= buffer[i];
   }
   uint8_t received;
   return ReceiveByte(received) && received == check && ExpectByte(kAck);
@@ -164,3 +160,5 @@ bool Bootloader::ReadBlock(uint32_t address, uint8_t* buffer) {
 bool Bootloader::ReadTargetByte(uint32_t address, uint8_t& value) {
   return SendAddressCommand(kCmdReadByte, nullptr, 0, address) && ReceiveByte(value) && ExpectByte(kAck);
 }
+
+}  // namespace quarlet

@@ -8,6 +8,8 @@
 #include "loader/loader_link.h"
 #include "loader/loader_settings.h"
 
+namespace quarlet {
+
 inline constexpr uint8_t kAck = 0x41;  // "A"
 
 // Speed codes of the speed command.
@@ -39,8 +41,8 @@ class Bootloader {
   // Link operations.
   bool PurgeLink();
   void FlushLink();
-  bool ClearDtrLine();
-  bool SetDtrLine();
+  bool ClearDtrLine() { return ChangeDtrLine(false); }
+  bool SetDtrLine() { return ChangeDtrLine(true); }
   bool SendByte(uint8_t value);
   bool ReceiveByte(uint8_t& value, uint32_t timeoutMs);
   bool ReceiveByte(uint8_t& value) { return ReceiveByte(value, m_link.LinkTimeoutMs()); }
@@ -63,8 +65,11 @@ class Bootloader {
   LoaderLink& Link() { return m_link; }
 
  private:
+  bool ChangeDtrLine(bool raised);
   bool SendAddressCommand(uint8_t command, const uint8_t* before, int beforeCount, uint32_t address);
 
   LoaderLink& m_link;
   const LoaderTimings& m_timings;
 };
+
+}  // namespace quarlet

@@ -7,6 +7,8 @@
 #include "loader/open_link.h"
 #include "loader/serial.h"
 
+namespace quarlet {
+
 namespace {
 
 constexpr int kEntryTries = 11;  // one try and up to ten retries
@@ -171,3 +173,5 @@ int DownloadUserProgram(const std::string& portText, const FlashImage& image,
   serial.Close();
   return result;
 }
+
+}  // namespace quarlet

@@ -10,6 +10,8 @@
 #include "loader/loader_settings.h"
 #include "loader/port_lookup.h"
 
+namespace quarlet {
+
 struct DownloadSettings {
   LoaderTimings timings;
   std::string sysfsRoot = kSysfsRoot;
@@ -28,3 +30,5 @@ int DownloadOverLink(LoaderLink& link, const FlashImage& image, const LoaderTimi
 inline constexpr uint32_t kFirmwareVersionAddress = 0x1FFF0;
 inline constexpr uint32_t kProgramVersionAddress = 0x2FFF0;
 inline constexpr uint32_t kUserProgramStart = 0x20000;
+
+}  // namespace quarlet

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quarlet {
+
 inline constexpr uint32_t kFlashSize = 0x80000;  // 512 KB
 inline constexpr uint32_t kSectorSize = 0x1000;  // erased as a unit
 inline constexpr uint32_t kBlockSize = 0x100;    // programmed as a unit
@@ -23,3 +25,5 @@ struct FlashImage {
 // open), 6 (format), 7 (checksum), 8 (beyond the flash) or 9 (a record
 // crossing its 64 KB segment).
 int ReadHexFile(const char* path, FlashImage& image);
+
+}  // namespace quarlet

@@ -10,6 +10,8 @@
 #include "loader/hex_reader.h"
 #include "loader/loader_output.h"
 
+namespace quarlet {
+
 namespace {
 
 enum LoaderOption { kOptPort = 1, kOptHexFile = 2 };
@@ -75,3 +77,5 @@ int RunLoader(int argc, char** argv) {
     return kLoaderOutOfMemory;
   }
 }
+
+}  // namespace quarlet

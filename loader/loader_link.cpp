@@ -5,6 +5,8 @@
 
 #include "loader/serial.h"
 
+namespace quarlet {
+
 void LoaderLink::Pause(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int SerialLink::AdapterKind() { return m_serial.AdapterKind(); }
@@ -27,3 +29,5 @@ bool SerialLink::Read(uint8_t* buffer, uint32_t size, uint32_t* got, uint32_t ti
 }
 
 bool SerialLink::SetSpeed(uint32_t baud) { return m_serial.Configure(baud, 8, kNoParity, kOneStopBit) == 0; }
+
+}  // namespace quarlet

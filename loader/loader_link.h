@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace quarlet {
+
 class CSerial;
 
 class LoaderLink {
@@ -39,3 +41,5 @@ class SerialLink : public LoaderLink {
  private:
   CSerial& m_serial;
 };
+
+}  // namespace quarlet

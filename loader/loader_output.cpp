@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace quarlet {
+
 namespace {
 
 const char* const LoaderErrorTable[] = {
@@ -47,3 +49,5 @@ void PrintProgress(const char* format, ...) {
   va_end(args);
   std::fflush(stdout);
 }
+
+}  // namespace quarlet

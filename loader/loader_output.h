@@ -3,6 +3,8 @@
 
 #include <cstdarg>
 
+namespace quarlet {
+
 enum LoaderError {
   kLoaderOk = 0,
   kLoaderUnknownArgument = 1,
@@ -32,3 +34,5 @@ int ReportLoaderError(int code, ...);
 // Prints progress text to standard output and flushes it at once, so that a
 // parent reading through a pipe sees it as it comes.
 void PrintProgress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace quarlet

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace quarlet {
+
 // Fragment of the USB hardware identifier ("USB\VID_vvvv&PID_pppp") of the
 // module's own USB serial adapter, upper case. Ports on that adapter can
 // reset the module into its bootloader and switch to higher speeds.
@@ -28,3 +30,5 @@ struct LoaderTimings {
   uint32_t entryPauseMs = 100;       // before the bootloader entry bytes
   uint32_t linePauseMs = 50;         // around DTR changes and speed changes
 };
+
+}  // namespace quarlet

@@ -11,6 +11,8 @@
 #include "loader/port_lookup.h"
 #include "loader/serial.h"
 
+namespace quarlet {
+
 int ParseHandleNumber(const std::string& text) {
   const char* start = text.c_str();
   char* end = nullptr;
@@ -52,3 +54,5 @@ int OpenLink(const std::string& portText, CSerial& serial, const std::string& sy
     return ReportLoaderError(kLoaderCannotOpenDevice, path.c_str());
   return 0;
 }
+
+}  // namespace quarlet

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace quarlet {
+
 class CSerial;
 
 // Opens the named port (or takes over the inherited descriptor of ":N"),
@@ -19,3 +21,5 @@ bool ConfigureLink(CSerial& serial);
 // The descriptor number of ":N" (decimal, 0x hexadecimal or 0 octal); -1
 // for 0, text that is no number and numbers out of range.
 int ParseHandleNumber(const std::string& text);
+
+}  // namespace quarlet

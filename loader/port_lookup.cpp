@@ -12,6 +12,8 @@
 #include "loader/loader_settings.h"
 #include "loader/serial.h"
 
+namespace quarlet {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,3 +131,5 @@ bool GetHandleDeviceName(int fd, std::string& name) {
 int LookupPortOfDevice(const std::string& deviceName, const std::string& sysfsRoot) {
   return FindPortAdapter(deviceName, sysfsRoot);
 }
+
+}  // namespace quarlet

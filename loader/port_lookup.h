@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quarlet {
+
 inline constexpr const char* kSysfsRoot = "/sys";
 
 struct SerialPortInfo {
@@ -32,3 +34,5 @@ int LookupPortOfDevice(const std::string& deviceName, const std::string& sysfsRo
 
 // True when `a` sorts before `b` with digit runs compared as numbers.
 bool NaturalLess(const std::string& a, const std::string& b);
+
+}  // namespace quarlet

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace quarlet {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -86,6 +88,17 @@ int PollUntil(int fd, short events, const Deadline& a, const Deadline& b, short*
 bool Expired(const Deadline& d) { return d.limited && Clock::now() >= d.at; }
 
 }  // namespace
+
+void MakeBinary(termios& t) {
+  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+  const tcflag_t framing = t.c_cflag & kFraming;
+  const tcflag_t parityCheck = t.c_iflag & INPCK;
+  cfmakeraw(&t);
+  t.c_cflag = (t.c_cflag & ~kFraming) | framing | CLOCAL | CREAD;
+  t.c_iflag |= parityCheck;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
 
 bool EncodeLineSettings(termios& t, const LineSettings& line) {
   speed_t speed;
@@ -207,11 +220,8 @@ uint32_t CSerialPort::OpenPort(const char* name, bool overlapped) {
     close(fd);
     return Fail(error);
   }
-  // A serial port carries bytes unchanged: no line editing, echo or mapping.
-  cfmakeraw(&raw);
-  raw.c_cflag |= CLOCAL | CREAD;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  cfmakeraw(&raw);  // a newly opened port starts at 8 data bits, no parity
+  MakeBinary(raw);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     uint32_t error = errno;
     close(fd);
@@ -231,6 +241,12 @@ uint32_t CSerial::Attach(int fd) {
   if (IsOpen()) return Fail(kSerialErrorAlreadyInitialized);
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return FailErrno();
+  // A handle of the serial interface is always binary; an inherited terminal
+  // may still be in its line-editing default mode.
+  termios t;
+  if (tcgetattr(fd, &t) != 0) return FailErrno();
+  MakeBinary(t);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) return FailErrno();
   TakeDescriptor(fd, true);
   return ApplyOpenDefaults();
 }
@@ -341,37 +357,21 @@ uint32_t CSerialPort::SetReadTimeout(int mode, uint32_t intervalMs) {
   return 0;
 }
 
-int32_t CSerialPort::GetBaudRate() {
+int32_t CSerialPort::LineSetting(int32_t LineSettings::*field) {
   Begin();
   if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
   termios t;
   if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).baudRate;
+  return DecodeLineSettings(t).*field;
 }
 
-int32_t CSerialPort::GetDataBits() {
-  Begin();
-  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
-  termios t;
-  if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).dataBits;
-}
+int32_t CSerialPort::GetBaudRate() { return LineSetting(&LineSettings::baudRate); }
 
-int32_t CSerialPort::GetParity() {
-  Begin();
-  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
-  termios t;
-  if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).parity;
-}
+int32_t CSerialPort::GetDataBits() { return LineSetting(&LineSettings::dataBits); }
 
-int32_t CSerialPort::GetStopBits() {
-  Begin();
-  if (!IsOpen()) return (Fail(kSerialErrorInvalidHandle), -1);
-  termios t;
-  if (!ReadSettings(t)) return -1;
-  return DecodeLineSettings(t).stopBits;
-}
+int32_t CSerialPort::GetParity() { return LineSetting(&LineSettings::parity); }
+
+int32_t CSerialPort::GetStopBits() { return LineSetting(&LineSettings::stopBits); }
 
 int32_t CSerialPort::GetHandshake() {
   Begin();
@@ -490,3 +490,5 @@ uint32_t CSerialPort::SetDtr(bool raised) {
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   return SetModemLine(TIOCM_DTR, raised, false);
 }
+
+}  // namespace quarlet

@@ -12,15 +12,21 @@
 
 #include <cstdint>
 
-// The class's own result codes (the serial interface's traditional numbers).
-constexpr uint32_t kSerialErrorInvalidFunction = 1;        // wait limit on a blocking port
-constexpr uint32_t kSerialErrorInvalidHandle = 6;          // no port open
-constexpr uint32_t kSerialErrorAlreadyInitialized = 1247;  // a port is already open
-constexpr uint32_t kSerialErrorTimeout = 1460;             // the wait limit ran out
-constexpr uint32_t kSerialErrorInvalidArg = 0x80070057;    // mode out of range
+#include "platform/win_compat.h"
 
-constexpr uint32_t kSerialInfinite = 0xFFFFFFFF;  // no wait limit
-constexpr uint32_t kSerialMaxDword = 0xFFFFFFFF;
+struct termios;
+
+namespace quarlet {
+
+// The class's own result codes (the serial interface's traditional numbers).
+constexpr uint32_t kSerialErrorInvalidFunction = pelmora::kErrorInvalidFunction;  // wait limit on a blocking port
+constexpr uint32_t kSerialErrorInvalidHandle = pelmora::kErrorInvalidHandle;      // no port open
+constexpr uint32_t kSerialErrorAlreadyInitialized = pelmora::kErrorAlreadyInitialized;  // a port is already open
+constexpr uint32_t kSerialErrorTimeout = pelmora::kErrorTimeout;          // the wait limit ran out
+constexpr uint32_t kSerialErrorInvalidArg = pelmora::kErrorInvalidArg;    // mode out of range
+
+constexpr uint32_t kSerialInfinite = pelmora::kInfinite;  // no wait limit
+constexpr uint32_t kSerialMaxDword = pelmora::kMaxDword;
 
 // Line events of the event mask.
 constexpr uint32_t kEvRxChar = 0x0001;
@@ -70,6 +76,12 @@ struct LineSettings {
 };
 bool EncodeLineSettings(struct termios& settings, const LineSettings& line);
 LineSettings DecodeLineSettings(const struct termios& settings);
+
+// Makes the settings binary, as a port of the serial interface always is: no
+// line editing, echo, signals or mapping of characters in either direction,
+// reads that return once a byte has come. The speed and the framing (data
+// bits, parity and its checking, stop bits) stay as they are.
+void MakeBinary(struct termios& settings);
 
 // What the loader's port class and the environment's terminal variant share:
 // every operation but opening and attaching.
@@ -129,6 +141,8 @@ class CSerialPort {
   enum LineControl : uint8_t { kLineDisabled, kLineEnabled, kLineHandshake };
 
   bool ReadSettings(struct termios& settings);
+  // One line setting as the port has it now; -1 on failure.
+  int32_t LineSetting(int32_t LineSettings::*field);
   bool WriteSettings(const struct termios& settings);
   uint32_t CheckWaitLimit(uint32_t timeoutMs);
   uint32_t SetModemLine(int line, bool raised, bool tolerateMissing);
@@ -185,3 +199,5 @@ class CTerminalSerial : public CSerialPort {
   // original stays the caller's); sets no event mask and no time-outs.
   virtual uint32_t Attach(int fd, bool overlapped);
 };
+
+}  // namespace quarlet

@@ -56,26 +56,41 @@ void WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Copies the child's standard error to ours and counts its error lines.
-int RelayDiagnostics(int fd) {
-  int errors = 0;
+CppResult RelayDiagnostics(int fd) {
+  CppResult result;
+  result.silent = true;
   std::string line;
   char buffer[4096];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    result.silent = false;
     WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] != '\n') {
         line.push_back(buffer[i]);
         continue;
       }
-      errors += CountsAsError(line);
+      result.errors += CountsAsError(line);
       line.clear();
     }
   }
-  return errors + CountsAsError(line);
+  result.errors += CountsAsError(line);
+  return result;
 }
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 
 int WaitForExit(pid_t pid) {
   int status = 0;
@@ -83,6 +98,32 @@ int WaitForExit(pid_t pid) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts the program with its descriptor `childFd` on a new pipe, whose
+// reading end comes back in `readFd`. The process id, or -1 after a message.
+pid_t StartWithPipe(const std::vector<std::string>& args, int childFd, int& readFd) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "preprocessor: cannot create a pipe: %s\n", std::strerror(errno));
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], childFd);
+  std::vector<std::string> argTexts = args, envTexts = ChildEnvironment();
+  std::vector<char*> argv = PointerVector(argTexts), envp = PointerVector(envTexts);
+  pid_t pid = 0;
+  int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawnError != 0) {
+    close(pipeFds[0]);
+    std::fprintf(stderr, "preprocessor: cannot run %s: %s\n", argv[0], std::strerror(spawnError));
+    return -1;
+  }
+  readFd = pipeFds[0];
+  return pid;
 }
 
 }  // namespace
@@ -94,15 +135,16 @@ int CountsAsError(const std::string& diagnosticLine) {
              : 0;
 }
 
-std::vector<std::string> CppArguments(const CppSettings& settings, const std::string& input,
+std::vector<std::string> CppArguments(const PreprocessorProgram& program,
+                                      const CppSettings& settings, const std::string& input,
                                       const std::string& output) {
-  std::vector<std::string> args = {"cpp",
-                                   "-x",
-                                   "c",
-                                   "-nostdinc",
-                                   "-undef",
-                                   "-fdiagnostics-color=never",
-                                   "-fno-diagnostics-show-caret"};
+  std::vector<std::string> args = {program.path};
+  if (program.direct)
+    args.insert(args.end(), {"-E", "-quiet"});
+  else
+    args.insert(args.end(), {"-x", "c"});
+  args.insert(args.end(),
+              {"-nostdinc", "-undef", "-fdiagnostics-color=never", "-fno-diagnostics-show-caret"});
   for (const auto& folder : settings.includes) args.insert(args.end(), {"-I", folder});
   for (const auto& folder : settings.systemIncludes) args.insert(args.end(), {"-isystem", folder});
   for (const auto& header : settings.forcedHeaders) args.insert(args.end(), {"-include", header});
@@ -111,31 +153,24 @@ std::vector<std::string> CppArguments(const CppSettings& settings, const std::st
   return args;
 }
 
-int RunCpp(const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    std::fprintf(stderr, "preprocessor: cannot create a pipe: %s\n", std::strerror(errno));
-    return 1;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-  std::vector<std::string> argTexts = args, envTexts = ChildEnvironment();
-  std::vector<char*> argv = PointerVector(argTexts), envp = PointerVector(envTexts);
-  pid_t pid = 0;
-  int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (spawnError != 0) {
-    close(pipeFds[0]);
-    std::fprintf(stderr, "preprocessor: cannot run %s: %s\n", argv[0], std::strerror(spawnError));
-    return 1;
-  }
-  int errors = RelayDiagnostics(pipeFds[0]);
-  close(pipeFds[0]);
+CppResult RunCpp(const std::vector<std::string>& args) {
+  int readFd = -1;
+  pid_t pid = StartWithPipe(args, STDERR_FILENO, readFd);
+  if (pid < 0) return CppResult{1, false};
+  CppResult result = RelayDiagnostics(readFd);
+  close(readFd);
   int exitCode = WaitForExit(pid);
-  if (exitCode != 0 && errors == 0) errors = 1;
-  return errors;
+  if (exitCode != 0 && result.errors == 0) result.errors = 1;
+  return result;
+}
+
+std::string CaptureOutput(const std::vector<std::string>& args) {
+  int readFd = -1;
+  pid_t pid = StartWithPipe(args, STDOUT_FILENO, readFd);
+  if (pid < 0) return "";
+  std::string text = ReadAll(readFd);
+  close(readFd);
+  return WaitForExit(pid) == 0 ? text : "";
 }
 
 }  // namespace embrith

@@ -15,15 +15,33 @@ struct CppSettings {
   std::vector<std::pair<std::string, std::string>> macros;  // {"-D" or "-U", text}
 };
 
-// cpp's argument vector: plain C, no standard folders, no predefined system
+// The program that preprocesses: GCC's cpp, or the preprocessor proper that
+// cpp starts (cc1 with -E), started directly to spare a process.
+struct PreprocessorProgram {
+  std::string path = "cpp";  // looked up in PATH when it has no slash
+  bool direct = false;       // true: cc1 itself
+};
+
+// The argument vector: plain C, no standard folders, no predefined system
 // macros, plain diagnostics, then the folders, forced headers and macros.
-std::vector<std::string> CppArguments(const CppSettings& settings, const std::string& input,
+std::vector<std::string> CppArguments(const PreprocessorProgram& program,
+                                      const CppSettings& settings, const std::string& input,
                                       const std::string& output);
 
+struct CppResult {
+  int errors = 0;       // error lines, at least 1 when the run failed
+  bool silent = false;  // nothing at all was printed on standard error
+};
+
 // Runs the program with the argument vector (argv[0] is looked up in PATH).
-// Its standard error is copied to ours. The number of error lines it printed,
-// at least 1 when it could not be started or did not exit with 0.
-int RunCpp(const std::vector<std::string>& args);
+// Its standard error is copied to ours, and its error lines are counted; a
+// program that cannot be started or does not exit with 0 counts as 1 error
+// at least.
+CppResult RunCpp(const std::vector<std::string>& args);
+
+// Runs the program and returns what it printed on standard output; empty when
+// it could not be started or did not exit with 0.
+std::string CaptureOutput(const std::vector<std::string>& args);
 
 // 1 when a diagnostic line of cpp reports an error (": error: " or
 // ": fatal error: "), else 0.

@@ -2,14 +2,20 @@
 // keep between calls.
 #include "preprocessor/embrith.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/user_files.h"
 #include "preprocessor/cpp_runner.h"
 #include "preprocessor/line_markers.h"
+#include "preprocessor/preprocessor_program.h"
+#include "preprocessor/text_cache.h"
 
 namespace {
 
@@ -17,20 +23,43 @@ struct PreprocessorState {
   embrith::CppSettings settings;
   std::string dependencyList;             // empty: no list is written
   std::vector<std::string> dependencies;  // every file of every source so far
+  bool found = false;                     // the fields below are known
+  std::string cacheFolder;                // empty: no texts are kept
+  embrith::FoundPreprocessor preprocessor;
 };
 
 PreprocessorState state;
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buffer[65536];
-  size_t n;
-  text.clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+// This library's own file: a new build of it may write its texts otherwise.
+// Linked into a program, the program's file: dladdr then gives the name the
+// program was started by, which need not hold from the current folder.
+std::string LibraryIdentity() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&Preprocess_File), &info) || !info.dli_fname) return "";
+  bool full = info.dli_fname[0] == '/';
+  return embrith::FileIdentity(full ? info.dli_fname : "/proc/self/exe");
+}
+
+// The cache folder and the preprocessor, looked up once per Init.
+void FindPreprocessor() {
+  if (state.found) return;
+  state.found = true;
+  state.cacheFolder = pelmora::UserCacheFolder("pelmora");
+  if (!state.cacheFolder.empty()) {
+    state.cacheFolder += "/preprocessed";
+    if (mkdir(state.cacheFolder.c_str(), 0700) != 0 && errno != EEXIST) state.cacheFolder.clear();
+  }
+  state.preprocessor = embrith::FindPreprocessor(state.cacheFolder);
+}
+
+// The key under which the text of these arguments may be kept.
+embrith::TextKey KeyOf(const std::vector<std::string>& args) {
+  std::string library = LibraryIdentity();
+  const std::string& program = state.preprocessor.identity;
+  std::string identities = library.empty() || program.empty() ? "" : program + "\n" + library;
+  std::vector<std::string> files = {args[args.size() - 3]};  // the input, as cpp names it
+  for (const auto& header : state.settings.forcedHeaders) files.push_back(header);
+  return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text) {
@@ -114,12 +143,26 @@ EMBRITH_API int Preprocess_Option(int code, const char* text) {
 
 EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   if (!input || !output) return 1;
-  int errors = embrith::RunCpp(embrith::CppArguments(state.settings, input, output));
-  if (errors != 0) return errors;
-  std::string cppText;
-  if (!ReadWholeFile(output, cppText)) return ReportFileError("read", output);
-  embrith::ConvertedText converted = embrith::ConvertCppOutput(cppText);
-  if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
+  FindPreprocessor();
+  std::vector<std::string> args =
+      embrith::CppArguments(state.preprocessor.program, state.settings, input, output);
+  embrith::TextKey key = KeyOf(args);
+  embrith::ConvertedText converted;
+  if (!embrith::FindKeptText(state.cacheFolder, key, converted)) {
+    embrith::CppResult run = embrith::RunCpp(args);
+    if (run.errors != 0) {
+      // cpp deletes its output after a failure; cc1 leaves what it wrote.
+      if (state.preprocessor.program.direct) std::remove(output);
+      return run.errors;
+    }
+    std::string cppText;
+    if (!pelmora::ReadFileWhole(output, cppText)) return ReportFileError("read", output);
+    converted = embrith::ConvertCppOutput(cppText);
+    if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
+    // Kept only when the files did not change while cpp read them.
+    if (run.silent && KeyOf(args).name == key.name)
+      embrith::KeepText(state.cacheFolder, key, converted);
+  }
   if (!WriteWholeFile(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
   AddDependencies(converted.files);

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+
+#include "resbuilder/tool_command.h"
 
 namespace gastrel {
 namespace {
@@ -41,6 +44,17 @@ std::string ToolkitFolder() {
   return ParentFolder(ParentFolder(own));
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder exists and holds both tools.
+bool IsInstallation(const std::string& folder) {
+  return IsFolder(folder) && GetFileStatus(folder + "/bin/mkmco.exe").exists &&
+         GetFileStatus(folder + "/bin/mkexe.exe").exists;
+}
+
 }  // namespace
 
 bool FindFluentChipFolder(std::string& folder) {
@@ -52,6 +66,7 @@ bool FindFluentChipFolder(std::string& folder) {
   }
   if (found.size() + 1 > kFolderCapacity) return false;
   if (found.size() > 1 && found.back() == '/') found.pop_back();
+  if (!IsInstallation(found)) return false;
   folder = found;
   return true;
 }

@@ -36,7 +36,7 @@ class HexRecordReader {
   int ReadRecord(const std::string& line);
 
  private:
-  int PlaceData(uint32_t address, const std::vector<uint8_t>& bytes);
+  int PlaceData(uint32_t address, const uint8_t* bytes, uint32_t count);
 
   PlacedData& data_;
   uint32_t current_ = 0;   // where the next record would continue

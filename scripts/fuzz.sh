@@ -6,6 +6,10 @@
 #   scripts/fuzz.sh repro FILE...    run the given inputs once each and show
 #                                    the compiler's diagnostics
 #
+# FUZZ_TARGET=tools picks the target of the FluentChip stand-ins' readers
+# (resbuilder/fluentchip/fuzz/tools_fuzzer.cpp) instead; its folders below are
+# build-fuzz/fuzz-tools/ in place of build-fuzz/fuzz/.
+#
 # Settings from the environment: FUZZ_JOBS worker processes (default 2),
 # FUZZ_TIMEOUT seconds one input may take (default 10), FUZZ_RSS_MB memory
 # limit in MB (default 2048), FUZZ_MAX_LEN longest input in bytes (default
@@ -24,7 +28,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
-fuzzer="$build/fuzz/compile_fuzzer"
+case "${FUZZ_TARGET:-compile}" in
+  compile)
+    target=compile_fuzzer work="$build/fuzz" seeds="$root/compiler/fuzz/corpus"
+    dict=(-dict="$root/compiler/fuzz/compile.dict") ;;
+  tools)
+    target=tools_fuzzer work="$build/fuzz-tools" seeds="$root/resbuilder/fluentchip/fuzz/corpus"
+    dict=() ;;
+  *) echo "FUZZ_TARGET is compile or tools" >&2; exit 2 ;;
+esac
+fuzzer="$build/fuzz/$target"
 
 install_clang() {
   command -v clang++ >/dev/null 2>&1 && return
@@ -39,14 +52,14 @@ build_fuzzer() {
   install_clang
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPELMORA_FUZZ=ON \
     -DPELMORA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target compile_fuzzer -j "${FUZZ_BUILD_JOBS:-4}"
+  cmake --build "$build" --target "$target" -j "${FUZZ_BUILD_JOBS:-4}"
 }
 
 common_options=(
   -timeout="${FUZZ_TIMEOUT:-10}"
   -rss_limit_mb="${FUZZ_RSS_MB:-2048}"
   -max_len="${FUZZ_MAX_LEN:-8192}"
-  -dict="$root/compiler/fuzz/compile.dict"
+  "${dict[@]}"
 )
 
 build_fuzzer
@@ -54,16 +67,16 @@ build_fuzzer
 if [ "${1:-}" = "repro" ]; then
   shift
   [ $# -gt 0 ] || { echo "usage: $0 repro FILE..." >&2; exit 2; }
-  mkdir -p "$build/fuzz/findings"
+  mkdir -p "$work/findings"
   PELMORA_FUZZ_SHOW_DIAGNOSTICS=1 ASAN_OPTIONS=detect_leaks=1 exec "$fuzzer" \
-    "${common_options[@]}" -artifact_prefix="$build/fuzz/findings/" "$@"
+    "${common_options[@]}" -artifact_prefix="$work/findings/" "$@"
 fi
 
 seconds="${1:-600}"
-findings="$build/fuzz/findings"
-corpus="$build/fuzz/corpus"
-checks="$build/fuzz/checks"
-log="$build/fuzz/fuzz.log"
+findings="$work/findings"
+corpus="$work/corpus"
+checks="$work/checks"
+log="$work/fuzz.log"
 mkdir -p "$findings" "$corpus" "$checks"
 
 echo "fuzzing for $seconds s with ${FUZZ_JOBS:-2} workers; log: $log"
@@ -72,7 +85,7 @@ PELMORA_FUZZ_CHECKS_DIR="$checks" "$fuzzer" "${common_options[@]}" \
   -fork="${FUZZ_JOBS:-2}" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -close_fd_mask=3 -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$findings/" \
-  "$corpus" "$root/compiler/fuzz/corpus" >"$log" 2>&1
+  "$corpus" "$seeds" >"$log" 2>&1
 status=$?
 set -e
 

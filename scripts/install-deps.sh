@@ -5,7 +5,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   universal-ctags tcc
-  libwxgtk3.2-dev xvfb xauth
+  libwxgtk3.2-dev libx11-dev xvfb xauth
+  openbox xdotool xclip x11-utils python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

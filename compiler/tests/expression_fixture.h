@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -138,8 +139,8 @@ class ExpressionFixture : public ::testing::Test {
   void Source(const std::string& text) {
     parser_->ReleaseScanner();
     if (path_.empty()) {
-      char name[] = "/tmp/exprtestXXXXXX";
-      int fd = mkstemp(name);
+      std::string name = (std::filesystem::temp_directory_path() / "exprtestXXXXXX").string();
+      int fd = mkstemp(name.data());
       if (fd >= 0) close(fd);
       path_ = name;
       widePath_.assign(path_.begin(), path_.end());

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ class SourceTest : public ::testing::Test {
   int files = 0;
 
   void SetUp() override {
-    char pattern[] = "/tmp/kdecltestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "kdecltestXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder = pattern;
     parser = std::make_unique<Parser>();
     parser->InitState(false);

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace driver;
+
 TEST(DriverPaths, ChangeExtension) {
   struct Case {
     const char* path;

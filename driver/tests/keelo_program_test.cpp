@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch_folder.h"
@@ -25,15 +27,23 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs a program in the folder with TMPDIR set to `tmp`; standard input is
-// empty, standard output and error are collected.
+bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
+  for (const char* prefix : prefixes)
+    if (text.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// Runs a program in the folder with TMPDIR set to `tmp`, and HOME and the
+// cache folder beside it; standard input is empty, standard output and error
+// are collected.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& folder, const std::string& tmp) {
   std::vector<std::string> argTexts = {program};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = {"TMPDIR=" + tmp};
+  std::vector<std::string> envTexts = {"TMPDIR=" + tmp, "HOME=" + tmp + "/../home",
+                                       "XDG_CACHE_HOME=" + tmp + "/../cache"};
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0) envTexts.push_back(*e);
+    if (!StartsWithAny(*e, {"TMPDIR=", "HOME=", "XDG_CACHE_HOME="})) envTexts.push_back(*e);
   auto pointers = [](std::vector<std::string>& texts) {
     std::vector<char*> p;
     for (auto& t : texts) p.push_back(t.data());
@@ -41,7 +51,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     return p;
   };
   std::vector<char*> argv = pointers(argTexts), envp = pointers(envTexts);
-  std::string outPath = tmp + "/../stdout.txt", errPath = tmp + "/../stderr.txt";
+  static std::atomic<int> serial;  // runs at once each get their own files
+  std::string n = std::to_string(serial++);
+  std::string outPath = tmp + "/../stdout" + n + ".txt", errPath = tmp + "/../stderr" + n + ".txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -282,6 +294,92 @@ TEST_F(KeeloTest, PreprocessingErrorsAddUpAndSkipTheLink) {
   for (int i = 0; i < 300; ++i) many += "#error e\n";
   root_.Write("work/many.c", many);
   EXPECT_EQ(Keelo({"-c", "many.c"}).status, 255);  // the count is capped
+}
+
+// -p never writes over an input of the same run: the build is refused before
+// anything is written.
+TEST_F(KeeloTest, KeptTextNeverReplacesAnInput) {
+  root_.Write("work/a.c", "int a;\n");
+  root_.Write("work/a.i", "int kept_by_the_user;\n");
+  root_.Write("work/b.c", "int b;\n");
+  link(Work("a.i").c_str(), Work("b.i").c_str());
+  const std::vector<std::string> before = WorkFiles();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{"-p", "a.i", "a.c"}, "'a.i': 'a.i' is an input"},
+      {{"-p", "a.c", "a.i"}, "'a.c': 'a.i' is an input"},
+      {{"-p", "-c", "./a.c", "a.i"}, "'./a.c': 'a.i' is an input"},
+      {{"-p", "a.i"}, "'a.i': 'a.i' is an input"},
+      {{"-p", "b.c", "a.i"}, "'b.c': 'a.i' is an input"},  // b.i is a link to a.i
+      {{"-p", "-L", "deps.txt", "a.c", "a.i"}, "'a.c': 'a.i' is an input"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Keelo(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_NE(r.err.find("Cannot keep the preprocessed text of " + c.err), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(Work("a.i")), "int kept_by_the_user;\n");
+    EXPECT_EQ(WorkFiles(), before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+  EXPECT_EQ(Keelo({"-p", "-c", "a.c"}).status, 0);
+  EXPECT_EQ(ReadFile(Work("a.i")).rfind("#line 0 \"a.c\"\n", 0), 0u);
+}
+
+// The run-time source's preprocessed text stays out of the toolkit folder,
+// which may be read-only; the user's texts are kept.
+TEST_F(KeeloTest, KeptTextsStayOutOfTheToolkit) {
+  std::string kit = root_ / "kit";
+  fs::create_directories(kit);
+  fs::copy(PELMORA_TOOLCHAIN_DIR, kit + "/Toolchain", fs::copy_options::recursive);
+  fs::copy(PELMORA_BINARY_DIR "/FluentChip", kit + "/FluentChip", fs::copy_options::recursive);
+  RunResult r = RunProgram(kit + "/Toolchain/Keelo", {"-p", "-I", "src", "src/hello.c", "sum.c"},
+                           work_, tmp_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::directory_iterator(kit + "/Toolchain/lib")->path().filename(), "crt.c");
+  EXPECT_EQ(std::distance(fs::directory_iterator(kit + "/Toolchain/lib"), {}), 1);
+  EXPECT_TRUE(Exists("src/hello.i"));
+  EXPECT_TRUE(Exists("sum.i"));
+  EXPECT_TRUE(Exists("src/hello.bin"));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+// Builds at once share the cache folder of preprocessed texts: each one reads
+// a whole text or makes its own, and all make the same image.
+TEST_F(KeeloTest, BuildsAtOnceShareTheCache) {
+  const char program[] =
+      "unsigned sum(unsigned n)\n{\n    return n * (n + 1) / 2;\n}\n"
+      "int main(void)\n{\n    _Send232D16(sum(4));\n    return 0;\n}\n";
+  constexpr int kBuilds = 4;
+  for (int i = 0; i < kBuilds; ++i) root_.Write("at" + std::to_string(i) + "/p.c", program);
+  std::string image;
+  for (int round = 0; round < 3; ++round) {
+    fs::remove_all(root_ / "cache");
+    std::vector<RunResult> results(kBuilds);
+    std::vector<std::thread> builds;
+    for (int i = 0; i < kBuilds; ++i)
+      builds.emplace_back([&, i] {
+        results[i] = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"p.c"},
+                                root_ / ("at" + std::to_string(i)), tmp_);
+      });
+    for (auto& b : builds) b.join();
+    for (int i = 0; i < kBuilds; ++i) {
+      ASSERT_EQ(results[i].status, 0) << results[i].err;
+      std::string built = ReadFile(root_ / ("at" + std::to_string(i) + "/p.bin"));
+      if (image.empty()) image = built;
+      EXPECT_EQ(built, image);
+    }
+  }
+  ASSERT_EQ(Keelo({"-o", "again.kobj", "../at0/p.c"}).status, 0);  // served from the cache
+  EXPECT_EQ(ReadFile(Work("again.bin")), image);
+  std::vector<std::string> kept;  // the run-time source's text, p.c's, cc1's place
+  for (const auto& e : fs::directory_iterator(root_ / "cache/pelmora/preprocessed"))
+    kept.push_back(e.path().extension().string());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"", ".i", ".i", ".i"}));
+  EXPECT_TRUE(TmpIsEmpty());
 }
 
 TEST_F(KeeloTest, DependencyListReplacesItsResponseFile) {

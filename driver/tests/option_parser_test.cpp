@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace driver;
+
 // Runs the parser over the words (the program name is added in front) and
 // describes what it hands out: one "id text [arg] error" entry per option,
 // then "files:" with the file words.

@@ -261,12 +261,12 @@ CWelcomeDlg::CWelcomeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome
     CFileVersionInfo version;
     version.CreateForModule();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, 1057,
-                                "Welcome to the new Pelmora IDE release " + Text(version.FormatFileVersion()) +
-                                    "\n\nPlease have a look at the new features in the on-line Help or open one of "
-                                    "the demonstration projects from the list below.",
-                                wxDefaultPosition, wxSize(420, -1)),
-               0, wxALL, 8);
+    m_wndGreeting = new wxStaticText(this, 1057,
+                                     "Welcome to the new Pelmora IDE release " + Text(version.FormatFileVersion()) +
+                                         "\n\nPlease have a look at the new features in the on-line Help or open one "
+                                         "of the demonstration projects from the list below.");
+    m_wndGreeting->Wrap(420);  // every line shown whole, at the list's width
+    sizer->Add(m_wndGreeting, 0, wxALL, 8);
     m_wndList = new wxListCtrl(this, 1056, wxDefaultPosition, wxSize(420, 140), wxLC_LIST | wxLC_SINGLE_SEL);
     auto* images = new wxImageList(16, 16);
     images->Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, wxSize(16, 16)));
@@ -291,6 +291,12 @@ CWelcomeDlg::CWelcomeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome
     m_wndList->Bind(wxEVT_LIST_ITEM_SELECTED, &CWelcomeDlg::OnItemSelected, this);
     m_wndList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CWelcomeDlg::OnItemActivated, this);
     Bind(wxEVT_BUTTON, &CWelcomeDlg::OnOpen, this, wxID_OK);
+    // Some window managers map it below the frame that was shown just before.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown())
+            CallAfter([this] { Raise(); });
+        event.Skip();
+    });
     CentreOnParent();
 }
 

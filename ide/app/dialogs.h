@@ -104,6 +104,7 @@ class CWelcomeDlg : public wxDialog {
 public:
     explicit CWelcomeDlg(wxWindow* parent);
     std::string m_strProjectPath;
+    wxStaticText* m_wndGreeting = nullptr;
     wxListCtrl* m_wndList = nullptr;
     wxTextCtrl* m_wndPurpose = nullptr;
 

@@ -96,7 +96,6 @@ public:
     wxString CaretStatusText();
     wxString OvertypeStatusText();
 
-    bool HasProject() { return CurrentProject() != nullptr; }
     bool CanUseTags();
 
 private:
@@ -130,6 +129,10 @@ private:
     wxFindReplaceData m_findData;
     wxFindReplaceDialog* m_findDialog = nullptr;
 };
+
+// The window that holds window and has no parent (the main frame for an
+// editor in a document window), when it is a top-level window; else none.
+wxTopLevelWindow* OutermostWindow(wxWindow* window);
 
 // The keyword list of the C lexer's set 0.
 extern const char* const kEditorKeywords;

@@ -183,6 +183,12 @@ void CSourceEditorView::OnActivateView(bool activate, wxView*, wxView*) {
         m_pCtrl->CallTipCancel();
 }
 
+void CSourceEditorView::OnChangeFilename() {
+    wxWindow* frame = GetFrame();
+    if (frame && GetDocument())
+        frame->SetLabel(GetDocument()->GetUserReadableName());
+}
+
 wxPrintout* CSourceEditorView::OnCreatePrintout() {
     return m_pCtrl ? new CSourcePrintout(m_pCtrl, GetDocument()->GetUserReadableName()) : nullptr;
 }

@@ -20,6 +20,9 @@ public:
     void OnDraw(wxDC*) override {}
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+    // The window shows the document's title as it stands: the document keeps
+    // its own modified mark there.
+    void OnChangeFilename() override;
     wxPrintout* OnCreatePrintout() override;
 
     CSourceEditorCtrl* GetCtrl() const { return m_pCtrl; }

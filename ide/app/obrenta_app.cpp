@@ -13,6 +13,7 @@
 #include "ide/app/main_frame.h"
 #include "ide/app/recent_file_list.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/tool_run.h"
 
 wxIMPLEMENT_APP_NO_MAIN(obrenta::CObrentaApp);
 
@@ -100,6 +101,9 @@ void CObrentaApp::CreateDocumentTemplates() {
 
 bool CObrentaApp::OnInit() {
     ++m_nStartupStage;  // base initialisation
+    // Every setting goes through m_pSettings; the class library must not make
+    // a configuration file of its own on demand.
+    wxConfigBase::DontCreateOnDemand();
     if (!m_pSettings)
         m_pSettings = std::make_unique<CWxSettings>();
     CreateDocumentTemplates();
@@ -121,10 +125,12 @@ bool CObrentaApp::OnInit() {
     ++m_nStartupStage;  // frame created
     ++m_nStartupStage;  // shell command
     ShowMainFrame(frame, shell);
-    if (m_bShowWelcome) {
-        wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
-        frame->GetEventHandler()->ProcessEvent(welcome);
-    }
+    // The Welcome dialog comes once the frame is up, so it opens above it.
+    if (m_bShowWelcome)
+        frame->CallAfter([frame] {
+            wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
+            frame->GetEventHandler()->ProcessEvent(welcome);
+        });
     Bind(wxEVT_MENU, &CObrentaApp::OnFileNew, this, WxId(ID_FILE_NEW));
     Bind(wxEVT_MENU, &CObrentaApp::OnFileOpen, this, WxId(ID_FILE_OPEN));
     Bind(wxEVT_MENU, &CObrentaApp::OnAppAbout, this, WxId(ID_APP_ABOUT));
@@ -146,6 +152,8 @@ void CObrentaApp::ShowMainFrame(CMainFrame* frame, const ShellCommand& shell) {
 }
 
 int CObrentaApp::OnExit() {
+    // Runs still going end before the objects their threads post to.
+    CToolRun::StopAll();
     if (m_pSettings && m_pDocManager)
         SaveRecentLists();
     delete m_pDocManager;

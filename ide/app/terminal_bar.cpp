@@ -111,9 +111,9 @@ void CTerminalBar::SetSpeed(int speed) {
 bool CTerminalBar::OpenPort(Link& link) {
     const std::string& port = m_frame.GetPortList().Selected();
     return link.reader.Open(port.c_str(), 0, 0, false) == 0 &&
-           link.reader.Configure(static_cast<uint32_t>(m_nSpeed), 8, kNoParity, kOneStopBit) == 0 &&
-           link.reader.SetHandshake(kHandshakeDtrOn) == 0 && link.reader.SetMask(kEvRxChar) == 0 &&
-           link.reader.SetReadTimeout(kReadTimeoutInterval, kReadTimeoutMs) == 0 &&
+           link.reader.Configure(static_cast<uint32_t>(m_nSpeed), 8, quarlet::kNoParity, quarlet::kOneStopBit) == 0 &&
+           link.reader.SetHandshake(quarlet::kHandshakeDtrOn) == 0 && link.reader.SetMask(quarlet::kEvRxChar) == 0 &&
+           link.reader.SetReadTimeout(quarlet::kReadTimeoutInterval, kReadTimeoutMs) == 0 &&
            link.writer.Attach(link.reader.Fd(), false) == 0;
 }
 
@@ -141,8 +141,8 @@ void CTerminalBar::ReadLoop(std::shared_ptr<Link> link) {
         if (state == LineState::Gone)
             break;
         if (state == LineState::Data) {
-            uint32_t error = link->reader.Read(buffer, kReadBlock, &count, kSerialInfinite);
-            if (error != 0 && error != kSerialErrorTimeout)
+            uint32_t error = link->reader.Read(buffer, kReadBlock, &count, quarlet::kSerialInfinite);
+            if (error != 0 && error != quarlet::kSerialErrorTimeout)
                 break;
         }
         std::lock_guard<std::mutex> guard(link->lock);
@@ -185,7 +185,7 @@ bool CTerminalBar::WriteBytes(std::string_view bytes) {
     if (!m_pLink)
         return false;
     uint32_t written = 0;
-    return m_pLink->writer.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written, kSerialInfinite) == 0 &&
+    return m_pLink->writer.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written, quarlet::kSerialInfinite) == 0 &&
            written == bytes.size();
 }
 

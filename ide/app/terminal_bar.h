@@ -37,7 +37,6 @@ public:
     int Speed() const { return m_nSpeed; }
     // Selects a speed of the speed box (ignored while connected).
     void SetSpeed(int speed);
-    bool IsEchoOn() const { return m_bEcho; }
     void SetEcho(bool on) { m_bEcho = on; }
 
     // What a typed key sends: its one byte.
@@ -60,8 +59,8 @@ private:
     // reader thread keeps it alive until it has ended, so a reader that does
     // not stop in time closes the port itself when its read returns.
     struct Link {
-        CTerminalSerial reader;
-        CTerminalSerial writer;
+        quarlet::CTerminalSerial reader;
+        quarlet::CTerminalSerial writer;
         std::mutex lock;
         bool stop = false;      // guarded by lock
         bool finished = false;  // guarded by lock

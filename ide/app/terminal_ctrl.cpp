@@ -1,5 +1,7 @@
 #include "ide/app/terminal_ctrl.h"
 
+#include <algorithm>
+
 #include <wx/utils.h>
 
 #include "ide/app/editor_text.h"
@@ -37,11 +39,21 @@ CTerminalCtrl::CTerminalCtrl(wxWindow* parent, wxWindowID id) : wxStyledTextCtrl
 
 void CTerminalCtrl::WriteText(std::string_view bytes, bool quiet) {
     int firstLine = m_screen.CursorLine();
+    size_t droppedBefore = m_screen.DroppedLines();
     if (quiet)
         Freeze();
     for (int bells = m_screen.Write(bytes); bells > 0; --bells)
         wxBell();
-    ShowLinesFrom(firstLine);
+    // The lines that the screen dropped leave the view too (those below the
+    // first changed line are replaced anyway).
+    auto dropped = static_cast<int>(
+        std::min(m_screen.DroppedLines() - droppedBefore, static_cast<size_t>(firstLine)));
+    if (dropped > 0) {
+        SetReadOnly(false);
+        DeleteRange(0, PositionFromLine(dropped));
+        SetReadOnly(true);
+    }
+    ShowLinesFrom(firstLine - dropped);
     PlaceCursor();
     if (quiet)
         Thaw();
@@ -59,7 +71,7 @@ void CTerminalCtrl::ClearScreen() {
 
 // Only the cursor's line and those below it change: the cursor never moves up.
 void CTerminalCtrl::ShowLinesFrom(int firstLine) {
-    const std::vector<std::string>& lines = m_screen.Lines();
+    const auto& lines = m_screen.Lines();
     std::string text;
     for (size_t i = static_cast<size_t>(firstLine); i < lines.size(); ++i) {
         if (i > static_cast<size_t>(firstLine))

@@ -1,27 +1,69 @@
 #include "ide/app/wx_settings.h"
 
-#include <wx/fileconf.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <wx/mstream.h>
+#include <wx/sstream.h>
+
+#include "ide/core/text_util.h"
 
 namespace obrenta {
 
 namespace {
 
 const char kCompany[] = "Brevane srl";
-const char kApplication[] = "Obrenta";
+const char kFileName[] = "Obrenta.conf";
 
 wxString FromBytes(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
+std::string ConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')  // a relative value is to be ignored
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user && user->pw_dir ? user->pw_dir : "";
+    }
+    return std::string(home) + "/.config";
+}
+
+std::unique_ptr<wxFileConfig> ConfigFromText(const std::string& text) {
+    wxStringInputStream stream(wxString::FromUTF8(text));
+    return std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+}
+
+std::string TextOfConfig(wxFileConfig& config) {
+    wxMemoryOutputStream stream;
+    config.Save(stream, wxConvUTF8);
+    std::string text(stream.GetLength(), '\0');
+    stream.CopyTo(text.data(), text.size());
+    return text;
+}
+
 }  // namespace
+
+std::string UserSettingsPath() { return ConfigHome() + "/" + kCompany + "/" + kFileName; }
 
 wxString ConfigPath(std::string_view section, std::string_view key) {
     return "/" + FromBytes(section) + "/" + FromBytes(key);
 }
 
-CWxSettings::CWxSettings()
-    : m_pConfig(std::make_unique<wxFileConfig>(kApplication, kCompany, wxEmptyString, wxEmptyString,
-                                               wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR)) {}
+CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
 
-CWxSettings::CWxSettings(std::unique_ptr<wxConfigBase> config) : m_pConfig(std::move(config)) {}
+CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
+    if (!ReadWholeFile(m_path, m_written))
+        m_written.clear();
+    m_pConfig = ConfigFromText(m_written);
+}
 
 std::string CWxSettings::GetString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
@@ -33,7 +75,7 @@ std::string CWxSettings::GetString(std::string_view section, std::string_view ke
 
 void CWxSettings::SetString(std::string_view section, std::string_view key, std::string_view value) {
     m_pConfig->Write(ConfigPath(section, key), FromBytes(value));
-    m_pConfig->Flush();
+    Flush();
 }
 
 int CWxSettings::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
@@ -45,12 +87,30 @@ int CWxSettings::GetInt(std::string_view section, std::string_view key, int defa
 
 void CWxSettings::SetInt(std::string_view section, std::string_view key, int value) {
     m_pConfig->Write(ConfigPath(section, key), static_cast<long>(value));
-    m_pConfig->Flush();
+    Flush();
 }
 
 void CWxSettings::DeleteSection(std::string_view section) {
     m_pConfig->DeleteGroup("/" + FromBytes(section));
-    m_pConfig->Flush();
+    Flush();
+}
+
+bool CWxSettings::Flush() {
+    std::string text = TextOfConfig(*m_pConfig);
+    if (text == m_written)
+        return true;
+    // The configuration folder is private to its user.
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
+    if (!folder.empty() && std::filesystem::create_directories(folder, error))
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    if (!ReplaceWholeFile(m_path, text)) {
+        std::fprintf(stderr, "Obrenta: the settings could not be written to %s: %s\n", m_path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    m_written = std::move(text);
+    return true;
 }
 
 }  // namespace obrenta

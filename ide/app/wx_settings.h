@@ -1,23 +1,30 @@
-// The user's settings of the environment in the toolkit's configuration
-// store: one file per user, under the company "Brevane srl" and the
-// application's title. Sections are groups of the store.
+// The user's settings of the environment: one file per user in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), in the folder of
+// the company "Brevane srl", read through the toolkit's configuration store.
+// Sections are groups of the store. The file is only ever replaced whole, so
+// a failed write leaves the previous settings intact.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include <wx/config.h>
+#include <wx/fileconf.h>
 
 #include "ide/core/settings.h"
 
 namespace obrenta {
 
+// "$XDG_CONFIG_HOME/Brevane srl/Obrenta.conf"; without an absolute
+// XDG_CONFIG_HOME, "$HOME/.config/Brevane srl/Obrenta.conf".
+std::string UserSettingsPath();
+
 class CWxSettings : public ISettings {
 public:
-    // The user's configuration file of the application.
+    // The user's settings file.
     CWxSettings();
-    // A store the caller made (tests use a file of their own).
-    explicit CWxSettings(std::unique_ptr<wxConfigBase> config);
+    // The settings file at path (tests use a file of their own). A missing or
+    // unreadable file gives empty settings.
+    explicit CWxSettings(std::string path);
 
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue) const override;
@@ -27,11 +34,17 @@ public:
 
     // Deletes a section with everything below it; a missing one is fine.
     void DeleteSection(std::string_view section);
-    void Flush() { m_pConfig->Flush(); }
+    // Writes the settings when they changed since they were read or last
+    // written, creating the folder when it is missing. False when they could
+    // not be written (the file then holds the settings written before).
+    bool Flush();
     wxConfigBase& Config() { return *m_pConfig; }
+    const std::string& Path() const { return m_path; }
 
 private:
-    std::unique_ptr<wxConfigBase> m_pConfig;
+    std::string m_path;
+    std::unique_ptr<wxFileConfig> m_pConfig;
+    std::string m_written;  // the file's text as read or last written
 };
 
 // "/section/key" in the store.

@@ -6,6 +6,28 @@
 
 namespace obrenta {
 
+namespace {
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A value enclosed in a pair of equal quotes is read without them; so a value
+// that begins or ends with a blank, or is itself enclosed in quotes, is
+// written enclosed in double quotes.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::string Quoted(const std::string& value) {
+    bool quote = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || Unquoted(value) != value);
+    return quote ? "\"" + value + "\"" : value;
+}
+
+}  // namespace
+
 bool CIniFile::Load(const std::string& path) {
     m_sections.clear();
     std::string text;
@@ -36,7 +58,7 @@ void CIniFile::Parse(std::string_view text) {
         if (!current || eq == std::string_view::npos)
             continue;
         std::string_view key = Trim(line.substr(0, eq));
-        std::string_view value = Trim(line.substr(eq + 1));
+        std::string_view value = Unquoted(Trim(line.substr(eq + 1)));
         bool known = false;
         for (const auto& entry : current->entries)
             known = known || EqualNoCase(entry.first, key);
@@ -94,13 +116,13 @@ std::string CIniFile::Text() const {
     for (const auto& section : m_sections) {
         text += "[" + section.name + "]\r\n";
         for (const auto& entry : section.entries)
-            text += entry.first + "=" + entry.second + "\r\n";
+            text += entry.first + "=" + Quoted(entry.second) + "\r\n";
     }
     return text;
 }
 
 bool CIniFile::Save(const std::string& path) const {
-    return WriteWholeFile(path, Text());
+    return ReplaceWholeFile(path, Text());
 }
 
 int ParseProfileInt(std::string_view text) {

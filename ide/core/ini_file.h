@@ -1,10 +1,12 @@
 // A small INI file: sections of key = value lines, read and written whole.
 //
 // Reading follows the usual profile-file rules: section and key names compare
-// without regard to case, blanks around names and values are dropped, the first
+// without regard to case, blanks around names and values are dropped, a value
+// enclosed in a pair of equal quotes (' or ") is read without them, the first
 // of two equal keys counts, lines that are neither a section header nor hold a
 // "=" are skipped. Writing puts CR LF line ends so the file reads the same on
-// every system.
+// every system, and encloses in double quotes a value that begins or ends with
+// a blank or is itself enclosed in quotes, so that it reads back whole.
 #pragma once
 
 #include <optional>
@@ -34,7 +36,8 @@ public:
     void SetString(std::string_view section, std::string_view key, std::string_view value);
 
     std::string Text() const;
-    // Writes Text() to path, replacing the file; false when that fails.
+    // Writes Text() to path, replacing the file; false (and the old file kept)
+    // when that fails.
     bool Save(const std::string& path) const;
 
 private:

@@ -1,7 +1,10 @@
 #include "ide/core/project.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "ide/core/ini_file.h"
 #include "ide/core/project_paths.h"
@@ -24,6 +27,23 @@ std::string FileKey(int i) { return "File" + std::to_string(i); }
 bool IsProjectExtension(const std::string& extension) {
     return EqualNoCase(extension, ".c") || EqualNoCase(extension, ".h") || EqualNoCase(extension, ".mco");
 }
+
+std::string ReplaceAll(std::string text, char from, char to) {
+    std::replace(text.begin(), text.end(), from, to);
+    return text;
+}
+
+// A new folder of its own under the temporary folder, ending with "/"; empty
+// when none can be made.
+std::string MakePrivateFolder() {
+    std::string pattern = TemporaryFolder() + "obrenta-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
 }  // namespace
 
 const std::array<CPelmoraProject::GroupSection, 3> CPelmoraProject::kSections = {{
@@ -40,16 +60,52 @@ std::string TemporaryFolder() {
     return folder;
 }
 
+std::string ProjectFileEntry(const std::string& file, const std::string& folder) {
+    std::string_view name = NamePart(file);
+    if (name.empty() || name == "." || name == ".." || file.find_first_of("\r\n") != std::string::npos)
+        return {};
+    std::string relative = MakeRelativePath(file, folder);
+    bool whole = relative.starts_with('/') || relative.find('\\') != std::string::npos;
+    std::string entry = whole ? file : ReplaceAll(relative, '/', '\\');
+    if (entry.empty())
+        return {};
+    std::string loaded = FileOfProjectEntry(folder, entry);
+    if (loaded != MakeAbsolutePath(folder, file) || IsFolder(loaded))
+        return {};
+    return entry;
+}
+
+std::string FileOfProjectEntry(const std::string& folder, const std::string& entry) {
+    return MakeAbsolutePath(folder, entry.starts_with('/') ? entry : ReplaceAll(entry, '\\', '/'));
+}
+
 CPelmoraProject::CPelmoraProject(IProjectHost& host) : CPelmoraProject(host, GetToolchainFolders()) {}
 
 CPelmoraProject::CPelmoraProject(IProjectHost& host, ToolchainFolders folders)
     : m_host(host),
       m_strFileName("NewProject.kprj"),
-      m_strFolder(TemporaryFolder()),
+      m_privateFolder(MakePrivateFolder()),
       m_folders(std::move(folders)) {
+    // Without a folder of its own (no room for one), the files the tools
+    // write go to the temporary folder, where writing most likely fails too
+    // and is reported.
+    m_strFolder = m_privateFolder.empty() ? TemporaryFolder() : m_privateFolder;
     m_Sources.nImage = 2;
     m_Headers.nImage = 3;
     m_Resources.nImage = 4;
+}
+
+CPelmoraProject::~CPelmoraProject() { RemovePrivateFolder(); }
+
+// The temporary folder goes when the project ends or moves elsewhere; a
+// project file saved inside it keeps it.
+void CPelmoraProject::RemovePrivateFolder() {
+    bool keep = !m_strPathName.empty() && m_strFolder.starts_with(m_privateFolder);
+    if (!m_privateFolder.empty() && !keep) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_privateFolder, ignored);
+    }
+    m_privateFolder.clear();
 }
 
 void CPelmoraProject::SetRunning(int kind, bool running) {
@@ -74,6 +130,7 @@ void CPelmoraProject::SetPathName(const std::string& path) {
     m_strPathName = path;
     m_strFolder = FolderPart(path);
     m_strFileName = NamePart(path);
+    RemovePrivateFolder();
 }
 
 // ---- Project file -------------------------------------------------------
@@ -93,7 +150,7 @@ bool CPelmoraProject::Load(const std::string& path) {
             std::string value = ini.GetString(section.name, FileKey(i));
             if (value.empty())
                 break;
-            group.files.push_back(MakeAbsolutePath(m_strFolder, value));
+            group.files.push_back(FileOfProjectEntry(m_strFolder, value));
         }
     }
     m_host.AddToRecentProjects(m_strPathName);
@@ -107,7 +164,8 @@ bool CPelmoraProject::Save(const std::string& path) {
     for (const auto& section : kSections) {
         int i = 0;
         for (const auto& file : (this->*section.group).files)
-            ini.SetString(section.name, FileKey(i++), MakeRelativePath(file, folder));
+            if (std::string entry = ProjectFileEntry(file, folder); !entry.empty())
+                ini.SetString(section.name, FileKey(i++), entry);
     }
     if (path.empty() || !ini.Save(path))
         return false;

@@ -63,16 +63,21 @@ public:
     };
 
     // A new, empty project; the toolchain folders come from the toolkit folder.
+    // Until it is saved, its folder is a new private folder under the
+    // temporary folder, removed when the project ends or moves elsewhere.
     explicit CPelmoraProject(IProjectHost& host);
     CPelmoraProject(IProjectHost& host, ToolchainFolders folders);
-    virtual ~CPelmoraProject() = default;
+    virtual ~CPelmoraProject();
     CPelmoraProject(const CPelmoraProject&) = delete;
     CPelmoraProject& operator=(const CPelmoraProject&) = delete;
 
     // Reads a project file; false (and no change) unless its version is 0x0100.
+    // A "\" in a relative entry separates folders (files written on Windows).
     bool Load(const std::string& path);
     // Writes the project file and makes it the project's file; false when it
-    // cannot be written (the project's path then stays as it was).
+    // cannot be written (the project's path then stays as it was, and the old
+    // file is kept). Relative entries have "\" between folders, as on Windows;
+    // a file whose entry would not load back as the same file is left out.
     bool Save(const std::string& path);
 
     // Adds a ".c", ".h" or ".mco" file to its group and the tree; other files are ignored.
@@ -133,6 +138,7 @@ private:
     static const std::array<GroupSection, 3> kSections;
 
     void SetPathName(const std::string& path);
+    void RemovePrivateFolder();
     void InsertFileItem(FileGroup& group, FileList::iterator pos);
     void FillTreeGroup(Item parent, const char* title, FileGroup& group);
     void EraseFile(FileGroup& group, FileList::iterator pos);
@@ -144,6 +150,7 @@ private:
     std::string m_strFileName;
     std::string m_strFolder;
     std::string m_strPathName;
+    std::string m_privateFolder;  // the new project's own temporary folder, until it moves
     bool m_bModified = false;
     ToolchainFolders m_folders;
     std::list<ProjectItem> m_Items;
@@ -158,5 +165,13 @@ bool OnToolFinished(CPelmoraProject* project, IToolSink& sink, int kind, int exi
 
 // The system's folder for temporary files, ending with "/".
 std::string TemporaryFolder();
+
+// The entry of a file in the project file of a folder: the relative path with
+// "\" between folders, or the whole path when the file's own name holds a
+// "\". Empty for what would not load back as the same file (a folder, a name
+// with a line break).
+std::string ProjectFileEntry(const std::string& file, const std::string& folder);
+// The file that an entry of the project file of a folder names.
+std::string FileOfProjectEntry(const std::string& folder, const std::string& entry);
 
 }  // namespace obrenta

@@ -141,7 +141,7 @@ std::vector<std::pair<int, std::string>> CSerialPortList::MenuItems() const {
 
 std::vector<SerialPortInfo> EnumSerialPortsBySysfs(const std::string& root) {
     std::vector<SerialPortInfo> ports;
-    for (const ::SerialPortInfo& port : ::EnumerateSerialPorts(root)) {
+    for (const quarlet::SerialPortInfo& port : quarlet::EnumerateSerialPorts(root)) {
         if (port.driver == "serial8250")
             continue;  // the 8250 driver lists its ports whether or not they exist
         std::string description = port.description;

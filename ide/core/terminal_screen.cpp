@@ -1,5 +1,7 @@
 #include "ide/core/terminal_screen.h"
 
+#include <algorithm>
+
 namespace obrenta {
 
 void CTerminalScreen::Clear() {
@@ -9,6 +11,10 @@ void CTerminalScreen::Clear() {
 }
 
 void CTerminalScreen::PutChar(char c) {
+    if (m_column >= kTerminalColumns) {
+        m_column = 0;
+        LineFeed();
+    }
     std::string& line = m_lines[static_cast<size_t>(m_line)];
     auto column = static_cast<size_t>(m_column);
     if (line.size() < column)
@@ -21,8 +27,14 @@ void CTerminalScreen::PutChar(char c) {
 }
 
 void CTerminalScreen::LineFeed() {
-    if (static_cast<size_t>(m_line) + 1 == m_lines.size())
+    if (static_cast<size_t>(m_line) + 1 == m_lines.size()) {
         m_lines.emplace_back();
+        if (m_lines.size() > kTerminalLines) {
+            m_lines.pop_front();
+            ++m_dropped;
+            --m_line;
+        }
+    }
     ++m_line;
     std::string& line = m_lines[static_cast<size_t>(m_line)];
     if (line.size() < static_cast<size_t>(m_column))
@@ -43,7 +55,7 @@ int CTerminalScreen::Write(std::string_view bytes) {
                 --m_column;
             break;
         case '\t':
-            for (int next = (m_column / 8 + 1) * 8; m_column < next;)
+            for (int next = std::min((m_column / 8 + 1) * 8, kTerminalColumns); m_column < next;)
                 PutChar(' ');
             break;
         case '\n':

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace obrenta {
+
+// The screen keeps at most this many lines; the oldest lines go first.
+inline constexpr size_t kTerminalLines = 5000;
+// A line holds at most this many characters; a character written beyond the
+// last column goes to the start of the next line.
+inline constexpr int kTerminalColumns = 1024;
 
 class CTerminalScreen {
 public:
@@ -22,7 +28,9 @@ public:
     // Everything cleared, cursor at line 0, column 0.
     void Clear();
 
-    const std::vector<std::string>& Lines() const { return m_lines; }
+    const std::deque<std::string>& Lines() const { return m_lines; }
+    // How many of the oldest lines were dropped since the screen was made.
+    size_t DroppedLines() const { return m_dropped; }
     // The whole text with CR LF between lines.
     std::string Text() const;
     int CursorLine() const { return m_line; }
@@ -32,9 +40,10 @@ private:
     void PutChar(char c);
     void LineFeed();
 
-    std::vector<std::string> m_lines;
+    std::deque<std::string> m_lines;
     int m_line = 0;
     int m_column = 0;
+    size_t m_dropped = 0;
 };
 
 // The bytes a paste sends: every CR LF becomes CR, then every other LF becomes CR.

@@ -1,13 +1,18 @@
 #include "ide/core/tool_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -57,10 +62,86 @@ namespace {
 
 struct RunRecord {
     int readFd = -1;
+    int stopFd = -1;  // readable once the runs are to stop
     pid_t pid = -1;
     int kind = 0;
     IToolSink* sink = nullptr;
+    std::shared_ptr<std::atomic<bool>> ended;
 };
+
+// The reader threads of the runs, so that the program's end can stop and join
+// them. A pipe that becomes readable tells every thread to stop.
+class CReaderThreads {
+public:
+    static CReaderThreads& Instance() {
+        static CReaderThreads threads;
+        return threads;
+    }
+    ~CReaderThreads() { StopAll(); }
+
+    // The read end of the stop pipe, or -1 when it cannot be made.
+    int StopFd() {
+        std::lock_guard lock(m_mutex);
+        if (m_stop[0] < 0 && ::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0)
+            m_stop[0] = m_stop[1] = -1;
+        return m_stop[0];
+    }
+    // Keeps a started thread; threads that have ended are joined on the way.
+    void Add(std::thread thread, std::shared_ptr<std::atomic<bool>> ended) {
+        std::lock_guard lock(m_mutex);
+        m_threads.remove_if([](Entry& entry) {
+            if (!*entry.ended)
+                return false;
+            entry.thread.join();
+            return true;
+        });
+        m_threads.push_back({std::move(thread), std::move(ended)});
+    }
+    void StopAll() {
+        std::list<Entry> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+            if (m_stop[1] >= 0)
+                (void)!::write(m_stop[1], "x", 1);
+        }
+        for (Entry& entry : threads)
+            entry.thread.join();
+        std::lock_guard lock(m_mutex);
+        char byte;
+        while (m_stop[0] >= 0 && ::read(m_stop[0], &byte, 1) > 0) {
+        }
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::mutex m_mutex;
+    std::list<Entry> m_threads;
+    int m_stop[2] = {-1, -1};
+};
+
+// Waits until the run's output has bytes (or has ended); false when the runs
+// are to stop.
+bool WaitForOutput(const RunRecord& run) {
+    pollfd fds[2] = {{run.readFd, POLLIN, 0}, {run.stopFd, POLLIN, 0}};
+    for (;;) {
+        int n = ::poll(fds, run.stopFd >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 || !(fds[1].revents & POLLIN);
+    }
+}
+
+// Ends a run that is to stop: its process group goes, and the child is reaped.
+void KillRun(const RunRecord& run) {
+    ::kill(-run.pid, SIGKILL);
+    while (::waitpid(run.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(run.readFd);
+}
 
 // An exit status as the run's exit code; a child ended by a signal counts as
 // failed with 128 plus the signal number.
@@ -78,6 +159,11 @@ void ReadOutput(std::unique_ptr<RunRecord> run) {
     char buffer[1024];
     int readError = 0;
     for (;;) {
+        if (!WaitForOutput(*run)) {
+            KillRun(*run);
+            *run->ended = true;
+            return;
+        }
         ssize_t n = ::read(run->readFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -101,6 +187,7 @@ void ReadOutput(std::unique_ptr<RunRecord> run) {
     if (readError != 0)
         exitCode = readError;
     run->sink->PostFinished(exitCode, run->kind);
+    *run->ended = true;
 }
 
 std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
@@ -119,7 +206,18 @@ int SpawnChild(const ToolCommand& command, int writeFd, pid_t& pid) {
     posix_spawn_file_actions_t actions;
     if (int err = posix_spawn_file_actions_init(&actions))
         return err;
-    int err = posix_spawn_file_actions_adddup2(&actions, writeFd, STDOUT_FILENO);
+    // A process group of its own, so that stopping the run reaches the
+    // programs it starts as well.
+    posix_spawnattr_t attributes;
+    if (int err = posix_spawnattr_init(&attributes)) {
+        posix_spawn_file_actions_destroy(&actions);
+        return err;
+    }
+    int err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    if (!err)
+        err = posix_spawnattr_setpgroup(&attributes, 0);
+    if (!err)
+        err = posix_spawn_file_actions_adddup2(&actions, writeFd, STDOUT_FILENO);
     if (!err)
         err = posix_spawn_file_actions_adddup2(&actions, writeFd, STDERR_FILENO);
     if (!err)
@@ -128,8 +226,9 @@ int SpawnChild(const ToolCommand& command, int writeFd, pid_t& pid) {
         err = posix_spawn_file_actions_addchdir_np(&actions, command.workingFolder.c_str());
     if (!err) {
         auto argv = ArgvPointers(command.argv);
-        err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        err = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return err;
 }
@@ -140,10 +239,13 @@ int CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return errno;
+    CReaderThreads& threads = CReaderThreads::Instance();
     auto run = std::make_unique<RunRecord>();
     run->readFd = fds[0];
+    run->stopFd = threads.StopFd();
     run->kind = kind;
     run->sink = &sink;
+    run->ended = std::make_shared<std::atomic<bool>>(false);
     int err = SpawnChild(command, fds[1], run->pid);
     ::close(fds[1]);  // the pipe breaks when the child and its heirs have ended
     if (err) {
@@ -152,8 +254,9 @@ int CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink) {
         return err;
     }
     pid_t pid = run->pid;
+    std::shared_ptr<std::atomic<bool>> ended = run->ended;
     try {
-        std::thread(ReadOutput, std::move(run)).detach();
+        threads.Add(std::thread(ReadOutput, std::move(run)), std::move(ended));
     } catch (const std::system_error& e) {
         // No reader: close the read end so the child does not block on a full
         // pipe, and reap it.
@@ -165,6 +268,8 @@ int CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink) {
     }
     return 0;
 }
+
+void CToolRun::StopAll() { CReaderThreads::Instance().StopAll(); }
 
 std::string FormatSystemErrorMessage(int error) {
     char buffer[256];

@@ -36,11 +36,16 @@ struct ToolCommand {
 
 class CToolRun {
 public:
-    // Starts the child and its reader thread. Lines and the end notice go to
-    // sink, which must outlive the run. Returns 0 on success, else the system
-    // error code: a failed process start has already posted PostFinished with
-    // that code; a failed pipe creation posts nothing.
+    // Starts the child (in a process group of its own) and its reader thread.
+    // Lines and the end notice go to sink, which must outlive the run or the
+    // next StopAll. Returns 0 on success, else the system error code: a failed
+    // process start has already posted PostFinished with that code; a failed
+    // pipe creation posts nothing.
     static int Start(const ToolCommand& command, int kind, IToolSink& sink);
+    // Ends every run still going before the objects its thread uses go away
+    // (the program's end): the run's process group is killed, nothing more is
+    // posted, and every reader thread has ended when this returns.
+    static void StopAll();
 };
 
 // The system's message text for an error code.

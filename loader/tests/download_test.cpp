@@ -19,6 +19,8 @@
 #include "loader/serial.h"
 #include "test_support.h"
 
+using namespace quarlet;
+
 namespace {
 
 using loader_test::ScratchFolder;
@@ -236,6 +238,35 @@ TEST_F(DownloadTest, InheritedDescriptorIsTakenOverAndClosed) {
   ASSERT_EQ(Download(UserProgram(), ":" + std::to_string(fd)), 0) << err;
   EXPECT_EQ(out.rfind(kIdentified, 0), 0u);  // no "Open port" line
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);         // the loader closed it
+}
+
+// A descriptor inherited in the terminal's default mode (line editing, echo,
+// character mapping) is made binary; its speed and framing stay as they were.
+TEST_F(DownloadTest, InheritedDescriptorInDefaultModeIsMadeBinary) {
+  Start();
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);  // as openpty left it
+  // A pseudo-terminal keeps the speed and the stop bits (it forces 8 data
+  // bits without parity); MakeBinary's own test covers the rest of the framing.
+  cfsetispeed(&before, B19200);
+  cfsetospeed(&before, B19200);
+  before.c_cflag |= CSTOPB;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(Download(UserProgram(), ":" + std::to_string(fd)), 0) << err;
+  EXPECT_EQ(out.rfind(kIdentified, 0), 0u) << out;
+  EXPECT_EQ(emulator->flash[0x201FF], 0x01);
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(after.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON), 0u);
+  EXPECT_EQ(after.c_oflag & OPOST, 0u);
+  EXPECT_EQ(cfgetospeed(&after), B19200);
+  EXPECT_EQ(cfgetispeed(&after), B19200);
+  EXPECT_EQ(after.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
 }
 
 // The module's own adapter: DTR and the line speed, behind the link.

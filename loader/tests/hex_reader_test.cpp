@@ -8,6 +8,8 @@
 
 #include "test_support.h"
 
+using namespace quarlet;
+
 namespace {
 
 using loader_test::ScratchFolder;
@@ -102,11 +104,21 @@ TEST_F(HexReaderTest, AcceptsLowerCaseCarriageReturnsAndTextAfterTheChecksum) {
   EXPECT_EQ(image.program[0xAC], 0xEF);
 }
 
-// A data record without bytes places nothing and marks no sector, wherever
-// its address points.
-TEST_F(HexReaderTest, EmptyDataRecordChangesNothing) {
-  ASSERT_EQ(Read(Record(0, 0, {}) + Upper(8) + Record(0, 0, {}) + Record(0, 0x1234, {})), 0);
-  EXPECT_EQ(UsedSectors(), 0);
+// A data record without bytes places nothing but goes through the same
+// checks, and marks the sectors of its "first" byte and of the byte before it.
+TEST_F(HexReaderTest, EmptyDataRecordIsCheckedAndMarksItsSectors) {
+  ASSERT_EQ(Read(Record(0, 0x1000, {}) + Upper(7) + Record(0, 0xFFFF, {})), 0);
+  EXPECT_EQ(image.sectors[0], kSectorUsed);
+  EXPECT_EQ(image.sectors[1], kSectorUsed);
+  EXPECT_EQ(image.sectors[0x7F], kSectorUsed);
+  EXPECT_EQ(UsedSectors(), 3);
+  for (uint8_t b : image.program) ASSERT_EQ(b, 0xFF);
+
+  EXPECT_EQ(Read(Record(0, 0x0000, {})), 9);  // 0 + 0 - 1 wraps past 0xFFFF
+  EXPECT_EQ(err, "Error: crossing segment boundary at line 1 in file (" + path + ")\n");
+  EXPECT_EQ(Read(Upper(8) + Record(0, 0x0000, {})), 9);
+  EXPECT_EQ(Read(Upper(8) + Record(0, 0x0001, {})), 8);  // past the flash
+  EXPECT_EQ(err, "Error: out of available memory at line 2 in file (" + path + ")\n");
 }
 
 TEST_F(HexReaderTest, BadRecordsGiveTheirCodeLineAndFile) {

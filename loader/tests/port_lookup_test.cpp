@@ -10,6 +10,8 @@
 #include "loader/serial.h"
 #include "test_support.h"
 
+using namespace quarlet;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 
 #include "loader/open_link.h"
 
+using namespace quarlet;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -82,14 +84,15 @@ TEST_F(SerialTest, OpenIsExclusiveAndASecondOpenKeepsThePort) {
   EXPECT_EQ(other.Open(path.c_str(), 0, 0, true, false), 0u);  // free again after Close
 }
 
+const LineSettings kLineCases[] = {
+    {57600, 8, kNoParity, kOneStopBit},    {115200, 7, kEvenParity, kTwoStopBits},
+    {9600, 5, kOddParity, kOneStopBit},    {230400, 8, kMarkParity, kOneStopBit},
+    {2400, 6, kSpaceParity, kTwoStopBits},
+};
+
 TEST(SerialLineSettings, EncodeAndDecodeAgree) {
-  const LineSettings cases[] = {
-      {57600, 8, kNoParity, kOneStopBit},    {115200, 7, kEvenParity, kTwoStopBits},
-      {9600, 5, kOddParity, kOneStopBit},    {230400, 8, kMarkParity, kOneStopBit},
-      {2400, 6, kSpaceParity, kTwoStopBits},
-  };
   termios t{};
-  for (const LineSettings& c : cases) {
+  for (const LineSettings& c : kLineCases) {
     ASSERT_TRUE(EncodeLineSettings(t, c)) << c.baudRate;
     LineSettings back = DecodeLineSettings(t);
     EXPECT_EQ(back.baudRate, c.baudRate);
@@ -101,6 +104,30 @@ TEST(SerialLineSettings, EncodeAndDecodeAgree) {
   const LineSettings refused[] = {
       {12345, 8, 0, 0}, {9600, 8, 0, kOne5StopBits}, {9600, 9, 0, 0}, {9600, 8, 5, 0}};
   for (const LineSettings& c : refused) EXPECT_FALSE(EncodeLineSettings(t, c)) << c.baudRate;
+}
+
+// A terminal in its default mode becomes binary with its line settings kept.
+TEST(SerialLineSettings, MakeBinaryKeepsSpeedAndFraming) {
+  for (const LineSettings& c : kLineCases) {
+    termios t{};
+    t.c_iflag = ICRNL | IXON | ISTRIP;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+    ASSERT_TRUE(EncodeLineSettings(t, c));
+    MakeBinary(t);
+    LineSettings back = DecodeLineSettings(t);
+    EXPECT_EQ(back.baudRate, c.baudRate);
+    EXPECT_EQ(back.dataBits, c.dataBits);
+    EXPECT_EQ(back.parity, c.parity);
+    EXPECT_EQ(back.stopBits, c.stopBits);
+    EXPECT_EQ((t.c_iflag & INPCK) != 0, c.parity != kNoParity);
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    EXPECT_EQ(t.c_cc[VMIN], 1);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+  }
 }
 
 // A pseudo-terminal keeps speed and stop bits (it forces 8 bits, no parity).

@@ -1,10 +1,16 @@
 // The exported functions on real sources, with GCC's cpp as the child process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,10 +32,12 @@ class PreprocessFileTest : public ::testing::Test {
     dir_ = pattern;
     old_ = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(dir_.c_str()), 0);
+    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
     Preprocess_Init();
   }
   void TearDown() override {
     Preprocess_Exit();
+    unsetenv("XDG_CACHE_HOME");
     ASSERT_EQ(chdir(old_.c_str()), 0);
     std::filesystem::remove_all(dir_);
   }
@@ -156,6 +164,186 @@ TEST_F(PreprocessFileTest, DependencyListNamesEveryFileOnce) {
   Preprocess_Init();
   ASSERT_EQ(Run("two.c", "2.i", diagnostics), 0);
   EXPECT_EQ(ReadFile("deps.txt"), "one.c\ninc/a.h\n\"sp ace/b.h\"\ntwo.c\n");
+}
+
+// The cache of preprocessed texts, seen through a preprocessor of the test's
+// own: a cpp in PATH that names a cc1 which counts its runs and then runs the
+// real cc1.
+class TextCacheTest : public PreprocessFileTest {
+ protected:
+  void SetUp() override {
+    PreprocessFileTest::SetUp();
+    std::FILE* pipe = popen("cpp -print-prog-name=cc1", "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    realCc1_ = std::string(line, std::strcspn(line, "\n"));
+    oldPath_ = std::getenv("PATH");
+    WriteScript("bin/cpp", "if [ \"$1\" = -print-prog-name=cc1 ]; then echo " + dir_ +
+                               "/bin/cc1; exit 0; fi\nPATH='" + oldPath_ + "' exec cpp \"$@\"\n");
+    WriteFakeCc1("");
+    setenv("PATH", (dir_ + "/bin:" + oldPath_).c_str(), 1);
+    Write("kit/stdinc.h", "typedef int word;\n");
+    Write("main.c", "word value = VALUE;\nint pp = FROM_CC1;\n");
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    PreprocessFileTest::TearDown();
+  }
+  void WriteScript(const std::string& name, const std::string& body) {
+    Write(name, "#!/bin/sh\n" + body);
+    chmod((dir_ + "/" + name).c_str(), 0755);
+  }
+  // A cc1 that counts its runs and passes extra arguments to the real one;
+  // with the file change-input present, it first changes main.c.
+  void WriteFakeCc1(const std::string& extra) {
+    WriteScript("bin/cc1", "echo run >> " + dir_ + "/runs.txt\nif [ -f " + dir_ +
+                               "/change-input ]; then rm " + dir_ +
+                               "/change-input; echo 'int changed;' >> main.c; fi\nexec " +
+                               realCc1_ + " " + extra + " \"$@\"\n");
+  }
+  int Runs() {
+    std::string runs = ReadFile(dir_ + "/runs.txt");
+    return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
+  }
+  // A new run of the driver: Init, the settings, one file.
+  std::string Build(const std::string& define, const char* input = "main.c") {
+    Preprocess_Init();
+    Preprocess_Option(kPreprocessForcedHeader, "kit/stdinc.h");
+    Preprocess_Option(kPreprocessDefine, define.c_str());
+    std::string diagnostics;
+    EXPECT_EQ(Run(input, "out.i", diagnostics), 0) << diagnostics;
+    return ReadFile("out.i") + diagnostics;
+  }
+  std::string realCc1_, oldPath_;
+};
+
+// A kept text is served only while the input, the forced header, the options
+// and the preprocessor are those it was made from.
+TEST_F(TextCacheTest, KeptTextIsNeverStale) {
+  std::string first = Build("VALUE=1");
+  EXPECT_NE(first.find("word value = 1;\nint pp = FROM_CC1;"), std::string::npos) << first;
+  EXPECT_EQ(Runs(), 1);
+  EXPECT_EQ(Build("VALUE=1"), first);
+  EXPECT_EQ(Runs(), 1);  // served from the cache
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* define;
+    const char* shown;
+  } const steps[] = {
+      {"option", [] {}, "VALUE=2", "word value = 2;"},
+      {"forced header", [&] { Write("kit/stdinc.h", "typedef long word;\n"); }, "VALUE=2",
+       "long word;"},
+      {"input", [&] { Write("main.c", "word value = VALUE + 1;\nint pp = FROM_CC1;\n"); },
+       "VALUE=2", "word value = 2 + 1;"},
+      {"preprocessor", [&] { WriteFakeCc1("-D FROM_CC1=7"); }, "VALUE=2", "int pp = 7;"},
+      {"preprocessor again", [&] { WriteFakeCc1("-D FROM_CC1=8"); }, "VALUE=2", "int pp = 8;"},
+  };
+  int runs = 1;
+  for (const auto& step : steps) {
+    step.change();
+    std::string text = Build(step.define);
+    EXPECT_NE(text.find(step.shown), std::string::npos) << step.what << "\n" << text;
+    EXPECT_EQ(Runs(), ++runs) << step.what;
+    EXPECT_EQ(Build(step.define), text) << step.what;
+    EXPECT_EQ(Runs(), runs) << step.what;  // and kept
+  }
+}
+
+// A source that changes while it is preprocessed leaves no text under the
+// key of its old bytes.
+TEST_F(TextCacheTest, SourceChangedDuringTheRunIsNotKept) {
+  Write("change-input", "");
+  EXPECT_NE(Build("VALUE=1").find("int changed;"), std::string::npos);
+  Write("main.c", "word value = VALUE;\nint pp = FROM_CC1;\n");
+  std::string text = Build("VALUE=1");
+  EXPECT_EQ(text.find("changed"), std::string::npos) << text;
+  EXPECT_EQ(Runs(), 2);
+}
+
+// Texts that may depend on more than the key covers are made anew every time;
+// a run that printed a warning is not kept, so the warning shows every time.
+TEST_F(TextCacheTest, OnlyTextsOfTheirOwnFilesAreKept) {
+  Write("inc.h", "int from_header;\n");
+  const char* const sources[] = {
+      "#include \"inc.h\"\n",
+      "#inc\\\nlude \"inc.h\"\n",
+      "char d[] = __DATE__;\n",
+      "#if __has_include(\"inc.h\")\n#endif\n",
+      "#warning careful\nint w;\n",
+      "#line 3 \"other.c\"\nint moved;\n",
+  };
+  int runs = 0;
+  for (const char* source : sources) {
+    Write("some.c", source);
+    std::string first = Build("VALUE=1", "some.c");
+    std::string second = Build("VALUE=1", "some.c");
+    runs += 2;
+    EXPECT_EQ(Runs(), runs) << source;
+    EXPECT_EQ(first.find("__DATE__"), std::string::npos);
+    if (std::string(source).find("warning") != std::string::npos) {
+      EXPECT_NE(second.find("warning: #warning careful"), std::string::npos) << second;
+    }
+  }
+  Build("X=__TIME__");
+  Build("X=__TIME__");
+  EXPECT_EQ(Runs(), runs + 2);
+}
+
+// Without a usable cache folder texts are made every time, through cpp; a
+// missing folder is made; a damaged entry is made anew; a full one is trimmed.
+TEST_F(TextCacheTest, CacheFolderMissingUnusableOrDamaged) {
+  Write("not-a-folder", "");
+  setenv("XDG_CACHE_HOME", (dir_ + "/not-a-folder").c_str(), 1);
+  std::string text = Build("VALUE=1");
+  EXPECT_NE(text.find("word value = 1;"), std::string::npos);
+  EXPECT_EQ(Build("VALUE=1"), text);
+  EXPECT_EQ(Runs(), 0);  // cpp started its own cc1, not the one it names
+
+  setenv("XDG_CACHE_HOME", (dir_ + "/new/cache").c_str(), 1);
+  EXPECT_EQ(Build("VALUE=1"), text);
+  EXPECT_EQ(Build("VALUE=1"), text);
+  EXPECT_EQ(Runs(), 1);
+  struct stat info;
+  ASSERT_EQ(stat((dir_ + "/new/cache/pelmora").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  std::filesystem::path kept;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/new/cache/pelmora/preprocessed"))
+    if (e.path().extension() == ".i") kept = e.path();
+  ASSERT_FALSE(kept.empty());
+  std::string entry = ReadFile(kept.string());
+  std::ofstream(kept, std::ios::binary) << entry.substr(0, entry.size() / 2);
+  EXPECT_EQ(Build("VALUE=1"), text);
+  EXPECT_EQ(Runs(), 2);
+  EXPECT_EQ(ReadFile(kept.string()), entry);
+
+  // A full folder loses its least recently used files, never the new text.
+  std::string folder = dir_ + "/new/cache/pelmora/preprocessed";
+  for (int i = 0; i < 200; ++i) {
+    std::string old = folder + "/old" + std::to_string(i) + ".i";
+    std::ofstream(old) << "x";
+    timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+    utimensat(AT_FDCWD, old.c_str(), times, 0);
+  }
+  Write("other.c", "int other;\n");
+  Build("VALUE=1", "other.c");
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+  EXPECT_EQ(files, 128);
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/old75.i"));  // with two texts and cc1's place
+  EXPECT_FALSE(std::filesystem::exists(folder + "/old74.i"));
+
+  unsetenv("XDG_CACHE_HOME");
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  unsetenv("HOME");
+  EXPECT_EQ(Build("VALUE=1"), text);
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(Runs(), 3);  // other.c's; then cpp's own cc1
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ bool Assemble(const std::string& text, McoModule& module, std::string& error) {
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string code = Trim(line.substr(0, line.find(';')));
     if (code.empty()) continue;
-    const size_t blank = code.find_first_of(" \t");
+    const size_t blank = code.find_first_of(kBlanks);
     const std::string directive = code.substr(0, blank);
     if (directive == ".end") return true;
     const std::string operands = blank == std::string::npos ? "" : Trim(code.substr(blank));

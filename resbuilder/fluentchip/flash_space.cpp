@@ -1,73 +1,109 @@
 #include "resbuilder/fluentchip/flash_space.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <iterator>
 
 #include "resbuilder/fluentchip/tool_text.h"
 
 namespace fluentchip {
+
+namespace {
+
+constexpr uint32_t kRecordBytes = 16;
+
+void AppendHexByte(std::string& text, uint8_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  text += kDigits[value >> 4];
+  text += kDigits[value & 0xF];
+}
+
+// Adds one record's line to `hex`.
+void AppendRecord(std::string& hex, uint8_t type, uint16_t address, const uint8_t* data, size_t count) {
+  const uint8_t head[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(address >> 8),
+                           static_cast<uint8_t>(address), type};
+  unsigned sum = 0;
+  hex += ':';
+  for (uint8_t b : head) {
+    AppendHexByte(hex, b);
+    sum += b;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    AppendHexByte(hex, data[i]);
+    sum += data[i];
+  }
+  AppendHexByte(hex, static_cast<uint8_t>(-sum));
+  hex += '\n';
+}
+
+}  // namespace
 
 bool FlashSpace::Put(uint32_t address, const std::vector<uint8_t>& data, std::string& error) {
   if (address > kFlashSize || data.size() > kFlashSize - address) {
     error = "data at " + AddressText(address) + " runs past the end of flash";
     return false;
   }
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (used_[address + i]) {
-      error = "data overlap at " + AddressText(static_cast<uint32_t>(address + i));
-      return false;
-    }
+  if (data.empty()) return true;
+  const uint32_t end = address + static_cast<uint32_t>(data.size());
+  // The lowest byte placed before in [address, end): either the run before
+  // reaches into it (then at `address`), or the next run starts inside it.
+  auto next = runs_.upper_bound(address);
+  uint32_t overlap = end;
+  if (next != runs_.begin()) {
+    const auto& before = *std::prev(next);
+    if (before.first + before.second.size() > address) overlap = address;
   }
-  for (size_t i = 0; i < data.size(); ++i) {
-    bytes_[address + i] = data[i];
-    used_[address + i] = true;
+  if (overlap == end && next != runs_.end() && next->first < end) overlap = next->first;
+  if (overlap != end) {
+    error = "data overlap at " + AddressText(overlap);
+    return false;
   }
-  if (!data.empty()) end_ = std::max(end_, static_cast<uint32_t>(address + data.size()));
+  runs_.emplace_hint(next, address, data);
+  end_ = std::max(end_, end);
   return true;
 }
 
 std::string FlashSpace::Binary() const {
-  return std::string(bytes_.begin(), bytes_.begin() + end_);
+  std::string image(end_, '\xFF');
+  for (const auto& [address, bytes] : runs_) std::copy(bytes.begin(), bytes.end(), image.begin() + address);
+  return image;
 }
 
 std::string HexRecord(uint8_t type, uint16_t address, const uint8_t* data, size_t count) {
-  std::vector<uint8_t> fields = {static_cast<uint8_t>(count), static_cast<uint8_t>(address >> 8),
-                                 static_cast<uint8_t>(address), type};
-  fields.insert(fields.end(), data, data + count);
-  unsigned sum = 0;
-  for (uint8_t b : fields) sum += b;
-  fields.push_back(static_cast<uint8_t>(-sum));
-  std::string line = ":";
-  char digits[3];
-  for (uint8_t b : fields) {
-    std::snprintf(digits, sizeof digits, "%02X", b);
-    line += digits;
-  }
-  return line + "\n";
+  std::string line;
+  AppendRecord(line, type, address, data, count);
+  return line;
 }
 
 std::string FlashSpace::IntelHex() const {
-  constexpr uint32_t kRecordBytes = 16;
-  std::string hex;
-  uint32_t upper = 0;
-  for (uint32_t address = 0; address < end_;) {
-    if (!used_[address]) {
-      ++address;
-      continue;
-    }
-    uint32_t count = 0;
-    while (count < kRecordBytes && address + count < end_ && used_[address + count] &&
-           (count == 0 || ((address + count) & 0xFFFF) != 0))
-      ++count;
-    if (address >> 16 != upper) {
-      upper = address >> 16;
-      const uint8_t segment[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
-      hex += HexRecord(0x04, 0, segment, 2);
-    }
-    hex += HexRecord(0x00, static_cast<uint16_t>(address), &bytes_[address], count);
-    address += count;
+  // Runs that touch are one stretch of placed bytes: join them first.
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> stretches;
+  size_t placed = 0;
+  for (const auto& [address, bytes] : runs_) {
+    placed += bytes.size();
+    if (!stretches.empty() && stretches.back().first + stretches.back().second.size() == address)
+      stretches.back().second.insert(stretches.back().second.end(), bytes.begin(), bytes.end());
+    else
+      stretches.emplace_back(address, bytes);
   }
-  return hex + HexRecord(0x01, 0, nullptr, 0);
+  std::string hex;
+  hex.reserve(placed * 3 + 64);  // 44 characters a line of 16 bytes
+  uint32_t upper = 0;
+  for (const auto& [start, bytes] : stretches) {
+    for (uint32_t done = 0; done < bytes.size();) {
+      const uint32_t address = start + done;
+      const uint32_t toSegmentEnd = 0x10000 - (address & 0xFFFF);
+      const uint32_t count = std::min({kRecordBytes, static_cast<uint32_t>(bytes.size()) - done, toSegmentEnd});
+      if (address >> 16 != upper) {
+        upper = address >> 16;
+        const uint8_t segment[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
+        AppendRecord(hex, 0x04, 0, segment, 2);
+      }
+      AppendRecord(hex, 0x00, static_cast<uint16_t>(address), &bytes[done], count);
+      done += count;
+    }
+  }
+  AppendRecord(hex, 0x01, 0, nullptr, 0);
+  return hex;
 }
 
 }  // namespace fluentchip

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,9 @@ namespace fluentchip {
 
 inline constexpr uint32_t kFlashSize = 0x100000;
 
+// Only what is placed is kept: a build places a few kilobytes of a megabyte.
 class FlashSpace {
  public:
-  FlashSpace() : bytes_(kFlashSize, 0xFF), used_(kFlashSize, false) {}
 
   // Places bytes at `address`. False with a message when they run past the
   // flash or overlap bytes placed before.
@@ -29,8 +30,9 @@ class FlashSpace {
   std::string IntelHex() const;
 
  private:
-  std::vector<uint8_t> bytes_;
-  std::vector<bool> used_;
+  // Runs of placed bytes by their first address; they never overlap and
+  // none is empty. Runs that touch are kept apart as they were placed.
+  std::map<uint32_t, std::vector<uint8_t>> runs_;
   uint32_t end_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "resbuilder/fluentchip/flash_space.h"
 #include "resbuilder/fluentchip/tool_text.h"
 
 namespace fluentchip {
@@ -33,6 +34,7 @@ class ModuleReader {
 
   bool Line(const std::string& text, std::string& message) {
     const std::vector<std::string> words = SplitWords(text);
+    if (words.empty()) return true;  // white space only
     const std::string& keyword = words[0];
     if (keyword == "extrn" && words.size() == 2) {
       module_.externals.push_back(words[1]);
@@ -88,7 +90,7 @@ class ModuleReader {
   bool File(const std::string& name, McoSegment& segment, std::string& message) {
     const std::string path = name.empty() || name[0] == '/' ? name : FolderOf(module_.path) + name;
     std::string contents;
-    if (name.empty() || !ReadWholeFile(path, contents)) {
+    if (name.empty() || !ReadWholeFile(path, contents, kFlashSize)) {
       message = "cannot read data file '" + path + "'";
       return false;
     }
@@ -102,10 +104,9 @@ class ModuleReader {
 }  // namespace
 
 uint32_t McoSegment::Size() const {
-  uint32_t size = 0;
-  for (const McoItem& item : items)
-    size += item.kind == McoItem::Slot ? 4 : static_cast<uint32_t>(item.bytes.size());
-  return size;
+  uint64_t size = 0;
+  for (const McoItem& item : items) size += item.kind == McoItem::Slot ? 4 : item.bytes.size();
+  return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);  // too big to place anyway
 }
 
 std::string McoText(const McoModule& module) {
@@ -126,13 +127,20 @@ std::string McoText(const McoModule& module) {
 }
 
 bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error) {
-  module = McoModule{};
-  module.path = path;
   std::string contents;
   if (!ReadWholeFile(path, contents)) {
+    module = McoModule{};
+    module.path = path;
     error = "cannot open module '" + path + "'";
     return false;
   }
+  return ParseMcoModule(contents, path, module, error);
+}
+
+bool ParseMcoModule(const std::string& contents, const std::string& path, McoModule& module,
+                    std::string& error) {
+  module = McoModule{};
+  module.path = path;
   std::istringstream in(contents);
   ModuleReader reader(module);
   std::string line, message;

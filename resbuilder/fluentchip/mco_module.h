@@ -21,7 +21,8 @@ struct McoSegment {
   uint32_t address = 0;  // absolute segments only
   std::vector<McoItem> items;
 
-  // Bytes the segment occupies: its data plus 4 per slot.
+  // Bytes the segment occupies: its data plus 4 per slot (UINT32_MAX when
+  // that does not fit in 32 bits).
   uint32_t Size() const;
 };
 
@@ -37,5 +38,10 @@ std::string McoText(const McoModule& module);
 // Reads a module file; "file" lines are read in as data. False with a message
 // naming the file and line when it cannot be read or is not a valid module.
 bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error);
+
+// The same for a module's text read already; `path` names it in messages and
+// is where "file" lines are found from.
+bool ParseMcoModule(const std::string& contents, const std::string& path, McoModule& module,
+                    std::string& error);
 
 }  // namespace fluentchip

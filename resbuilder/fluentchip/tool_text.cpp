@@ -1,9 +1,9 @@
 #include "resbuilder/fluentchip/tool_text.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace fluentchip {
 
@@ -29,25 +29,38 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
 std::string AddressText(uint32_t address) {
   char text[16];
   std::snprintf(text, sizeof text, "%06Xh", address);
-  return text;
+  // A leading letter would not read back as a number: 0A00000h, not A00000h.
+  return text[0] > '9' ? std::string("0") + text : std::string(text);
 }
 
 std::vector<std::string> SplitWords(const std::string& line) {
-  std::istringstream in(line);
-  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  std::vector<std::string> words;
+  for (size_t start = line.find_first_not_of(kBlanks); start != std::string::npos;) {
+    const size_t end = line.find_first_of(kBlanks, start);
+    words.push_back(line.substr(start, end - start));
+    start = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+  }
+  return words;
 }
 
 std::string Trim(const std::string& line) {
-  const char* blanks = " \t\r\n";
-  const size_t first = line.find_first_not_of(blanks);
+  const size_t first = line.find_first_not_of(kBlanks);
   if (first == std::string::npos) return "";
-  return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+  return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit) {
+  // Only a regular file has an end: a device or a pipe could be read forever.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  contents.clear();
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    if (contents.size() + static_cast<size_t>(in.gcount()) > limit) return false;
+    contents.append(chunk, static_cast<size_t>(in.gcount()));
+  }
   return !in.bad();
 }
 

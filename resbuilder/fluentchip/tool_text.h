@@ -1,6 +1,7 @@
 // Small text helpers shared by the FluentChip stand-in tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,17 +13,21 @@ namespace fluentchip {
 // or does not fit in 32 bits.
 bool ParseNumber(const std::string& text, uint32_t& value);
 
-// "%06Xh".
+// "%06Xh", with a leading 0 where the digits begin with a letter.
 std::string AddressText(uint32_t address);
 
-// The blank-separated words of a line.
+// What separates words: every kind of white space.
+inline constexpr char kBlanks[] = " \t\n\v\f\r";
+
+// The words of a line, split at white space; empty for a blank line.
 std::vector<std::string> SplitWords(const std::string& line);
 
-// The line without leading and trailing blanks, tabs and carriage returns.
+// The line without leading and trailing white space.
 std::string Trim(const std::string& line);
 
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& contents);
+// Reads a whole regular file; false when it cannot be read or holds more
+// than `limit` bytes.
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit = SIZE_MAX);
 
 // Writes a whole file, removing it again when the write fails.
 bool WriteWholeFile(const std::string& path, const std::string& contents);

@@ -1,6 +1,8 @@
 // The exported functions as the driver meets them, in the shared library too.
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include "resbuilder/tests/gastrel_fixture.h"
 
 namespace gastrel::test {
@@ -35,8 +37,54 @@ TEST_F(ExportsTest, FolderSettingTooLongIsR001AndKeepsTheLists) {
   EXPECT_EQ(ResData_Init(), -1);
   EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find FluentChip installation\n");
   EXPECT_EQ(Process(), 1) << errors_;  // the earlier folder and both lists are still there
-  setenv("PELMORA_FLUENTCHIP", ("/" + std::string(258, 'f')).c_str(), 1);
-  EXPECT_EQ(ResData_Init(), 0);  // 259 characters and the terminator fit
+
+  // 259 characters and the terminator fit: a real installation that long.
+  std::string folder = dir_;
+  while (folder.size() < 259) folder += "/" + std::string(std::min<size_t>(100, 258 - folder.size()), 'f');
+  ASSERT_EQ(folder.size(), 259u);
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(kStandInFolder + "/bin", folder + "/bin");
+  setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+  EXPECT_EQ(ResData_Init(), 0);
+}
+
+// A folder setting that names no installation: R001 at once, not a failure
+// of the first tool run later.
+TEST_F(ExportsTest, FolderWithoutTheToolsIsR001) {
+  const struct {
+    const char* what;
+    const char* remove;  // taken out of a complete fake installation
+  } cases[] = {
+      {"no folder", ""},
+      {"no bin folder", "bin"},
+      {"no mkmco.exe", "bin/mkmco.exe"},
+      {"no mkexe.exe", "bin/mkexe.exe"},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = FakeFluentChip("", "");
+    if (*c.remove) std::filesystem::remove_all(folder + "/" + c.remove);
+    else std::filesystem::remove_all(folder);
+    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+    StderrCapture capture(Path("stderr.txt"));
+    EXPECT_EQ(ResData_Init(), -1) << c.what;
+    EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find FluentChip installation\n") << c.what;
+  }
+  // A tool that is a folder is no tool.
+  const std::string folder = FakeFluentChip("", "");
+  std::filesystem::remove(folder + "/bin/mkexe.exe");
+  std::filesystem::create_directory(folder + "/bin/mkexe.exe");
+  setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+  StderrCapture capture(Path("stderr.txt"));
+  EXPECT_EQ(ResData_Init(), -1);
+  capture.Finish();
+  // Without the setting, a toolkit folder without FluentChip/ has none either.
+  unsetenv("PELMORA_FLUENTCHIP");
+  setenv("PELMORA_TOOLKIT", Path("kit").c_str(), 1);
+  std::filesystem::create_directories(Path("kit"));
+  StderrCapture second(Path("stderr2.txt"));
+  EXPECT_EQ(ResData_Init(), -1);
+  unsetenv("PELMORA_TOOLKIT");
+  EXPECT_EQ(second.Finish(), "resource: error R001 -- cannot find FluentChip installation\n");
 }
 
 TEST_F(ExportsTest, FolderSettingLosesOneTrailingSlash) {

@@ -70,7 +70,10 @@ TEST_F(FlashImageTest, ToolCommandLines) {
 
 TEST_F(FlashImageTest, MissingOrStaleHexIsReported) {
   const std::string message = "resource: error R007 -- cannot update output file (" + Path("out.hex") + ")\n";
-  UseFluentChip(Path("nowhere"));
+  // The installation went away after ResData_Init.
+  const std::string gone = FakeFluentChip("", "");
+  UseFluentChip(gone);
+  std::filesystem::remove_all(gone);
   EXPECT_EQ(Build("", 255), -7);
   EXPECT_EQ(errors_, message);
 

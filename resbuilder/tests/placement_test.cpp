@@ -101,6 +101,7 @@ TEST_F(PlacementTest, UnsupportedFileTypeIsReportedBeforeAnythingIsWritten) {
   EXPECT_FALSE(WorkFileExists(".mca"));
 }
 
+// A tool that goes missing after ResData_Init, or runs and writes nothing.
 TEST_F(PlacementTest, MissingOrSilentToolsLeaveOutputsMissingOrStale) {
   const std::string work = Path("work");
   const struct {
@@ -116,12 +117,12 @@ TEST_F(PlacementTest, MissingOrSilentToolsLeaveOutputsMissingOrStale) {
   ResData_AddFile(SoundModule().c_str());
   for (const auto& c : cases) {
     const std::string folder = FakeFluentChip(c.mkmco, c.mkexe);
-    if (c.mkmco == "missing") std::filesystem::remove(folder + "/bin/mkmco.exe");
-    if (c.mkexe == "missing") std::filesystem::remove(folder + "/bin/mkexe.exe");
     Put("work.hex", ":00000001FF\n");
     MakeOlder(Path("work.hex"), 3600);
     setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
     ASSERT_EQ(ResData_Init(), 0);
+    if (c.mkmco == "missing") std::filesystem::remove(folder + "/bin/mkmco.exe");
+    if (c.mkexe == "missing") std::filesystem::remove(folder + "/bin/mkexe.exe");
     ResData_AddFile(Path("sounds.mco").c_str());
     AddSymbols({"A"});
     EXPECT_EQ(Process(), -7) << c.what;

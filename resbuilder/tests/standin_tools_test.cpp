@@ -35,6 +35,10 @@ TEST_F(StandInTest, AssemblerTextBecomesAnObjectModule) {
   ASSERT_EQ(Run("mkmco.exe", {Path("w.mca")}), 0) << errors_;
   EXPECT_EQ(ReadFile(Path("w.mco")),
             "mco 1\nextrn snd_a\nsegment VM_USER_DATA const at 0F0000h\ndcd snd_a\nend\n");
+  // An address whose digits begin with a letter is written so that it reads back.
+  Put("w.mca", ".aseg D, const\n.org 0A00000h\n.end\n");
+  ASSERT_EQ(Run("mkmco.exe", {Path("w.mca")}), 0) << errors_;
+  EXPECT_EQ(ReadFile(Path("w.mco")), "mco 1\nsegment D const at 0A00000h\nend\n");
 }
 
 TEST_F(StandInTest, AssemblerRefusesWhatItDoesNotKnow) {
@@ -56,6 +60,32 @@ TEST_F(StandInTest, AssemblerRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(errors_, "mkmco.exe: " + Path("bad.mca") + ": " + c.message + "\n");
     EXPECT_FALSE(std::filesystem::exists(Path("bad.mco")));
   }
+}
+
+// Every kind of white space separates words, and a line of nothing else is blank.
+TEST_F(StandInTest, AnyWhiteSpaceIsBlank) {
+  Put("ws.mco", "mco 1\n\f\n\v\n \t\v\f\r\nsegment\vS\fconst\npublic\fX\ndata\v01\f02\r\n\f\nend\n");
+  ASSERT_EQ(Run("mkexe.exe", {"-r", Path("ws.mco"), "-h", Path("o.hex")}), 0) << errors_;
+  EXPECT_EQ(ReadFile(Path("o.hex")), ":020000000102FB\n:00000001FF\n");
+
+  Put("ws.mca", ".aseg\vD,\fconst\n\f\n\v\n.org\f0F0000h\n.extrn\v(const) x\n.dcd\fx\n\v.end\f\n");
+  ASSERT_EQ(Run("mkmco.exe", {Path("ws.mca")}), 0) << errors_;
+  EXPECT_EQ(ReadFile(Path("ws.mco")), "mco 1\nextrn x\nsegment D const at 0F0000h\ndcd x\nend\n");
+}
+
+// Placed bytes that follow on make one stretch, cut into records of at most
+// 16 bytes that end at each 64 KB boundary; a gap starts a new record.
+TEST_F(StandInTest, HexRecordsFollowTheStretchesOfPlacedBytes) {
+  std::string twenty;
+  for (char c = 0; c < 20; ++c) twenty += c;
+  Put("twenty.bin", twenty);
+  ASSERT_EQ(Run("mkexe.exe", {"-p", "02FFF8h", "-i", Path("twenty.bin"), "-c", "170", "-p", "030100h", "-c", "1",
+                              "-h", Path("o.hex")}),
+            0)
+      << errors_;
+  EXPECT_EQ(ReadFile(Path("o.hex")),
+            ":020000040002F8\n:08FFF8000001020304050607E5\n:020000040003F7\n"
+            ":0D00000008090A0B0C0D0E0F10111213AAA7\n:0101000001FD\n:00000001FF\n");
 }
 
 TEST_F(StandInTest, RelocatableDataGoesAroundExcludedAndAbsoluteRanges) {

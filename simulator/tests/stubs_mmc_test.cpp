@@ -30,8 +30,8 @@ constexpr uint16_t kBuffer = 0x4000;
 class MemoryCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/drovin-mmc-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = (std::filesystem::temp_directory_path() / "drovin-mmc-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     folder_ = folder;
     image_ = folder_ / "card.ima";
     std::string bytes(kSectors * 512, '\0');

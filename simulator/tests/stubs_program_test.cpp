@@ -63,8 +63,8 @@ class DrovinProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(kDrovin)) GTEST_SKIP() << "Drovin not built";
-    char folder[] = "/tmp/drovin-run-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = (std::filesystem::temp_directory_path() / "drovin-run-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     folder_ = folder;
     image_ = folder_ / "program.bin";
     std::vector<uint8_t> bytes(0x20000, 0xFF);

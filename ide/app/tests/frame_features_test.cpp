@@ -56,7 +56,7 @@ public:
 
 class FrameFeaturesTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartClean(); }
+    void SetUp() override { CloseProjectAndDocuments(); }
     void TearDown() override {
         SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
         Pump();

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "ide/app/dialogs.h"
@@ -39,7 +41,7 @@ struct ScratchProject {
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartClean(); }
+    void SetUp() override { CloseProjectAndDocuments(); }
     void TearDown() override {
         // Runs of the test end before the next test's project opens.
         PumpUntil([] { return !Frame().GetProject() || (!Frame().GetProject()->IsBuilding() &&
@@ -160,6 +162,26 @@ TEST_F(FrameTest, BuildAllRunsTheDriverAndReportsSuccess) {
     EXPECT_TRUE(FileExists(project.folder + "demo.bin"));
     EXPECT_TRUE(FileExists(project.folder + "demo.rsp"));
     EXPECT_TRUE(IsEnabled(WxId(ID_BUILD_ALL)));
+}
+
+// A project made on Windows (CR LF, a decimal version, "\\" between folders)
+// opens with the files where they are and builds with the real driver.
+TEST_F(FrameTest, WindowsProjectFileOpensAndBuilds) {
+    std::string folder = MakeScratchFolder();
+    std::filesystem::create_directories(folder + "app/src");
+    std::filesystem::create_directories(folder + "lib");
+    WriteTextFile(folder + "app/main.c", "int util(void);\nint b(void);\nint main(void)\n{\n    return util() + b();\n}\n");
+    WriteTextFile(folder + "app/src/util.c", "int util(void)\n{\n    return 1;\n}\n");
+    WriteTextFile(folder + "lib/b.c", "int b(void)\n{\n    return 2;\n}\n");
+    WriteTextFile(folder + "app/win.kprj", "[Obrenta]\r\nVersion=256\r\n[Source Files]\r\nFile0=main.c\r\n"
+                                          "File1=src\\util.c\r\nFile2=..\\lib\\b.c\r\n");
+    OpenAndSettle(folder + "app/win.kprj");
+    const auto& files = Frame().GetProject()->Sources().files;
+    EXPECT_EQ(std::vector<std::string>(files.begin(), files.end()),
+              (std::vector<std::string>{folder + "app/main.c", folder + "app/src/util.c", folder + "lib/b.c"}));
+    BuildAndWait();
+    EXPECT_TRUE(OutputHas("-- Build successful --"));
+    EXPECT_TRUE(FileExists(folder + "app/win.bin"));
 }
 
 TEST_F(FrameTest, DownloadRunsTheLoaderAndReportsItsEnd) {
@@ -322,8 +344,7 @@ TEST(ProgramTest, RegistrationSwitchEndsWithoutAWindow) {
 
 TEST(SettingsTest, VersionChangeResetsTheWorkspace) {
     std::string folder = MakeScratchFolder();
-    CWxSettings settings(std::make_unique<wxFileConfig>("t", "v", folder + "t.conf", wxEmptyString,
-                                                        wxCONFIG_USE_LOCAL_FILE));
+    CWxSettings settings(folder + "t.conf");
     settings.SetString("Settings", "Layout", "x");
     settings.SetString("Target", "ComPort", "ttyUSB0");
     EXPECT_EQ(settings.GetInt("Setup", "Version", 0), 0);

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
-#include <wx/fileconf.h>
 #include <wx/init.h>
 
 #include "ide/app/output_pane.h"
@@ -47,7 +46,7 @@ std::vector<std::string> g_scratchFolders;
 }  // namespace
 
 std::string MakeScratchFolder() {
-    std::string pattern = "/tmp/obrenta-window-XXXXXX";
+    std::string pattern = TemporaryFolder() + "obrenta-window-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return {};
     g_scratchFolders.push_back(pattern);
@@ -73,13 +72,6 @@ void SendCommand(int id) {
     Frame().GetEventHandler()->ProcessEvent(event);
 }
 
-void StartClean() {
-    Frame().CloseProject();
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-    Frame().Output().ClearOutput();
-    Pump();
-}
-
 void RestartFrame() {
     wxGetApp().SetExitOnFrameDelete(false);
     Frame().Close(true);
@@ -102,6 +94,13 @@ bool IsEnabled(int id) {
     return !event.GetSetEnabled() || event.GetEnabled();
 }
 
+void CloseProjectAndDocuments() {
+    Frame().CloseProject();
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Frame().Output().ClearOutput();
+    Pump();
+}
+
 }  // namespace obrenta::testing
 
 int main(int argc, char** argv) {
@@ -115,10 +114,9 @@ int main(int argc, char** argv) {
         return 2;
     auto& app = wxGetApp();
     // The stored version is the program's: no Welcome dialog at start.
-    auto config = std::make_unique<wxFileConfig>("Obrenta", "Brevane srl", scratch + "obrenta.conf", wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE);
-    config->Write("/Setup/Version", static_cast<long>(obrenta::PackedProgramVersion()));
-    app.UseSettings(std::make_unique<obrenta::CWxSettings>(std::move(config)));
+    auto settings = std::make_unique<obrenta::CWxSettings>(scratch + "obrenta.conf");
+    settings->SetInt("Setup", "Version", static_cast<int>(obrenta::PackedProgramVersion()));
+    app.UseSettings(std::move(settings));
     app.m_messageBoxHook = [](const wxString&, long) { return wxNO; };
     int result = 2;
     {

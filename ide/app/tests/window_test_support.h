@@ -22,8 +22,6 @@ void RemoveScratchFolders();
 void WriteTextFile(const std::string& path, const std::string& text);
 // Sends a menu command to the frame as the menu would.
 void SendCommand(int id);
-// No project, no document and an empty Output pane, as a test starts.
-void StartClean();
 // Closes the main frame as the user would and starts a new one from the
 // workspace it saved, as a new run of the program does.
 void RestartFrame();
@@ -31,5 +29,7 @@ void RestartFrame();
 bool OutputHas(const std::string& text);
 // Whether the frame enables the command now.
 bool IsEnabled(int id);
+// No project, no document and an empty Output pane.
+void CloseProjectAndDocuments();
 
 }  // namespace obrenta::testing

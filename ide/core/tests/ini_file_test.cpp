@@ -54,5 +54,22 @@ TEST(IniFile, SaveAndLoadRoundTrip) {
     EXPECT_FALSE(ini.Save(""));
 }
 
+// Blanks at either end and enclosing quotes survive a write and a read; a
+// quoted value read from a file loses its quotes.
+TEST(IniFile, ValuesReadBackWhole) {
+    const std::string values[] = {" lead", "trail ", "\t", "\"both\"", "'one'", "\"open", "mixed'", "'\"", ""};
+    CIniFile ini;
+    for (size_t i = 0; i < std::size(values); ++i)
+        ini.SetString("S", "K" + std::to_string(i), values[i]);
+    CIniFile back;
+    back.Parse(ini.Text());
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(back.GetString("S", "K" + std::to_string(i), "missing"), values[i]) << i;
+    back.Parse("[S]\nA=\" x \"\nB='y'\nC=\"z'\n");
+    EXPECT_EQ(back.GetString("S", "A"), " x ");
+    EXPECT_EQ(back.GetString("S", "B"), "y");
+    EXPECT_EQ(back.GetString("S", "C"), "\"z'");
+}
+
 }  // namespace
 }  // namespace obrenta

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "ide/core/project_paths.h"
 
 #include "test_support.h"
@@ -18,6 +20,19 @@ std::vector<std::string> Files(const CPelmoraProject::FileGroup& group) {
     return {group.files.begin(), group.files.end()};
 }
 
+// Every file of the project, group after group.
+std::vector<std::string> AllFiles(const CPelmoraProject& project) {
+    std::vector<std::string> files;
+    for (const auto* group : {&project.Sources(), &project.Headers(), &project.Resources()})
+        files.insert(files.end(), group->files.begin(), group->files.end());
+    return files;
+}
+
+std::string WindowsSeparators(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 class ProjectTest : public ::testing::Test {
 protected:
     RecordingHost host;
@@ -27,7 +42,7 @@ protected:
 
 TEST_F(ProjectTest, NewProjectDefaults) {
     EXPECT_EQ(project.FileName(), "NewProject.kprj");
-    EXPECT_EQ(project.Folder(), TemporaryFolder());
+    EXPECT_EQ(FolderPart(project.Folder().substr(0, project.Folder().size() - 1)), TemporaryFolder());
     EXPECT_EQ(project.PathName(), "");
     EXPECT_FALSE(project.IsModified());
     EXPECT_EQ(project.Sources().nImage, 2);
@@ -70,9 +85,9 @@ TEST_F(ProjectTest, SaveWritesRelativePathsInGroupOrder) {
     ASSERT_TRUE(project.Save(dir.path + "demo.kprj"));
     EXPECT_EQ(dir.Read("demo.kprj"),
               "[Obrenta]\r\nVersion=0x0100\r\n"
-              "[Source Files]\r\nFile0=main.c\r\nFile1=src/util.c\r\n"
-              "[Header Files]\r\nFile0=" + MakeRelativePath("/elsewhere/lib.h", dir.path) + "\r\n"
-              "[Resource Files]\r\nFile0=snd/voice.mco\r\n");
+              "[Source Files]\r\nFile0=main.c\r\nFile1=src\\util.c\r\n"
+              "[Header Files]\r\nFile0=" + WindowsSeparators(MakeRelativePath("/elsewhere/lib.h", dir.path)) + "\r\n"
+              "[Resource Files]\r\nFile0=snd\\voice.mco\r\n");
     EXPECT_EQ(project.PathName(), dir.path + "demo.kprj");
     EXPECT_EQ(project.Folder(), dir.path);
     EXPECT_EQ(project.FileName(), "demo.kprj");
@@ -106,7 +121,103 @@ TEST_F(ProjectTest, SaveAsRewritesPathsRelativeToTheNewFolder) {
     ASSERT_TRUE(project.Save(dir.path + "a/p.kprj"));
     EXPECT_NE(dir.Read("a/p.kprj").find("File0=main.c\r\n"), std::string::npos);
     ASSERT_TRUE(project.Save(dir.path + "b/p.kprj"));
-    EXPECT_NE(dir.Read("b/p.kprj").find("File0=../a/main.c\r\n"), std::string::npos);
+    EXPECT_NE(dir.Read("b/p.kprj").find("File0=..\\a\\main.c\r\n"), std::string::npos);
+}
+
+// A project written on Windows: CR LF line ends, a decimal version and "\"
+// between folders.
+TEST_F(ProjectTest, WindowsProjectFileLoadsWithFolderSeparators) {
+    std::string path = dir.Write("win/demo.kprj", "[Obrenta]\r\nVersion=256\r\n[Source Files]\r\nFile0=main.c\r\n"
+                                                  "File1=src\\util.c\r\nFile2=..\\lib\\b.c\r\n"
+                                                  "[Header Files]\r\nFile0=.\\inc\\io.h\r\n");
+    ASSERT_TRUE(project.Load(path));
+    EXPECT_EQ(AllFiles(project), (std::vector<std::string>{dir.path + "win/main.c", dir.path + "win/src/util.c",
+                                                           dir.path + "lib/b.c", dir.path + "win/inc/io.h"}));
+    // Saved again, the file reads the same on both systems.
+    ASSERT_TRUE(project.Save(path));
+    EXPECT_EQ(dir.Read("win/demo.kprj"),
+              "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\nFile1=src\\util.c\r\n"
+              "File2=..\\lib\\b.c\r\n[Header Files]\r\nFile0=inc\\io.h\r\n");
+}
+
+// Whatever the list holds, the saved file loads back the saved list: what is
+// no file (the project folder itself, a folder, a name with a line break) is
+// left out, and names keep their blanks, quotes and backslashes.
+TEST_F(ProjectTest, SaveLoadsBackTheSameList) {
+    std::filesystem::create_directories(dir.path + "folder.c");
+    std::string path = dir.Write("odd.kprj", "[Obrenta]\nVersion=0x0100\n[Source Files]\n"
+                                             "File0=a.c\nFile1=.\nFile2=sub\\..\nFile3=b.c\n"
+                                             "[Resource Files]\nFile0='\"tone\"'\nFile1=\"tail \"\n");
+    ASSERT_TRUE(project.Load(path));
+    ASSERT_EQ(project.Sources().files.size(), 4u);
+    EXPECT_EQ(Files(project.Resources()), (std::vector<std::string>{dir.path + "\"tone\"", dir.path + "tail "}));
+    const std::vector<std::string> kept = {
+        dir.path + " lead.c", dir.path + "'single'.h",
+        dir.path + "back\\slash.c", dir.path + "sub dir/x=y;z.c", "/elsewhere/far.mco"};
+    for (const std::string& file : kept)
+        project.AddFile(file);
+    for (const std::string& dropped : {dir.path + "folder.c", dir.path + "line\nbreak.c"})
+        project.AddFile(dropped);
+    ASSERT_TRUE(project.Save(path));
+
+    CPelmoraProject loaded(host, testing::NoTools());
+    ASSERT_TRUE(loaded.Load(path));
+    std::vector<std::string> all = AllFiles(loaded);
+    std::vector<std::string> expected = {dir.path + "a.c", dir.path + "b.c", dir.path + "\"tone\"",
+                                         dir.path + "tail "};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    std::sort(all.begin(), all.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+    ASSERT_TRUE(loaded.Save(dir.path + "again.kprj"));
+    EXPECT_EQ(dir.Read("again.kprj"), dir.Read("odd.kprj"));
+}
+
+TEST(ProjectFileEntryTest, EntriesAndTheFilesTheyName) {
+    struct Case {
+        const char* file;
+        const char* entry;
+    } cases[] = {
+        {"/p/sub/main.c", "main.c"},           {"/p/sub/src/a.c", "src\\a.c"},
+        {"/p/lib/b.c", "..\\lib\\b.c"},          {"/other/c.c", "..\\..\\other\\c.c"},
+        {"/p/sub/x\\y.c", "/p/sub/x\\y.c"}, {"/p/sub/", ""},
+        {"/p/sub/a/..", ""},                     {"/p/sub/cr\r.c", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProjectFileEntry(c.file, "/p/sub/"), c.entry) << c.file;
+        if (*c.entry) {
+            EXPECT_EQ(FileOfProjectEntry("/p/sub/", c.entry), c.file);
+        }
+    }
+}
+
+// Each new project keeps the files of its tool runs in a folder of its own,
+// which goes when the project ends or is saved elsewhere.
+TEST_F(ProjectTest, NewProjectsHavePrivateFoldersThatGoWithThem) {
+    auto second = std::make_unique<CPelmoraProject>(host, testing::NoTools());
+    std::string first = project.Folder();
+    std::string other = second->Folder();
+    EXPECT_NE(first, other);
+    for (const std::string& folder : {first, other}) {
+        EXPECT_NE(folder, TemporaryFolder());
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    }
+    project.AddFile(dir.path + "main.c");  // writes NewProject.deps
+    second->AddFile(dir.path + "main.c");
+    EXPECT_TRUE(std::filesystem::exists(first + "NewProject.deps"));
+    EXPECT_TRUE(std::filesystem::exists(other + "NewProject.deps"));
+    second.reset();
+    EXPECT_FALSE(std::filesystem::exists(other));
+    ASSERT_TRUE(project.Save(dir.path + "p.kprj"));
+    EXPECT_FALSE(std::filesystem::exists(first));
+
+    // A project saved inside its temporary folder keeps it.
+    CPelmoraProject inside(host, testing::NoTools());
+    std::string own = inside.Folder();
+    ASSERT_TRUE(inside.Save(own + "kept.kprj"));
+    ASSERT_TRUE(inside.Save(own + "kept.kprj"));
+    EXPECT_TRUE(std::filesystem::exists(own + "kept.kprj"));
+    std::filesystem::remove_all(own);
 }
 
 TEST_F(ProjectTest, LoadChecksTheVersion) {
@@ -212,17 +323,17 @@ TEST_F(ProjectTreeTest, FillTreeShowsRootGroupsAndRelativeNames) {
 TEST_F(ProjectTreeTest, AddAndRemoveKeepTreeAndListInStep) {
     project.SetTree(&tree);
     project.FillTree();
-    project.AddFile(TemporaryFolder() + "a.c");
-    project.AddFile(TemporaryFolder() + "b.c");
-    project.AddFile(TemporaryFolder() + "A.c");
+    project.AddFile(project.Folder() + "a.c");
+    project.AddFile(project.Folder() + "b.c");
+    project.AddFile(project.Folder() + "A.c");
     auto sources = tree.Find("Source Files");
     EXPECT_EQ(tree.Children(sources), (std::vector<std::string>{"a.c", "b.c", "A.c"}));
 
     project.RemoveItem(tree.Find("b.c"));
     EXPECT_EQ(tree.Children(sources), (std::vector<std::string>{"a.c", "A.c"}));
-    EXPECT_EQ(Files(project.Sources()), (std::vector<std::string>{TemporaryFolder() + "a.c", TemporaryFolder() + "A.c"}));
+    EXPECT_EQ(Files(project.Sources()), (std::vector<std::string>{project.Folder() + "a.c", project.Folder() + "A.c"}));
 
-    project.RemoveFile(TemporaryFolder() + "A.c");
+    project.RemoveFile(project.Folder() + "A.c");
     EXPECT_EQ(tree.Children(sources), (std::vector<std::string>{"a.c"}));
     project.RemoveItem(sources);  // a group item stands for no file
     EXPECT_EQ(project.Sources().files.size(), 1u);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "ide/core/tool_commands.h"
 #include "test_support.h"
@@ -100,6 +102,31 @@ TEST_F(ToolRunTest, ProgramThatCannotStartPostsItsError) {
     EXPECT_FALSE(FormatSystemErrorMessage(ENOENT).empty());
     EXPECT_EQ(CToolRun::Start({{}, {}}, kToolBuild, host), ENOENT);
     EXPECT_NE(CToolRun::Start({{OBRENTA_FAKE_TOOL}, "/nonexistent-folder"}, kToolBuild, host), 0);
+}
+
+// At the program's end the runs still going are stopped, together with the
+// programs they started, and no reader thread uses its sink afterwards (the
+// sanitizer build would see a use after the sink is gone).
+TEST(ToolRunStopTest, StopAllEndsEveryRunBeforeItsSinkGoes) {
+    testing::TempFolder dir;
+    std::string marker = dir.path + "late";
+    auto host = std::make_unique<RecordingHost>();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(CToolRun::Start({{"sh", "-c", "(sleep 2; touch '" + marker + "') & sleep 1"}, {}},
+                                  kToolDownload, *host),
+                  0);
+    CToolRun::StopAll();
+    EXPECT_TRUE(host->Finished().empty());
+    host.reset();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_FALSE(std::filesystem::exists(marker));  // the background program went with its run
+
+    // Runs started afterwards work as before.
+    RecordingHost after;
+    ASSERT_EQ(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--out", "ok"}, {}}, kToolBuild, after), 0);
+    ASSERT_TRUE(after.WaitFinished(1));
+    EXPECT_EQ(after.LinesOfKind(kToolBuild), (std::vector<std::string>{"ok"}));
+    CToolRun::StopAll();
 }
 
 TEST(ToolCommands, ArgvOfEveryRun) {

@@ -1,0 +1,79 @@
+#include "platform/user_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UserFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "userfilesXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    unsetenv("XDG_CACHE_HOME");
+    fs::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+// $XDG_CACHE_HOME when it is a full path, else ~/.cache; made private when
+// missing; empty when it cannot be a folder.
+TEST_F(UserFilesTest, CacheFolder) {
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", (dir_ + "/home").c_str(), 1);
+  struct Case {
+    std::optional<std::string> xdg;  // nullopt: unset
+    std::string folder;
+  } const cases[] = {
+      {std::nullopt, dir_ + "/home/.cache/kit"},
+      {"relative/cache", dir_ + "/home/.cache/kit"},  // not a full path: ignored
+      {"", dir_ + "/home/.cache/kit"},
+      {dir_ + "/x/y", dir_ + "/x/y/kit"},  // made with the folders above it
+  };
+  for (const auto& c : cases) {
+    if (c.xdg)
+      setenv("XDG_CACHE_HOME", c.xdg->c_str(), 1);
+    else
+      unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(pelmora::UserCacheFolder("kit"), c.folder) << c.xdg.value_or("unset");
+  }
+  struct stat info;
+  ASSERT_EQ(stat((dir_ + "/x/y/kit").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  std::ofstream(dir_ + "/file") << "x";
+  setenv("XDG_CACHE_HOME", (dir_ + "/file").c_str(), 1);
+  EXPECT_EQ(pelmora::UserCacheFolder("kit"), "");
+  unsetenv("XDG_CACHE_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(pelmora::UserCacheFolder("kit"), "");
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+// A file is replaced whole; a failure leaves the old file and no other.
+TEST_F(UserFilesTest, ReplaceFileWhole) {
+  std::string path = dir_ + "/f.txt", bytes;
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(path, "first"));
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(path, std::string("se\0cond", 7)));
+  ASSERT_TRUE(pelmora::ReadFileWhole(path, bytes));
+  EXPECT_EQ(bytes, std::string("se\0cond", 7));
+  fs::create_directories(dir_ + "/folder/inside");
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/folder", "x"));
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/missing/f.txt", "x"));
+  EXPECT_TRUE(fs::is_directory(dir_ + "/folder/inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);  // f.txt and folder
+  EXPECT_FALSE(pelmora::ReadFileWhole(dir_ + "/folder", bytes));
+  EXPECT_FALSE(pelmora::ReadFileWhole(dir_ + "/missing", bytes));
+}
+
+}  // namespace

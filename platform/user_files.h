@@ -1,0 +1,22 @@
+// The user's cache folder and files written whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmora {
+
+// The folder `name` in the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache), made private to the user when missing. Empty when there is no
+// such folder or it cannot be written: callers then work without a cache.
+std::string UserCacheFolder(const std::string& name);
+
+// Writes the file whole: the bytes go to a new file in the same folder, which
+// then takes the file's name. A reader sees the old file or the new one,
+// never a part; a failure leaves the old one. False on failure.
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
+
+// The whole file into `bytes`; false when it cannot be read.
+bool ReadFileWhole(const std::string& path, std::string& bytes);
+
+}  // namespace pelmora

@@ -1,0 +1,79 @@
+#include "preprocessor/preprocessor_program.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/user_files.h"
+#include "preprocessor/text_hash.h"
+
+namespace embrith {
+
+namespace {
+
+// The first executable file of that name in PATH, as posix_spawnp finds it.
+std::string FindInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/bin:/usr/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = folders.find(':', start);
+    std::string folder = folders.substr(start, end - start);
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(name) + "=" + value : std::string();
+}
+
+// cpp's answer to where its cc1 is, without the line end.
+std::string AskForCc1(const std::string& cpp) {
+  std::string answer = CaptureOutput({cpp, "-print-prog-name=cc1"});
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+  return answer;
+}
+
+}  // namespace
+
+std::string FileIdentity(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return "";
+  return path + "|" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec);
+}
+
+FoundPreprocessor FindPreprocessor(const std::string& cacheFolder) {
+  FoundPreprocessor plain;
+  std::string cpp = FindInPath("cpp");
+  std::string cppIdentity = FileIdentity(cpp);
+  if (cacheFolder.empty() || cppIdentity.empty()) return plain;
+  std::string record = cacheFolder + "/cc1-" +
+                       TextHash(cppIdentity + "\n" + EnvironmentValue("GCC_EXEC_PREFIX") + "\n" +
+                                EnvironmentValue("COMPILER_PATH"));
+  std::string cc1;
+  if (!pelmora::ReadFileWhole(record, cc1) || !IsExecutableFile(cc1)) {
+    cc1 = AskForCc1(cpp);
+    if (!IsExecutableFile(cc1)) return plain;
+    pelmora::ReplaceFileWhole(record, cc1);
+  }
+  return FoundPreprocessor{{cc1, true}, FileIdentity(cc1)};
+}
+
+}  // namespace embrith

@@ -1,0 +1,25 @@
+// Which program preprocesses, and what identifies it for the text cache.
+#pragma once
+
+#include <string>
+
+#include "preprocessor/cpp_runner.h"
+
+namespace embrith {
+
+struct FoundPreprocessor {
+  PreprocessorProgram program;
+  std::string identity;  // the program's path and file identity; empty when unknown
+};
+
+// GCC's cpp from PATH, or the cc1 it would start: cc1's location is asked of
+// cpp once and remembered in the cache folder, under cpp's own identity and
+// the environment that steers its choice. Without a cache folder, or when
+// cpp names no usable cc1, cpp itself.
+FoundPreprocessor FindPreprocessor(const std::string& cacheFolder);
+
+// A file's path and identity (device, inode, size, modification and change
+// times); empty when it cannot be found.
+std::string FileIdentity(const std::string& path);
+
+}  // namespace embrith
