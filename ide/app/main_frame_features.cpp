@@ -128,11 +128,9 @@ void CMainFrame::SavePlacement() {
     WindowPlacement placement;
     placement.maximized = IsMaximized();
     if (placement.maximized || IsFullScreen() || IsIconized()) {
-        // The normal rectangle is the one kept from before.
+        // The normal rectangle is the one kept from before, else the present one.
         std::optional<WindowPlacement> kept = LoadWindowPlacement(GetSettings());
-        if (!kept)
-            return;
-        placement.normal = kept->normal;
+        placement.normal = kept ? kept->normal : ToRect(GetRect());
     } else {
         placement.normal = ToRect(GetRect());
     }
