@@ -19,12 +19,13 @@
 #include "ide/core/project_paths.h"
 #include "ide/core/toolchain_info.h"
 #include "ide/core/toolkit_folders.h"
+#include "ide/core/user_tools.h"
 
 namespace obrenta {
 
 namespace {
 
-const char kProductWeb[] = "https://www.brevane.example/pelmora";
+const char* const kProductWeb = kProductWebAddress;
 const char kMakerWeb[] = "https://www.brevane.example";
 
 wxString Text(const std::string& text) { return wxString::FromUTF8(text); }

@@ -4,10 +4,11 @@
 
 #include "ide/app/frame_api.h"
 #include "ide/app/main_frame.h"
+#include "ide/app/recent_file_list.h"
 
 namespace obrenta {
 
-wxFileHistory* CDocManager::OnCreateFileHistory() { return new wxFileHistory(10, ID_FILE_MRU_FIRST); }
+wxFileHistory* CDocManager::OnCreateFileHistory() { return new CRecentFileListEx(10, ID_FILE_MRU_FIRST); }
 
 CProjectDocTemplate::CProjectDocTemplate(wxDocManager* manager)
     : wxDocTemplate(manager, "Project Files (*.kprj)", "*.kprj", wxEmptyString, "kprj", "Obrenta.Project",

@@ -9,6 +9,8 @@ namespace obrenta {
 
 class CDocManager : public wxDocManager {
 public:
+    // Initialised after construction, so that the file history is ours.
+    CDocManager() : wxDocManager(0, false) { Initialize(); }
     // The recent-file list keeps 10 entries on the menu commands 57616 on.
     wxFileHistory* OnCreateFileHistory() override;
 };

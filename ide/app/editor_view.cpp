@@ -1,16 +1,18 @@
 #include "ide/app/editor_view.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/filename.h>
-#include <wx/numdlg.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
 #include <wx/stdpaths.h>
 
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_text.h"
+#include "ide/app/goto_line_dlg.h"
 #include "ide/app/help_book.h"
+#include "ide/app/print_setup.h"
 
 namespace obrenta {
 
@@ -62,10 +64,10 @@ public:
     }
 
 private:
+    // The page within the margins of Print Setup.
     wxRect PageRect(wxDC& dc) {
-        FitThisSizeToPageMargins(dc.GetSize(), wxPageSetupDialogData());
-        wxRect rect = GetLogicalPageMarginsRect(wxPageSetupDialogData());
-        return rect;
+        FitThisSizeToPageMargins(dc.GetSize(), ThePageSetupData());
+        return GetLogicalPageMarginsRect(ThePageSetupData());
     }
 
     wxStyledTextCtrl* m_ctrl;
@@ -106,11 +108,11 @@ EditorServices CSourceEditorView::FrameServices(IMainFrame& frame) {
             window->GetEventHandler()->ProcessEvent(help);
     };
     services.askLine = [&frame](int& line) {
-        long chosen = wxGetNumberFromUser("", "&Line number:", "Go To Line", line, 1, 0x7FFFFFFF,
-                                          frame.GetParentFrame());
-        if (chosen < 1)
+        CGotoLineDlg dialog(frame.GetParentFrame(), static_cast<unsigned>(line));
+        if (dialog.ShowModal() != wxID_OK)
             return false;
-        line = static_cast<int>(chosen);
+        // Scintilla keeps a line number in an int; a larger one means the last line.
+        line = static_cast<int>(std::min<unsigned>(dialog.m_nLine, 0x7FFFFFFF));
         return true;
     };
     return services;
@@ -218,7 +220,8 @@ void CSourceEditorView::OnHelpCommand(wxCommandEvent& event) {
 void CSourceEditorView::OnPrintPreview(wxCommandEvent&) {
     if (!m_pCtrl)
         return;
-    auto* preview = new wxPrintPreview(OnCreatePrintout(), OnCreatePrintout());
+    wxPrintDialogData data = PrintDialogDataForPrinting();
+    auto* preview = new wxPrintPreview(OnCreatePrintout(), OnCreatePrintout(), &data);
     if (!preview->IsOk()) {
         delete preview;
         return;
@@ -231,7 +234,8 @@ void CSourceEditorView::OnPrintPreview(wxCommandEvent&) {
 void CSourceEditorView::OnPrint(wxCommandEvent& event) {
     if (!m_pCtrl)
         return;
-    wxPrinter printer;
+    wxPrintDialogData data = PrintDialogDataForPrinting();
+    wxPrinter printer(&data);
     std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
     printer.Print(GetFrame(), printout.get(), event.GetId() != WxId(ID_EDITOR_PRINT_DIRECT));
 }

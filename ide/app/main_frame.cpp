@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <wx/artprov.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -10,6 +9,7 @@
 #include <wx/statusbr.h>
 #include <wx/stdpaths.h>
 
+#include "ide/app/command_ui.h"
 #include "ide/app/dialogs.h"
 #include "ide/app/help_book.h"
 #include "ide/app/editor_doc.h"
@@ -20,6 +20,7 @@
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tool_launch.h"
+#include "ide/app/user_tools_ui.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/tool_kind.h"
 
@@ -70,8 +71,6 @@ public:
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-wxBitmap Art(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(16, 16)); }
-
 // Documents of the document manager, as a vector.
 std::vector<wxDocument*> AllDocuments(wxDocManager* manager) {
     std::vector<wxDocument*> documents;
@@ -99,6 +98,8 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
     RefreshPorts();
     m_portList.LoadSetting(GetSettings());
     CreateMenuBar();
+    m_userTools = UserToolsAtStart(GetSettings());
+    ShowUserTools();
     CreateToolBars();
     CreateStatusBar6();
     CreateDockingWindows();
@@ -107,6 +108,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
     wxString layout;
     if (wxGetApp().Settings().Config().Read(ConfigPath(kWorkspace, "Layout"), &layout) && !layout.empty())
         m_mgr.LoadPerspective(layout, false);
+    ShowToolbarsAsCustomized();
     m_mgr.Update();
     UpdatePortCombo();
     m_portTimer.Start(2000);
@@ -127,139 +129,51 @@ CMainFrame::~CMainFrame() {
 ISettings& CMainFrame::GetSettings() { return wxGetApp().Settings(); }
 
 void CMainFrame::CreateMenuBar() {
-    auto* file = new wxMenu;
-    file->Append(WxId(ID_FILE_NEW), "&New\tCtrl+N");
-    file->Append(WxId(ID_FILE_OPEN), "&Open...\tCtrl+O");
-    file->Append(ID_FILE_CLOSE, "&Close");
-    file->AppendSeparator();
-    file->Append(WxId(ID_FILE_SAVE), "&Save\tCtrl+S");
-    file->Append(ID_FILE_SAVE_AS, "Save &As...");
-    file->Append(WxId(ID_FILE_SAVE_ALL), "Save A&ll");
-    file->Append(WxId(ID_OPEN_CONTAINING_FOLDER), "Open Containing &Folder");
-    file->AppendSeparator();
-    file->Append(ID_FILE_PRINT, "&Print...\tCtrl+P");
-    file->AppendSeparator();
-    auto* recentFiles = m_pRecentFilesMenu = new wxMenu;
-    file->AppendSubMenu(recentFiles, "Recent &Files");
-    auto* recentProjects = m_pRecentProjectsMenu = new wxMenu;
-    file->AppendSubMenu(recentProjects, "Recent &Projects");
-    file->AppendSeparator();
-    file->Append(ID_APP_EXIT, "E&xit");
-    wxGetApp().RecentFiles().UseMenu(recentFiles);
-    wxGetApp().RecentFiles().AddFilesToMenu(recentFiles);
-    wxGetApp().RecentProjects().UseMenu(recentProjects);
-    wxGetApp().RecentProjects().AddFilesToMenu(recentProjects);
-
-    auto* edit = new wxMenu;
-    edit->Append(ID_EDIT_UNDO, "&Undo\tCtrl+Z");
-    edit->Append(ID_EDIT_REDO, "&Redo\tCtrl+Y");
-    edit->AppendSeparator();
-    edit->Append(ID_EDIT_CUT, "Cu&t\tCtrl+X");
-    edit->Append(ID_EDIT_COPY, "&Copy\tCtrl+C");
-    edit->Append(ID_EDIT_PASTE, "&Paste\tCtrl+V");
-    edit->Append(ID_EDIT_CLEAR, "&Clear");
-    edit->Append(ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A");
-    edit->AppendSeparator();
-    edit->Append(ID_EDIT_FIND, "&Find...\tCtrl+F");
-    edit->Append(ID_EDIT_REPLACE, "R&eplace...\tCtrl+H");
-    edit->Append(ID_EDIT_GOTO_LINE, "&Go To Line...\tCtrl+G");
-
-    auto* view = new wxMenu;
-    view->AppendCheckItem(WxId(ID_VIEW_PROJECT_EXPLORER), "&Project Explorer");
-    view->AppendCheckItem(WxId(ID_VIEW_OUTPUT), "&Output");
-    view->AppendCheckItem(WxId(ID_VIEW_TERMINAL), "T&erminal");
-    view->AppendSeparator();
-    view->AppendCheckItem(ID_VIEW_STATUS_BAR, "Status &Bar");
-    view->Append(WxId(ID_VIEW_FULL_SCREEN), "F&ull Screen");
-    view->Append(WxId(ID_VIEW_REFRESH), "&Refresh");
-
-    auto* project = new wxMenu;
-    project->Append(WxId(ID_PROJECT_NEW), "&New");
-    project->Append(WxId(ID_PROJECT_OPEN), "Open ...");
-    project->Append(WxId(ID_PROJECT_CLOSE), "&Close");
-    project->AppendSeparator();
-    project->Append(WxId(ID_PROJECT_SAVE), "Save");
-    project->Append(WxId(ID_PROJECT_SAVE_AS), "Save &As");
-    project->AppendSeparator();
-    project->Append(WxId(ID_PROJECT_ADD_FILE), "A&dd File");
-    project->Append(WxId(ID_PROJECT_REMOVE_FILE), "&Remove File");
-
-    m_pBuildMenu = new wxMenu;
-    m_pBuildMenu->Append(WxId(ID_CHECK_SYNTAX), "&Check Syntax\tCtrl+F7");
-    m_pBuildMenu->Append(WxId(ID_BUILD_ALL), "&Build All\tF7");
-    m_pBuildMenu->AppendSeparator();
-    m_pPortMenu = new wxMenu;
-    m_pBuildMenu->Append(WxId(ID_SERIAL_PORT), "Serial Port", m_pPortMenu);
-    m_pBuildMenu->Append(WxId(ID_DOWNLOAD), "&Download\tShift+F5");
-
-    auto* window = new wxMenu;
-    window->Append(WxId(ID_WINDOW_CLOSE_ALL), "Close &All Documents...");
-
-    auto* help = new wxMenu;
-    help->Append(ID_HELP_FINDER, "&Help\tF1");
-    help->Append(WxId(ID_HELP_WELCOME), "&Welcome");
-    help->Append(WxId(ID_KEYBOARD_MAP), "&Keyboard Map...");
-    help->AppendSeparator();
-    help->Append(WxId(ID_APP_ABOUT), "&About Pelmora IDE...");
-
-    auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(edit, "&Edit");
-    bar->Append(view, "&View");
-    bar->Append(project, "&Project");
-    bar->Append(m_pBuildMenu, "&Build");
-    bar->Append(window, "&Window");
-    bar->Append(help, "&Help");
+    std::map<int, wxMenu*> popups;
+    wxMenuBar* bar = BuildMenuBar(popups);
     SetMenuBar(bar);
+    m_pRecentFilesMenu = popups[CommandOfWxId(ID_FILE_MRU_FIRST)];
+    m_pRecentProjectsMenu = popups[CommandOfWxId(ID_RECENT_PROJECT_FIRST)];
+    m_pPortMenu = popups[ID_SERIAL_PORT];
+    m_pToolbarsMenu = popups[ID_VIEW_TOOLBARS];
+    m_pToolsMenu = popups[ID_TOOLS_USER_PLACEHOLDER];
+    m_pBuildMenu = bar->GetMenu(bar->FindMenu("Build"));
+    wxGetApp().RecentFiles().UseMenu(m_pRecentFilesMenu);
+    wxGetApp().RecentFiles().AddFilesToMenu(m_pRecentFilesMenu);
+    wxGetApp().RecentProjects().UseMenu(m_pRecentProjectsMenu);
+    wxGetApp().RecentProjects().AddFilesToMenu(m_pRecentProjectsMenu);
+}
+
+// The find box and the port box stand on a toolbar in place of a button;
+// each exists once and moves when the toolbars are built again.
+wxControl* CMainFrame::MakeToolControl(wxAuiToolBar& bar, int command) {
+    wxControl* control = nullptr;
+    if (command == 32788) {
+        if (!m_pFindCombo) {
+            m_pFindCombo = new wxComboBox(&bar, ID_EDIT_FIND_COMBO, wxEmptyString, wxDefaultPosition,
+                                          wxSize(150, -1), 0, nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
+            m_pFindCombo->Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnFindComboEnter, this);
+            return m_pFindCombo;
+        }
+        control = m_pFindCombo;
+    } else if (command == ID_SERIAL_PORT) {
+        if (!m_pPortCombo) {
+            m_pPortCombo = new wxChoice(&bar, WxId(ID_SERIAL_PORT), wxDefaultPosition, wxSize(180, -1));
+            return m_pPortCombo;
+        }
+        control = m_pPortCombo;
+    }
+    if (!control || control->GetParent() != this)
+        return nullptr;  // a box already placed stands once only
+    control->Reparent(&bar);
+    control->Show();
+    return control;
 }
 
 void CMainFrame::CreateToolBars() {
-    const long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER;
-    m_wndToolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    m_wndToolBar->AddTool(WxId(ID_FILE_NEW), "New", Art(wxART_NEW), "New");
-    m_wndToolBar->AddTool(WxId(ID_FILE_OPEN), "Open", Art(wxART_FILE_OPEN), "Open");
-    m_wndToolBar->AddTool(WxId(ID_FILE_SAVE), "Save", Art(wxART_FILE_SAVE), "Save");
-    m_wndToolBar->AddTool(WxId(ID_FILE_SAVE_ALL), "Save All", Art(wxART_FILE_SAVE_AS), "Save All");
-    m_wndToolBar->AddSeparator();
-    m_wndToolBar->AddTool(ID_EDIT_CUT, "Cut", Art(wxART_CUT), "Cut");
-    m_wndToolBar->AddTool(ID_EDIT_COPY, "Copy", Art(wxART_COPY), "Copy");
-    m_wndToolBar->AddTool(ID_EDIT_PASTE, "Paste", Art(wxART_PASTE), "Paste");
-    m_wndToolBar->AddSeparator();
-    m_wndToolBar->AddTool(ID_EDIT_UNDO, "Undo", Art(wxART_UNDO), "Undo");
-    m_wndToolBar->AddTool(ID_EDIT_REDO, "Redo", Art(wxART_REDO), "Redo");
-    m_wndToolBar->AddSeparator();
-    m_wndToolBar->AddTool(WxId(ID_VIEW_OUTPUT), "Output", Art(wxART_REPORT_VIEW), "Output");
-    m_wndToolBar->AddTool(WxId(ID_VIEW_TERMINAL), "Terminal", Art(wxART_EXECUTABLE_FILE), "Terminal");
-    m_wndToolBar->AddSeparator();
-    m_pFindCombo = new wxComboBox(m_wndToolBar, ID_EDIT_FIND_COMBO, wxEmptyString, wxDefaultPosition,
-                                  wxSize(150, -1), 0, nullptr, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
-    m_wndToolBar->AddControl(m_pFindCombo, "Find");
-    m_wndToolBar->AddSeparator();
-    m_wndToolBar->AddTool(ID_FILE_PRINT, "Print", Art(wxART_PRINT), "Print");
-    m_wndToolBar->AddSeparator();
-    m_wndToolBar->AddTool(WxId(ID_APP_ABOUT), "About", Art(wxART_HELP), "About");
-    m_wndToolBar->Realize();
-
-    m_wndBuildBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    m_wndBuildBar->AddTool(WxId(ID_CHECK_SYNTAX), "Check Syntax", Art(wxART_TICK_MARK), "Check Syntax");
-    m_wndBuildBar->AddTool(WxId(ID_BUILD_ALL), "Build All", Art(wxART_EXECUTABLE_FILE), "Build All");
-    m_wndBuildBar->AddSeparator();
-    m_pPortCombo = new wxChoice(m_wndBuildBar, WxId(ID_SERIAL_PORT), wxDefaultPosition, wxSize(180, -1));
-    m_wndBuildBar->AddControl(m_pPortCombo, "Serial Port");
-    m_wndBuildBar->AddTool(WxId(ID_DOWNLOAD), "Download", Art(wxART_GO_DOWN), "Download");
-    m_wndBuildBar->Realize();
-
-    m_wndEditBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    m_wndEditBar->AddTool(ID_EDIT_DECREASE_INDENT, "Decrease Indent", Art(wxART_GO_BACK), "Decrease Indent");
-    m_wndEditBar->AddTool(ID_EDIT_INCREASE_INDENT, "Increase Indent", Art(wxART_GO_FORWARD), "Increase Indent");
-    m_wndEditBar->AddSeparator();
-    m_wndEditBar->AddTool(ID_EDIT_FIND, "Find", Art(wxART_FIND), "Find");
-    m_wndEditBar->AddTool(ID_EDIT_REPLACE, "Replace", Art(wxART_FIND_AND_REPLACE), "Replace");
-    m_wndEditBar->Realize();
-
-    m_mgr.AddPane(m_wndToolBar, wxAuiPaneInfo().Name("Standard").Caption("Standard").ToolbarPane().Top().Row(0));
-    m_mgr.AddPane(m_wndBuildBar, wxAuiPaneInfo().Name("Build").Caption("Build").ToolbarPane().Top().Row(0).Position(1));
-    m_mgr.AddPane(m_wndEditBar, wxAuiPaneInfo().Name("Edit").Caption("Edit").ToolbarPane().Top().Row(0).Position(2));
+    m_customization = LoadCustomization(GetSettings());
+    BuildToolBars();
+    FillCustomMenuItems();
 }
 
 void CMainFrame::CreateStatusBar6() {
@@ -282,68 +196,69 @@ void CMainFrame::CreateDockingWindows() {
 }
 
 void CMainFrame::SetAccelerators() {
-    const struct { int flags; int key; int command; } keys[] = {
-        {wxACCEL_NORMAL, WXK_F7, WxId(ID_BUILD_ALL)},       {wxACCEL_CTRL, WXK_F7, WxId(ID_CHECK_SYNTAX)},
-        {wxACCEL_SHIFT, WXK_F5, WxId(ID_DOWNLOAD)},         {wxACCEL_NORMAL, WXK_F5, WxId(ID_GO)},
-        {wxACCEL_CTRL, 'C', ID_EDIT_COPY},            {wxACCEL_CTRL, WXK_INSERT, ID_EDIT_COPY},
-        {wxACCEL_CTRL, 'X', ID_EDIT_CUT},             {wxACCEL_SHIFT, WXK_DELETE, ID_EDIT_CUT},
-        {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},           {wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE},
-        {wxACCEL_CTRL, 'F', ID_EDIT_FIND},            {wxACCEL_CTRL, 'H', ID_EDIT_REPLACE},
-        {wxACCEL_CTRL, 'A', ID_EDIT_SELECT_ALL},      {wxACCEL_NORMAL, WXK_F3, ID_EDIT_FIND_NEXT},
-        {wxACCEL_SHIFT, WXK_F3, ID_EDIT_FIND_PREVIOUS}, {wxACCEL_CTRL, 'G', ID_EDIT_GOTO_LINE},
-        {wxACCEL_CTRL, WXK_SPACE, WxId(ID_AUTO_COMPLETE)},  {wxACCEL_CTRL, WXK_F3, ID_EDIT_NEXT_WORD},
-        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_F3, ID_EDIT_PREVIOUS_WORD},
-        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_SPACE, WxId(ID_SHOW_HINT)},
-        {wxACCEL_CTRL, 'Z', ID_EDIT_UNDO},            {wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO},
-        {wxACCEL_CTRL, 'Y', ID_EDIT_REDO},            {wxACCEL_NORMAL, WXK_F9, ID_EDIT_TOGGLE_MARKER},
-        {wxACCEL_CTRL, 'N', WxId(ID_FILE_NEW)},             {wxACCEL_CTRL, 'O', WxId(ID_FILE_OPEN)},
-        {wxACCEL_CTRL, 'P', ID_FILE_PRINT},           {wxACCEL_CTRL, 'S', WxId(ID_FILE_SAVE)},
-        {wxACCEL_NORMAL, WXK_F1, ID_HELP_FINDER},
-        // These three reach no handler.
-        {wxACCEL_NORMAL, WXK_F2, WxId(32797)},        {wxACCEL_SHIFT, WXK_F2, WxId(32798)},
-        {wxACCEL_CTRL, WXK_F2, WxId(32803)},
-    };
-    for (const auto& key : keys)
-        m_accelerators.emplace_back(key.flags, key.key, key.command);
+    m_accelerators = BuildAccelerators(m_customization.keys);
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(m_accelerators.size()), m_accelerators.data()));
+}
+
+const std::map<std::string, CMainFrame::CommandHandler>& CMainFrame::Handlers() {
+    static const std::map<std::string, CommandHandler> handlers = {
+        {"ProjectNew", &CMainFrame::OnProjectNew},
+        {"ProjectOpen", &CMainFrame::OnProjectOpen},
+        {"ProjectClose", &CMainFrame::OnProjectClose},
+        {"ProjectSave", &CMainFrame::OnProjectSave},
+        {"ProjectSaveAs", &CMainFrame::OnProjectSaveAs},
+        {"ProjectAddFile", &CMainFrame::OnProjectAddFile},
+        {"ProjectRemoveFile", &CMainFrame::OnProjectRemoveFile},
+        {"BuildAll", &CMainFrame::OnBuildAll},
+        {"Download", &CMainFrame::OnDownload},
+        {"Go", &CMainFrame::OnGo},
+        {"FileSaveAll", &CMainFrame::OnFileSaveAll},
+        {"FileClose", &CMainFrame::OnFileClose},
+        {"WindowCloseAll", &CMainFrame::OnWindowCloseAll},
+        {"Help", &CMainFrame::OnHelp},
+        {"HelpWelcome", &CMainFrame::OnHelpWelcome},
+        {"ViewFullScreen", &CMainFrame::OnViewFullScreen},
+        {"ViewStatusBar", &CMainFrame::OnViewStatusBar},
+        {"Nothing", &CMainFrame::OnNothing},
+        {"HelpKeyboardMap", &CMainFrame::OnHelpKeyboardMap},
+        {"Exit", &CMainFrame::OnExit},
+        {"TogglePane", &CMainFrame::OnTogglePane},
+        {"NextPane", &CMainFrame::OnNextPane},
+        {"PreviousPane", &CMainFrame::OnPreviousPane},
+        {"FilePrintSetup", &CMainFrame::OnFilePrintSetup},
+        {"WindowManager", &CMainFrame::OnWindowManager},
+        {"ViewCustomize", &CMainFrame::OnViewCustomize},
+        {"TabGroup", &CMainFrame::OnTabGroupCommand},
+        {"TabbedDocument", &CMainFrame::OnNothing},
+    };
+    return handlers;
 }
 
 void CMainFrame::BindCommands() {
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    Bind(wxEVT_MENU, &CMainFrame::OnProjectNew, this, WxId(ID_PROJECT_NEW));
-    Bind(wxEVT_MENU, &CMainFrame::OnProjectOpen, this, WxId(ID_PROJECT_OPEN));
-    Bind(wxEVT_MENU, &CMainFrame::OnProjectClose, this, WxId(ID_PROJECT_CLOSE));
-    Bind(wxEVT_MENU, &CMainFrame::OnProjectSave, this, WxId(ID_PROJECT_SAVE));
-    Bind(wxEVT_MENU, &CMainFrame::OnProjectSaveAs, this, WxId(ID_PROJECT_SAVE_AS));
-    Bind(wxEVT_MENU, &CMainFrame::OnProjectAddFile, this, WxId(ID_PROJECT_ADD_FILE));
-    Bind(wxEVT_MENU, &CMainFrame::OnProjectRemoveFile, this, WxId(ID_PROJECT_REMOVE_FILE));
-    Bind(wxEVT_MENU, &CMainFrame::OnBuildAll, this, WxId(ID_BUILD_ALL));
-    Bind(wxEVT_MENU, &CMainFrame::OnDownload, this, WxId(ID_DOWNLOAD));
-    Bind(wxEVT_MENU, &CMainFrame::OnGo, this, WxId(ID_GO));
+    for (const CommandDef& command : CommandTable()) {
+        if (!command.handler.empty()) {
+            auto it = Handlers().find(command.handler);
+            if (it != Handlers().end())
+                Bind(wxEVT_MENU, it->second, this, WxId(command.id));
+        }
+        if (command.rule == EnablingRule::Rules)
+            Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateByRules, this, WxId(command.id));
+        else if (command.rule == EnablingRule::PaneToggle)
+            Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePaneToggle, this, WxId(command.id));
+        else if (command.handler == "TabGroup")
+            Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTabGroup, this, WxId(command.id));
+    }
+    BindToolbarToggles();
+    Bind(wxEVT_MENU, &CMainFrame::OnUserTool, this, WxId(ID_USER_TOOL_FIRST), WxId(ID_USER_TOOL_LAST));
     Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST), WxId(ID_SERIAL_PORT_LAST));
     Bind(wxEVT_CHOICE, &CMainFrame::OnPortComboSelected, this, WxId(ID_SERIAL_PORT));
-    Bind(wxEVT_MENU, &CMainFrame::OnFileSaveAll, this, WxId(ID_FILE_SAVE_ALL));
-    Bind(wxEVT_MENU, &CMainFrame::OnFileClose, this, ID_FILE_CLOSE);
-    Bind(wxEVT_MENU, &CMainFrame::OnWindowCloseAll, this, WxId(ID_WINDOW_CLOSE_ALL));
-    Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_FINDER);
-    Bind(wxEVT_MENU, &CMainFrame::OnHelpWelcome, this, WxId(ID_HELP_WELCOME));
-    Bind(wxEVT_MENU, &CMainFrame::OnViewFullScreen, this, WxId(ID_VIEW_FULL_SCREEN));
-    Bind(wxEVT_MENU, &CMainFrame::OnViewStatusBar, this, ID_VIEW_STATUS_BAR);
-    Bind(wxEVT_MENU, &CMainFrame::OnNothing, this, WxId(ID_VIEW_REFRESH));
-    Bind(wxEVT_MENU, &CMainFrame::OnHelpKeyboardMap, this, WxId(ID_KEYBOARD_MAP));
-    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, ID_APP_EXIT);
-    for (int id : {WxId(ID_VIEW_PROJECT_EXPLORER), WxId(ID_VIEW_OUTPUT), WxId(ID_VIEW_TERMINAL)}) {
-        Bind(wxEVT_MENU, &CMainFrame::OnTogglePane, this, id);
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePaneToggle, this, id);
-    }
-    for (int id : {WxId(ID_PROJECT_CLOSE), WxId(ID_PROJECT_SAVE), WxId(ID_PROJECT_SAVE_AS), WxId(ID_PROJECT_ADD_FILE),
-                   WxId(ID_PROJECT_REMOVE_FILE), WxId(ID_BUILD_ALL), WxId(ID_DOWNLOAD), WxId(ID_GO), WxId(ID_SERIAL_PORT), WxId(ID_WINDOW_CLOSE_ALL)})
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateByRules, this, id);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
          ID_VIEW_STATUS_BAR);
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
-    m_pFindCombo->Bind(wxEVT_TEXT_ENTER, &CMainFrame::OnFindComboEnter, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateLockKeys, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateCaption, this);
+    GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, &CMainFrame::OnTabRightDown, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 
@@ -817,6 +732,37 @@ void CMainFrame::OnHelpKeyboardMap(wxCommandEvent&) {
 
 void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
 
+// --- user tools ---------------------------------------------------------------
+
+void CMainFrame::SetUserTools(std::vector<UserTool> tools) {
+    if (tools.size() > static_cast<size_t>(kMaxUserTools))
+        tools.resize(kMaxUserTools);
+    m_userTools = std::move(tools);
+    SaveUserTools(GetSettings(), m_userTools);
+    ShowUserTools();
+}
+
+void CMainFrame::ShowUserTools() {
+    if (m_pToolsMenu)
+        FillUserToolsMenu(*m_pToolsMenu, m_userTools);
+    // Buttons of user tools show the tools' names.
+    if (!m_toolbars.empty())
+        RebuildToolBars();
+}
+
+std::string CMainFrame::ActiveDocumentPath() const {
+    wxDocument* document = GetDocumentManager()->GetCurrentDocument();
+    return document ? document->GetFilename().utf8_string() : std::string();
+}
+
+void CMainFrame::OnUserTool(wxCommandEvent& event) {
+    size_t index = static_cast<size_t>(event.GetId() - WxId(ID_USER_TOOL_FIRST));
+    if (index >= m_userTools.size())
+        return;
+    if (int error = RunUserTool(m_userTools[index], ActiveDocumentPath(), TheProjectHost()); error != 0)
+        TheProjectHost().ShowError(FormatSystemErrorMessage(error));
+}
+
 // --- workspace ----------------------------------------------------------------
 
 void CMainFrame::SaveMDIState() {
@@ -829,6 +775,7 @@ void CMainFrame::SaveMDIState() {
             config.Write(ConfigPath(kWorkspace, "Documents") + wxString::Format("/Document%d", ++n),
                          document->GetFilename());
     config.Write(ConfigPath(kWorkspace, "Layout"), m_mgr.SavePerspective());
+    SaveTabGroupState();
     settings.Flush();
 }
 
@@ -841,9 +788,11 @@ void CMainFrame::LoadMDIState() {
         if (!path.empty() && wxFileName::FileExists(path))
             OpenDocument(path.utf8_string());
     }
+    LoadTabGroupState();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+    SavePlacement();
     SaveMDIState();
     // Every modified document may be saved; Cancel keeps the window open.
     for (wxDocument* document : AllDocuments(GetDocumentManager()))
@@ -858,7 +807,9 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     if (m_pProject && !CloseProject())
         ReplaceProject(nullptr);
     m_portTimer.Stop();
-    event.Skip();
+    // The documents are closed; the document types stay with the application
+    // (the base handling would delete them with the document manager's Clear).
+    Destroy();
 }
 
 }  // namespace obrenta

@@ -4,6 +4,7 @@
 // commands and receives the lines and end notices of the tool runs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +21,11 @@
 #include <wx/timer.h>
 
 #include "ide/app/frame_api.h"
+#include "ide/core/command_table.h"
+#include "ide/core/customization.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
+#include "ide/core/user_tools.h"
 
 namespace obrenta {
 
@@ -73,6 +77,40 @@ public:
     bool RefreshPorts();
     wxChoice* PortCombo() { return m_pPortCombo; }
     wxComboBox* FindCombo() { return m_pFindCombo; }
+    // The user tools of the Tools menu; setting them keeps them in the settings.
+    const std::vector<UserTool>& UserTools() const { return m_userTools; }
+    void SetUserTools(std::vector<UserTool> tools);
+    // The path of the active document, empty when none is active or it is untitled.
+    std::string ActiveDocumentPath() const;
+    // Files dropped on the window open as documents, a ".kprj" as the project.
+    void AcceptDroppedFiles();
+    bool DropFiles(const std::vector<std::string>& paths);
+    // The window placement of the workspace; restoring keeps it on a screen.
+    void RestorePlacement();
+    void SavePlacement();
+    // The tab groups of the document area, kept in the workspace.
+    void SaveTabGroupState();
+    void LoadTabGroupState();
+    // Tab context menu 169, or 168 while a tab is being dropped.
+    wxMenu* CreateTabContextMenu(bool dropping);
+    // The toolbars as customised; applying a customisation keeps it in the
+    // workspace and builds the toolbars and keys again.
+    const Customization& GetCustomization() const { return m_customization; }
+    void ApplyCustomization(const Customization& customization);
+    wxAuiToolBar* ToolbarWindow(int id) const;
+    void ShowToolbar(int id, bool show);
+    bool IsToolbarShown(int id);
+    // The right-click menu of bars and panes: toolbars, panes, "Customize...".
+    wxMenu* CreateBarsMenu() const;
+    wxMenu* ToolbarsMenu() { return m_pToolbarsMenu; }
+    // A command dropped on a toolbar while the Customize dialog is open.
+    bool DropCommandOnToolbar(int toolbar, int command, size_t position);
+    // Tests drive the Customize dialog through this in place of ShowModal.
+    std::function<void(class CCustomizeDlg&)> m_customizeHook;
+    // Whether the frame has a handler of that key of the command table.
+    static bool HasHandler(const std::string& key) { return Handlers().count(key) > 0; }
+    // The caption: the program's title and the active document's name.
+    wxString CaptionText() const;
     // The keys of the accelerator table and the command each one runs.
     const std::vector<wxAcceleratorEntry>& Accelerators() const { return m_accelerators; }
 
@@ -87,6 +125,24 @@ private:
     void CreateDockingWindows();
     void SetAccelerators();
     void BindCommands();
+    using CommandHandler = void (CMainFrame::*)(wxCommandEvent&);
+    // The frame's command handlers by the keys of the command table.
+    static const std::map<std::string, CommandHandler>& Handlers();
+    wxControl* MakeToolControl(wxAuiToolBar& bar, int command);
+    void BuildToolBars();
+    void RebuildToolBars();
+    // The saved pane layout may not know a toolbar's state: the customisation decides.
+    void ShowToolbarsAsCustomized();
+    void ShowUserTools();
+    void FillCustomMenuItems();
+    std::string UserToolLabel(int command) const;
+    void BindToolbarToggles();
+    void AppendToolbarItems(wxMenu& menu) const;
+    void FillToolbarsMenu();
+    void ShowBarsMenu();
+    void OnToggleToolbar(wxCommandEvent& event);
+    void OnUpdateToolbarToggle(wxUpdateUIEvent& event);
+    void OnViewCustomize(wxCommandEvent& event);
     void ReplaceProject(std::unique_ptr<CPelmoraProject> project);
     // Asks "Save old project?" and the like; false when the user cancelled.
     bool AskToSaveProject(const wxString& question);
@@ -116,6 +172,20 @@ private:
     void OnNothing(wxCommandEvent& event);
     void OnHelpKeyboardMap(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);
+    void OnUserTool(wxCommandEvent& event);
+    void OnNextPane(wxCommandEvent& event);
+    void OnPreviousPane(wxCommandEvent& event);
+    void OnFilePrintSetup(wxCommandEvent& event);
+    void OnWindowManager(wxCommandEvent& event);
+    void OnIdleUpdateCaption(wxIdleEvent& event);
+    void OnTabGroupCommand(wxCommandEvent& event);
+    void OnUpdateTabGroup(wxUpdateUIEvent& event);
+    void OnTabRightDown(wxAuiNotebookEvent& event);
+    wxWindow* PageOfPath(const std::string& path);
+    // F6 and Shift+F6: the editor and the shown panes, in turn.
+    std::vector<wxWindow*> FocusCycle();
+    void FocusPaneOrEditor(wxWindow* target);
+    void CycleFocus(int step);
     void OnUpdateByRules(wxUpdateUIEvent& event);
     void OnUpdatePaneToggle(wxUpdateUIEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
@@ -145,10 +215,17 @@ private:
     wxMenu* m_pBuildMenu = nullptr;
     wxMenu* m_pRecentFilesMenu = nullptr;
     wxMenu* m_pRecentProjectsMenu = nullptr;
+    wxMenu* m_pToolbarsMenu = nullptr;
+    wxMenu* m_pToolsMenu = nullptr;
     bool m_bReconnectTerminal = false;
     std::map<int, wxString> m_pendingStatusTexts;
     bool m_bStatusTextsPending = false;
     std::vector<wxAcceleratorEntry> m_accelerators;
+    std::vector<UserTool> m_userTools;
+    Customization m_customization;
+    class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
+    std::vector<wxAuiToolBar*> m_toolbars;  // in the order of m_customization.toolbars
+    std::vector<wxMenuItem*> m_customMenuItems;  // what FillCustomMenuItems added
     CSerialPortList m_portList;
     wxTimer m_portTimer;
     wxAuiManager m_mgr;

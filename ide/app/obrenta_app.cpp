@@ -11,6 +11,7 @@
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
+#include "ide/app/recent_file_list.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/tool_run.h"
 
@@ -128,12 +129,7 @@ bool CObrentaApp::OnInit() {
     auto* frame = new CMainFrame(m_pDocManager);
     ++m_nStartupStage;  // frame created
     ++m_nStartupStage;  // shell command
-    SetTopWindow(frame);
-    if (shell.kind == ShellCommand::Nothing)
-        frame->LoadMDIState();
-    else
-        OpenDocumentFile(shell.file);
-    frame->Show();
+    ShowMainFrame(frame, shell);
     // The Welcome dialog comes once the frame is up, so it opens above it.
     if (m_bShowWelcome)
         frame->CallAfter([frame] {
@@ -147,6 +143,17 @@ bool CObrentaApp::OnInit() {
     Bind(wxEVT_MENU, &CObrentaApp::OnOpenRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
     m_nStartupStage = 0;
     return true;
+}
+
+void CObrentaApp::ShowMainFrame(CMainFrame* frame, const ShellCommand& shell) {
+    SetTopWindow(frame);
+    if (shell.kind == ShellCommand::Nothing)
+        frame->LoadMDIState();
+    else
+        OpenDocumentFile(shell.file);
+    frame->AcceptDroppedFiles();
+    frame->RestorePlacement();
+    frame->Show();
 }
 
 int CObrentaApp::OnExit() {
@@ -172,7 +179,7 @@ void CObrentaApp::InitRecentLists() {
     while (RecentFiles().GetCount() > 0)
         RecentFiles().RemoveFileFromHistory(0);
     LoadRecentList(RecentFiles(), m_pSettings->Config(), "Recent File List", "File%d");
-    m_pRecentProjectList = std::make_unique<wxFileHistory>(kRecentCount, ID_RECENT_PROJECT_FIRST);
+    m_pRecentProjectList = std::make_unique<CRecentFileListEx>(kRecentCount, ID_RECENT_PROJECT_FIRST);
     LoadRecentList(*m_pRecentProjectList, m_pSettings->Config(), "Recent Project List", "Project%d");
 }
 

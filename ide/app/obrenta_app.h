@@ -60,6 +60,9 @@ public:
     // The file dialogs; tests answer them through the hook.
     std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
 
+    // Makes the frame the main window, reopens the workspace's documents (a
+    // plain start) or opens the command line's file, and shows it where it was.
+    void ShowMainFrame(CMainFrame* frame, const ShellCommand& shell);
     // Reads "Setup"/"Version"; on a change resets the workspace.
     void CheckSetupVersion(bool opensFile);
     // Loads and saves both recent lists.

@@ -23,13 +23,6 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool OutputHas(const std::string& text) {
-    for (const std::string& line : Frame().Output().Lines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 std::string ProjectFileText(const std::string& sourceName) {
     return "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=" + sourceName + "\r\n";
 }

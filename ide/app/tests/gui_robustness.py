@@ -104,7 +104,8 @@ class Session:
         self.log = open(self.log_path, "a")
         self.process = subprocess.Popen([self.program, *arguments], env=self.env, stdout=self.log,
                                         stderr=subprocess.STDOUT, cwd=self.work)
-        self.window = wait_for("the main window", lambda: self.window_named("Pelmora IDE"), 60)
+        # The caption carries the active document's name after the program's title.
+        self.window = wait_for("the main window", lambda: self.window_named("Pelmora IDE( - .*)?"), 60)
 
     def window_named(self, name):
         self.check_alive()

@@ -72,6 +72,21 @@ void SendCommand(int id) {
     Frame().GetEventHandler()->ProcessEvent(event);
 }
 
+void RestartFrame() {
+    wxGetApp().SetExitOnFrameDelete(false);
+    Frame().Close(true);
+    PumpUntil([] { return GetMainFrame() == nullptr; }, 5000);
+    wxGetApp().ShowMainFrame(new CMainFrame(wxGetApp().DocManager()), ShellCommand{});
+    Pump(200);
+}
+
+bool OutputHas(const std::string& text) {
+    for (const std::string& line : Frame().Output().Lines())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 bool IsEnabled(int id) {
     wxUpdateUIEvent event(id);
     event.SetEventObject(&Frame());

@@ -22,6 +22,11 @@ void RemoveScratchFolders();
 void WriteTextFile(const std::string& path, const std::string& text);
 // Sends a menu command to the frame as the menu would.
 void SendCommand(int id);
+// Closes the main frame as the user would and starts a new one from the
+// workspace it saved, as a new run of the program does.
+void RestartFrame();
+// True when a line of the Output pane holds the text.
+bool OutputHas(const std::string& text);
 // Whether the frame enables the command now.
 bool IsEnabled(int id);
 // No project, no document and an empty Output pane.

@@ -1,0 +1,44 @@
+// Window-free parts of the main window's layout: the shortened names of the
+// recent lists, and the window placement kept in the workspace and brought
+// back onto a visible screen.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ide/core/settings.h"
+
+namespace obrenta {
+
+// The recent lists show names of at most this many characters.
+constexpr size_t kRecentDisplayLength = 30;
+
+// A path shortened to at most maxLength characters for a menu: the path
+// itself when it fits; else its first folder, "...", and as many of its last
+// parts as fit ("/home/.../demo/main.c"); else the file name alone, cut to
+// maxLength when even that is too long.
+std::string ShortenDisplayName(std::string_view path, size_t maxLength = kRecentDisplayLength);
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct WindowPlacement {
+    Rect normal;             // position and size when not maximised
+    bool maximized = false;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+// The placement in the workspace settings, none when absent or unreadable.
+std::optional<WindowPlacement> LoadWindowPlacement(const ISettings& settings);
+void SaveWindowPlacement(ISettings& settings, const WindowPlacement& placement);
+
+// Moves (and if need be shrinks) a window rectangle so that it lies on the
+// screen it overlaps most, or on the first screen when it overlaps none.
+// With no screens the rectangle stays as it is.
+Rect KeepOnScreen(const Rect& window, const std::vector<Rect>& screens);
+
+}  // namespace obrenta
