@@ -259,6 +259,10 @@ void CMainFrame::BindCommands() {
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateLockKeys, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdateCaption, this);
     GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, &CMainFrame::OnTabRightDown, this);
+    // A tab dropped beside the tab rows asks with menu 168 instead of
+    // splitting by itself.
+    GetClientWindow()->SetWindowStyleFlag(GetClientWindow()->GetWindowStyleFlag() & ~wxAUI_NB_TAB_SPLIT);
+    GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_END_DRAG, &CMainFrame::OnTabEndDrag, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 

@@ -181,6 +181,7 @@ private:
     void OnTabGroupCommand(wxCommandEvent& event);
     void OnUpdateTabGroup(wxUpdateUIEvent& event);
     void OnTabRightDown(wxAuiNotebookEvent& event);
+    void OnTabEndDrag(wxAuiNotebookEvent& event);
     wxWindow* PageOfPath(const std::string& path);
     // F6 and Shift+F6: the editor and the shown panes, in turn.
     std::vector<wxWindow*> FocusCycle();

@@ -235,4 +235,22 @@ void CMainFrame::OnTabRightDown(wxAuiNotebookEvent& event) {
         PopupMenu(menu.get());
 }
 
+void CMainFrame::OnTabEndDrag(wxAuiNotebookEvent& event) {
+    event.Skip();  // the notebook ends the drag and moves tabs between rows
+    auto* tabs = dynamic_cast<wxAuiTabCtrl*>(event.GetEventObject());
+    wxWindow* page = tabs ? tabs->GetWindowFromIdx(event.GetSelection()) : nullptr;
+    wxPoint point = wxGetMousePosition();
+    if (!page || !IsDropOutsideTabRows(*GetClientWindow(), point))
+        return;
+    // The menu opens once the drag has ended, never inside its handler.
+    CallAfter([this, page, point] {
+        int index = GetClientWindow()->GetPageIndex(page);
+        if (index == wxNOT_FOUND)
+            return;
+        GetClientWindow()->SetSelection(static_cast<size_t>(index));
+        std::unique_ptr<wxMenu> menu(CreateTabContextMenu(true));
+        PopupMenu(menu.get(), ScreenToClient(point));
+    });
+}
+
 }  // namespace obrenta

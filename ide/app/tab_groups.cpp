@@ -61,6 +61,15 @@ TabGroupChoices TabGroupChoicesFor(wxAuiNotebook& book, wxWindow* page) {
     return choices;
 }
 
+bool IsDropOutsideTabRows(wxAuiNotebook& book, const wxPoint& screenPoint) {
+    if (!book.GetScreenRect().Contains(screenPoint))
+        return false;
+    for (wxWindow* child : book.GetChildren())
+        if (dynamic_cast<wxAuiTabCtrl*>(child) && child->IsShown() && child->GetScreenRect().Contains(screenPoint))
+            return false;
+    return true;
+}
+
 bool NewTabGroup(wxAuiNotebook& book, wxWindow* page, bool vertical) {
     int index = book.GetPageIndex(page);
     if (index == wxNOT_FOUND || !TabGroupChoicesFor(book, page).newGroup)

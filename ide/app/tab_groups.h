@@ -25,6 +25,10 @@ struct TabGroupChoices {
 };
 TabGroupChoices TabGroupChoicesFor(wxAuiNotebook& book, wxWindow* page);
 
+// Whether a tab dropped at the screen point asks where to put the page: the
+// point lies in the document area but on none of its tab rows.
+bool IsDropOutsideTabRows(wxAuiNotebook& book, const wxPoint& screenPoint);
+
 // Splits the page off into a new group beside (vertical) or below the others.
 bool NewTabGroup(wxAuiNotebook& book, wxWindow* page, bool vertical);
 // Moves the page into the next (step 1) or previous (step -1) group.

@@ -274,6 +274,34 @@ TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
     Pump();
 }
 
+// A tab dropped beside the tab rows asks with the drop menu instead of letting
+// the notebook split by itself; a drop on a tab row only moves the tab.
+TEST(TabGroupTest, DropBesideTheTabRowsAsksWithTheDropMenu) {
+    std::string folder = MakeScratchFolder();
+    for (const char* name : {"a.c", "b.c"}) {
+        WriteTextFile(folder + name, "int x;\n");
+        ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
+    }
+    Pump();
+    wxAuiNotebook& book = *Frame().GetClientWindow();
+    EXPECT_EQ(book.GetWindowStyleFlag() & wxAUI_NB_TAB_SPLIT, 0);
+    std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(book);
+    ASSERT_EQ(groups.size(), 1u);
+    wxRect row = groups[0]->GetScreenRect();
+    wxRect page = Frame().GetActiveChild()->GetScreenRect();
+    EXPECT_TRUE(IsDropOutsideTabRows(book, page.GetPosition() + wxSize(page.width / 2, page.height / 2)));
+    EXPECT_FALSE(IsDropOutsideTabRows(book, row.GetPosition() + wxSize(row.width / 2, row.height / 2)));
+    EXPECT_FALSE(IsDropOutsideTabRows(book, book.GetScreenRect().GetBottomRight() + wxSize(20, 20)));
+
+    std::unique_ptr<wxMenu> menu(Frame().CreateTabContextMenu(true));
+    ASSERT_GE(menu->GetMenuItemCount(), 3u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), WxId(ID_TAB_NEW_HORIZONTAL));
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), WxId(ID_TAB_NEW_VERTICAL));
+    EXPECT_EQ(menu->FindItemByPosition(menu->GetMenuItemCount() - 1)->GetId(), WxId(ID_TAB_CANCEL));
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Pump();
+}
+
 }  // namespace
 }  // namespace obrenta::testing
 
