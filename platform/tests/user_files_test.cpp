@@ -1,4 +1,5 @@
 #include "platform/user_files.h"
+#include "test_support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,13 +20,11 @@ namespace fs = std::filesystem;
 class UserFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "userfilesXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
+    dir_ = scratch_.Path();
   }
   void TearDown() override {
     unsetenv("XDG_CACHE_HOME");
-    fs::remove_all(dir_);
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
@@ -44,6 +43,7 @@ class UserFilesTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  pelmora::test::ScratchFolder scratch_;
   std::string dir_;
 };
 
