@@ -4,8 +4,31 @@ set(PELMORA_IDE_DIR ${CMAKE_BINARY_DIR}/IDE)
 set(PELMORA_FLUENTCHIP_DIR ${CMAKE_BINARY_DIR}/FluentChip/bin)
 set(PELMORA_EXAMPLES_DIR "${CMAKE_BINARY_DIR}/Pelmora Examples")
 
-# Places a program or shared library of the toolkit in Toolchain/ (and installs it there).
-function(pelmora_toolchain_target target)
+# Gives a program or shared library its version record: an ELF note that
+# names the product and file and holds the toolkit's version, read by the
+# IDE without running the file.
+#   pelmora_version_record(target "File description")
+function(pelmora_version_record target description)
+  get_target_property(file_name ${target} OUTPUT_NAME)
+  if(NOT file_name)
+    set(file_name ${target})
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "SHARED_LIBRARY")
+    set(file_name "lib${file_name}.so")
+  endif()
+  set(PELMORA_VERSION_FILE_NAME ${file_name})
+  set(PELMORA_VERSION_INTERNAL_NAME ${target})
+  set(PELMORA_VERSION_DESCRIPTION ${description})
+  set(record ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_record.c)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_record.c.in ${record} @ONLY)
+  target_sources(${target} PRIVATE ${record})
+endfunction()
+
+# Places a program or shared library of the toolkit in Toolchain/ (and installs
+# it there) with its version record.
+function(pelmora_toolchain_target target description)
+  pelmora_version_record(${target} "${description}")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}

@@ -4,12 +4,16 @@
 // goes on a free list and is handed out again, which costs far less than a
 // trip through the general-purpose allocator each time.
 //
-// Each thread keeps its own lists, so no lock is needed and a block may be
-// freed on another thread than the one that made it. Blocks on a list are
-// kept for reuse and never handed back to the system. Under AddressSanitizer
-// the pool steps aside, so that every block stays checked.
+// The compilation owns the lists: Compile_Init gives them to its thread and
+// Compile_Exit (or the library's unloading) hands every block on them back
+// to the system. Only the owning thread uses them, so no lock is needed;
+// records made or freed on any other thread, or with no compilation open,
+// go through the general allocator. The lists are plain library data, found
+// without thread storage. Under AddressSanitizer the pool steps aside, so
+// that every block stays checked.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -26,6 +30,34 @@ namespace Keelo {
 #define KEELO_BLOCK_POOL 1
 #endif
 
+// The owner of every BlockPool's list.
+class BlockPools {
+ public:
+  // The calling thread's compilation takes the lists, unless another one
+  // holds them.
+  static void Claim();
+  // Hands every block back to the system and leaves the lists unowned.
+  static void End();
+
+ private:
+  template <size_t Size>
+  friend class BlockPool;
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  // The owning thread (its thread pointer), or null.
+  static std::atomic<void*> owner_;
+  static bool OnOwner() {
+    return owner_.load(std::memory_order_relaxed) == __builtin_thread_pointer();
+  }
+  // Records a list that receives its first block, so that End finds it;
+  // false when the table is full (the block then goes to the system).
+  static bool Register(FreeBlock** head);
+  static constexpr size_t kMaxLists = 32;
+  static FreeBlock** lists_[kMaxLists];
+  static size_t listCount_;
+};
+
 // Blocks of `Size` bytes. Records use it through the operators that
 // KEELO_POOLED_RECORD declares; a request of another size (a derived class)
 // goes to the general allocator.
@@ -34,14 +66,13 @@ class BlockPool {
  public:
   static void* Allocate(size_t size) {
 #if KEELO_BLOCK_POOL
-    FreeBlock*& head = Head();
-    if (size == Size && head) {
-      FreeBlock* block = head;
-      head = block->next;
+    if (size == Size && BlockPools::OnOwner() && head_) {
+      FreeBlock* block = head_;
+      head_ = block->next;
       // The list runs through memory freed long ago and out of the cache by
       // now: asking for the next block at once spares the next allocation
       // the wait for it (records are made in bursts).
-      __builtin_prefetch(head, 1);
+      __builtin_prefetch(head_, 1);
       return block;
     }
 #endif
@@ -51,10 +82,11 @@ class BlockPool {
   static void Release(void* p, [[maybe_unused]] size_t size) noexcept {
     if (!p) return;
 #if KEELO_BLOCK_POOL
-    if (size == Size) {
-      FreeBlock*& head = Head();
-      head = ::new (p) FreeBlock{head};
-      return;
+    if (size == Size && BlockPools::OnOwner()) {
+      if (registered_ || (registered_ = BlockPools::Register(&head_))) [[likely]] {
+        head_ = ::new (p) FreeBlock{head_};
+        return;
+      }
     }
 #endif
     ::operator delete(p);
@@ -62,15 +94,9 @@ class BlockPool {
 
  private:
   static_assert(Size >= sizeof(void*), "a block must hold the free list link");
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  // Initial-exec: the list head is reached without a call into the dynamic
-  // loader (a few words of static thread storage).
-  static FreeBlock*& Head() {
-    static thread_local FreeBlock* head __attribute__((tls_model("initial-exec"))) = nullptr;
-    return head;
-  }
+  using FreeBlock = BlockPools::FreeBlock;
+  static inline FreeBlock* head_ = nullptr;
+  static inline bool registered_ = false;
 };
 
 // Declares a record's class-specific new and delete through its BlockPool.

@@ -33,7 +33,7 @@ void Parser::SelectionCheckFailed(const char* condition, int line, const char* r
                 tok && tok->file ? tok->file : L"", tok ? tok->line : -1, tok ? tok->col : -1);
 }
 
-void Parser::ErrorAt(const CodePosition& pos, int number) {
+void Parser::ErrorAt(const CodePosition& pos, ErrorNumber number) {
   errors.Error(number, pos.file ? pos.file : L"", pos.line, pos.column,
                FormatFields(ErrorManager::ErrMsg(number)));
 }
@@ -112,8 +112,8 @@ void Parser::DiscardCopy(int start, const StackValue& sval, bool sideEffects) {
 void Parser::LoadVar(const StrongRef<Type>& t, CodePosition* pos) {
   PARSER_CHECK(t && t->size > 0);
   if (t->isFar) {
-    if (pos) ErrorAt(*pos, 65);
-    Error(65);
+    if (pos) ErrorAt(*pos, kErrFarObject);
+    Error(kErrFarObject);
   }
   int before = codeGen->length;
   EmitSized(*codeGen, vm::SizedOp::Load, t->size);
@@ -126,19 +126,19 @@ void Parser::LoadVar(const StrongRef<Type>& t, CodePosition* pos) {
 
 void Parser::StoreVar(const StrongRef<Type>& t) {
   PARSER_CHECK(t && t->size > 0);
-  if (t->isFar) Error(65);
+  if (t->isFar) Error(kErrFarObject);
   EmitSized(*codeGen, vm::SizedOp::Store, t->size);
 }
 
 void Parser::ExchangeVar(const StrongRef<Type>& t) {
   PARSER_CHECK(t && t->size > 0);
-  if (t->isFar) Error(65);
+  if (t->isFar) Error(kErrFarObject);
   EmitSized(*codeGen, vm::SizedOp::Exchange, t->size);
 }
 
 void Parser::InitVar(const StrongRef<Type>& t) {
   PARSER_CHECK(t && t->size > 0);
-  if (t->isFar) Error(65);
+  if (t->isFar) Error(kErrFarObject);
   EmitSized(*initGen, vm::SizedOp::Store, t->size);
 }
 
@@ -186,7 +186,7 @@ void Parser::ToInitAbsoluteAddress(int offset, const StrongRef<Object>& o) {
   // A function's code address would sit in the initialisation code, which
   // the link neither relocates nor follows when functions are removed: it is
   // no initialisation constant.
-  if (o->kind == OK_FUNCTION) Error(26, {o->name});
+  if (o->kind == OK_FUNCTION) Error(kErrGlobalRequired, {o->name});
   ToAbsoluteAddress(offset, o);
 }
 
@@ -251,7 +251,7 @@ void Parser::ToRValue(StackValue& sval, const StrongRef<Type>& dest) {
 
 void Parser::Dereference(StackValue& sval) {
   const bool isArray = sval.type && sval.type->kind == TK_ARRAY;
-  if (!IsPointer(sval.type) && !isArray) Error(43, {TypeText(sval.type)});
+  if (!IsPointer(sval.type) && !isArray) Error(kErrPointerOrArrayRequired, {TypeText(sval.type)});
   // An array's address already is its first element's: loading it would only
   // make a pointer type that the next line drops.
   if (!isArray) LoadValue(sval);
@@ -270,9 +270,9 @@ bool Parser::CompareTypes(bool warn, const StrongRef<Type>& expected,
   int warning = 0;
   bool ok = CompatibleTypes(expected, found, warning);
   if (warning == 1)
-    Warning(1);
+    Warning(kWarnIndirectionLevels);
   else if (warning == 2 && warn)
-    Warning(2);
+    Warning(kWarnIntegerAsPointer);
   return ok;
 }
 
@@ -280,8 +280,8 @@ StrongRef<Object> Parser::DeclareObject(Decl& decl, int storage) {
   int kind = OK_TYPE;
   if (storage != SC_TYPEDEF) {
     kind = OK_VARIABLE;
-    if (decl.type && decl.type->isFar && storage != SC_EXTERN) Error(65);
-    if (!IsDeclarable(decl.type)) Error(31);
+    if (decl.type && decl.type->isFar && storage != SC_EXTERN) Error(kErrFarObject);
+    if (!IsDeclarable(decl.type)) Error(kErrVoidDeclaration);
   }
   StrongRef<Object> obj;
   if (storage == SC_STATIC && environment->depth != 0) {

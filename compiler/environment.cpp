@@ -8,19 +8,6 @@ namespace Keelo {
 
 namespace {
 
-// Message numbers of the diagnostics raised here.
-enum {
-  kArgumentsMismatch = 6,   // E006
-  kDeclaredTwice = 8,       // E008
-  kIllegalExtern = 21,      // E021
-  kAlreadyDefined = 50,     // E050
-  kLabelNotDefined = 52,    // E052
-  kTooFewArguments = 55,    // E055
-  kTooManyArguments = 56,   // E056
-  kReturnMismatch = 58,     // E058
-  kTypeMismatch = 60,       // E060
-};
-
 int SizeOf(const StrongRef<Type>& type) { return type ? type->size : 0; }
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
@@ -65,7 +52,7 @@ Environment::~Environment() {
   undefObject = nullptr;
 }
 
-void Environment::RaiseError(int number, const MessageArgs& values) {
+void Environment::RaiseError(ErrorNumber number, const MessageArgs& values) {
   if (reportError) reportError(number, values);
   // Without a compilation state to report through, the error goes out
   // without a position.
@@ -141,7 +128,7 @@ void Environment::SettleClosedObjects(const std::vector<StrongRef<Object>>& obje
     } else if (object->storage == SC_EXTERN) {
       PublishExtern(object);
     } else if (depth == 0 && object->kind == OK_LABEL && object->address < 0) {
-      RaiseError(kLabelNotDefined, {object->name.size() > 0 ? object->name.substr(1) : object->name});
+      RaiseError(kErrLabelNotDefined, {object->name.size() > 0 ? object->name.substr(1) : object->name});
     }
   }
 }
@@ -150,7 +137,7 @@ void Environment::SettleClosedObjects(const std::vector<StrongRef<Object>>& obje
 // encloses it.
 void Environment::MoveOutOfMemberList(const StrongRef<Object>& object) {
   const NameKey key(object->name);
-  if (!IsUndef(FindKeyInScope(topScope, key))) RaiseError(kDeclaredTwice, {object->name});
+  if (!IsUndef(FindKeyInScope(topScope, key))) RaiseError(kErrDeclaredTwice, {object->name});
   if (topScope) topScope->Append(object, key);
 }
 
@@ -230,17 +217,17 @@ StrongRef<Object> Environment::Declare(const std::wstring& name, int kind, int s
   // A copy: the listing it came from may move when a list grows.
   StrongRef<Object> existing = earlier;
   if (storage == SC_EXTERN) {
-    if (existing->kind != kind) RaiseError(kTypeMismatch, {TypeText(existing->type), TypeText(type)});
-    if (existing->storage != SC_PUBLIC && existing->storage != SC_EXTERN) RaiseError(kIllegalExtern, {});
-    if (!SameType(existing->type, type)) RaiseError(kTypeMismatch, {TypeText(existing->type), TypeText(type)});
+    if (existing->kind != kind) RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
+    if (existing->storage != SC_PUBLIC && existing->storage != SC_EXTERN) RaiseError(kErrIllegalExtern, {});
+    if (!SameType(existing->type, type)) RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
     topScope->Append(existing, key);
     return existing;
   }
   // Only the public definition of an object so far declared extern may meet
   // an earlier declaration; it takes that object over.
-  if (!(storage == SC_PUBLIC && existing->storage == SC_EXTERN)) RaiseError(kDeclaredTwice, {name});
+  if (!(storage == SC_PUBLIC && existing->storage == SC_EXTERN)) RaiseError(kErrDeclaredTwice, {name});
   if (existing->kind != kind || !SameType(existing->type, type))
-    RaiseError(kTypeMismatch, {TypeText(existing->type), TypeText(type)});
+    RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
   existing->storage = SC_PUBLIC;
   PlaceObject(existing, kind, address);
   return existing;
@@ -294,7 +281,7 @@ StrongRef<Object> Environment::DeclareFunction(const std::wstring& name, int sto
     if (IsUndef(earlier) || storage == SC_STATIC) return Declare(name, OK_FUNCTION, storage, -1, type);
     if (earlier->kind == OK_FUNCTION) topScope->Append(earlier, key);
   }
-  if (earlier->kind != OK_FUNCTION) RaiseError(kAlreadyDefined, {name});
+  if (earlier->kind != OK_FUNCTION) RaiseError(kErrAlreadyDefined, {name});
   MatchFunction(earlier, type);
   return earlier;
 }
@@ -305,14 +292,14 @@ void Environment::MatchFunction(const StrongRef<Object>& earlier, const StrongRe
   StrongRef<Type> earlierReturn = earlier->type ? earlier->type->returnType : StrongRef<Type>();
   StrongRef<Type> newReturn = type ? type->returnType : StrongRef<Type>();
   if (!SameType(earlierReturn, newReturn))
-    RaiseError(kReturnMismatch, {TypeText(earlierReturn), TypeText(newReturn)});
+    RaiseError(kErrReturnMismatch, {TypeText(earlierReturn), TypeText(newReturn)});
   StrongRef<ParamNode> a = earlier->type ? earlier->type->params : StrongRef<ParamNode>();
   StrongRef<ParamNode> b = type ? type->params : StrongRef<ParamNode>();
   for (; a || b; a = a->next, b = b->next) {
-    if (!b) RaiseError(kTooFewArguments, {});
-    if (!a) RaiseError(kTooManyArguments, {});
+    if (!b) RaiseError(kErrTooFewArguments, {});
+    if (!a) RaiseError(kErrTooManyArguments, {});
     if (!SameType(a->type, b->type))
-      RaiseError(kArgumentsMismatch, {TypeText(a->type), TypeText(b->type)});
+      RaiseError(kErrArgumentsMismatch, {TypeText(a->type), TypeText(b->type)});
   }
 }
 
@@ -331,7 +318,7 @@ StrongRef<Object> Environment::DeclareTag(const std::wstring& name, int storage,
                                           const StrongRef<Type>& type,
                                           const StrongRef<Object>& found) {
   if (IsUndef(found)) return Declare(name, OK_TYPE, storage, -1, type);
-  if (found->kind != OK_TYPE) RaiseError(kTypeMismatch, {TypeText(found->type), TypeText(type)});
+  if (found->kind != OK_TYPE) RaiseError(kErrTypeMismatch, {TypeText(found->type), TypeText(type)});
   return found;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compiler/error_manager.h"
+#include "compiler/message_numbers.h"
 #include "compiler/object.h"
 #include "compiler/safeptr.h"
 #include "compiler/scope.h"
@@ -44,7 +45,7 @@ class Environment {
   //    references already recorded to the object.
   // Until they are set, an error is printed without a position and thrown,
   // and an address is stored directly.
-  std::function<void(int number, const MessageArgs& values)> reportError;
+  std::function<void(ErrorNumber number, const MessageArgs& values)> reportError;
   std::function<void(const StrongRef<Object>& object, int address)> setAddress;
 
   explicit Environment(Parser* parser = nullptr);
@@ -89,7 +90,7 @@ class Environment {
   void Reserve(const WeakRef<Object>& object);
 
  private:
-  [[noreturn]] void RaiseError(int number, const MessageArgs& values);
+  [[noreturn]] void RaiseError(ErrorNumber number, const MessageArgs& values);
   void AssignAddress(const StrongRef<Object>& object, int address);
   const StrongRef<Object>& FindKeyInScope(const StrongRef<Scope>& scope, const NameKey& key) const;
   const StrongRef<Object>& FindKey(const NameKey& key, bool includePublic) const;

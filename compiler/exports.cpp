@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/block_pool.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
 #include "compiler/wide_string.h"
@@ -65,6 +66,7 @@ int Compile_Init(int link) {
   LibraryState& s = State();
   if (s.parser) return -37;
   try {
+    Keelo::BlockPools::Claim();
     s.parser = std::make_unique<Parser>();
     s.parser->InitState(link != 0);
     s.farSymbols.clear();
@@ -126,6 +128,7 @@ int Compile_Exit(void) {
   } catch (...) {
     result = -58;
   }
+  Keelo::BlockPools::End();
   s.farSymbols.clear();
   s.farCursor = 0;
   s.merge = MergeState::None;

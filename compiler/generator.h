@@ -106,12 +106,12 @@ class Generator {
   void AppendBytes(const uint8_t* bytes, int count);
 
   // ---- addresses of objects ----
-  // Marks the object used; a function's site becomes a relocation. Returns
-  // the address, or 0 after recording the site when it is not assigned yet.
+  // Each marks the object used; a function's site becomes a relocation. The
+  // operand is the address, or 0 after recording the site when the address
+  // is not assigned yet.
   // The functions taking an object take a strong pointer too, so that a
   // caller holding one makes no weak pointer (two count changes) for a call
   // that keeps none.
-  int AddressOf(int site, const WeakRef<Object>& object);
   void EmitAddress(const WeakRef<Object>& object, int displacement);
   void EmitAddress(const StrongRef<Object>& object, int displacement);
   void EmitOpAddress(int opcode, const WeakRef<Object>& object, int displacement);
@@ -145,7 +145,6 @@ class Generator {
   // ---- patching ----
   void Patch16(int site, int value);
   void PatchAdd16(int site, int value);
-  void AdjustFrom(int site, int delta, int threshold);
   uint16_t Read16(int site) const;
   uint32_t Read32(int site) const;
 

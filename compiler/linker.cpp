@@ -109,7 +109,7 @@ void Parser::BuildLink() {
     bool bound = o->type && (o->type->nativeIndex >= 0 || o->type->builtinIndex >= 0);
     if (o->storage == SC_EXTERN && !bound &&
         (codeGen->HasReferences(o) || initGen->HasReferences(o)))
-      LinkError(1, {o->name});
+      LinkError(kLinkSymbolNotDefined, {o->name});
     // A public function declared without a body has no code to remove.
     if (o->storage == SC_PUBLIC && o->kind == OK_FUNCTION && !o->used && o->address >= 0 &&
         o->codeSize > 0)
@@ -132,7 +132,7 @@ void Parser::BuildLink() {
   pub.highWater = globals;
   if (globals > kMaxGlobalData) DataSpaceError();
   imageGen->EmitOp16(vm::LIFTN, globals);
-  if (3 + initGen->length + codeGen->length > kMaxImage) LinkError(2);
+  if (3 + initGen->length + codeGen->length > kMaxImage) LinkError(kLinkOutOfCodeSpace);
   imageGen->AppendBytes(initGen->code.data(), initGen->length);
   codeGen->Relocate(imageGen->length);
   imageGen->AppendBytes(codeGen->code.data(), codeGen->length);
@@ -148,9 +148,9 @@ void Parser::BuildLink() {
 
 // A global data area the image's LIFTN count cannot reserve: linker error
 // L003, in place of a wrapped size.
-void Parser::DataSpaceError() { LinkError(3); }
+void Parser::DataSpaceError() { LinkError(kLinkOutOfDataSpace); }
 
-void Parser::LinkError(int number, const MessageArgs& values) {
+void Parser::LinkError(LinkErrorNumber number, const MessageArgs& values) {
   errors.LinkError(number, FormatFields(ErrorManager::LinkMsg(number), values));
 }
 

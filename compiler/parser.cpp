@@ -50,7 +50,7 @@ void Parser::InitState(bool link) {
   debugFile = nullptr;
   stackCheck = true;
   environment = std::make_unique<Environment>(this);
-  environment->reportError = [this](int n, const MessageArgs& v) { Error(n, v); };
+  environment->reportError = [this](ErrorNumber n, const MessageArgs& v) { Error(n, v); };
   environment->setAddress = [this](const StrongRef<Object>& o, int a) { SetAddr(o, a); };
   initGen = std::make_unique<Generator>(this);
   codeGen = std::make_unique<Generator>(this, true);
@@ -97,12 +97,17 @@ void Parser::ReleaseScanner() {
   scanner = nullptr;
 }
 
-void Parser::Error(int number, const MessageArgs& values) {
+void Parser::Error(ErrorNumber number, const MessageArgs& values) {
   std::wstring text = FormatFields(ErrorManager::ErrMsg(number), values);
   errors.Error(number, t && t->file ? t->file : L"", t ? t->line : 0, t ? t->col : 0, text);
 }
 
-void Parser::Warning(int number, const MessageArgs& values) {
+void Parser::TypePairError(ErrorNumber number, const TypeRef& first, const TypeRef& second) {
+  std::wstring firstText = TypeText(first);
+  Error(number, {firstText, TypeText(second)});
+}
+
+void Parser::Warning(WarningNumber number, const MessageArgs& values) {
   if (number == suppressedWarning) return;
   std::wstring text = FormatFields(ErrorManager::WarnMsg(number), values);
   errors.Warning(number, t && t->file ? t->file : L"", t ? t->line : 0, t ? t->col : 0, text);

@@ -14,6 +14,7 @@
 #include "compiler/environment.h"
 #include "compiler/error_manager.h"
 #include "compiler/generator.h"
+#include "compiler/message_numbers.h"
 #include "compiler/safeptr.h"
 #include "compiler/scanner.h"
 #include "compiler/stack_value.h"
@@ -77,8 +78,10 @@ class Parser {
   void CloseDebugFile();
   // Diagnostics at the last consumed token: Error prints, counts and throws;
   // Warning prints unless its number is suppressedWarning.
-  [[noreturn]] void Error(int number, const MessageArgs& values = {});
-  void Warning(int number, const MessageArgs& values = {});
+  [[noreturn]] void Error(ErrorNumber number, const MessageArgs& values = {});
+  void Warning(WarningNumber number, const MessageArgs& values = {});
+  // Error with the texts of two types, the first one made first.
+  [[noreturn]] void TypePairError(ErrorNumber number, const TypeRef& first, const TypeRef& second);
 
   // ==== nesting bound (parser_frame.cpp) ====
   // The recursive productions (expressions, statements, declarators,
@@ -251,7 +254,7 @@ class Parser {
   // last consumed token.
   [[noreturn]] void SelectionCheckFailed(const char* condition, int line, const char* routine);
   // An error reported at a recorded source point.
-  [[noreturn]] void ErrorAt(const CodePosition& pos, int number);
+  [[noreturn]] void ErrorAt(const CodePosition& pos, ErrorNumber number);
 
 
   // ==== operands, calls, literals (parser_operands.cpp) and unary operators (parser_unary.cpp) ====
@@ -526,7 +529,7 @@ class Parser {
   // and the debug lines.
   void BuildLink();
   // Prints and throws linker error `number`.
-  [[noreturn]] void LinkError(int number, const MessageArgs& values = {});
+  [[noreturn]] void LinkError(LinkErrorNumber number, const MessageArgs& values = {});
   [[noreturn]] void DataSpaceError();
   // Debug-line entries (only while debugFile is open): a statement's end at
   // the look-ahead token, in the code Generator inside functions, else in the

@@ -48,7 +48,7 @@ bool IsEquality(int kind) { return kind == tkEqualEqual || kind == tkNotEqual; }
 struct Parser::BinaryLevel {
   int (Parser::*readOperator)();  // consumes the operator; null: a single token
   bool pointersAllowed;           // else integers only
-  int functionError;              // 0: none checked
+  ErrorNumber functionError;      // kErrNone: none checked
   void (Parser::*combine)(BinaryStep&);
 };
 
@@ -94,22 +94,22 @@ int ReadSingle(Parser& parser) {
 }  // namespace
 
 // AssignOp: '=' | '+=' | '-=' | '*=' | '/=' | '%=' | '<<=' | '>>=' | '|=' | '&=' | '^='
-int Parser::AssignOp() { return ReadOperator<IsAssignOperator>(*this, 90); }
+int Parser::AssignOp() { return ReadOperator<IsAssignOperator>(*this, kSynAssignOp); }
 
 // EqOp: '==' | '!='
-int Parser::EqOp() { return ReadOperator<IsEquality>(*this, 89); }
+int Parser::EqOp() { return ReadOperator<IsEquality>(*this, kSynEqOp); }
 
 // CompOp: '<' | '>' | '<=' | '>='
-int Parser::CompOp() { return ReadOperator<IsRelational>(*this, 88); }
+int Parser::CompOp() { return ReadOperator<IsRelational>(*this, kSynCompOp); }
 
 // ShiftOp: '<<' | '>>'
-int Parser::ShiftOp() { return ReadOperator<IsShiftOperator>(*this, 87); }
+int Parser::ShiftOp() { return ReadOperator<IsShiftOperator>(*this, kSynShiftOp); }
 
 // MulOp: '*' | '/' | '%'
-int Parser::MulOp() { return ReadOperator<IsMultiplicative>(*this, 86); }
+int Parser::MulOp() { return ReadOperator<IsMultiplicative>(*this, kSynMulOp); }
 
 // AddOp: '+' | '-'
-int Parser::AddOp() { return ReadOperator<IsAdditive>(*this, 85); }
+int Parser::AddOp() { return ReadOperator<IsAdditive>(*this, kSynAddOp); }
 
 // ---- the shape of a two-operand level ----
 
@@ -153,15 +153,15 @@ int PrecedenceOf(int kind) {
 // passing every operand through all the levels above it.
 void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool& sideEffects) {
   static const BinaryLevel levels[] = {
-      {nullptr, false, 0, nullptr},                           // no operator
-      {nullptr, false, 0, &Parser::Arithmetic},               // '|'
-      {nullptr, false, 0, &Parser::Arithmetic},               // '^'
-      {nullptr, false, 0, &Parser::Arithmetic},               // '&'
-      {&Parser::EqOp, true, 0, &Parser::Compare},             // EqExpr
-      {&Parser::CompOp, true, 17, &Parser::Compare},          // CompExpr
-      {&Parser::ShiftOp, false, 0, &Parser::Shift},           // ShiftExpr
-      {&Parser::AddOp, true, 30, &Parser::Additive},          // AddExpr
-      {&Parser::MulOp, false, 0, &Parser::Multiply},          // Term
+      {nullptr, false, kErrNone, nullptr},                                 // no operator
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                     // '|'
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                     // '^'
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                     // '&'
+      {&Parser::EqOp, true, kErrNone, &Parser::Compare},                   // EqExpr
+      {&Parser::CompOp, true, kErrIllegalComparison, &Parser::Compare},    // CompExpr
+      {&Parser::ShiftOp, false, kErrNone, &Parser::Shift},                 // ShiftExpr
+      {&Parser::AddOp, true, kErrIllegalSum, &Parser::Additive},           // AddExpr
+      {&Parser::MulOp, false, kErrNone, &Parser::Multiply},                // Term
   };
   const int start = codeGen->length;
   sideEffects = false;
@@ -172,9 +172,9 @@ void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool&
     const BinaryLevel& level = levels[precedence];
     auto checkOperand = [&](const StackValue& operand) {
       if (level.pointersAllowed) {
-        if (!IsIntegerOrPointer(operand.type)) Error(32, {TypeText(operand.type)});
+        if (!IsIntegerOrPointer(operand.type)) Error(kErrIntegerOrPointerRequired, {TypeText(operand.type)});
       } else if (!IsInteger(operand.type)) {
-        Error(33, {TypeText(operand.type)});
+        Error(kErrIntegerRequired, {TypeText(operand.type)});
       }
     };
     checkOperand(sval);
@@ -194,8 +194,7 @@ void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool&
     sideEffects = sideEffects || rightEffects;
     checkOperand(right);
     if (level.functionError && (IsFunctionValue(sval.type) || IsFunctionValue(right.type))) {
-      std::wstring leftText = TypeText(sval.type);
-      Error(level.functionError, {leftText, TypeText(right.type)});
+      TypePairError(level.functionError, sval.type, right.type);
     }
     if (!needValue) continue;  // nothing is emitted; sval keeps the left operand
     BinaryStep step{op, start, sval, right, pos, sideEffects, leftEffects, rightEffects};
@@ -270,8 +269,7 @@ void Parser::Arithmetic(BinaryStep& s) {
 void Parser::Compare(BinaryStep& s) {
   LoadValue(s.right);
   if (!CompareTypes(WarnIntegerAsPointer(s.right), s.left.type, s.right.type)) {
-    std::wstring expected = TypeText(s.left.type);
-    Error(60, {expected, TypeText(s.right.type)});
+    TypePairError(kErrTypeMismatch, s.left.type, s.right.type);
   }
   Resolve(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
@@ -356,9 +354,9 @@ void Parser::Additive(BinaryStep& s) {
 // pointer - pointer: the distance in elements. A far pointer's distance is
 // computed in 32 bits and is a long.
 void Parser::PointerDifference(BinaryStep& s) {
-  std::wstring leftText = TypeText(s.left.type);
-  if (s.op == tkPlus) Error(30, {leftText, TypeText(s.right.type)});
-  if (!SameType(s.left.type, s.right.type)) Error(41, {leftText, TypeText(s.right.type)});
+  if (s.op == tkPlus) TypePairError(kErrIllegalSum, s.left.type, s.right.type);
+  if (!SameType(s.left.type, s.right.type))
+    TypePairError(kErrPointedTypesDiffer, s.left.type, s.right.type);
   const bool isFar = IsLong(s.left.type);
   const int size = StepSize(s.right.type->base);
   const int n = Log2Exact(static_cast<uint32_t>(size));
@@ -428,8 +426,7 @@ void Parser::PointerPlusInteger(BinaryStep& s) {
 // integer + pointer: the integer, below the pointer on the stack, is scaled.
 void Parser::IntegerPlusPointer(BinaryStep& s) {
   if (s.op == tkMinus) {
-    std::wstring leftText = TypeText(s.left.type);
-    Error(30, {leftText, TypeText(s.right.type)});
+    TypePairError(kErrIllegalSum, s.left.type, s.right.type);
   }
   const bool isFar = IsLong(s.right.type);
   const int size = StepSize(s.right.type->base);
@@ -495,7 +492,7 @@ void Parser::LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEf
   const bool valueNeeded = needValue || (op == tkOrOr && LogicalOperatorAhead());
   operand(sval, valueNeeded, sideEffects);
   auto checkOperand = [&](const StackValue& v) {
-    if (!IsIntegerOrPointer(v.type)) Error(32, {TypeText(v.type)});
+    if (!IsIntegerOrPointer(v.type)) Error(kErrIntegerOrPointerRequired, {TypeText(v.type)});
   };
   while (lookahead->kind == op) {
     checkOperand(sval);
@@ -564,7 +561,7 @@ void Parser::AndExpr(StackValue& sval, bool needValue, bool& sideEffects) {
 void Parser::QuestionExpr(StackValue& sval, bool needValue, bool& sideEffects) {
   NestingGuard guard(*this);
   const bool conditional = IsConditional();
-  if (!conditional && !InSymbolSet(ssExpressionStart)) return SyntaxError(92);
+  if (!conditional && !InSymbolSet(ssExpressionStart)) return SyntaxError(kSynQuestionExpr);
   ConditionalLevel(conditional, sval, needValue, sideEffects);
 }
 
@@ -580,7 +577,7 @@ void Parser::ConditionalLevel(bool conditional, StackValue& sval, bool needValue
   StackValue condition;
   OrExpr(condition, true, sideEffects);
   Expect(tkQuestionMark);
-  if (!IsIntegerOrPointer(condition.type)) Error(32, {TypeText(condition.type)});
+  if (!IsIntegerOrPointer(condition.type)) Error(kErrIntegerOrPointerRequired, {TypeText(condition.type)});
   LoadValue(condition);
   // A constant condition chooses its operand at compile time.
   const bool constant = condition.IsFilled() && !sideEffects;
@@ -617,8 +614,7 @@ void Parser::ConditionalLevel(bool conditional, StackValue& sval, bool needValue
   QuestionExpr(whenFalse, needValue, falseEffects);
   if (!constant && needValue) LoadValue(whenFalse);
   if (!CompareTypes(WarnIntegerAsPointer(whenFalse), whenTrue.type, whenFalse.type)) {
-    std::wstring expected = TypeText(whenTrue.type);
-    Error(60, {expected, TypeText(whenFalse.type)});
+    TypePairError(kErrTypeMismatch, whenTrue.type, whenFalse.type);
   }
 
   if (constant) {
@@ -633,9 +629,12 @@ void Parser::ConditionalLevel(bool conditional, StackValue& sval, bool needValue
     if (needValue && IsScalar(whenTrue.type) && IsScalar(whenFalse.type)) {
       // The true value's conversion goes in before the jump over the false
       // operand; the jumps already placed follow the code they aim at.
+      const bool integers = IsInteger(whenTrue.type) && IsInteger(whenFalse.type);
       Resolve(whenTrue, whenFalse, mark);
-      // Both operands now have the common type's width: so has the result.
-      if (whenFalse.type->size != type->size) type = whenFalse.type;
+      // Two integers yield their common type, also where neither needed
+      // conversion code (int and unsigned int). With a pointer the result
+      // keeps the false operand's type at the common width.
+      if (integers || whenFalse.type->size != type->size) type = whenFalse.type;
     }
     sval.Reset(type);
     codeGen->JumpHere(endJump);
@@ -650,7 +649,7 @@ void Parser::ConditionalLevel(bool conditional, StackValue& sval, bool needValue
 // one insertion. A far object cannot be loaded: that is reported at the
 // operator, where the load would stand.
 StackValue Parser::InsertLeftLoad(const StackValue& left, CodePosition& pos) {
-  if (left.type->isFar) ErrorAt(pos, 65);
+  if (left.type->isFar) ErrorAt(pos, kErrFarObject);
   codeGen->BeginInsertion(pos.offset);
   codeGen->EmitByte(vm::DUP);
   LoadVar(left.type);
@@ -674,20 +673,12 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
   auto leftValue = [&]() {
     return leftLoaded ? StackValue(left.type) : InsertLeftLoad(left, pos);
   };
-  if (IsFunctionValue(left.type) || IsFunctionValue(right.type)) {
-    std::wstring leftText = TypeText(left.type);
-    Error(13, {leftText, TypeText(right.type)});
-  }
-  auto mismatch = [&]() {
-    std::wstring leftText = TypeText(left.type);
-    Error(60, {leftText, TypeText(right.type)});
-  };
+  if (IsFunctionValue(left.type) || IsFunctionValue(right.type))
+    TypePairError(kErrPointerOperation, left.type, right.type);
   if (IsPointer(left.type)) {
-    if (op != tkPlusEqual && op != tkMinusEqual) {
-      std::wstring leftText = TypeText(left.type);
-      Error(13, {leftText, TypeText(right.type)});
-    }
-    if (!IsInteger(right.type)) mismatch();
+    if (op != tkPlusEqual && op != tkMinusEqual)
+      TypePairError(kErrPointerOperation, left.type, right.type);
+    if (!IsInteger(right.type)) TypePairError(kErrTypeMismatch, left.type, right.type);
     leftValue();
     // The count of elements, scaled to bytes (32 bits wide for a far pointer).
     const bool isFar = IsLong(left.type);
@@ -698,7 +689,7 @@ void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePos
     return;
   }
 
-  if (!IsIntegerOrPointer(right.type)) mismatch();
+  if (!IsIntegerOrPointer(right.type)) TypePairError(kErrTypeMismatch, left.type, right.type);
   LoadValue(right);
   const bool constantRight = right.IsFilled();
   const uint32_t v = right.value;
@@ -759,15 +750,15 @@ void Parser::AssignExpr(StackValue& sval, bool needValue, bool& sideEffects) {
   const int first = ExpressionAheadStop(IsConditionalOrAssignOperator);
   const bool conditional = first == tkQuestionMark;
   if (!IsAssignOperator(first) && !(conditional && IsAssignment())) {
-    if (!InSymbolSet(ssExpressionStart)) return SyntaxError(91);
+    if (!InSymbolSet(ssExpressionStart)) return SyntaxError(kSynAssignExpr);
     NestingGuard conditionalGuard(*this);  // QuestionExpr's level
     ConditionalLevel(conditional, sval, needValue, sideEffects);
     return;
   }
   sideEffects = false;
   QuestionExpr(sval, true, sideEffects);
-  if (!sval.IsLValue()) Error(36, {ObjectName(sval)});
-  if (sval.type->isConst) Error(35, {ObjectName(sval)});
+  if (!sval.IsLValue()) Error(kErrLValueRequired, {ObjectName(sval)});
+  if (sval.type->isConst) Error(kErrConstantAssignment, {ObjectName(sval)});
   if (needValue) codeGen->EmitByte(vm::DUP);
   const int op = AssignOp();
   const StrongRef<Type>& type = sval.type;
@@ -775,7 +766,7 @@ void Parser::AssignExpr(StackValue& sval, bool needValue, bool& sideEffects) {
                                : IsInteger(type) || IsPointer(type);
   if (!allowed) {
     std::wstring name = ObjectName(sval);
-    Error(12, {name, TypeText(type)});
+    Error(kErrIllegalLeftSide, {name, TypeText(type)});
   }
   // The left value goes in front of the right operand's code as it is
   // emitted, rather than being inserted there afterwards.
@@ -791,8 +782,7 @@ void Parser::AssignExpr(StackValue& sval, bool needValue, bool& sideEffects) {
   if (op == tkEqual) {
     LoadValue(right);
     if (!CompareTypes(WarnIntegerAsPointer(right), sval.type, right.type)) {
-      std::wstring expected = TypeText(sval.type);
-      Error(60, {expected, TypeText(right.type)});
+      TypePairError(kErrTypeMismatch, sval.type, right.type);
     }
     PushSureConversion(right, sval.type);
     ReplaceFilledResult(rightPos.offset, rightEffects, right);

@@ -12,20 +12,6 @@
 namespace Keelo {
 namespace {
 
-// Syntax error indexes of the declaration productions (printed one higher).
-enum : int {
-  kSynSimType = 97,
-  kSynIntegerType = 102,
-  kSynSimpleType = 103,
-  kSynStructs = 104,
-  kSynQualifier = 105,
-  kSynStorageClass = 106,
-  kSynComplexIdent = 110,
-  kSynParams = 111,
-  kSynComplexIdentPrototype = 112,
-  kSynField = 113,
-};
-
 // The largest size the 16-bit data space holds: objects, frames and the
 // global data area of the whole program.
 constexpr int64_t kMaxDataSize = 0xFFFF;
@@ -48,7 +34,7 @@ bool Parser::AcceptOptional(int kind) {
 }
 
 void Parser::CheckDataSize(int64_t size) {
-  if (size > kMaxDataSize) Error(27, {size});
+  if (size > kMaxDataSize) Error(kErrDeclarationSize, {size});
 }
 
 // A copy of a declaration's base type that declarators may change in place.
@@ -88,7 +74,7 @@ void Parser::Qualify(TypeRef& type, bool isConst, bool isVolatile, bool isFar) {
 // A body for a tag declared earlier in the same scope: the earlier type takes
 // the members and the size, and so do its qualified copies.
 void Parser::CompleteTag(const TypeRef& earlier, const TypeRef& body) {
-  if (!earlier->members->empty()) Error(57, {TypeText(earlier)});
+  if (!earlier->members->empty()) Error(kErrTypeDefined, {TypeText(earlier)});
   earlier->members->insert(earlier->members->end(), body->members->begin(), body->members->end());
   earlier->size = body->size;
   tagCycleBreaker.Add(earlier);
@@ -133,7 +119,7 @@ void Parser::Qualifier(bool& isConst, bool& isVolatile, bool& isFar) {
     default: SyntaxError(kSynQualifier); return;
   }
   Get();
-  if (*flag) Error(64, {t->text});
+  if (*flag) Error(kErrDuplicateQualifier, {t->text});
   *flag = true;
 }
 
@@ -184,7 +170,7 @@ TypeRef Parser::SimpleType(bool defining) {
     case tkIdent: {
       const std::wstring_view name = IdentText();
       ObjectRef named = environment->Find(name, false);
-      if (named->kind != OK_TYPE) Error(62, {name});
+      if (named->kind != OK_TYPE) Error(kErrTypeNotDefined, {name});
       // A copy, so that qualifiers and declarators never change the type name.
       return CopyType(named->type);
     }
@@ -241,20 +227,20 @@ TypeRef Parser::Structs(bool defining) {
     else
       FieldList(type);
   }
-  if (!hasTag && !hasBody) Error(54);
+  if (!hasTag && !hasBody) Error(kErrTagOrMembers);
   if (!hasTag) tag = environment->AnonymousName();
   type->name = L"tag$" + tag;
 
   ObjectRef tagObject;
   if (hasBody) {
-    if (!defining) Error(19);
+    if (!defining) Error(kErrIllegalRecord);
     tagObject = environment->DefineTag(type->name, SC_AUTO, type);
     if (tagObject->type != type) CompleteTag(tagObject->type, type);
   } else if (defining) {
     tagObject = environment->ReferenceTag(type->name, SC_AUTO, type);
   } else {
     tagObject = environment->Find(type->name, false);
-    if (environment->IsUndef(tagObject)) Error(62, {type->name});
+    if (environment->IsUndef(tagObject)) Error(kErrTypeNotDefined, {type->name});
   }
   return tagObject->type;
 }
@@ -282,7 +268,7 @@ void Parser::FieldList(const TypeRef& record) {
   for (const ObjectRef& object : environment->topScope->objects)
     if (object->kind == OK_VARIABLE) record->members->push_back(object);
   environment->CloseScope(true);
-  if (record->size == 0) Error(20);
+  if (record->size == 0) Error(kErrEmptyRecord);
   Expect(tkClosedBrace);
 }
 
@@ -295,8 +281,8 @@ bool Parser::Field(TypeRef& type) {
     uint32_t width = 0;
     int kind = 0;
     NumberConst(width, kind);
-    if (!IsInteger(type)) Error(33, {TypeText(type)});
-    if (width > 8u * static_cast<uint32_t>(type->size)) Error(28, {width});
+    if (!IsInteger(type)) Error(kErrIntegerRequired, {TypeText(type)});
+    if (width > 8u * static_cast<uint32_t>(type->size)) Error(kErrIllegalSize, {width});
     // The width is checked, not kept: a bit field takes its whole type.
     decl.type = type;
     DeclareObject(decl, SC_AUTO);
@@ -351,8 +337,8 @@ StackValue Parser::ConstantExpression(bool commaAllowed, bool integerRequired) {
     Expr(sval, true, sideEffects);
   else
     QuestionExpr(sval, true, sideEffects);
-  if (integerRequired && !IsInteger(sval.type)) Error(33, {TypeText(sval.type)});
-  if (!sval.IsFilled() || sideEffects) Error(46);
+  if (integerRequired && !IsInteger(sval.type)) Error(kErrIntegerRequired, {TypeText(sval.type)});
+  if (!sval.IsFilled() || sideEffects) Error(kErrConstantRequired);
   codeGen->Truncate(start);
   return sval;
 }
@@ -373,7 +359,7 @@ void Parser::Declarator(Decl& decl, int storage, bool abstract) {
   if (abstract || decl.name.empty()) return;
   // Only the function declaration declares functions; a function declarator
   // among variables or members is refused (a type name may be a function type).
-  if (decl.type->kind == TK_FUNCTION && storage != SC_TYPEDEF) Error(11);
+  if (decl.type->kind == TK_FUNCTION && storage != SC_TYPEDEF) Error(kErrNestedFunction);
   DeclareObject(decl, storage);
 }
 
@@ -399,7 +385,7 @@ void Parser::ComplexIdent(Decl& decl, bool abstract) {
   NestingGuard guard(*this);
   if (lookahead->kind == tkIdent) {
     Ident(decl.name);
-    if (abstract) Error(14, {decl.name});
+    if (abstract) Error(kErrCastIdentifier, {decl.name});
     if (lookahead->kind == tkOpenParen) {
       if (RequireSuffixBase(decl.type, kSynComplexIdent)) FunctionSuffix(decl, true);
     } else if (lookahead->kind == tkOpenBracket) {
@@ -454,14 +440,14 @@ Parser::InnerDeclarator Parser::ParenthesisedDeclarator(Decl& outer, bool abstra
     else
       ComplexIdent(inner.decl, abstract);
   }
-  if (!prototype && inner.decl.name.empty() && !abstract) Error(38);
+  if (!prototype && inner.decl.name.empty() && !abstract) Error(kErrNameRequired);
   Expect(tkClosedParen);
   if (lookahead->kind == tkOpenParen) {
     if (RequireSuffixBase(outer.type, syntaxError)) FunctionSuffix(outer, false);
   } else if (lookahead->kind == tkOpenBracket) {
     if (RequireSuffixBase(outer.type, syntaxError)) ArrayDims(outer.type);
   }
-  if (!prototype && outer.type && outer.type->size <= 0) Error(27, {outer.type->size});
+  if (!prototype && outer.type && outer.type->size <= 0) Error(kErrDeclarationSize, {outer.type->size});
   return inner;
 }
 
@@ -520,7 +506,7 @@ std::vector<int32_t> Parser::ArrayDimensions() {
 
 int32_t Parser::ArrayLength() {
   int32_t length = static_cast<int32_t>(ConstantExpression(true, true).value);
-  if (length <= 0) Error(10, {length});
+  if (length <= 0) Error(kErrIllegalArrayLength, {length});
   return length;
 }
 
@@ -580,7 +566,7 @@ void Parser::Params(ParamRef& list) {
       Qualifiers(decl.type);
     }
     if (lookahead->kind == tkIdent || lookahead->kind == tkOpenParen) ComplexIdentPrototype(decl);
-    if (!IsDeclarable(decl.type)) Error(31);
+    if (!IsDeclarable(decl.type)) Error(kErrVoidDeclaration);
     if (decl.type->size <= 0 && decl.type->kind != TK_ARRAY)
       PARSER_CHECK_TEXT(false, "(\"illegal type size\",false)");
     if (decl.type->kind == TK_ARRAY) decl.type = MakePointer(decl.type->base);

@@ -11,9 +11,6 @@
 namespace Keelo {
 namespace {
 
-// Syntax error indexes of the productions here (printed one higher).
-enum : int { kSynDeclaration = 114, kSynFunDecl = 115 };
-
 // Bounds of the module library function numbers.
 constexpr uint32_t kMaxNativeIndex = 0xFFFF;
 constexpr uint32_t kMaxBuiltinIndex = 0x7F;
@@ -91,7 +88,7 @@ void Parser::FunDecl() {
     SyntaxError(kSynFunDecl);
     return;
   }
-  if (storage != SC_EXTERN && environment->depth > 1) Error(11);
+  if (storage != SC_EXTERN && environment->depth > 1) Error(kErrNestedFunction);
   switch (lookahead->kind) {
     case tkOpenBrace: FunctionDefinition(decl, storage); break;
     case tkAttribute: LibraryFunction(decl, storage); break;
@@ -105,7 +102,7 @@ void Parser::FunDecl() {
 void Parser::FunctionPrototype(const Decl& decl, int storage) {
   if (storage == SC_PUBLIC) storage = SC_EXTERN;
   ObjectRef function = environment->DeclareFunction(decl.name, storage, decl.type);
-  if (function->storage == SC_STATIC) Error(24, {function->name});
+  if (function->storage == SC_STATIC) Error(kErrExternStaticFunction, {function->name});
   Get();
 }
 
@@ -115,8 +112,8 @@ void Parser::FunctionDefinition(const Decl& decl, int storage) {
   Get();
   const Token* open = t;
   ObjectRef function = environment->DeclareFunction(decl.name, storage, decl.type);
-  if (storage != SC_STATIC && function->address >= 0) Error(7);
-  if (storage == SC_EXTERN) Error(23);
+  if (storage != SC_STATIC && function->address >= 0) Error(kErrBodyDefined);
+  if (storage == SC_EXTERN) Error(kErrExternFunction);
   if (debugFile) RecordDebugLine(*codeGen, codeGen->length, open, L"< ", decl.name);
   function->storage = storage;
   SetAddr(function, codeGen->length);
@@ -125,7 +122,7 @@ void Parser::FunctionDefinition(const Decl& decl, int storage) {
 
   TypeRef returnType = decl.type->returnType;
   bool endReachable = FunctionBody(returnType);
-  if (returnType->kind != TK_VOID && endReachable) Warning(6);
+  if (returnType->kind != TK_VOID && endReachable) Warning(kWarnNoReturnValue);
 
   Scope& scope = *environment->topScope;
   int frame = std::max(scope.highWater, scope.dataSize);
@@ -181,13 +178,13 @@ void Parser::LibraryFunction(const Decl& decl, int storage) {
   if (attribute == L"native") {
     BindLibraryIndex(function, function->type->nativeIndex, number, kMaxNativeIndex);
   } else if (attribute == L"builtin") {
-    if (HasEllipsis(function->type->params)) Error(63);
+    if (HasEllipsis(function->type->params)) Error(kErrBuiltinEllipsis);
     BindLibraryIndex(function, function->type->builtinIndex, number, kMaxBuiltinIndex);
   } else if (function->address < 0) {
     // An attribute this compiler does not know binds nothing: the
     // declaration stands as a prototype, so a call to the function is
     // reported by the link step unless a body is given.
-    if (function->storage == SC_STATIC) Error(24, {function->name});
+    if (function->storage == SC_STATIC) Error(kErrExternStaticFunction, {function->name});
     if (function->storage == SC_PUBLIC) function->storage = SC_EXTERN;
   }
   Expect(tkClosedParen);
@@ -198,7 +195,7 @@ void Parser::LibraryFunction(const Decl& decl, int storage) {
 void Parser::BindLibraryIndex(const ObjectRef& function, int& index, uint32_t number,
                               uint32_t limit) {
   if (number > limit || (index >= 0 && static_cast<uint32_t>(index) != number))
-    Error(34, {number});
+    Error(kErrLibraryIndex, {number});
   index = static_cast<int>(number);
   function->storage = SC_EXTERN;
 }

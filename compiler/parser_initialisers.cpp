@@ -11,9 +11,6 @@
 namespace Keelo {
 namespace {
 
-// Syntax error indexes of a brace list's first and later elements.
-enum : int { kSynFirstElement = 108, kSynLaterElement = 109 };
-
 bool IsCharArray(const TypeRef& type) {
   return type->kind == TK_ARRAY && type->base &&
          (type->base->kind == TK_CHAR || type->base->kind == TK_UCHAR);
@@ -40,7 +37,7 @@ void EmitConstantBytes(Generator& gen, uint32_t value, int size) {
 void Parser::CheckInitialiserType(const TypeRef& expected, const StackValue& sval) {
   bool warn = !(sval.IsFilled() && sval.value == 0);
   if (!CompareTypes(warn, expected, sval.type))
-    Error(60, {TypeText(expected), TypeText(sval.type)});
+    Error(kErrTypeMismatch, {TypeText(expected), TypeText(sval.type)});
 }
 
 // InitAssignment: '=' AssignExpr
@@ -59,13 +56,13 @@ void Parser::InitAssignment(const ObjectRef& obj) {
     StoreVar(obj->type);
     return;
   }
-  if (!IsInitialiserConstant(sval, sideEffects)) Error(40);
+  if (!IsInitialiserConstant(sval, sideEffects)) Error(kErrNotConstantInitializer);
   codeGen->Truncate(codeStart);
   int valueStart = initGen->length;
   if (RefersToObject(sval)) {
-    if (obj->type->size != sval.type->size) Error(61, {TypeText(obj->type), TypeText(sval.type)});
+    if (obj->type->size != sval.type->size) Error(kErrIndirectionMismatch, {TypeText(obj->type), TypeText(sval.type)});
     ObjectRef target = sval.object.Lock();
-    if (!IsGlobalVariable(target)) Error(26, {ObjectName(sval)});
+    if (!IsGlobalVariable(target)) Error(kErrGlobalRequired, {ObjectName(sval)});
     PARSER_CHECK(sval.HasOffset());
     ToInitAbsoluteAddress(sval.offset, target);
   } else {
@@ -99,8 +96,8 @@ void Parser::InitArrayDecl(const ObjectRef& obj) {
   Expect(tkEqual);
   bool isStatic = IsGlobalVariable(obj);
   if (lookahead->kind != tkString && lookahead->kind != tkOpenBrace) {
-    if (obj->type->kind == TK_ARRAY) Error(9);
-    if (isStatic) Error(29);
+    if (obj->type->kind == TK_ARRAY) Error(kErrIllegalArrayInit);
+    if (isStatic) Error(kErrStaticInitialization);
     AssignStruct(obj);
     return;
   }
@@ -124,8 +121,8 @@ void Parser::AssignStruct(const ObjectRef& obj) {
   StackValue sval;
   bool sideEffects = false;
   AssignExpr(sval, true, sideEffects);
-  if (!IsStruct(sval.type)) Error(60, {TypeText(obj->type), TypeText(sval.type)});
-  if (sval.type->name != obj->type->name) Error(59, {TypeText(obj->type), TypeText(sval.type)});
+  if (!IsStruct(sval.type)) Error(kErrTypeMismatch, {TypeText(obj->type), TypeText(sval.type)});
+  if (sval.type->name != obj->type->name) Error(kErrRecordMismatch, {TypeText(obj->type), TypeText(sval.type)});
   LoadValue(sval);
   StoreVar(obj->type);
 }
@@ -135,7 +132,7 @@ void Parser::AssignStruct(const ObjectRef& obj) {
 void Parser::InitializationExpr(const TypeRef& typeObj, const ObjectRef& obj) {
   Expect(tkOpenBrace);
   bool isArray = typeObj->kind == TK_ARRAY;
-  if (!isArray && !IsStruct(typeObj)) Error(48);
+  if (!isArray && !IsStruct(typeObj)) Error(kErrArrayOrRecordLeft);
   Generator& gen = InitTarget(obj);
   int reserved = typeObj->size;  // 0: the length comes from the list
   int count = 0;
@@ -144,7 +141,7 @@ void Parser::InitializationExpr(const TypeRef& typeObj, const ObjectRef& obj) {
                     "!typeObj->IsStruct() || (args != typeObj->members->end())");
   for (bool first = true;; first = false) {
     bool full = isArray ? reserved > 0 && count >= reserved : member == typeObj->members->size();
-    if (!first && full) Error(18);
+    if (!first && full) Error(kErrTooManyInitializers);
     TypeRef element = isArray ? typeObj->base : (*typeObj->members)[member++]->type;
     if (lookahead->kind == tkOpenBrace)
       InitializationExpr(element, obj);
@@ -177,13 +174,13 @@ void Parser::InitElement(Generator& gen, const TypeRef& element) {
   AssignExpr(sval, true, sideEffects);
   LoadValue(sval);
   CheckInitialiserType(element, sval);
-  if (!IsInitialiserConstant(sval, sideEffects)) Error(40);
+  if (!IsInitialiserConstant(sval, sideEffects)) Error(kErrNotConstantInitializer);
   codeGen->Truncate(start);
   int s = element->size;
   if (RefersToObject(sval)) {
-    if (s != sval.type->size) Error(61, {TypeText(element), TypeText(sval.type)});
+    if (s != sval.type->size) Error(kErrIndirectionMismatch, {TypeText(element), TypeText(sval.type)});
     ObjectRef target = sval.object.Lock();
-    if (!IsGlobalVariable(target)) Error(25);
+    if (!IsGlobalVariable(target)) Error(kErrIllegalInitialization);
     PARSER_CHECK(sval.HasOffset());
     gen.EmitAddress(target, sval.offset);
     return;
@@ -201,12 +198,12 @@ void Parser::StringArrayInitialization(const TypeRef& type, const ObjectRef& obj
   std::wstring text;
   int length = 0;
   StringConst(text, length);
-  if (!IsCharArray(type)) Error(60, {TypeText(MakeArray(MakeChar(true))), TypeText(type)});
+  if (!IsCharArray(type)) Error(kErrTypeMismatch, {TypeText(MakeArray(MakeChar(true))), TypeText(type)});
   if (type->size == 0) {
     PARSER_CHECK_TEXT(!IsGlobalVariable(obj) || obj->type == type, "obj->type == type");
     GrowToInitialiser(obj, type, length);
   } else if (type->size < length) {
-    Warning(7, {obj->name});
+    Warning(kWarnStringTooLong, {obj->name});
   }
   codeGen->Truncate(start);
   Generator& gen = InitTarget(obj);

@@ -118,11 +118,11 @@ void Parser::LValue(StackValue& sval, bool needValue, bool& sideEffects) {
       Expect(tkClosedBracket);
     } else if (lookahead->kind == tkDot) {
       Get();
-      if (!sval.IsLValue()) Error(36, {ObjectName(sval)});
+      if (!sval.IsLValue()) Error(kErrLValueRequired, {ObjectName(sval)});
       Member(sval, start, sideEffects);
     } else if (lookahead->kind == tkArrow) {
       Get();
-      if (!IsPointer(sval.type)) Error(44, {TypeText(sval.type)});
+      if (!IsPointer(sval.type)) Error(kErrPointerRequired, {TypeText(sval.type)});
       Dereference(sval);
       Member(sval, start, sideEffects);
     } else {
@@ -141,7 +141,7 @@ void Parser::Index(StackValue& sval, int start, bool& sideEffects) {
   bool indexEffects = false;
   AssignExpr(index, true, indexEffects);
   sideEffects = sideEffects || indexEffects;
-  if (!IsInteger(index.type)) Error(33, {TypeText(index.type)});
+  if (!IsInteger(index.type)) Error(kErrIntegerRequired, {TypeText(index.type)});
   ToRValue(index, sharedTypes.Int(true));
   int size = StepSize(sval.type);
   if (index.IsFilled()) {
@@ -162,7 +162,7 @@ void Parser::Index(StackValue& sval, int start, bool& sideEffects) {
 // Ident after '.' or '->': the member of the structure or union l-value.
 void Parser::Member(StackValue& sval, int start, bool sideEffects) {
   const std::wstring_view name = IdentText();
-  if (!IsRecord(sval.type)) Error(47, {TypeText(sval.type)});
+  if (!IsRecord(sval.type)) Error(kErrRecordRequired, {TypeText(sval.type)});
   StrongRef<Object> member;
   if (sval.type->members)
     for (const StrongRef<Object>& m : *sval.type->members)
@@ -170,7 +170,7 @@ void Parser::Member(StackValue& sval, int start, bool sideEffects) {
         member = m;
         break;
       }
-  if (!member) Error(5, {name});
+  if (!member) Error(kErrFieldNotDefined, {name});
   int displacement = sval.type->kind == TK_STRUCT ? member->address : 0;
   if (displacement > 0) AddDisplacement(sval, displacement);
   bool isFar = sval.type->isFar;
@@ -194,8 +194,7 @@ void Parser::CastOperand(StackValue& sval, bool& sideEffects) {
     return;
   }
   if (!CastAllowed(target, operand.type)) {
-    std::wstring expected = TypeText(target);
-    Error(15, {expected, TypeText(operand.type)});
+    TypePairError(kErrIllegalCast, target, operand.type);
   }
   LoadValue(operand);
   StrongRef<Type> source = operand.type;
@@ -239,7 +238,7 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
             ToAbsoluteAddress(0, obj);
           break;
         default:
-          Error(49, {name});
+          Error(kErrSymbolNotDefined, {name});
       }
       break;
     }
@@ -268,12 +267,12 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
         castPending = true;
         sideEffects = false;
       } else {
-        SyntaxError(100);
+        SyntaxError(kSynParenthesised);
       }
       Expect(tkClosedParen);
       break;
     default:
-      SyntaxError(101);
+      SyntaxError(kSynBasicLValue);
   }
 }
 
@@ -287,7 +286,7 @@ void Parser::FunctionCall(StackValue& sval, int start) {
     LoadValue(sval);
     sval.type = sval.type->base;
   }
-  if (!sval.type || sval.type->kind != TK_FUNCTION) Error(39, {ObjectName(sval)});
+  if (!sval.type || sval.type->kind != TK_FUNCTION) Error(kErrNotAFunction, {ObjectName(sval)});
   int calleeEnd = codeGen->length;
   const StrongRef<Type> function = std::move(sval.type);
   const StrongRef<Type>& returnType = function->returnType;
@@ -328,7 +327,7 @@ void Parser::Arguments(const StrongRef<ParamNode>& params) {
   if (!InSymbolSet(1)) {
     if (cursor && cursor->type->kind != TK_VOID) {
       std::wstring expected = TypeText(cursor->type);
-      Error(6, {expected, L"void"});
+      Error(kErrArgumentsMismatch, {expected, L"void"});
     }
     Expect(tkClosedParen);
     return;
@@ -341,11 +340,10 @@ void Parser::Arguments(const StrongRef<ParamNode>& params) {
     AssignExpr(arg, true, argEffects);
     LoadValue(arg);
     bool warn = arg.IsFilled() ? arg.value != 0 : true;
-    if (!first && !cursor) Error(56);
+    if (!first && !cursor) Error(kErrTooManyArguments);
     if (cursor && cursor->type->kind != TK_ELLIPSIS) {
       if (!CompareTypes(warn, cursor->type, arg.type)) {
-        std::wstring expected = TypeText(cursor->type);
-        Error(6, {expected, TypeText(arg.type)});
+        TypePairError(kErrArgumentsMismatch, cursor->type, arg.type);
       }
       PushSureConversion(arg, cursor->type);
       ReplaceFilledResult(argStart, argEffects, arg);
@@ -356,7 +354,7 @@ void Parser::Arguments(const StrongRef<ParamNode>& params) {
     Get();
   }
   Expect(tkClosedParen);
-  if (cursor && cursor->type->kind != TK_ELLIPSIS) Error(55);
+  if (cursor && cursor->type->kind != TK_ELLIPSIS) Error(kErrTooFewArguments);
 }
 
 // ---- constants ----
@@ -371,8 +369,8 @@ void Parser::ConstValue(StackValue& sval, bool needValue, bool& sideEffects) {
   else if (lookahead->kind == tkCharacter)
     CharConst(value, kind);
   else
-    SyntaxError(99);
-  if (overflow) Warning(5, {t->text});
+    SyntaxError(kSynConstValue);
+  if (overflow) Warning(kWarnOverflow, {t->text});
   const bool isLong = kind == TK_LONG || kind == TK_ULONG;
   const bool isSigned = kind == (isLong ? TK_LONG : TK_INT);
   const StrongRef<Type>& type = sharedTypes.Literal(isLong, isSigned);
@@ -459,7 +457,7 @@ void Parser::CharConst(uint32_t& value, int& kind) {
   int length = 0;
   std::wstring text = UnescapeLiteral(t->text, length);
   int n = length - 1;
-  if (n < 1 || n > 4) Error(16, {text.substr(0, text.find(L'\0'))});
+  if (n < 1 || n > 4) Error(kErrIllegalCharacter, {text.substr(0, text.find(L'\0'))});
   uint32_t v = 0;
   for (int i = 0; i < n; ++i)
     v = (v << 8) | static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i] & 0xFF)));
@@ -497,7 +495,7 @@ std::wstring Parser::UnescapeLiteral(const wchar_t* text, int& length) {
       continue;
     }
     ++p;  // the backslash
-    if (p >= end) Error(53);
+    if (p >= end) Error(kErrEscapeSequence);
     wchar_t c = *p;
     if (c >= L'0' && c <= L'7') {
       const wchar_t* after = p;
@@ -510,7 +508,7 @@ std::wstring Parser::UnescapeLiteral(const wchar_t* text, int& length) {
     }
     if (c == L'x') {
       ++p;
-      if (p >= end) Error(53);
+      if (p >= end) Error(kErrEscapeSequence);
       const wchar_t* after = p;
       bool over = false;
       int32_t v = WideToLong32(p, 16, &after, &over);
@@ -532,7 +530,7 @@ std::wstring Parser::UnescapeLiteral(const wchar_t* text, int& length) {
       case L'\'': decoded = 39; break;
       case L'?': decoded = 63; break;
       case L'\\': decoded = 92; break;
-      default: Error(53);
+      default: Error(kErrEscapeSequence);
     }
     out.push_back(decoded);
     ++p;

@@ -31,7 +31,7 @@ StrongRef<Object> Parser::DeclareCompilerLabel(const std::wstring& name) {
 
 // The condition of if, while, do and for as a truth value on the stack.
 void Parser::Condition(StackValue& sval) {
-  if (!IsInteger(sval.type) && !IsPointerLike(sval.type)) Error(32, {TypeText(sval.type)});
+  if (!IsInteger(sval.type) && !IsPointerLike(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
   ResolveToBool(sval);
 }
 
@@ -54,7 +54,7 @@ void Parser::Statement(const StrongRef<Type>& retType) {
       if (stackCheck) codeGen->EmitByte(vm::SPCHK);
       break;
     default:
-      SyntaxError(116);
+      SyntaxError(kSynStatement);
   }
 }
 
@@ -100,7 +100,7 @@ void Parser::ExprStatement() {
     bool sideEffects = false;
     Expr(sval, false, sideEffects);
     if (!sideEffects && sval.IsLValue() && sval.type && sval.type->kind == TK_FUNCTION)
-      Warning(8);
+      Warning(kWarnNoArgumentList);
   }
   EndOfStatement();
 }
@@ -115,13 +115,13 @@ void Parser::If(const StrongRef<Type>& retType) {
   Expect(tkClosedParen);
   Condition(condition);
   int skipThen = codeGen->EmitJump(vm::JMPF);
-  Body(retType, 120);
+  Body(retType, kSynIf);
   environment->topScope->returned = false;
   if (lookahead->kind == tkElse) {
     int skipElse = codeGen->EmitJump(vm::JMP);
     codeGen->JumpHere(skipThen);
     Get();
-    Body(retType, 121);
+    Body(retType, kSynElse);
     environment->topScope->returned = false;
     codeGen->JumpHere(skipElse);
   } else {
@@ -143,7 +143,7 @@ void Parser::While(const StrongRef<Type>& retType) {
   Condition(condition);
   codeGen->EmitRelative(vm::JMPF, breakLabel);
   Expect(tkClosedParen);
-  Body(retType, 118);
+  Body(retType, kSynWhile);
   codeGen->EmitRelative(vm::JMP, continueLabel);
   SetAddr(breakLabel, codeGen->length);
   environment->CloseScope();
@@ -156,7 +156,7 @@ void Parser::DoWhile(const StrongRef<Type>& retType) {
   environment->OpenScope(environment->BlockScopeName());
   StrongRef<Object> continueLabel = DeclareCompilerLabel(kContinueLabel);
   StrongRef<Object> breakLabel = DeclareCompilerLabel(kBreakLabel);
-  Body(retType, 119);
+  Body(retType, kSynDoWhile);
   Expect(tkWhile);
   Expect(tkOpenParen);
   SetAddr(continueLabel, codeGen->length);
@@ -213,7 +213,7 @@ void Parser::For(const StrongRef<Type>& retType) {
   }
   SetAddr(continueLabel, increment);
   Expect(tkClosedParen);
-  Body(retType, 117);
+  Body(retType, kSynFor);
 
   codeGen->SetJumpTarget(toCondition, conditionStart);
   codeGen->EmitRelative(vm::JMP, continueLabel);
@@ -232,22 +232,22 @@ void Parser::CaseLabel(SwitchList& cases) {
     StackValue value;
     bool sideEffects = false;
     QuestionExpr(value, true, sideEffects);
-    if (!IsInteger(value.type)) Error(33, {TypeText(value.type)});
-    if (!value.IsFilled() || sideEffects) Error(46);
+    if (!IsInteger(value.type)) Error(kErrIntegerRequired, {TypeText(value.type)});
+    if (!value.IsFilled() || sideEffects) Error(kErrConstantRequired);
     codeGen->Truncate(start);
     // The VM compares 16-bit keys: a negative int value stands for its
     // 16-bit pattern, so -1 and 65535 are the same case.
     const int32_t number = static_cast<int32_t>(value.value);
     const int key = number < 0 && number >= INT16_MIN ? number & 0xFFFF : number;
     const std::wstring name = L"$case$" + IntToWString(key);
-    if (!environment->IsUndef(environment->FindInTopScope(name))) Error(3, {NumberText(number)});
+    if (!environment->IsUndef(environment->FindInTopScope(name))) Error(kErrCaseValueUsed, {NumberText(number)});
     label = DeclareCompilerLabel(name);
-    if (!cases.AddCase(key, label)) Error(3, {NumberText(number)});
+    if (!cases.AddCase(key, label)) Error(kErrCaseValueUsed, {NumberText(number)});
   } else {
     Expect(tkDefault);
-    if (!environment->IsUndef(environment->FindInTopScope(kDefaultLabel))) Error(3, {t->text});
+    if (!environment->IsUndef(environment->FindInTopScope(kDefaultLabel))) Error(kErrCaseValueUsed, {t->text});
     label = DeclareCompilerLabel(kDefaultLabel);
-    if (!cases.AddDefault(label)) Error(3, {t->text});
+    if (!cases.AddDefault(label)) Error(kErrCaseValueUsed, {t->text});
   }
   Expect(tkColon);
   SetAddr(label, codeGen->length);
@@ -261,7 +261,7 @@ void Parser::Switch(const StrongRef<Type>& retType) {
   bool sideEffects = false;
   Expr(value, true, sideEffects);
   Expect(tkClosedParen);
-  if (!IsInteger(value.type)) Error(33, {TypeText(value.type)});
+  if (!IsInteger(value.type)) Error(kErrIntegerRequired, {TypeText(value.type)});
   environment->OpenScope(environment->BlockScopeName());
   StrongRef<Object> breakLabel = DeclareCompilerLabel(kBreakLabel);
   ToRValue(value, sharedTypes.Int(true));
@@ -282,7 +282,7 @@ void Parser::Switch(const StrongRef<Type>& retType) {
     }
   }
   Expect(tkClosedBrace);
-  if (cases.Empty()) Error(2);
+  if (cases.Empty()) Error(kErrCaseRequired);
   SetAddr(breakLabel, codeGen->length);
   cases.Emit(*codeGen, tablePosition);
   environment->CloseScope();
@@ -290,13 +290,13 @@ void Parser::Switch(const StrongRef<Type>& retType) {
 
 // Jump: 'break' ';' | 'continue' ';'
 void Parser::Jump() {
-  int error = 1;
+  ErrorNumber error = kErrBreakNotAllowed;
   const std::wstring* name = &kBreakLabel;
   if (lookahead->kind == tkContinue) {
-    error = 4;
+    error = kErrContinueNotAllowed;
     name = &kContinueLabel;
   } else if (lookahead->kind != tkBreak) {
-    SyntaxError(122);
+    SyntaxError(kSynJump);
     return;
   }
   Get();
@@ -321,7 +321,7 @@ void Parser::LabelDecl() {
   Ident(name);
   Expect(tkColon);
   StrongRef<Object> label = environment->Label(L"$" + name);
-  if (label->address >= 0) Error(51, {name});
+  if (label->address >= 0) Error(kErrLabelDefined, {name});
   SetAddr(label, codeGen->length);
   // A goto may reach the code from here on, whatever returned before it.
   for (Scope* scope = environment->topScope.get(); scope; scope = scope->parent.get()) {
@@ -338,11 +338,10 @@ void Parser::Return(const StrongRef<Type>& retType) {
     bool sideEffects = false;
     Expr(value, true, sideEffects);
     PARSER_CHECK(retType);
-    if (retType->kind == TK_VOID) Error(45);
+    if (retType->kind == TK_VOID) Error(kErrReturnWithValue);
     LoadValue(value);
     if (!CompareTypes(!value.IsFilled() || value.value != 0, retType, value.type)) {
-      std::wstring expected = TypeText(retType);
-      Error(58, {expected, TypeText(value.type)});
+      TypePairError(kErrReturnMismatch, retType, value.type);
     }
     ToRValue(value, retType);
     codeGen->EmitByte(vm::VALUE);

@@ -67,7 +67,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
     case tkTilde: {
       Get();
       Factor(sval, needValue, sideEffects);
-      if (!IsInteger(sval.type)) Error(33, {TypeText(sval.type)});
+      if (!IsInteger(sval.type)) Error(kErrIntegerRequired, {TypeText(sval.type)});
       if (!needValue) return;
       ResolveUnary(sval);
       bool isLong = IsLong(sval.type);
@@ -89,13 +89,13 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
     case tkPlus:
       Get();
       Factor(sval, needValue, sideEffects);
-      if (!IsInteger(sval.type)) Error(33, {TypeText(sval.type)});
+      if (!IsInteger(sval.type)) Error(kErrIntegerRequired, {TypeText(sval.type)});
       if (needValue) ResolveUnary(sval);
       return;
     case tkNot: {
       Get();
       Factor(sval, needValue, sideEffects);
-      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(32, {TypeText(sval.type)});
+      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
       if (!needValue) {
         sval.Reset(sharedTypes.Int(true));
         return;
@@ -121,7 +121,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
     case tkBAnd: {
       Get();
       Factor(sval, true, sideEffects);
-      if (!sval.IsLValue()) Error(42, {ObjectName(sval)});
+      if (!sval.IsLValue()) Error(kErrOperatorNeedsLValue, {ObjectName(sval)});
       if (sval.type->kind == TK_ARRAY || sval.type->kind == TK_FUNCTION) {
         LoadValue(sval);
       } else {
@@ -135,8 +135,8 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
     case tkMinusMinus:
       Get();
       Factor(sval, true, sideEffects);
-      if (!sval.IsLValue()) Error(42, {TypeText(sval.type)});
-      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(32, {TypeText(sval.type)});
+      if (!sval.IsLValue()) Error(kErrOperatorNeedsLValue, {TypeText(sval.type)});
+      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
       IncDec(sval, op, true, needValue);
       sideEffects = true;
       return;
@@ -151,7 +151,7 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
       return;
     }
     default:
-      if (!StartsBase(op)) SyntaxError(93);
+      if (!StartsBase(op)) SyntaxError(kSynFactor);
       Base(sval, needValue, sideEffects);
   }
 }
@@ -162,10 +162,10 @@ void Parser::Base(StackValue& sval, bool needValue, bool& sideEffects) {
   if (IsPostIncDec()) {
     LValue(sval, true, sideEffects);
     int op = lookahead->kind;
-    if (!IsIncDec(op)) SyntaxError(95);
+    if (!IsIncDec(op)) SyntaxError(kSynPostIncDec);
     Get();
-    if (!sval.IsLValue()) Error(42, {ObjectName(sval)});
-    if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(32, {TypeText(sval.type)});
+    if (!sval.IsLValue()) Error(kErrOperatorNeedsLValue, {ObjectName(sval)});
+    if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
     IncDec(sval, op, false, needValue);
     sideEffects = true;
     return;
@@ -181,7 +181,7 @@ void Parser::Base(StackValue& sval, bool needValue, bool& sideEffects) {
       ConstValue(sval, needValue, sideEffects);
       break;
     default:
-      SyntaxError(96);
+      SyntaxError(kSynBase);
   }
 }
 
@@ -199,7 +199,7 @@ void Parser::SizeOf(StackValue& sval) {
     Declarator(decl, SC_AUTO, true);
     sval.Reset(decl.type);
   } else {
-    SyntaxError(94);
+    SyntaxError(kSynSizeOf);
   }
 }
 

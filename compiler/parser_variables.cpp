@@ -22,7 +22,7 @@ void Parser::VarDecl(int storage) {
   Decl decl;
   InitDeclarator(decl, base, storage);
   while (lookahead->kind == tkComma) {
-    if (decl.name.empty()) Error(37);
+    if (decl.name.empty()) Error(kErrDeclarationName);
     Get();
     Decl decl2;
     InitDeclarator(decl2, base, storage);
@@ -38,8 +38,8 @@ void Parser::InitDeclarator(Decl& decl, const TypeRef& base, int storage) {
   decl.type = CopyType(base);
   Declarator(decl, storage, false);
   if (lookahead->kind == tkEqual) {
-    if (storage == SC_EXTERN || storage == SC_TYPEDEF) Error(22);
-    if (decl.name.empty()) Error(37);
+    if (storage == SC_EXTERN || storage == SC_TYPEDEF) Error(kErrExternInitialization);
+    if (decl.name.empty()) Error(kErrDeclarationName);
     int kind = decl.parent->type->kind;
     if (kind == TK_ARRAY || kind == TK_STRUCT)
       InitArrayDecl(decl.parent);

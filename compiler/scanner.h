@@ -67,7 +67,6 @@ class Scanner {
   void AdoptFileName(const wchar_t* stableName);
 
   const wchar_t* FileName() const { return fileName_; }
-  Token* LastToken() const { return lastToken_; }
 
  private:
   // A block's header; its `size` bytes of data follow it.

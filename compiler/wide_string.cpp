@@ -1,6 +1,5 @@
 #include "compiler/wide_string.h"
 
-#include <cwchar>
 #include <iterator>
 
 #include "platform/text.h"
@@ -25,7 +24,5 @@ std::wstring IntToWString(long long value) {
   if (value < 0) digits[n++] = L'-';
   return std::wstring(std::make_reverse_iterator(digits + n), std::make_reverse_iterator(digits));
 }
-
-size_t NullSafeLength(const wchar_t* text) { return text ? std::wcslen(text) : 0; }
 
 }  // namespace Keelo

@@ -12,7 +12,5 @@ std::wstring ToWString(const char* text);
 std::wstring ToWString(std::string_view text);
 // Decimal text of a number.
 std::wstring IntToWString(long long value);
-// Length of a wide string, 0 for a null pointer.
-size_t NullSafeLength(const wchar_t* text);
 
 }  // namespace Keelo

@@ -1,13 +1,13 @@
 #include "preprocessor/cpp_runner.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -38,13 +38,6 @@ std::vector<std::string> ChildEnvironment() {
   return env;
 }
 
-std::vector<char*> PointerVector(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& t : texts) pointers.push_back(t.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -55,75 +48,46 @@ void WriteAll(int fd, const char* data, size_t size) {
   }
 }
 
-// Copies the child's standard error to ours and counts its error lines.
-CppResult RelayDiagnostics(int fd) {
-  CppResult result;
-  result.silent = true;
-  std::string line;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.silent = false;
-    WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buffer[i] != '\n') {
-        line.push_back(buffer[i]);
+// Counts the error lines of the child's diagnostics as they pass.
+class DiagnosticCounter {
+ public:
+  void Feed(std::string_view bytes) {
+    result_.silent = false;
+    for (char c : bytes) {
+      if (c != '\n') {
+        line_.push_back(c);
         continue;
       }
-      result.errors += CountsAsError(line);
-      line.clear();
+      result_.errors += CountsAsError(line_);
+      line_.clear();
     }
   }
-  result.errors += CountsAsError(line);
-  return result;
+  CppResult Finish() {
+    result_.errors += CountsAsError(line_);
+    line_.clear();
+    return result_;
+  }
+
+ private:
+  CppResult result_{0, true};
+  std::string line_;
+};
+
+// The program with cpp's environment and its standard error (else its
+// standard output) on the output pipe; the other streams are ours.
+pelmora::ChildCommand ChildWithPipe(const std::vector<std::string>& args, bool errorsPiped) {
+  pelmora::ChildCommand command;
+  command.argv = args;
+  command.environment = ChildEnvironment();
+  (errorsPiped ? command.errors : command.output) = pelmora::ChildStream::kPipe;
+  return command;
 }
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return text;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-}
-
-
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Starts the program with its descriptor `childFd` on a new pipe, whose
-// reading end comes back in `readFd`. The process id, or -1 after a message.
-pid_t StartWithPipe(const std::vector<std::string>& args, int childFd, int& readFd) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    std::fprintf(stderr, "preprocessor: cannot create a pipe: %s\n", std::strerror(errno));
-    return -1;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], childFd);
-  std::vector<std::string> argTexts = args, envTexts = ChildEnvironment();
-  std::vector<char*> argv = PointerVector(argTexts), envp = PointerVector(envTexts);
-  pid_t pid = 0;
-  int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (spawnError != 0) {
-    close(pipeFds[0]);
-    std::fprintf(stderr, "preprocessor: cannot run %s: %s\n", argv[0], std::strerror(spawnError));
-    return -1;
-  }
-  readFd = pipeFds[0];
-  return pid;
+// A run that could not be started, read or waited for, on our standard error.
+void ReportRunError(const std::vector<std::string>& args, const pelmora::ProcessError& error) {
+  const std::string program = args.empty() ? std::string() : args[0];
+  std::fprintf(stderr, "preprocessor: cannot run %s: %s\n", program.c_str(),
+               pelmora::DescribeProcessError(error).c_str());
 }
 
 }  // namespace
@@ -154,23 +118,25 @@ std::vector<std::string> CppArguments(const PreprocessorProgram& program,
 }
 
 CppResult RunCpp(const std::vector<std::string>& args) {
-  int readFd = -1;
-  pid_t pid = StartWithPipe(args, STDERR_FILENO, readFd);
-  if (pid < 0) return CppResult{1, false};
-  CppResult result = RelayDiagnostics(readFd);
-  close(readFd);
-  int exitCode = WaitForExit(pid);
-  if (exitCode != 0 && result.errors == 0) result.errors = 1;
+  DiagnosticCounter counter;
+  const pelmora::ChildRun run =
+      pelmora::RunChild(ChildWithPipe(args, true), [&counter](std::string_view bytes) {
+        WriteAll(STDERR_FILENO, bytes.data(), bytes.size());
+        counter.Feed(bytes);
+      });
+  CppResult result = counter.Finish();
+  if (run.error) {
+    ReportRunError(args, run.error);
+    result.silent = false;
+  }
+  if (!run.Succeeded() && result.errors == 0) result.errors = 1;
   return result;
 }
 
 std::string CaptureOutput(const std::vector<std::string>& args) {
-  int readFd = -1;
-  pid_t pid = StartWithPipe(args, STDOUT_FILENO, readFd);
-  if (pid < 0) return "";
-  std::string text = ReadAll(readFd);
-  close(readFd);
-  return WaitForExit(pid) == 0 ? text : "";
+  const pelmora::ChildRun run = pelmora::RunChild(ChildWithPipe(args, false));
+  if (run.error) ReportRunError(args, run.error);
+  return run.Succeeded() ? run.output : "";
 }
 
 }  // namespace embrith

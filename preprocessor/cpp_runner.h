@@ -35,12 +35,13 @@ struct CppResult {
 
 // Runs the program with the argument vector (argv[0] is looked up in PATH).
 // Its standard error is copied to ours, and its error lines are counted; a
-// program that cannot be started or does not exit with 0 counts as 1 error
-// at least.
+// program that cannot be started, read or waited for (reported as
+// "preprocessor: cannot run <program>: <reason>") or does not exit with 0
+// counts as 1 error at least.
 CppResult RunCpp(const std::vector<std::string>& args);
 
 // Runs the program and returns what it printed on standard output; empty when
-// it could not be started or did not exit with 0.
+// it could not be run (reported as for RunCpp) or did not exit with 0.
 std::string CaptureOutput(const std::vector<std::string>& args);
 
 // 1 when a diagnostic line of cpp reports an error (": error: " or

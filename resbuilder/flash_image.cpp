@@ -33,8 +33,9 @@ int BuildFlashImage(const ResourceState& state, const std::string& base,
                     const std::string& programImage, const std::string& resourceImage,
                     int runtimeVersion) {
   const std::string hex = base + ".hex", bin = base + ".bin";
-  ExecuteToolCommand(ImageCommand(state, bin, hex, programImage, resourceImage, runtimeVersion));
-  if (!OutputIsCurrent(hex, programImage)) return ReportResourceError(7, {hex});
+  if (!ExecuteToolCommand(ImageCommand(state, bin, hex, programImage, resourceImage, runtimeVersion)) ||
+      !OutputIsCurrent(hex, programImage))
+    return ReportResourceError(7, {hex});
   return 0;
 }
 

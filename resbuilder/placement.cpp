@@ -96,11 +96,12 @@ int ProcessResources(ResourceState& state, const std::string& base) {
   if (!WriteTextFile(work.mca, AssemblerText(state.resourceSymbols)))
     return ReportResourceError(6, {work.mca});
 
-  ExecuteToolCommand({ToolPath(state, "mkmco.exe"), work.mca});
-  if (!OutputIsCurrent(work.mco, work.mca)) return ReportResourceError(7, {work.mco});
+  if (!ExecuteToolCommand({ToolPath(state, "mkmco.exe"), work.mca}) ||
+      !OutputIsCurrent(work.mco, work.mca))
+    return ReportResourceError(7, {work.mco});
 
-  ExecuteToolCommand(PlacementCommand(state, work));
-  if (!OutputIsCurrent(work.hex, work.mco)) return ReportResourceError(7, {work.hex});
+  if (!ExecuteToolCommand(PlacementCommand(state, work)) || !OutputIsCurrent(work.hex, work.mco))
+    return ReportResourceError(7, {work.hex});
 
   PlacedData placed;
   if (const int result = ReadPlacementHex(work.hex, placed)) return result;

@@ -1,14 +1,10 @@
 #include "resbuilder/tool_command.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <cstdio>
 
-extern char** environ;
+#include "platform/process.h"
 
 namespace gastrel {
 
@@ -27,24 +23,20 @@ bool OutputIsCurrent(const std::string& output, const std::string& input) {
   return out.exists && in.exists && out.lastWrite >= in.lastWrite;
 }
 
-void ExecuteToolCommand(const std::vector<std::string>& argv) {
+bool ExecuteToolCommand(const std::vector<std::string>& argv) {
   std::fflush(nullptr);
-  if (argv.empty() || !GetFileStatus(argv[0]).exists) return;
-
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return;
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (argv.empty() || !GetFileStatus(argv[0]).exists) return true;
+  pelmora::ChildCommand command;
+  command.argv = argv;
+  command.searchPath = false;
+  command.output = pelmora::ChildStream::kNull;
+  const pelmora::ChildRun run = pelmora::RunChild(command);
+  if (!run.error) return true;
+  const std::string line =
+      "resource: cannot run " + argv[0] + ": " + pelmora::DescribeProcessError(run.error) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  return false;
 }
 
 std::string ToolAddress(uint32_t address) {

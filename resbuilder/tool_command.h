@@ -23,8 +23,10 @@ bool OutputIsCurrent(const std::string& output, const std::string& input);
 // discarded and its standard error shared with ours, and waits for it. Open
 // C-library streams are flushed first. When the tool file does not exist
 // nothing is run. The exit status is not returned: callers judge a run by the
-// files it leaves.
-void ExecuteToolCommand(const std::vector<std::string>& argv);
+// files it leaves. False when the tool exists but could not be run, after
+// "resource: cannot run <tool>: <reason>" on standard error; its outputs are
+// then not current, whatever their times say.
+bool ExecuteToolCommand(const std::vector<std::string>& argv);
 
 // "%06Xh": a flash address as the tools' command lines write it.
 std::string ToolAddress(uint32_t address);

@@ -4,8 +4,9 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  universal-ctags tcc
+  universal-ctags tcc lua5.4
   libwxgtk3.2-dev libx11-dev xvfb xauth
+  openbox xdotool xclip x11-utils python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

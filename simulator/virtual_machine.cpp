@@ -41,37 +41,41 @@ void VirtualMachine::Fault(const char* what) {
   PC = kStopAddress;
 }
 
-uint8_t VirtualMachine::FetchByte() { return Code[PC++]; }
-
 uint16_t VirtualMachine::FetchWord() {
   const uint16_t v = mem::Get16(Code, PC);
   PC = static_cast<uint16_t>(PC + 2);
   return v;
 }
 
-uint32_t VirtualMachine::FetchLong() {
-  const uint32_t v = static_cast<uint32_t>(FetchWord());
-  return v | static_cast<uint32_t>(FetchWord()) << 16;
+bool VirtualMachine::StackWouldWrap(std::size_t n) {
+  if (SP + n <= 0xFFFF) return false;
+  stackWrapped_ = true;
+  return true;
 }
 
-void VirtualMachine::PushByte(uint8_t value) { Ram[SP++] = value; }
+void VirtualMachine::PushByte(uint8_t value) {
+  if (StackWouldWrap(1)) return;
+  Ram[SP] = value;
+  SP = static_cast<uint16_t>(SP + 1);
+}
 
 void VirtualMachine::PushWord(uint16_t value) {
+  if (StackWouldWrap(2)) return;
   WriteWord(SP, value);
   SP = static_cast<uint16_t>(SP + 2);
 }
 
 void VirtualMachine::PushLong(uint32_t value) {
+  if (StackWouldWrap(4)) return;
   WriteLong(SP, value);
   SP = static_cast<uint16_t>(SP + 4);
 }
 
 void VirtualMachine::PushBlock(const void* bytes, std::size_t n) {
+  if (StackWouldWrap(n)) return;
   WriteBlock(SP, bytes, n);
   SP = static_cast<uint16_t>(SP + n);
 }
-
-uint8_t VirtualMachine::PopByte() { return Ram[--SP]; }
 
 uint16_t VirtualMachine::PopWord() {
   SP = static_cast<uint16_t>(SP - 2);
@@ -81,11 +85,6 @@ uint16_t VirtualMachine::PopWord() {
 uint32_t VirtualMachine::PopLong() {
   SP = static_cast<uint16_t>(SP - 4);
   return ReadLong(SP);
-}
-
-void VirtualMachine::PopBlock(void* bytes, std::size_t n) {
-  SP = static_cast<uint16_t>(SP - n);
-  ReadBlock(SP, bytes, n);
 }
 
 void VirtualMachine::ReadBlock(uint16_t address, void* bytes, std::size_t n) const {

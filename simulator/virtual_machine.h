@@ -11,6 +11,7 @@
 
 #include "simulator/console.h"
 #include "simulator/data_memory.h"
+#include "simulator/fused_code.h"
 
 namespace drovin {
 
@@ -56,29 +57,28 @@ class VirtualMachine {
   // Prints a line feed, clears the registers and runs until the run ends.
   RunEnd Start();
   // Runs from the current registers until the run ends; makes this machine
-  // the current one.
+  // the current one. An instruction that moves SP past 0xFFFF ends the run
+  // with "stack overflow at <its address>".
   RunEnd Run();
-  // Executes one instruction, without the checks of the run loop.
+  // Executes one instruction, without the checks of the run loop (a stack
+  // that moves past 0xFFFF still ends the run).
   void Step();
 
   // Ends the run from inside an instruction or a stub: prints
   // "<what> at <address of the instruction>\n" on the error stream.
   void Fault(const char* what);
 
-  // Operand fetch: reads at PC and advances it.
-  uint8_t FetchByte();
+  // Operand fetch: reads the word at PC and advances PC past it.
   uint16_t FetchWord();
-  uint32_t FetchLong();
 
   // Stack: a push stores at SP and raises it, a pop lowers SP and reads there.
+  // A push that would move SP past 0xFFFF is left undone and ends the run.
   void PushByte(uint8_t value);
   void PushWord(uint16_t value);
   void PushLong(uint32_t value);
   void PushBlock(const void* bytes, std::size_t n);
-  uint8_t PopByte();
   uint16_t PopWord();
   uint32_t PopLong();
-  void PopBlock(void* bytes, std::size_t n);
 
   // Data memory, little-endian, wrapping at 0x10000.
   uint8_t ReadByte(uint16_t address) const { return Ram[address]; }
@@ -96,11 +96,23 @@ class VirtualMachine {
   void CopyBlock(uint16_t to, uint16_t from, std::size_t n);
 
  private:
-  template <bool kSingleStep>
-  RunEnd Execute();
+  enum class Mode { Fast, Careful, Step };
+  // RunEnd, or HandOver: the other mode goes on from the registers.
+  enum class Outcome { Normal, EndAddress, Stopped, Quit, HandOver };
+  template <Mode kMode>
+  Outcome Execute();
+  // A push of n bytes would move SP past 0xFFFF: noted, and the push is not
+  // made (the instruction that called the stub then ends the run).
+  bool StackWouldWrap(std::size_t n);
 
   std::unique_ptr<uint8_t[]> codeSpace_;
   std::unique_ptr<uint8_t[]> scratch_;  // two 64 KB buffers for block moves
+  std::unique_ptr<FusedCode> fused_;    // decoded at the first run
+  std::unique_ptr<const void*[]> fusedHandlers_;  // the instruction bodies of its kinds
+  // Keys are looked at once per this many instructions, not before every one.
+  static constexpr uint32_t kKeyPollInterval = 4096;
+  uint32_t pollCountdown_ = kKeyPollInterval;  // instructions until the next look
+  bool stackWrapped_ = false;           // a push by a library stub moved SP past 0xFFFF
 };
 
 // The machine of the running program.

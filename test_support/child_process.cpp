@@ -12,6 +12,8 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/process.h"
+
 extern char** environ;
 
 namespace pelmora::test {
@@ -83,9 +85,12 @@ pid_t ChildStart::Spawn() {
   return spawned == 0 ? pid : -1;
 }
 
-int WaitForChild(pid_t pid, int limitMs) {
+int WaitForExitCode(pid_t pid, int limitMs) {
+  if (limitMs < 0) {
+    pelmora::ChildExit end = pelmora::WaitForChild(pid);
+    return end.error || end.signal != 0 ? -1 : end.exitCode;
+  }
   int status = 0;
-  if (limitMs < 0) return waitpid(pid, &status, 0) == pid ? ExitCode(status) : -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (waitpid(pid, &status, WNOHANG) == pid) return ExitCode(status);
@@ -96,9 +101,9 @@ int WaitForChild(pid_t pid, int limitMs) {
   return -1;
 }
 
-int RunChild(ChildStart& start, int limitMs) {
+int RunForExitCode(ChildStart& start, int limitMs) {
   pid_t pid = start.Spawn();
-  return pid < 0 ? -1 : WaitForChild(pid, limitMs);
+  return pid < 0 ? -1 : WaitForExitCode(pid, limitMs);
 }
 
 PseudoTerminal OpenPseudoTerminal() {

@@ -1,5 +1,7 @@
 // Starting the toolkit's programs from tests: one child with its argument
-// vector, its standard streams and its folder, and waiting for its end.
+// vector, its standard streams and its folder, and waiting for its end. Beyond
+// platform/process.h, a test wires any descriptor of the child: files, pipes,
+// a pseudo-terminal, an inherited port.
 #pragma once
 
 #include <sys/types.h>
@@ -44,11 +46,11 @@ class ChildStart {
 
 // Waits for the child: its exit code, or -1 when it ended otherwise. With a
 // time limit (milliseconds), a child still running then is killed (-1).
-int WaitForChild(pid_t pid, int limitMs = -1);
+int WaitForExitCode(pid_t pid, int limitMs = -1);
 
 // Spawns the child and waits for it: its exit code, -1 when it could not be
 // started, ended otherwise or outran the time limit.
-int RunChild(ChildStart& start, int limitMs = -1);
+int RunForExitCode(ChildStart& start, int limitMs = -1);
 
 // The two sides of a new pseudo-terminal: master for the test, terminal for
 // the program. Both -1 when none can be opened.

@@ -1,6 +1,9 @@
 // Two-operand operators, the conditional, assignments and the comma,
 // compiled from source text into VM code.
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "compiler/tests/expression_fixture.h"
 #include "compiler/tests/put_program.h"
@@ -389,6 +392,100 @@ TEST(BinaryRuns, ShortCircuitStatementsAndCompoundAssignments) {
                 "  a = (f(), 3) * 2; put(a); put(calls); return 0; }"),
             "2 65410 5 3 6 3 ");
 }
+
+// A conditional between a signed and an unsigned operand of one width has
+// their common type whichever operand is chosen: it widens, divides,
+// compares and negates as that type.
+struct IntegerKind {
+  const char* name;
+  int size;
+  bool isSigned;
+  int64_t value;  // of the unsigned kinds; the signed ones take -3 and 3 in turn
+};
+
+struct MixedPair {
+  IntegerKind first, second;
+};
+
+void PrintTo(const MixedPair& pair, std::ostream* out) {
+  *out << pair.first.name << " or " << pair.second.name;
+}
+
+// The value v of an operand in the common type of the pair, as a number.
+int64_t InCommonType(const MixedPair& pair, int64_t v) {
+  const bool bothChars = pair.first.size == 1 && pair.second.size == 1;
+  const bool isSigned = bothChars || (pair.first.isSigned && pair.second.isSigned);
+  const int bits = pair.first.size == 4 || pair.second.size == 4 ? 32 : 16;
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  uint64_t raw = static_cast<uint64_t>(v) & mask;
+  if (isSigned && (raw >> (bits - 1)) != 0) return static_cast<int64_t>(raw) - (int64_t{1} << bits);
+  return static_cast<int64_t>(raw);
+}
+
+// What the program below prints for a long: its high and low word.
+std::string LongText(int64_t v) {
+  uint32_t w = static_cast<uint32_t>(v);
+  return std::to_string(w >> 16) + " " + std::to_string(w & 0xFFFF) + " ";
+}
+
+std::string ExpectedOutput(const MixedPair& pair) {
+  std::string out;
+  for (int64_t signedValue : {-3, 3}) {
+    for (const IntegerKind* chosen : {&pair.first, &pair.second}) {
+      const int64_t v = InCommonType(pair, chosen->isSigned ? signedValue : chosen->value);
+      out += LongText(v) + LongText(InCommonType(pair, v / 2));
+      out += v > 0 ? "65535 " : "0 ";
+      out += LongText(InCommonType(pair, -v));
+    }
+  }
+  return out;
+}
+
+std::string MixedPairProgram(const MixedPair& pair) {
+  const IntegerKind& s = pair.first.isSigned ? pair.first : pair.second;
+  const char* signedName = &s == &pair.first ? "a" : "b";
+  const IntegerKind& u = &s == &pair.first ? pair.second : pair.first;
+  const char* unsignedName = &s == &pair.first ? "b" : "a";
+  return std::string(pair.first.name) + " a; " + pair.second.name + " b; int c;\n" +
+         "void show(long v) { put((int)(v >> 16)); put((int)v); }\n"
+         "void check(void) { for (c = 1; c >= 0; c--) {"
+         " show((long)(c ? a : b)); show((c ? a : b) / 2); put((c ? a : b) > 0);"
+         " show((long)-(c ? a : b)); } }\n"
+         "int main(void) { " +
+         unsignedName + " = " + std::to_string(u.value) + "; " + signedName + " = -3; check(); " +
+         signedName + " = 3; check(); return 0; }\n";
+}
+
+class ConditionalOfMixedSigns : public ::testing::TestWithParam<MixedPair> {};
+
+TEST_P(ConditionalOfMixedSigns, HasTheCommonTypeOfItsOperands) {
+  EXPECT_EQ(testing_support::RunPutProgram(MixedPairProgram(GetParam())),
+            ExpectedOutput(GetParam()))
+      << MixedPairProgram(GetParam());
+}
+
+std::vector<MixedPair> SameWidthPairs() {
+  const IntegerKind c{"char", 1, true, 0}, uc{"unsigned char", 1, false, 0xB3};
+  const IntegerKind s{"short", 2, true, 0}, us{"unsigned short", 2, false, 0xB352};
+  const IntegerKind i{"int", 2, true, 0}, u{"unsigned int", 2, false, 0xB352};
+  const IntegerKind l{"long", 4, true, 0}, ul{"unsigned long", 4, false, 0xB3521234};
+  std::vector<MixedPair> pairs;
+  for (const MixedPair& p : {MixedPair{c, uc}, MixedPair{s, us}, MixedPair{s, u}, MixedPair{i, us},
+                             MixedPair{i, u}, MixedPair{l, ul}}) {
+    pairs.push_back(p);
+    pairs.push_back({p.second, p.first});
+  }
+  return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(SameWidth, ConditionalOfMixedSigns, ::testing::ValuesIn(SameWidthPairs()),
+                         [](const auto& info) {
+                           std::string name = std::string(info.param.first.name) + "_or_" +
+                                              info.param.second.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace Keelo

@@ -330,5 +330,21 @@ TEST_F(LinkerTest, ProgramsWithReshapedJumpsComputeTheRightValues) {
   for (const Case& c : cases) EXPECT_EQ(ProgramOutputOf(c.source), c.expected) << c.source;
 }
 
+// Built with the toolkit's run-time source, the program's data starts
+// above a one-byte guard at the null address: the guard is cleared first,
+// the program's first global and its first string literal follow it.
+TEST(RuntimeImage, NullAddressIsHeldByTheRuntimesGuard) {
+  ::testing_support::BuildResult b = ::testing_support::BuildProgram(
+      {"int first;\nint main(void) { char *s = \"a\"; return first + *s; }\n"});
+  ASSERT_TRUE(b.ok()) << b.diagnostics;
+  const Bytes start = {0x18, 0x05, 0x00,               // LIFTN 5
+                       0x29, 0x00, 0x00, 0x03, 0x00, 0x01,  // GADDR 0, CONSTB 0, STORB: the guard
+                       0x29, 0x01, 0x00, 0x09, 0x00, 0x00, 0x07,  // GADDR 1, CONST 0, STOR: first
+                       0x29, 0x03, 0x00, 0x1A, 0x02, 0x00, 0x61, 0x00,  // GADDR 3, INIT 2 "a"
+                       0x09, 0xFF, 0xFF};              // CONST 0xFFFF: the start-up code
+  ASSERT_GE(b.image.size(), start.size());
+  EXPECT_EQ(Bytes(b.image.begin(), b.image.begin() + start.size()), start);
+}
+
 }  // namespace
 }  // namespace Keelo

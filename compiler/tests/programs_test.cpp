@@ -169,6 +169,25 @@ const ProgramCase kPrograms[] = {
       "  while (i < 5) { j = 0; do { if (j == 3) break; n++; j++; } while (1); i++; if (i == 4) break; }"
       "  put(n); put(i); for (;;) { n--; if (n < 10) break; } put(n); return 0; }"},
      "12 4 9 "},
+    // No object and no string literal of a program sits at the null address.
+    {"FirstGlobalIsNoNullPointer",
+     {"int first;"
+      "int main(void) { int *p = &first; put(p == (void *)0); put(p ? 1 : 2); put(!p); return 0; }"},
+     "0 1 0 "},
+    {"FirstStringLiteralIsNoNullPointer",
+     {"int main(void) { char *s = \"abc\"; put(s == (void *)0); put(s ? 1 : 2); put(*s); return 0; }"},
+     "0 1 97 "},
+    {"ListWhoseFirstNodeIsThePoolsFirst",
+     {"struct Node { int v; struct Node *next; };"
+      "struct Node pool[3]; int used;"
+      "struct Node *head, *tail;"
+      "void append(int v) { struct Node *n = &pool[used++]; n->v = v; n->next = (void *)0;"
+      "  if (!head) head = n; else tail->next = n; tail = n; }"
+      "int main(void) { struct Node *p; int count = 0, sum = 0;"
+      "  append(1); append(20); append(300);"
+      "  for (p = head; p; p = p->next) { count++; sum += p->v; }"
+      "  put(count); put(sum); put(head == &pool[0]); return 0; }"},
+     "3 321 65535 "},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Programs, ::testing::ValuesIn(kPrograms),

@@ -50,7 +50,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   RunResult result;
   pid_t pid = start.Spawn();
   if (pid < 0) return result;
-  result.status = pelmora::test::WaitForChild(pid);
+  result.status = pelmora::test::WaitForExitCode(pid);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -18,6 +17,7 @@
 #include <wx/statline.h>
 
 #include "ide/core/project_paths.h"
+#include "ide/core/toolchain_info.h"
 #include "ide/core/toolkit_folders.h"
 
 namespace obrenta {
@@ -38,51 +38,14 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+#include "ide/app/pelmora_logo.xpm"
+
 bool IsDirectory(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
-
-// --- version information --------------------------------------------------------
-
-void CFileVersionInfo::Reset() {
-    m_fixed = FixedInfo();
-    for (std::string& text : m_strings)
-        text.clear();
-}
-
-bool CFileVersionInfo::Create(const std::string&) {
-    // Programs and libraries of this platform carry no version resource.
-    Reset();
-    return false;
-}
-
-bool CFileVersionInfo::CreateForModule() {
-    Reset();
-    m_fixed.fileVersionMS = (OBRENTA_VERSION_MAJOR << 16) | OBRENTA_VERSION_MINOR;
-    m_fixed.fileVersionLS = (OBRENTA_VERSION_BUILD << 16) | OBRENTA_VERSION_REVISION;
-    m_fixed.productVersionMS = m_fixed.fileVersionMS;
-    m_fixed.productVersionLS = m_fixed.fileVersionLS;
-    m_strings[kCompanyName] = "Brevane srl";
-    m_strings[kFileDescription] = "Pelmora IDE";
-    m_strings[kFileVersion] = FormatFileVersion();
-    m_strings[kInternalName] = "Obrenta";
-    m_strings[kOriginalFileName] = "Obrenta";
-    m_strings[kProductName] = "Pelmora IDE";
-    m_strings[kProductVersion] = m_strings[kFileVersion];
-    return true;
-}
-
-std::string FormatVersion(uint32_t versionMS, uint32_t versionLS) {
-    return std::to_string(versionMS >> 16) + "." + std::to_string(versionMS & 0xFFFF) + "." +
-           std::to_string(versionLS >> 16) + " (" + std::to_string(versionLS & 0xFFFF) + ")";
-}
-
-std::string CFileVersionInfo::FormatFileVersion() const {
-    return FormatVersion(m_fixed.fileVersionMS, m_fixed.fileVersionLS);
-}
 
 // --- example projects -----------------------------------------------------------
 
@@ -127,31 +90,6 @@ std::string ExamplesFolder() {
     return toolkit.empty() ? std::string() : toolkit + "/Pelmora Examples/";
 }
 
-std::vector<std::string> ToolchainFiles(const std::string& toolchainFolder) {
-    std::set<std::string> programs, libraries;
-    std::string folder = toolchainFolder.empty() ? std::string("./") : toolchainFolder;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            std::string path = folder + entry->d_name;
-            struct stat info;
-            if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-                continue;
-            std::string_view name = entry->d_name;
-            if (name.size() > 3 && name.substr(name.size() - 3) == ".so")
-                libraries.insert(path);
-            else if (::access(path.c_str(), X_OK) == 0)
-                programs.insert(path);
-        }
-        ::closedir(dir);
-    }
-    std::vector<std::string> files(programs.begin(), programs.end());
-    for (const std::string& library : libraries)
-        if (!programs.count(library))
-            files.push_back(library);
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // --- Keyboard map -----------------------------------------------------------------
 
 std::vector<KeyboardMapRow> KeyboardMapRows(const std::vector<wxAcceleratorEntry>& keys, const wxMenuBar* menus) {
@@ -186,6 +124,8 @@ CKeyboardMapDlg::CKeyboardMapDlg(wxWindow* parent, const std::vector<KeyboardMap
     CentreOnParent();
 }
 
+wxBitmap ProductPicture() { return wxBitmap(pelmora_logo_xpm); }
+
 // --- About ------------------------------------------------------------------------
 
 CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About Pelmora IDE") {
@@ -193,8 +133,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About Pelmo
     version.CreateForModule();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)),
-             0, wxALL, 8);
+    m_wndPicture = new wxStaticBitmap(this, wxID_ANY, ProductPicture());
+    top->Add(m_wndPicture, 0, wxALL, 8);
     auto* texts = new wxBoxSizer(wxVERTICAL);
     m_wndVersion = new wxStaticText(this, 1054, "Pelmora IDE - v" + Text(version.FormatFileVersion()));
     wxFont bold = m_wndVersion->GetFont();
@@ -238,12 +178,10 @@ CToolchainInfoDlg::CToolchainInfoDlg(wxWindow* parent)
     m_wndList->AppendColumn("Name");
     m_wndList->AppendColumn("Version");
     m_wndList->AppendColumn("Path");
-    for (const std::string& path : ToolchainFiles(GetToolchainFolders().toolchain)) {
-        CFileVersionInfo info;
-        info.Create(path);
-        long row = m_wndList->InsertItem(m_wndList->GetItemCount(), Text(info.GetFileDescription()));
-        m_wndList->SetItem(row, 1, Text(info.FormatFileVersion()));
-        m_wndList->SetItem(row, 2, Text(path));
+    for (const ToolchainInfoRow& file : ToolchainInfoRows(GetToolchainFolders().toolchain)) {
+        long row = m_wndList->InsertItem(m_wndList->GetItemCount(), Text(file.name));
+        m_wndList->SetItem(row, 1, Text(file.version));
+        m_wndList->SetItem(row, 2, Text(file.path));
     }
     for (int column = 0; column < 3; ++column)
         m_wndList->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
@@ -260,12 +198,12 @@ CWelcomeDlg::CWelcomeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome
     CFileVersionInfo version;
     version.CreateForModule();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, 1057,
-                                "Welcome to the new Pelmora IDE release " + Text(version.FormatFileVersion()) +
-                                    "\n\nPlease have a look at the new features in the on-line Help or open one of "
-                                    "the demonstration projects from the list below.",
-                                wxDefaultPosition, wxSize(420, -1)),
-               0, wxALL, 8);
+    m_wndGreeting = new wxStaticText(this, 1057,
+                                     "Welcome to the new Pelmora IDE release " + Text(version.FormatFileVersion()) +
+                                         "\n\nPlease have a look at the new features in the on-line Help or open one "
+                                         "of the demonstration projects from the list below.");
+    m_wndGreeting->Wrap(420);  // every line shown whole, at the list's width
+    sizer->Add(m_wndGreeting, 0, wxALL, 8);
     m_wndList = new wxListCtrl(this, 1056, wxDefaultPosition, wxSize(420, 140), wxLC_LIST | wxLC_SINGLE_SEL);
     auto* images = new wxImageList(16, 16);
     images->Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, wxSize(16, 16)));
@@ -290,6 +228,12 @@ CWelcomeDlg::CWelcomeDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome
     m_wndList->Bind(wxEVT_LIST_ITEM_SELECTED, &CWelcomeDlg::OnItemSelected, this);
     m_wndList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CWelcomeDlg::OnItemActivated, this);
     Bind(wxEVT_BUTTON, &CWelcomeDlg::OnOpen, this, wxID_OK);
+    // Some window managers map it below the frame that was shown just before.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown())
+            CallAfter([this] { Raise(); });
+        event.Skip();
+    });
     CentreOnParent();
 }
 

@@ -8,49 +8,17 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/bitmap.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/listctrl.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "ide/core/file_version_info.h"
+
 namespace obrenta {
-
-// A file's version information: the fixed record and the twelve strings.
-// The environment's own program carries its version built in; other files
-// of this platform carry none, and their fields stay reset.
-class CFileVersionInfo {
-public:
-    enum StringIndex {
-        kCompanyName, kFileDescription, kFileVersion, kInternalName, kLegalCopyright, kOriginalFileName,
-        kProductName, kProductVersion, kComments, kLegalTrademarks, kPrivateBuild, kSpecialBuild, kStringCount
-    };
-    struct FixedInfo {
-        uint32_t fileVersionMS = 0, fileVersionLS = 0;
-        uint32_t productVersionMS = 0, productVersionLS = 0;
-    };
-
-    CFileVersionInfo() { Reset(); }
-    virtual ~CFileVersionInfo() = default;
-    virtual void Reset();
-    // Reads the version information of a file; false when it has none.
-    bool Create(const std::string& path);
-    // The environment's own version information.
-    bool CreateForModule();
-
-    const FixedInfo& Fixed() const { return m_fixed; }
-    const std::string& GetFileDescription() const { return m_strings[kFileDescription]; }
-    const std::string& GetString(StringIndex index) const { return m_strings[index]; }
-    // The file version as "major.minor.build (revision)".
-    std::string FormatFileVersion() const;
-
-private:
-    FixedInfo m_fixed;
-    std::array<std::string, kStringCount> m_strings;
-};
-
-// "%d.%d.%d (%d)" of the four parts of a version.
-std::string FormatVersion(uint32_t versionMS, uint32_t versionLS);
 
 // The purpose line of an example's main source: the first line that begins
 // with "//" and holds "Purpose" followed later by a colon; the text after
@@ -67,10 +35,6 @@ std::vector<ExampleProject> ListExampleProjects(const std::string& examplesFolde
 // The folder of the example projects installed with the toolkit.
 std::string ExamplesFolder();
 
-// The files of the toolchain folder that the Toolchain Info dialog lists:
-// the programs, then the shared libraries, sorted, without duplicates.
-std::vector<std::string> ToolchainFiles(const std::string& toolchainFolder);
-
 // One row of the keyboard map: the command's menu text (without "&" and the
 // shortcut part) or its number, and the keys.
 struct KeyboardMapRow {
@@ -85,10 +49,14 @@ public:
     wxListCtrl* m_wndList = nullptr;
 };
 
+// The product's own picture (48 by 48 pixels), shown in the About box.
+wxBitmap ProductPicture();
+
 class CAboutDlg : public wxDialog {
 public:
     explicit CAboutDlg(wxWindow* parent);
     wxStaticText* m_wndVersion = nullptr;
+    wxStaticBitmap* m_wndPicture = nullptr;  // the product's picture, top left
 
 private:
     void OnToolchain(wxCommandEvent& event);
@@ -104,6 +72,7 @@ class CWelcomeDlg : public wxDialog {
 public:
     explicit CWelcomeDlg(wxWindow* parent);
     std::string m_strProjectPath;
+    wxStaticText* m_wndGreeting = nullptr;
     wxListCtrl* m_wndList = nullptr;
     wxTextCtrl* m_wndPurpose = nullptr;
 

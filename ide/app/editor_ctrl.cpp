@@ -400,10 +400,17 @@ bool CSourceEditorCtrl::Search(const wxString& text, int flags, bool forward) {
     return false;
 }
 
+wxTopLevelWindow* OutermostWindow(wxWindow* window) {
+    while (window && window->GetParent())
+        window = window->GetParent();
+    return dynamic_cast<wxTopLevelWindow*>(window);
+}
+
 void CSourceEditorCtrl::OnSearchFailed() {
     m_firstSearch = true;
     wxBell();
-    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
+    // A document window is a tab inside the main frame, which is what flashes.
+    if (wxTopLevelWindow* top = OutermostWindow(this))
         top->RequestUserAttention(wxUSER_ATTENTION_ERROR);
 }
 

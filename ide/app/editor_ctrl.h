@@ -130,6 +130,10 @@ private:
     wxFindReplaceDialog* m_findDialog = nullptr;
 };
 
+// The window that holds window and has no parent (the main frame for an
+// editor in a document window), when it is a top-level window; else none.
+wxTopLevelWindow* OutermostWindow(wxWindow* window);
+
 // The keyword list of the C lexer's set 0.
 extern const char* const kEditorKeywords;
 

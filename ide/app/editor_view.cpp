@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <wx/filename.h>
-#include <wx/html/helpctrl.h>
 #include <wx/numdlg.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
@@ -11,6 +10,7 @@
 
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_text.h"
+#include "ide/app/help_book.h"
 
 namespace obrenta {
 
@@ -74,20 +74,6 @@ private:
 
 }  // namespace
 
-void ShowKeywordHelp(wxWindow* parent, const wxString& keyword) {
-    wxFileName help(wxStandardPaths::Get().GetExecutablePath());
-    help.SetExt("CHM");
-    static wxHtmlHelpController* controller = nullptr;
-    if (!controller)
-        controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, parent);
-    if (!help.FileExists() || !controller->AddBook(help)) {
-        wxBell();
-        return;
-    }
-    if (!controller->KeywordSearch(keyword, wxHELP_SEARCH_INDEX))
-        controller->DisplayIndex();
-}
-
 void MoveToTopOfFindBox(wxComboBox& box, const wxString& text) {
     for (unsigned int i = 0; i < box.GetCount(); ++i) {
         if (box.GetString(i) == text) {
@@ -111,7 +97,8 @@ EditorServices CSourceEditorView::FrameServices(IMainFrame& frame) {
     EditorServices services;
     services.currentProject = [&frame] { return frame.GetProject(); };
     services.keywordHelp = [&frame](const wxString& keyword) {
-        ShowKeywordHelp(frame.GetParentFrame(), keyword);
+        if (!ShowKeywordHelp(frame.GetParentFrame(), keyword))
+            wxBell();
     };
     services.frameHelp = [&frame] {
         wxCommandEvent help(wxEVT_MENU, WxId(ID_HELP_FINDER));
@@ -181,6 +168,12 @@ void CSourceEditorView::OnActivateView(bool activate, wxView*, wxView*) {
         m_pCtrl->CallTipCancel();
 }
 
+void CSourceEditorView::OnChangeFilename() {
+    wxWindow* frame = GetFrame();
+    if (frame && GetDocument())
+        frame->SetLabel(GetDocument()->GetUserReadableName());
+}
+
 wxPrintout* CSourceEditorView::OnCreatePrintout() {
     return m_pCtrl ? new CSourcePrintout(m_pCtrl, GetDocument()->GetUserReadableName()) : nullptr;
 }
@@ -218,7 +211,8 @@ void CSourceEditorView::OnHelpCommand(wxCommandEvent& event) {
         event.Skip();  // the main frame's own Help
         return;
     }
-    ShowKeywordHelp(GetFrame(), keyword);
+    if (!ShowKeywordHelp(GetFrame(), keyword))
+        wxBell();
 }
 
 void CSourceEditorView::OnPrintPreview(wxCommandEvent&) {

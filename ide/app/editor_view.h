@@ -20,6 +20,9 @@ public:
     void OnDraw(wxDC*) override {}
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+    // The window shows the document's title as it stands: the document keeps
+    // its own modified mark there.
+    void OnChangeFilename() override;
     wxPrintout* OnCreatePrintout() override;
 
     CSourceEditorCtrl* GetCtrl() const { return m_pCtrl; }
@@ -49,7 +52,5 @@ private:
 // case-sensitively, goes first) and selects it.
 void MoveToTopOfFindBox(wxComboBox& box, const wxString& text);
 
-// Looks a keyword up in the program's help file (its index when it is missing).
-void ShowKeywordHelp(wxWindow* parent, const wxString& keyword);
 
 }  // namespace obrenta

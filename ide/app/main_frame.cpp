@@ -5,13 +5,13 @@
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-#include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/stdpaths.h>
 
 #include "ide/app/dialogs.h"
+#include "ide/app/help_book.h"
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/obrenta_app.h"
@@ -418,14 +418,29 @@ void CMainFrame::UpdatePortCombo() {
     m_pPortCombo->Enable(m_portList.Count() > 0);
 }
 
-void CMainFrame::SetLineColumnText(const wxString& text) {
-    if (GetStatusBar())
-        SetStatusText(text, 1);
+// The editor reports its caret while it paints; setting a status field
+// redraws the bar at once, which must not happen inside another window's
+// paint. The texts are kept and shown once the current event is over.
+void CMainFrame::SetLineColumnText(const wxString& text) { SetStatusTextLater(text, 1); }
+
+void CMainFrame::SetOvertypeText(const wxString& text) { SetStatusTextLater(text, 2); }
+
+void CMainFrame::SetStatusTextLater(const wxString& text, int field) {
+    m_pendingStatusTexts[field] = text;
+    if (m_bStatusTextsPending)
+        return;
+    m_bStatusTextsPending = true;
+    CallAfter(&CMainFrame::ShowPendingStatusTexts);
 }
 
-void CMainFrame::SetOvertypeText(const wxString& text) {
-    if (GetStatusBar())
-        SetStatusText(text, 2);
+void CMainFrame::ShowPendingStatusTexts() {
+    m_bStatusTextsPending = false;
+    std::map<int, wxString> texts = std::move(m_pendingStatusTexts);
+    m_pendingStatusTexts.clear();
+    wxStatusBar* bar = GetStatusBar();
+    for (const auto& [field, text] : texts)
+        if (bar && bar->GetStatusText(field) != text)
+            bar->SetStatusText(text, field);
 }
 
 void CMainFrame::ShowPane(wxWindow* pane, bool show) {
@@ -440,38 +455,93 @@ void CMainFrame::ShowPane(wxWindow* pane, bool show) {
         pane->SetFocus();
 }
 
-// Commands and their updates go to the pane with the keyboard focus first,
-// so the pane's own Copy, Clear or Remove File act there.
-bool CMainFrame::TryBefore(wxEvent& event) {
-    if (RouteClipboardToFindCombo(event))
-        return true;
-    static thread_local bool forwarding = false;
-    if (!forwarding && (event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_UPDATE_UI)) {
-        if (wxWindow* pane = FocusedPane()) {
-            forwarding = true;
-            bool handled = pane->GetEventHandler()->ProcessEventLocally(event);
-            forwarding = false;
-            if (handled)
-                return true;
-        }
+namespace {
+
+// The commands that act on the text of the window with the keyboard focus.
+bool IsTextEditCommand(int id) {
+    switch (id) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_CLEAR:
+    case ID_EDIT_SELECT_ALL: return true;
+    default: return false;
     }
-    return CMainFrameBase::TryBefore(event);
 }
 
-bool CMainFrame::RouteClipboardToFindCombo(wxEvent& event) {
-    if (event.GetEventType() != wxEVT_MENU || !m_pFindCombo)
+// A command that the focused window cannot do is disabled there and does nothing.
+bool DisableOrIgnore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_UPDATE_UI)
+        static_cast<wxUpdateUIEvent&>(event).Enable(false);
+    return true;
+}
+
+}  // namespace
+
+// Commands and their updates go to the pane or the find box with the
+// keyboard focus first, so Copy, Paste, Clear, Select All or Remove File act
+// there. The tabbed frame hands commands to the active document window before
+// its own handlers run, so this has to come before that.
+bool CMainFrame::ProcessEvent(wxEvent& event) {
+    static thread_local bool forwarding = false;
+    if (forwarding || (event.GetEventType() != wxEVT_MENU && event.GetEventType() != wxEVT_UPDATE_UI))
+        return CMainFrameBase::ProcessEvent(event);
+    if (RouteEditToFindCombo(event))
+        return true;
+    if (wxWindow* pane = FocusedPane()) {
+        forwarding = true;
+        bool handled = pane->GetEventHandler()->ProcessEventLocally(event);
+        forwarding = false;
+        if (handled)
+            return true;
+        // What the pane does not do with its text is not done to a document it cannot see.
+        if (IsTextEditCommand(event.GetId()))
+            return DisableOrIgnore(event);
+    }
+    return CMainFrameBase::ProcessEvent(event);
+}
+
+bool CMainFrame::IsFocusInFindCombo() const {
+    for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+        if (window == m_pFindCombo)
+            return true;
+    return false;
+}
+
+// The editing commands of a text act on the find box's text while it has the focus.
+bool CMainFrame::RouteEditToFindCombo(wxEvent& event) {
+    if (!m_pFindCombo || !IsFocusInFindCombo())
         return false;
-    wxWindow* focus = wxWindow::FindFocus();
-    bool inCombo = false;
-    for (wxWindow* window = focus; window && !inCombo; window = window->GetParent())
-        inCombo = window == m_pFindCombo;
-    if (!inCombo)
+    const int id = event.GetId();
+    if (event.GetEventType() == wxEVT_UPDATE_UI) {
+        auto& update = static_cast<wxUpdateUIEvent&>(event);
+        long from = 0, to = 0;
+        m_pFindCombo->GetSelection(&from, &to);
+        switch (id) {
+        case ID_EDIT_COPY:
+        case ID_EDIT_CUT:
+        case ID_EDIT_CLEAR: update.Enable(from != to); return true;
+        case ID_EDIT_PASTE: update.Enable(m_pFindCombo->CanPaste()); return true;
+        case ID_EDIT_SELECT_ALL: update.Enable(true); return true;
+        default: return IsTextEditCommand(id) && DisableOrIgnore(event);
+        }
+    }
+    if (!IsTextEditCommand(id))
         return false;
-    switch (event.GetId()) {
+    switch (id) {
     case ID_EDIT_COPY: m_pFindCombo->Copy(); return true;
     case ID_EDIT_CUT: m_pFindCombo->Cut(); return true;
     case ID_EDIT_PASTE: m_pFindCombo->Paste(); return true;
-    default: return false;
+    case ID_EDIT_CLEAR: {
+        long from = 0, to = 0;
+        m_pFindCombo->GetSelection(&from, &to);
+        m_pFindCombo->Remove(from, to);
+        return true;
+    }
+    case ID_EDIT_SELECT_ALL: m_pFindCombo->SelectAll(); return true;
+    default: return DisableOrIgnore(event);
     }
 }
 
@@ -694,17 +764,8 @@ void CMainFrame::OnWindowCloseAll(wxCommandEvent&) {
 }
 
 void CMainFrame::OnHelp(wxCommandEvent&) {
-    wxString program = wxStandardPaths::Get().GetExecutablePath();
-    wxFileName help(program);
-    help.SetExt("CHM");
-    static wxHtmlHelpController* controller = nullptr;
-    if (!controller)
-        controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
-    if (!help.FileExists() || !controller->AddBook(help)) {
-        wxGetApp().MessageBox("Cannot open the help file " + help.GetFullPath(), wxOK | wxICON_EXCLAMATION, this);
-        return;
-    }
-    controller->DisplayContents();
+    if (!ShowHelpContents(this))
+        wxGetApp().MessageBox("Cannot open the help file " + HelpBookPath(), wxOK | wxICON_EXCLAMATION, this);
 }
 
 void CMainFrame::OnHelpWelcome(wxCommandEvent&) {

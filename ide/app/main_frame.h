@@ -4,6 +4,7 @@
 // commands and receives the lines and end notices of the tool runs.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,9 +76,9 @@ public:
     // The keys of the accelerator table and the command each one runs.
     const std::vector<wxAcceleratorEntry>& Accelerators() const { return m_accelerators; }
 
-protected:
-    // Commands go first to the pane that holds the keyboard focus.
-    bool TryBefore(wxEvent& event) override;
+    // Commands and their updates go first to the pane or the find box that
+    // holds the keyboard focus, then to the active document.
+    bool ProcessEvent(wxEvent& event) override;
 
 private:
     void CreateMenuBar();
@@ -122,9 +123,14 @@ private:
     void OnFindComboEnter(wxCommandEvent& event);
     // The caps, num and scroll lock panes of the status bar.
     void OnIdleUpdateLockKeys(wxIdleEvent& event);
-    // Copy, Cut and Paste act on the find combo's text while it has the focus.
-    bool RouteClipboardToFindCombo(wxEvent& event);
+    // Copy, Cut, Paste, Clear and Select All act on the find combo's text
+    // while it has the focus.
+    bool RouteEditToFindCombo(wxEvent& event);
+    bool IsFocusInFindCombo() const;
     wxWindow* PaneOfCommand(int id) const;
+    // Status fields set from within painting are shown after the event.
+    void SetStatusTextLater(const wxString& text, int field);
+    void ShowPendingStatusTexts();
 
     std::unique_ptr<CPelmoraProject> m_pProject;
     COutputViewBar* m_wndOutput = nullptr;
@@ -140,6 +146,8 @@ private:
     wxMenu* m_pRecentFilesMenu = nullptr;
     wxMenu* m_pRecentProjectsMenu = nullptr;
     bool m_bReconnectTerminal = false;
+    std::map<int, wxString> m_pendingStatusTexts;
+    bool m_bStatusTextsPending = false;
     std::vector<wxAcceleratorEntry> m_accelerators;
     CSerialPortList m_portList;
     wxTimer m_portTimer;

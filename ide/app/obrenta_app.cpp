@@ -54,8 +54,13 @@ void SaveRecentList(wxFileHistory& history, wxConfigBase& config, const char* se
 
 }  // namespace
 
+// The product version of the program's own version record.
 uint32_t PackedProgramVersion() {
-    return PackVersion(OBRENTA_VERSION_MAJOR, OBRENTA_VERSION_MINOR, OBRENTA_VERSION_BUILD, OBRENTA_VERSION_REVISION);
+    CFileVersionInfo version;
+    version.CreateForModule();
+    const CFileVersionInfo::FixedInfo& fixed = version.Fixed();
+    return PackVersion(fixed.productVersionMS >> 16, fixed.productVersionMS & 0xFFFF, fixed.productVersionLS >> 16,
+                       fixed.productVersionLS & 0xFFFF);
 }
 
 ShellCommand ParseShellCommand(const std::vector<std::string>& args) {
@@ -129,10 +134,12 @@ bool CObrentaApp::OnInit() {
     else
         OpenDocumentFile(shell.file);
     frame->Show();
-    if (m_bShowWelcome) {
-        wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
-        frame->GetEventHandler()->ProcessEvent(welcome);
-    }
+    // The Welcome dialog comes once the frame is up, so it opens above it.
+    if (m_bShowWelcome)
+        frame->CallAfter([frame] {
+            wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
+            frame->GetEventHandler()->ProcessEvent(welcome);
+        });
     Bind(wxEVT_MENU, &CObrentaApp::OnFileNew, this, WxId(ID_FILE_NEW));
     Bind(wxEVT_MENU, &CObrentaApp::OnFileOpen, this, WxId(ID_FILE_OPEN));
     Bind(wxEVT_MENU, &CObrentaApp::OnAppAbout, this, WxId(ID_APP_ABOUT));

@@ -52,9 +52,11 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame)
     Bind(wxEVT_SET_FOCUS, &COutputViewBar::OnSetFocus, this);
     Bind(wxEVT_MENU, &COutputViewBar::OnCopy, this, ID_EDIT_COPY);
     Bind(wxEVT_MENU, &COutputViewBar::OnClear, this, ID_EDIT_CLEAR);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_ctrlOutput->SelectAll(); }, ID_EDIT_SELECT_ALL);
     Bind(wxEVT_MENU, &COutputViewBar::OnGoToError, this, WxId(ID_GOTO_ERROR));
     Bind(wxEVT_MENU, &COutputViewBar::OnHide, this, WxId(ID_VIEW_OUTPUT));
-    for (int id : {static_cast<int>(ID_EDIT_COPY), static_cast<int>(ID_EDIT_CLEAR), static_cast<int>(WxId(ID_GOTO_ERROR))})
+    for (int id : {static_cast<int>(ID_EDIT_COPY), static_cast<int>(ID_EDIT_CLEAR),
+                   static_cast<int>(ID_EDIT_SELECT_ALL), static_cast<int>(WxId(ID_GOTO_ERROR))})
         Bind(wxEVT_UPDATE_UI, &COutputViewBar::OnUpdateAlwaysEnabled, this, id);
 }
 

@@ -1,15 +1,13 @@
 #include "ide/app/tool_launch.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
 
-extern char** environ;
+#include "platform/process.h"
 
 namespace obrenta {
 
@@ -47,31 +45,15 @@ int LaunchInTerminalWindow(const ToolCommand& command) {
     if (command.argv.empty() || command.argv[0].empty())
         return ENOENT;
     bool haveTerminal = HaveTerminalEmulator();
-    std::vector<std::string> argv = TerminalWindowArgv(command.argv, haveTerminal);
-    std::vector<char*> pointers;
-    for (std::string& arg : argv)
-        pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    if (int err = posix_spawn_file_actions_init(&actions))
-        return err;
-    int err = 0;
+    pelmora::ChildCommand child;
+    child.argv = TerminalWindowArgv(command.argv, haveTerminal);
+    child.workingFolder = command.workingFolder;
     // Without a window the program gets no console: its input is empty.
-    if (!haveTerminal)
-        err = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (!err && !command.workingFolder.empty())
-        err = posix_spawn_file_actions_addchdir_np(&actions, command.workingFolder.c_str());
-    pid_t pid = 0;
-    if (!err)
-        err = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (err)
-        return err;
-    std::thread([pid] {
-        int status;
-        ::waitpid(pid, &status, 0);
-    }).detach();
+    child.nullInput = !haveTerminal;
+    pelmora::StartedChild started = pelmora::StartChild(child);
+    if (started.error)
+        return started.error.code;
+    std::thread([pid = started.pid] { pelmora::WaitForChild(pid); }).detach();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 // The project's tool runs: build, syntax check, download, dependency list,
 // tags and the simulator.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -63,8 +65,12 @@ void CPelmoraProject::UpdateDependencies() {
 }
 
 void CPelmoraProject::UpdateTags() {
-    RunTool(TagsCommand(m_folders, m_strFolder, ProjectFilePath(".tags"), ProjectFilePath(".deps")), false,
-            kToolTags);
+    // The driver leaves no dependency list when there was no source to
+    // preprocess; the list of such a project is empty.
+    std::string depsFile = ProjectFilePath(".deps");
+    if (::access(depsFile.c_str(), F_OK) != 0)
+        WriteToolFile(m_host, depsFile, std::string());
+    RunTool(TagsCommand(m_folders, m_strFolder, ProjectFilePath(".tags"), depsFile), false, kToolTags);
 }
 
 void CPelmoraProject::Simulate() { m_host.OpenInConsole(SimulatorCommand(m_folders, m_strFolder, BaseName())); }

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
+#include "platform/process.h"
 
 namespace obrenta {
 
@@ -138,19 +136,8 @@ bool WaitForOutput(const RunRecord& run) {
 // Ends a run that is to stop: its process group goes, and the child is reaped.
 void KillRun(const RunRecord& run) {
     ::kill(-run.pid, SIGKILL);
-    while (::waitpid(run.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    pelmora::WaitForChild(run.pid);
     ::close(run.readFd);
-}
-
-// An exit status as the run's exit code; a child ended by a signal counts as
-// failed with 128 plus the signal number.
-int ExitCodeOf(int status) {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return status;
 }
 
 // The reader thread: posts every line, then the end notice; owns the record.
@@ -178,91 +165,54 @@ void ReadOutput(std::unique_ptr<RunRecord> run) {
     for (auto& line : cutter.Finish())
         run->sink->PostLine(std::move(line), run->kind);
 
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = ::waitpid(run->pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    int exitCode = waited < 0 ? errno : ExitCodeOf(status);
+    // A child ended by a signal counts as failed with 128 plus the signal number.
+    int exitCode = pelmora::WaitForChild(run->pid).Code();
     if (readError != 0)
         exitCode = readError;
     run->sink->PostFinished(exitCode, run->kind);
     *run->ended = true;
 }
 
-std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
-    std::vector<char*> pointers;
-    for (const auto& arg : argv)
-        pointers.push_back(const_cast<char*>(arg.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Starts the child with the pipe's write end as standard output and standard
-// error and no standard input; returns 0 or the error code.
-int SpawnChild(const ToolCommand& command, int writeFd, pid_t& pid) {
-    if (command.argv.empty() || command.argv[0].empty())
-        return ENOENT;
-    posix_spawn_file_actions_t actions;
-    if (int err = posix_spawn_file_actions_init(&actions))
-        return err;
-    // A process group of its own, so that stopping the run reaches the
-    // programs it starts as well.
-    posix_spawnattr_t attributes;
-    if (int err = posix_spawnattr_init(&attributes)) {
-        posix_spawn_file_actions_destroy(&actions);
-        return err;
-    }
-    int err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    if (!err)
-        err = posix_spawnattr_setpgroup(&attributes, 0);
-    if (!err)
-        err = posix_spawn_file_actions_adddup2(&actions, writeFd, STDOUT_FILENO);
-    if (!err)
-        err = posix_spawn_file_actions_adddup2(&actions, writeFd, STDERR_FILENO);
-    if (!err)
-        err = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (!err && !command.workingFolder.empty())
-        err = posix_spawn_file_actions_addchdir_np(&actions, command.workingFolder.c_str());
-    if (!err) {
-        auto argv = ArgvPointers(command.argv);
-        err = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return err;
+// The child with the pipe as standard output and standard error, no standard
+// input, and a process group of its own, so that stopping the run reaches the
+// programs it starts as well.
+pelmora::ChildCommand ChildOf(const ToolCommand& command) {
+    pelmora::ChildCommand child;
+    child.argv = command.argv;
+    child.workingFolder = command.workingFolder;
+    child.ownProcessGroup = true;
+    child.nullInput = true;
+    child.output = child.errors = pelmora::ChildStream::kPipe;
+    return child;
 }
 
 }  // namespace
 
 int CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return errno;
+    pelmora::StartedChild child = pelmora::StartChild(ChildOf(command));
+    if (child.error) {
+        // A pipe that cannot be made posts nothing; a program that cannot
+        // start posts its end.
+        if (child.error.step != pelmora::ProcessStep::kPipe)
+            sink.PostFinished(child.error.code, kind);
+        return child.error.code;
+    }
     CReaderThreads& threads = CReaderThreads::Instance();
     auto run = std::make_unique<RunRecord>();
-    run->readFd = fds[0];
+    run->readFd = child.outputFd;
     run->stopFd = threads.StopFd();
+    run->pid = child.pid;
     run->kind = kind;
     run->sink = &sink;
     run->ended = std::make_shared<std::atomic<bool>>(false);
-    int err = SpawnChild(command, fds[1], run->pid);
-    ::close(fds[1]);  // the pipe breaks when the child and its heirs have ended
-    if (err) {
-        ::close(fds[0]);
-        sink.PostFinished(err, kind);
-        return err;
-    }
-    pid_t pid = run->pid;
     std::shared_ptr<std::atomic<bool>> ended = run->ended;
     try {
         threads.Add(std::thread(ReadOutput, std::move(run)), std::move(ended));
     } catch (const std::system_error& e) {
         // No reader: close the read end so the child does not block on a full
         // pipe, and reap it.
-        ::close(fds[0]);
-        int status;
-        ::waitpid(pid, &status, 0);
+        ::close(child.outputFd);
+        pelmora::WaitForChild(child.pid);
         sink.PostFinished(e.code().value(), kind);
         return e.code().value();
     }
@@ -271,10 +221,6 @@ int CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink) {
 
 void CToolRun::StopAll() { CReaderThreads::Instance().StopAll(); }
 
-std::string FormatSystemErrorMessage(int error) {
-    char buffer[256];
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text ? std::string(text) : std::string();
-}
+std::string FormatSystemErrorMessage(int error) { return pelmora::SystemErrorText(error); }
 
 }  // namespace obrenta

@@ -34,7 +34,7 @@ inline RunResult RunProgram(const std::vector<std::string>& args, int extraFd = 
   start.WriteTo(1, outPath).WriteTo(2, errPath);
   if (extraFd >= 0) start.Copy(extraFd, inheritFd);
   RunResult result;
-  result.status = pelmora::test::RunChild(start);
+  result.status = pelmora::test::RunForExitCode(start);
   result.out = ReadWhole(outPath);
   result.err = ReadWhole(errPath);
   return result;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,6 +148,26 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
     EXPECT_NE(diagnostics.find(c.shown), std::string::npos) << diagnostics;
   }
   EXPECT_EQ(Preprocess_File(nullptr, "out.i"), 1);
+}
+
+// A cpp that cannot be started counts as an error and says why.
+TEST_F(PreprocessFileTest, PreprocessorThatCannotStartIsReported) {
+  Write("one.c", "int one;\n");
+  Write("bin/cpp", "#!/bin/sh\nexit 0\n");  // there, but not executable
+  const std::string oldPath = std::getenv("PATH");
+  const struct {
+    const char* path;
+    int error;
+  } cases[] = {{"/nonexistent-folder", ENOENT}, {"bin", EACCES}};
+  for (const auto& c : cases) {
+    setenv("PATH", (dir_ + "/" + c.path).c_str(), 1);
+    Preprocess_Init();
+    std::string diagnostics;
+    EXPECT_EQ(Run("one.c", "out.i", diagnostics), 1) << c.path;
+    EXPECT_EQ(diagnostics, "preprocessor: cannot run cpp: cannot start the program: " +
+                               std::string(std::strerror(c.error)) + "\n");
+  }
+  setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(PreprocessFileTest, DependencyListNamesEveryFileOnce) {

@@ -15,7 +15,7 @@ class DrovinImageTest : public GastrelTest {
   int RunDrovin(const std::string& image, std::string& output) {
     pelmora::test::ChildStart start({kDrovin, image});
     start.ReadFrom(0, "/dev/null").WriteTo(1, Path("drovin.out")).WriteTo(2, Path("drovin.err"));
-    const int exitCode = pelmora::test::RunChild(start, 20000);
+    const int exitCode = pelmora::test::RunForExitCode(start, 20000);
     output = ReadFile(Path("drovin.out"));
     errors_ = ReadFile(Path("drovin.err"));
     return exitCode;

@@ -1,5 +1,8 @@
 // The flash image: program at 0x20000, version constants at 0x2FFF0, resource
 // data from 0x30000, as raw bytes and as Intel HEX.
+#include <cerrno>
+#include <cstring>
+
 #include "resbuilder/tests/gastrel_fixture.h"
 
 namespace gastrel::test {
@@ -88,6 +91,16 @@ TEST_F(FlashImageTest, MissingOrStaleHexIsReported) {
   UseFluentChip(kStandInFolder);
   EXPECT_EQ(Build("", 256), -7);
   EXPECT_EQ(errors_, "mkexe.exe: bad constant byte '256'\n" + message);
+
+  // A tool that cannot start: the HEX file left from before does not count,
+  // however new it looks.
+  const std::string folder = FakeFluentChip("", "true");
+  chmod((folder + "/bin/mkexe.exe").c_str(), 0644);
+  UseFluentChip(folder);
+  MakeOlder(Path("out.hex"), -3600);
+  EXPECT_EQ(Build("", 255), -7);
+  EXPECT_EQ(errors_, "resource: cannot run " + folder + "/bin/mkexe.exe: cannot start the program: " +
+                         std::strerror(EACCES) + "\n" + message);
 
   // No program image: nothing to compare the HEX file with.
   std::filesystem::remove(Path("prog.kobj"));

@@ -1,5 +1,7 @@
 // Placing resource data: the address-slot text, the tool runs with their
 // command lines, symbol addresses read back, and every way a run can fail.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "resbuilder/tests/gastrel_fixture.h"
@@ -128,6 +130,44 @@ TEST_F(PlacementTest, MissingOrSilentToolsLeaveOutputsMissingOrStale) {
     EXPECT_EQ(Process(), -7) << c.what;
     EXPECT_EQ(errors_, "resource: error " + c.message) << c.what;
     EXPECT_TRUE(WorkFileExists(".mca")) << c.what;
+  }
+}
+
+// A tool file that is there but cannot be started is reported with the
+// reason, and an output left by an earlier run does not count as its work,
+// however new it looks.
+TEST_F(PlacementTest, ToolsThatCannotStartAreReported) {
+  const std::string work = Path("work");
+  const struct {
+    const char* what;
+    const char* tool;
+    void (*spoil)(const std::string& tool);
+    std::string reason, output;
+  } cases[] = {
+      {"mkmco not executable", "mkmco.exe",
+       [](const std::string& tool) { chmod(tool.c_str(), 0644); },
+       "cannot start the program: " + std::string(std::strerror(EACCES)), work + ".mco"},
+      {"mkexe without its interpreter", "mkexe.exe",
+       [](const std::string& tool) { WriteFile(tool, "#!/nonexistent/sh\n"); },
+       "cannot start the program: " + std::string(std::strerror(ENOENT)), work + ".hex"},
+  };
+  ResData_AddFile(SoundModule().c_str());
+  for (const auto& c : cases) {
+    const std::string folder = FakeFluentChip("touch \"${1%.mca}.mco\"", "true");
+    const std::string tool = folder + "/bin/" + c.tool;
+    c.spoil(tool);
+    for (const char* stale : {"work.mco", "work.hex"}) {
+      Put(stale, ":00000001FF\n");
+      MakeOlder(Path(stale), -3600);  // an hour ahead: newer than anything written now
+    }
+    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+    ASSERT_EQ(ResData_Init(), 0);
+    ResData_AddFile(Path("sounds.mco").c_str());
+    AddSymbols({"A"});
+    EXPECT_EQ(Process(), -7) << c.what;
+    EXPECT_EQ(errors_, "resource: cannot run " + tool + ": " + c.reason +
+                           "\nresource: error R007 -- cannot update output file (" + c.output + ")\n")
+        << c.what;
   }
 }
 

@@ -12,7 +12,7 @@ class StandInTest : public GastrelTest {
     args.insert(args.begin(), kStandInFolder + "/bin/" + tool);
     pelmora::test::ChildStart start(std::move(args));
     start.WriteTo(1, "/dev/null").WriteTo(2, Path("tool.err"));
-    const int exitCode = pelmora::test::RunChild(start);
+    const int exitCode = pelmora::test::RunForExitCode(start);
     errors_ = ReadFile(Path("tool.err"));
     return exitCode;
   }

@@ -1,16 +1,24 @@
-// Prints how many VM instructions per second the machine runs on a
-// compute-bound loop: two nested counting loops that add into a long global,
-// shaped like compiled code (locals, globals, loads, stores, compares, jumps).
+// Figures of the simulator's speed.
 //
 //   drovin_bench [outer-iterations]   (default 2000)
+//     how many VM instructions per second the machine runs on a compute-bound
+//     loop shaped like compiled code (locals, globals, loads, stores,
+//     compares, jumps): two nested counting loops that add into a long global.
+//   drovin_bench --count image.bin
+//     the number of VM instructions that a flash image's program runs, counted
+//     one step at a time (library calls print nothing).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "simulator/image_loader.h"
 #include "simulator/tests/vm_assembler.h"
 #include "simulator/virtual_machine.h"
 
@@ -34,25 +42,42 @@ std::vector<uint8_t> LoopProgram(unsigned outer) {
   done:   LEAVE | RET)");
 }
 
-// Instructions executed by the whole program, counted one step at a time.
-uint64_t CountInstructions(const std::vector<uint8_t>& code, drovin::Console& console) {
-  drovin::VirtualMachine vm(code.data(), static_cast<int>(code.size()), console);
+// Instructions executed by a program until its run ends, one step at a time.
+uint64_t CountInstructions(const uint8_t* code, int size, drovin::Console& console) {
+  drovin::VirtualMachine vm(code, size, console);
   uint64_t steps = 0;
-  for (; vm.PC != drovin::kEndOfProgram; ++steps) vm.Step();
+  for (; vm.PC != drovin::kEndOfProgram && vm.PC != drovin::kEndAddress && vm.PC != drovin::kStopAddress; ++steps)
+    vm.Step();
   return steps;
+}
+
+int CountImage(const char* path, drovin::Console& console) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (image.size() <= static_cast<size_t>(drovin::ImageCodeOffset)) {
+    std::fprintf(stderr, "no program in %s\n", path);
+    return 1;
+  }
+  const size_t size = std::min<size_t>(image.size() - drovin::ImageCodeOffset, 0x10000);
+  std::printf("%llu\n", static_cast<unsigned long long>(
+                            CountInstructions(image.data() + drovin::ImageCodeOffset, static_cast<int>(size), console)));
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned outer = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 2000;
-  const int quiet = open("/dev/null", O_RDONLY);
-  drovin::Console console(quiet, stdout, stderr);
+  const int quiet = open("/dev/null", O_RDWR);
+  std::FILE* nowhere = fdopen(dup(quiet), "w");
+  drovin::Console console(quiet, nowhere, stderr);
+  if (argc > 2 && std::strcmp(argv[1], "--count") == 0) return CountImage(argv[2], console);
 
+  const unsigned outer = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 2000;
   // The count grows by the same amount with every outer iteration.
-  const uint64_t one = CountInstructions(LoopProgram(1), console);
-  const uint64_t two = CountInstructions(LoopProgram(2), console);
-  const uint64_t total = one + (two - one) * (outer - 1);
+  const std::vector<uint8_t> one = LoopProgram(1), two = LoopProgram(2);
+  const uint64_t first = CountInstructions(one.data(), static_cast<int>(one.size()), console);
+  const uint64_t second = CountInstructions(two.data(), static_cast<int>(two.size()), console);
+  const uint64_t total = first + (second - first) * (outer - 1);
 
   const std::vector<uint8_t> code = LoopProgram(outer);
   drovin::VirtualMachine vm(code.data(), static_cast<int>(code.size()), console);
@@ -63,11 +88,10 @@ int main(int argc, char** argv) {
   const uint32_t sum = vm.ReadLong(0);
   const uint32_t expected = static_cast<uint32_t>(outer * (9999ull * 10000 / 2));
   std::printf("instructions: %llu in %.3f s\n", static_cast<unsigned long long>(total), seconds);
-  std::printf("VM instructions per second: %.0f million\n", total / seconds / 1e6);
+  std::printf("VM instructions per second: %.0f million (floor: 300 million)\n", total / seconds / 1e6);
   if (end != drovin::RunEnd::Normal || sum != expected) {
     std::printf("wrong result: sum %u, expected %u\n", sum, expected);
     return 1;
   }
-  close(quiet);
   return 0;
 }

@@ -77,7 +77,7 @@ Outcome RunDrovin(std::vector<std::string> args, const std::string& keys) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Drain(sources, 100) && std::chrono::steady_clock::now() < deadline) {
     }
-    result.exitCode = pelmora::test::WaitForChild(pid, 10000);
+    result.exitCode = pelmora::test::WaitForExitCode(pid, 10000);
   } else {
     close(in[1]);
   }

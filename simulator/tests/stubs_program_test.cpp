@@ -112,7 +112,7 @@ class DrovinProgram : public ::testing::Test {
   int Finish() {
     WaitFor(std::string(1, '\0'));  // never printed: reads until the end
     close(output_);
-    const int exitCode = pelmora::test::WaitForChild(child_);
+    const int exitCode = pelmora::test::WaitForExitCode(child_);
     child_ = -1;
     return exitCode;
   }

@@ -60,13 +60,15 @@ TEST(RunEnds, StackOverflowIsWarnedBeforeEachInstruction) {
             "stack overflow at 7\n");
 }
 
-TEST(RunEnds, StackOverflowGoesOnAndWraps) {
-  MachineUnderTest m("LIFTN 0xFFFE | CONSTL 0x44332211 | JMP 0xFFF3", kGuard);
+TEST(RunEnds, StackOverflowInTheWarningZoneGoesOn) {
+  MachineUnderTest m("LIFTN 0xFFF0 | CONSTL 0x44332211 | DROPL | JMP 0xFFF2", kGuard);  // 12 + 0xFFF2 = 0xFFFE
   EXPECT_EQ(m.vm.Run(), RunEnd::EndAddress);
-  EXPECT_EQ(m.vm.SP, 2);
-  EXPECT_EQ(m.vm.ReadWord(0xFFFE), 0x2211);
-  EXPECT_EQ(m.vm.ReadWord(0), 0x4433);
-  EXPECT_EQ(m.io.Err(), "stack overflow at 3\n");
+  EXPECT_EQ(m.vm.ReadLong(0xFFF0), 0x44332211u);
+  EXPECT_EQ(m.io.Err(),
+            "stack overflow at 3\n"
+            "stack overflow at 8\n"
+            "stack overflow at 9\n"
+            "stack overflow at 65534\n");
 }
 
 struct FaultCase {
@@ -102,6 +104,59 @@ INSTANTIATE_TEST_SUITE_P(UnknownLibraryCalls, Faults, ::testing::Values(
     FaultCase{"SYSCALL 0xFFFF", "illegal syscall 65535 at 0\n"},
     FaultCase{"SYSOP 14", "illegal sysop 14 at 0\n"},
     FaultCase{"SYSOP 255", "illegal sysop 255 at 0\n"}));
+
+// An instruction that moves SP past 0xFFFF ends the run: the stack would go
+// on over the globals. Named once, also when it starts in the warning zone.
+class StackWrap : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(StackWrap, EndsTheRunBeforeTheGlobalsAreOverwritten) {
+  // A global word at address 0 that a wrapped stack would overwrite first.
+  MachineUnderTest m(std::string("LIFTN 2 | GADDR 0 | CONST 0x1234 | STOR\n") + GetParam().code, kGuard);
+  EXPECT_EQ(m.vm.Run(), RunEnd::Stopped);
+  EXPECT_EQ(m.vm.PC, 0xFFF0);
+  EXPECT_EQ(m.io.Err(), GetParam().message);
+  EXPECT_EQ(m.vm.ReadWord(0), 0x1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instructions, StackWrap, ::testing::Values(
+    FaultCase{"LIFTN 0xFFFC | CONSTL 1", "stack overflow at 13\n"},
+    FaultCase{"LIFTN 0xFFFD | CONST 1", "stack overflow at 13\n"},
+    FaultCase{"LIFTN 0xFFFC | LIFTB | LIFTB", "stack overflow at 13\nstack overflow at 14\n"},
+    FaultCase{"LIFTN 0xFF00 | ENTER 0xFC", "stack overflow at 13\n"},
+    FaultCase{"LIFTN 0xFF00 | LIFTN 0xFF", "stack overflow at 13\n"},
+    FaultCase{"LIFTN 0xFF00 | CONSTN \"abc\" | LIFTN 0xFC", "stack overflow at 19\n"},
+    FaultCase{"LIFTN 0xFF00 | GADDR 0 | LOADN 0x100", "stack overflow at 16\n"},
+    FaultCase{"LIFTN 0xFFEC | PRE 0 | CONSTL 1 | CONSTL 1 | CONSTL 1 | CONSTL 1",
+             "stack overflow at 16\nstack overflow at 21\nstack overflow at 26\nstack overflow at 31\n"},
+    FaultCase{"LIFTN 0xFFFD | SYSOP 4", "stack overflow at 13\n"}));  // rand pushes its word
+
+TEST(StackWrap, DeepRecursionThroughABigFrameStops) {
+  // f(n) has 100 bytes of locals and calls f(n - 1) until n is 0: 700 levels
+  // need 77,000 bytes of stack.
+  MachineUnderTest m(R"(
+          LIFTN 2 | GADDR 0 | CONST 0x1234 | STOR
+          CONST 0xFFFF | CONST 0 | JMP main
+    main: ENTER 0
+          PRE 0 | CONST 700 | CADDR f | CALL | POST
+          LEAVE | RET
+    f:    ENTER 100
+          PADDR 0 | LOAD | JMPF done
+          PRE 0 | PADDR 0 | LOAD | CONST 1 | SUB | CADDR f | CALL | POST
+    done: LEAVE | RET)");
+  EXPECT_EQ(m.vm.Start(), RunEnd::Stopped);
+  const std::string err = m.io.Err();
+  EXPECT_EQ(err.substr(err.rfind("stack overflow at ")), "stack overflow at 52\n");  // the CONST 1 in f
+  EXPECT_EQ(m.vm.ReadWord(0), 0x1234);
+}
+
+TEST(StackWrap, EndsASingleStep) {
+  MachineUnderTest m("CONST 1 | CONST 2");
+  m.vm.SP = 0xFFFF;
+  m.vm.Step();
+  EXPECT_EQ(m.vm.PC, 0xFFF0);
+  EXPECT_EQ(m.vm.SP, 0xFFFF);
+  EXPECT_EQ(m.io.Err(), "stack overflow at 0\n");
+}
 
 TEST(Keys, QEndsTheRun) {
   for (const char* keys : {"Q", "q"}) {

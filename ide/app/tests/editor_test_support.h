@@ -3,6 +3,12 @@
 // a main frame stand-in.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -108,6 +114,55 @@ public:
 
 private:
     wxFrame* m_frame;
+};
+
+// The module's side of a serial line: the master of a pseudo-terminal in raw
+// mode, closed at the end. Its slave (SlaveName) serves as the port.
+class CPseudoTerminal {
+public:
+    CPseudoTerminal() : m_master(posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+            Close();
+            return;
+        }
+        termios raw{};
+        tcgetattr(m_master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_master, TCSANOW, &raw);
+    }
+    ~CPseudoTerminal() { Close(); }
+    CPseudoTerminal(const CPseudoTerminal&) = delete;
+    CPseudoTerminal& operator=(const CPseudoTerminal&) = delete;
+
+    bool IsOpen() const { return m_master >= 0; }
+    int Master() const { return m_master; }
+    std::string SlaveName() const { return IsOpen() ? ptsname(m_master) : ""; }
+    void Close() {
+        if (m_master >= 0)
+            close(m_master);
+        m_master = -1;
+    }
+    bool Send(const std::string& bytes) const {
+        return write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    // What arrives within about a second of each read, up to count bytes.
+    std::string Receive(size_t count) const {
+        std::string got;
+        while (got.size() < count) {
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0)
+                break;
+            char buffer[256];
+            ssize_t n = read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int m_master;
 };
 
 // Handles queued events until done() holds or about timeoutMs have passed.

@@ -48,12 +48,7 @@ struct ScratchProject {
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Frame().CloseProject();
-        SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-        Frame().Output().ClearOutput();
-        Pump();
-    }
+    void SetUp() override { CloseProjectAndDocuments(); }
     void TearDown() override {
         // Runs of the test end before the next test's project opens.
         PumpUntil([] { return !Frame().GetProject() || (!Frame().GetProject()->IsBuilding() &&
@@ -369,9 +364,22 @@ TEST(SettingsTest, VersionChangeResetsTheWorkspace) {
     EXPECT_EQ(settings.GetInt("Setup", "Version", 0), 0x01000001);
 }
 
+// The toolkit's version as the dialogs show it.
+std::string ToolkitVersion() {
+    return FormatVersion((OBRENTA_VERSION_MAJOR << 16) | OBRENTA_VERSION_MINOR,
+                         (OBRENTA_VERSION_BUILD << 16) | OBRENTA_VERSION_REVISION);
+}
+
 TEST(DialogsTest, AboutShowsTheProgramVersion) {
     CAboutDlg about(&Frame());
-    EXPECT_EQ(about.m_wndVersion->GetLabel(), "Pelmora IDE - v1.0.0 (1)");
+    EXPECT_EQ(about.m_wndVersion->GetLabel(), "Pelmora IDE - v" + ToolkitVersion());
+    CFileVersionInfo program;
+    ASSERT_TRUE(program.Create(PELMORA_BINARY_DIR "/IDE/Obrenta"));
+    EXPECT_EQ(program.GetFileDescription(), "Pelmora IDE");
+    EXPECT_EQ(program.FormatFileVersion(), ToolkitVersion());
+    // The version check packs the product version of the same record.
+    EXPECT_EQ(PackedProgramVersion(), PackVersion(OBRENTA_VERSION_MAJOR, OBRENTA_VERSION_MINOR, OBRENTA_VERSION_BUILD,
+                                                  OBRENTA_VERSION_REVISION));
     EXPECT_EQ(FormatVersion(0x00020003, 0x00040005), "2.3.4 (5)");
 }
 
@@ -390,12 +398,24 @@ TEST(DialogsTest, KeyboardMapNamesEveryAccelerator) {
     EXPECT_TRUE(has("32797", "F2"));  // reaches no handler
 }
 
-TEST(DialogsTest, ToolchainInfoListsTheToolchainPrograms) {
+TEST(DialogsTest, AboutShowsTheProductPicture) {
+    CAboutDlg about(&Frame());
+    ASSERT_NE(about.m_wndPicture, nullptr);
+    wxImage image = about.m_wndPicture->GetBitmap().ConvertToImage();
+    ASSERT_EQ(image.GetSize(), wxSize(48, 48));
+    // The module's blue in the picture's field, not a stock icon.
+    EXPECT_EQ(wxColour(image.GetRed(4, 24), image.GetGreen(4, 24), image.GetBlue(4, 24)), wxColour(0x1F, 0x5C, 0x8A));
+}
+
+TEST(DialogsTest, ToolchainInfoListsTheToolchainProgramsWithTheirVersions) {
     CToolchainInfoDlg info(&Frame());
     bool keelo = false;
     for (int row = 0; row < info.m_wndList->GetItemCount(); ++row) {
-        keelo = keelo || info.m_wndList->GetItemText(row, 2).EndsWith("/Keelo");
-        EXPECT_EQ(info.m_wndList->GetItemText(row, 1), "0.0.0 (0)");
+        if (info.m_wndList->GetItemText(row, 2).EndsWith("/Keelo")) {
+            keelo = true;
+            EXPECT_EQ(info.m_wndList->GetItemText(row, 0), "Pelmora toolchain driver");
+        }
+        EXPECT_EQ(info.m_wndList->GetItemText(row, 1), ToolkitVersion());
     }
     EXPECT_TRUE(keelo);
 }
@@ -414,6 +434,32 @@ TEST(DialogsTest, ExampleListAndPurpose) {
     WriteTextFile(folder + "lower.c", "// purpose: hidden\n");
     EXPECT_EQ(ReadExamplePurpose(folder + "lower.c"), "");
     EXPECT_EQ(ReadExamplePurpose(folder + "missing.c"), "");
+}
+
+// The Welcome dialog lists the examples installed with the toolkit and shows
+// the purpose of the selected one; Open hands back its project.
+TEST(DialogsTest, WelcomeListsTheInstalledExamples) {
+    CWelcomeDlg welcome(&Frame());
+    std::vector<std::string> names;
+    long hello = -1;
+    for (long item = 0; item < welcome.m_wndList->GetItemCount(); ++item) {
+        names.push_back(welcome.m_wndList->GetItemText(item).utf8_string());
+        if (names.back() == "HelloLeds")
+            hello = item;
+    }
+    EXPECT_GE(names.size(), 5u);
+    ASSERT_GE(hello, 0);
+    wxString purpose;
+    welcome.CallAfter([&] {
+        welcome.m_wndList->SetItemState(hello, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        purpose = welcome.m_wndPurpose->GetValue();
+        wxCommandEvent open(wxEVT_BUTTON, wxID_OK);
+        welcome.ProcessWindowEvent(open);
+    });
+    EXPECT_EQ(welcome.ShowModal(), wxID_OK);
+    EXPECT_EQ(purpose, "Says hello on the serial line and lights the module's four LEDs one after another.");
+    EXPECT_EQ(welcome.m_strProjectPath, PELMORA_BINARY_DIR "/Pelmora Examples/HelloLeds/HelloLeds.kprj");
 }
 
 TEST(ToolLaunchTest, SimulatorOpensInATerminalWindowWhenThereIsOne) {

@@ -1,10 +1,6 @@
 #include "ide/app/terminal_bar.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +10,7 @@ namespace obrenta {
 namespace {
 
 using testing_support::CFakeMainFrame;
+using testing_support::CPseudoTerminal;
 using testing_support::CTestWindow;
 using testing_support::PumpEventsUntil;
 
@@ -29,53 +26,27 @@ protected:
     void ErrorBeep() override { ++beeps; }
 };
 
-// The module's side of the line: the master of a pseudo-terminal whose
-// slave is the selected port.
+// The module's side of the line: a pseudo-terminal whose slave is the
+// selected port.
 class TerminalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(m_master, 0);
-        ASSERT_EQ(grantpt(m_master), 0);
-        ASSERT_EQ(unlockpt(m_master), 0);
-        termios raw{};
-        tcgetattr(m_master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(m_master, TCSANOW, &raw);
-        m_frame.ports.Select(ptsname(m_master), m_frame.settings);
+        ASSERT_TRUE(m_module.IsOpen());
+        m_frame.ports.Select(m_module.SlaveName(), m_frame.settings);
         m_bar = new CQuietTerminalBar(m_window.Get(), m_frame);
     }
-    void TearDown() override {
-        if (m_master >= 0)
-            close(m_master);
-    }
 
-    void ModuleSends(const std::string& bytes) { ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
-
-    // What the module received within about a second.
-    std::string ModuleReceives(size_t count) {
-        std::string got;
-        while (got.size() < count) {
-            pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0)
-                break;
-            char buffer[256];
-            ssize_t n = read(m_master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
+    void ModuleSends(const std::string& bytes) { ASSERT_TRUE(m_module.Send(bytes)); }
+    std::string ModuleReceives(size_t count) { return m_module.Receive(count); }
 
     bool Shows(const std::string& text) {
         return PumpEventsUntil([&] { return m_bar->View().Screen().Text() == text; });
     }
 
+    CPseudoTerminal m_module;
     CTestWindow m_window;
     CFakeMainFrame m_frame;
     CQuietTerminalBar* m_bar = nullptr;
-    int m_master = -1;
 };
 
 TEST_F(TerminalTest, ReceivedBytesAreShownAsOnATerminal) {
@@ -141,8 +112,7 @@ TEST_F(TerminalTest, TypingWhileDisconnectedOnlyBeeps) {
 
 TEST_F(TerminalTest, ALineThatGoesAwayDisconnectsThePane) {
     ASSERT_TRUE(m_bar->Connect());
-    close(m_master);
-    m_master = -1;
+    m_module.Close();
     EXPECT_TRUE(PumpEventsUntil([&] { return !m_bar->IsConnected(); }));
     EXPECT_EQ(m_bar->connectErrors, 0);
 }
@@ -159,7 +129,7 @@ TEST_F(TerminalTest, SpeedAppliesAtTheNextConnect) {
     m_bar->SetSpeed(115200);
     ASSERT_TRUE(m_bar->Connect());
     termios line{};
-    ASSERT_EQ(tcgetattr(m_master, &line), 0);
+    ASSERT_EQ(tcgetattr(m_module.Master(), &line), 0);
     EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B115200));
     m_bar->SetSpeed(9600);  // ignored while connected
     EXPECT_EQ(m_bar->Speed(), 115200);

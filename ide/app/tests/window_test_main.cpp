@@ -13,6 +13,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include "ide/app/output_pane.h"
 #include "ide/app/tests/window_test_support.h"
 
 namespace obrenta::testing {
@@ -76,6 +77,13 @@ bool IsEnabled(int id) {
     event.SetEventObject(&Frame());
     Frame().GetEventHandler()->ProcessEvent(event);
     return !event.GetSetEnabled() || event.GetEnabled();
+}
+
+void CloseProjectAndDocuments() {
+    Frame().CloseProject();
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Frame().Output().ClearOutput();
+    Pump();
 }
 
 }  // namespace obrenta::testing

@@ -24,5 +24,7 @@ void WriteTextFile(const std::string& path, const std::string& text);
 void SendCommand(int id);
 // Whether the frame enables the command now.
 bool IsEnabled(int id);
+// No project, no document and an empty Output pane.
+void CloseProjectAndDocuments();
 
 }  // namespace obrenta::testing

@@ -1,0 +1,231 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+extern char** environ;
+
+namespace pelmora {
+namespace {
+
+// A descriptor closed when it goes out of scope, unless released.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd_ = -1;
+};
+
+// The descriptors a start opens in this process before the child exists.
+struct StartDescriptors {
+  Descriptor pipeRead, pipeWrite, nullDevice, folder;
+};
+
+bool Wants(const ChildCommand& command, ChildStream stream) {
+  return command.output == stream || command.errors == stream;
+}
+
+ProcessError OpenDescriptors(const ChildCommand& command, StartDescriptors& fds) {
+  if (Wants(command, ChildStream::kPipe)) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {errno, ProcessStep::kPipe};
+    fds.pipeRead.reset(ends[0]);
+    fds.pipeWrite.reset(ends[1]);
+  }
+  if (command.nullInput || Wants(command, ChildStream::kNull)) {
+    fds.nullDevice.reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (fds.nullDevice.get() < 0) return {errno, ProcessStep::kNullDevice};
+  }
+  if (!command.workingFolder.empty()) {
+    fds.folder.reset(::open(command.workingFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fds.folder.get() < 0) return {errno, ProcessStep::kWorkingFolder};
+  }
+  return {};
+}
+
+int StreamSource(ChildStream stream, const StartDescriptors& fds) {
+  switch (stream) {
+    case ChildStream::kNull:
+      return fds.nullDevice.get();
+    case ChildStream::kPipe:
+      return fds.pipeWrite.get();
+    case ChildStream::kInherit:
+      break;
+  }
+  return -1;
+}
+
+// The child's standard streams and folder; 0 or the error of the first step
+// that could not be set up.
+int AddFileActions(posix_spawn_file_actions_t& actions, const ChildCommand& command,
+                   const StartDescriptors& fds) {
+  const ChildStream input = command.nullInput ? ChildStream::kNull : ChildStream::kInherit;
+  const std::pair<ChildStream, int> streams[] = {
+      {input, STDIN_FILENO}, {command.output, STDOUT_FILENO}, {command.errors, STDERR_FILENO}};
+  for (const auto& [stream, target] : streams) {
+    const int source = StreamSource(stream, fds);
+    if (source < 0) continue;
+    if (int err = posix_spawn_file_actions_adddup2(&actions, source, target)) return err;
+  }
+  if (fds.folder.get() >= 0) return posix_spawn_file_actions_addfchdir_np(&actions, fds.folder.get());
+  return 0;
+}
+
+int SetAttributes(posix_spawnattr_t& attributes, const ChildCommand& command) {
+  if (!command.ownProcessGroup) return 0;
+  if (int err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP)) return err;
+  return posix_spawnattr_setpgroup(&attributes, 0);
+}
+
+std::vector<char*> PointerVector(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int Spawn(pid_t& pid, const ChildCommand& command, const posix_spawn_file_actions_t& actions,
+          const posix_spawnattr_t& attributes) {
+  std::vector<char*> argv = PointerVector(command.argv);
+  std::vector<char*> envp;
+  if (command.environment) envp = PointerVector(*command.environment);
+  char** env = command.environment ? envp.data() : environ;
+  return command.searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), env)
+                            : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env);
+}
+
+// Sets up the file actions and attributes and starts the program.
+ProcessError SpawnWith(pid_t& pid, const ChildCommand& command, const StartDescriptors& fds) {
+  posix_spawn_file_actions_t actions;
+  if (int err = posix_spawn_file_actions_init(&actions)) return {err, ProcessStep::kFileActions};
+  posix_spawnattr_t attributes;
+  if (int err = posix_spawnattr_init(&attributes)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return {err, ProcessStep::kAttributes};
+  }
+  ProcessError error;
+  if (int err = AddFileActions(actions, command, fds))
+    error = {err, ProcessStep::kFileActions};
+  else if (int err = SetAttributes(attributes, command))
+    error = {err, ProcessStep::kAttributes};
+  else if (int err = Spawn(pid, command, actions, attributes))
+    error = {err, ProcessStep::kStart};
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+// What failed, by step, in the order of ProcessStep.
+const char* const kStepTexts[] = {
+    "no error",
+    "no program named",
+    "cannot create the output pipe",
+    "cannot open /dev/null",
+    "cannot open the working folder",
+    "cannot set up the standard streams",
+    "cannot set up the process group",
+    "cannot start the program",
+    "cannot read the program's output",
+    "cannot wait for the program",
+};
+static_assert(std::size(kStepTexts) == static_cast<size_t>(ProcessStep::kWait) + 1);
+
+}  // namespace
+
+std::string SystemErrorText(int code) {
+  char buffer[256];
+  const char* text = strerror_r(code, buffer, sizeof buffer);
+  return text ? std::string(text) : std::string();
+}
+
+std::string DescribeProcessError(const ProcessError& error) {
+  return std::string(kStepTexts[static_cast<size_t>(error.step)]) + ": " + SystemErrorText(error.code);
+}
+
+StartedChild StartChild(const ChildCommand& command) {
+  StartedChild started;
+  if (command.argv.empty() || command.argv[0].empty()) {
+    started.error = {ENOENT, ProcessStep::kArguments};
+    return started;
+  }
+  StartDescriptors fds;
+  started.error = OpenDescriptors(command, fds);
+  if (!started.error) started.error = SpawnWith(started.pid, command, fds);
+  // Our copy of the write end closes here, so that the pipe breaks when the
+  // child and everything that inherited it have ended.
+  if (!started.error) started.outputFd = fds.pipeRead.release();
+  return started;
+}
+
+int ChildExit::Code() const {
+  if (error) return error.code;
+  return signal != 0 ? 128 + signal : exitCode;
+}
+
+ChildExit WaitForChild(pid_t pid) {
+  ChildExit result;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    result.error = {errno, ProcessStep::kWait};
+    return result;
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+ProcessError ReadToEnd(int fd, const std::function<void(std::string_view)>& onBytes) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {errno, ProcessStep::kRead};
+    if (n == 0) return {};
+    onBytes(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+}
+
+ChildRun RunChild(const ChildCommand& command,
+                  const std::function<void(std::string_view)>& onBytes) {
+  ChildRun run;
+  StartedChild child = StartChild(command);
+  if (child.error) {
+    run.error = child.error;
+    return run;
+  }
+  if (child.outputFd >= 0) {
+    Descriptor output(child.outputFd);
+    run.error = ReadToEnd(output.get(), onBytes ? onBytes : [&run](std::string_view bytes) {
+      run.output.append(bytes);
+    });
+  }
+  // A failed read closes our end first, so that the child does not block on a
+  // full pipe, and the child is still reaped.
+  run.exit = WaitForChild(child.pid);
+  if (!run.error) run.error = run.exit.error;
+  return run;
+}
+
+}  // namespace pelmora

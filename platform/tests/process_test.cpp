@@ -1,0 +1,153 @@
+#include "platform/process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/temp_folder.h"
+
+namespace {
+
+using pelmora::ChildCommand;
+using pelmora::ChildStream;
+using pelmora::ProcessStep;
+
+ChildCommand Program(std::vector<std::string> argv) {
+  ChildCommand command;
+  command.argv = std::move(argv);
+  return command;
+}
+
+ChildCommand Shell(const std::string& script) { return Program({"sh", "-c", script}); }
+
+ChildCommand Captured(const std::string& script) {
+  ChildCommand command = Shell(script);
+  command.output = command.errors = ChildStream::kPipe;
+  return command;
+}
+
+class ChildProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder = pelmora::MakePrivateTempFolder("process-test-");
+    ASSERT_FALSE(folder.empty());
+    dir_ = std::filesystem::canonical(folder).string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string dir_;
+};
+
+TEST_F(ChildProcess, StartFailuresNameTheirStep) {
+  std::ofstream(dir_ + "/plain-file") << "x";
+  struct Case {
+    const char* name;
+    ChildCommand command;
+    int code;
+    ProcessStep step;
+  };
+  ChildCommand missingFolder = Shell("true");
+  missingFolder.workingFolder = dir_ + "/no-such-folder";
+  ChildCommand fileAsFolder = Shell("true");
+  fileAsFolder.workingFolder = dir_ + "/plain-file";
+  const Case cases[] = {
+      {"no program", ChildCommand{}, ENOENT, ProcessStep::kArguments},
+      {"missing program", Program({dir_ + "/no-such-program"}), ENOENT, ProcessStep::kStart},
+      {"not on PATH", Program({"pelmora-no-such-program"}), ENOENT, ProcessStep::kStart},
+      {"not a program", Program({dir_ + "/plain-file"}), EACCES, ProcessStep::kStart},
+      {"missing working folder", missingFolder, ENOENT, ProcessStep::kWorkingFolder},
+      {"file as working folder", fileAsFolder, ENOTDIR, ProcessStep::kWorkingFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pelmora::ChildRun run = pelmora::RunChild(c.command);
+    EXPECT_EQ(run.error.code, c.code);
+    EXPECT_EQ(run.error.step, c.step);
+    EXPECT_FALSE(run.Succeeded());
+  }
+  const pelmora::StartedChild started = pelmora::StartChild(missingFolder);
+  EXPECT_EQ(started.pid, -1);
+  EXPECT_EQ(started.outputFd, -1);
+  EXPECT_EQ(pelmora::DescribeProcessError(started.error),
+            "cannot open the working folder: " + pelmora::SystemErrorText(ENOENT));
+}
+
+TEST_F(ChildProcess, ExitCodesAndSignals) {
+  pelmora::ChildRun run = pelmora::RunChild(Shell("exit 3"));
+  EXPECT_FALSE(run.error);
+  EXPECT_EQ(run.exit.exitCode, 3);
+  EXPECT_EQ(run.exit.signal, 0);
+  EXPECT_EQ(run.exit.Code(), 3);
+  EXPECT_FALSE(run.Succeeded());
+
+  run = pelmora::RunChild(Shell("kill -TERM $$"));
+  EXPECT_FALSE(run.error);
+  EXPECT_EQ(run.exit.signal, SIGTERM);
+  EXPECT_EQ(run.exit.Code(), 128 + SIGTERM);
+  EXPECT_FALSE(run.Succeeded());
+
+  EXPECT_TRUE(pelmora::RunChild(Shell("exit 0")).Succeeded());
+  const pelmora::ChildExit notOurs = pelmora::WaitForChild(getpid());
+  EXPECT_EQ(notOurs.error.code, ECHILD);
+  EXPECT_EQ(notOurs.error.step, ProcessStep::kWait);
+}
+
+TEST_F(ChildProcess, OutputAndErrorsShareOnePipeInOrder) {
+  const pelmora::ChildRun run =
+      pelmora::RunChild(Captured("printf 'a\\n'; printf 'b\\n' >&2; printf 'c'"));
+  EXPECT_TRUE(run.Succeeded());
+  EXPECT_EQ(run.output, "a\nb\nc");
+
+  std::string pieces;
+  pelmora::RunChild(Captured("echo one; echo two >&2"),
+                    [&](std::string_view bytes) { pieces.append(bytes); });
+  EXPECT_EQ(pieces, "one\ntwo\n");
+}
+
+TEST_F(ChildProcess, StreamsGoWhereAsked) {
+  ChildCommand errorsOnly = Shell("echo out; echo err >&2");
+  errorsOnly.output = ChildStream::kNull;
+  errorsOnly.errors = ChildStream::kPipe;
+  EXPECT_EQ(pelmora::RunChild(errorsOnly).output, "err\n");
+
+  // Without a pipe there is nothing to read; the run still ends.
+  ChildCommand silent = Shell("echo out");
+  silent.output = ChildStream::kNull;
+  const pelmora::ChildRun quiet = pelmora::RunChild(silent);
+  EXPECT_TRUE(quiet.Succeeded());
+  EXPECT_EQ(quiet.output, "");
+
+  // Standard input from /dev/null: cat sees its end at once.
+  ChildCommand cat = Captured("cat; echo done");
+  cat.nullInput = true;
+  EXPECT_EQ(pelmora::RunChild(cat).output, "done\n");
+}
+
+TEST_F(ChildProcess, WorkingFolderAndEnvironment) {
+  ChildCommand pwd = Captured("pwd -P");
+  pwd.workingFolder = dir_;
+  EXPECT_EQ(pelmora::RunChild(pwd).output, dir_ + "\n");
+
+  ChildCommand env = Captured("echo \"[$PELMORA_PROCESS_TEST]\"");
+  env.environment = std::vector<std::string>{"PELMORA_PROCESS_TEST=given"};
+  EXPECT_EQ(pelmora::RunChild(env).output, "[given]\n");
+}
+
+TEST_F(ChildProcess, OwnProcessGroupIsLedByTheChild) {
+  ChildCommand sleeper = Program({"sleep", "30"});
+  sleeper.ownProcessGroup = true;
+  const pelmora::StartedChild child = pelmora::StartChild(sleeper);
+  ASSERT_FALSE(child.error);
+  EXPECT_EQ(getpgid(child.pid), child.pid);
+  ::kill(-child.pid, SIGKILL);
+  EXPECT_EQ(pelmora::WaitForChild(child.pid).signal, SIGKILL);
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include "simulator/fused_code.h"
+
+#include <utility>
+
+#include "compiler/vmisa/opcodes.h"
+
+namespace drovin {
+
+namespace {
+
+constexpr uint32_t kSpaceSize = 0x10000;
+// Fused forms lie wholly below the end markers, so that none wraps.
+constexpr uint32_t kFusedLimit = 0xFFF0;
+
+bool IsEndAddress(uint32_t at) { return at == 0xFFF0 || at == 0xFFFE || at == 0xFFFF; }
+
+// Reads the instructions that follow one another from an address.
+class InstructionReader {
+ public:
+  InstructionReader(const uint8_t* code, uint32_t at) : code_(code), at_(at) {}
+
+  // The next instruction is `op`; on a match its word operand (if any) is
+  // kept in `operand` and the reader moves past it.
+  bool Next(vm::Opcode op, uint16_t* operand = nullptr) {
+    if (at_ >= kFusedLimit || code_[at_] != op) return false;
+    const uint32_t length = vm::InstructionLength(code_, static_cast<uint16_t>(at_));
+    if (at_ + length > kFusedLimit) return false;
+    if (operand) *operand = vm::ReadWord(code_, static_cast<uint16_t>(at_ + 1));
+    at_ += length;
+    return true;
+  }
+
+  // The next instruction is one of `ops` (given as a kind per opcode, 0 for
+  // none); returns that kind.
+  uint8_t NextOf(const uint8_t (&kinds)[vm::kOpcodeCount]) {
+    if (at_ >= kFusedLimit || !vm::IsOpcode(code_[at_]) || kinds[code_[at_]] == 0) return 0;
+    const uint8_t kind = kinds[code_[at_]];
+    return Next(static_cast<vm::Opcode>(code_[at_])) ? kind : 0;
+  }
+
+  uint16_t At() const { return static_cast<uint16_t>(at_); }
+
+ private:
+  const uint8_t* code_;
+  uint32_t at_;
+};
+
+// Kinds by opcode for the families of fused forms.
+struct FamilyTable {
+  uint8_t constant[vm::kOpcodeCount] = {};
+  uint8_t constantStore[vm::kOpcodeCount] = {};
+  uint8_t local[vm::kOpcodeCount] = {};
+  uint8_t branch[vm::kOpcodeCount] = {};
+  uint8_t constantBranch[vm::kOpcodeCount] = {};
+  uint8_t localConstantBranch[vm::kOpcodeCount] = {};
+  uint8_t paramConstantBranch[vm::kOpcodeCount] = {};
+  uint8_t constantLong[vm::kOpcodeCount] = {};
+
+  FamilyTable() {
+#define DROVIN_ENTRY(op) \
+  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op, local[vm::op] = kLocal##op;
+    DROVIN_FUSED_BINARY(DROVIN_ENTRY)
+#undef DROVIN_ENTRY
+#define DROVIN_ENTRY(op)                                                                        \
+  branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op,                      \
+  localConstantBranch[vm::op] = kLocalConstBranch##op, paramConstantBranch[vm::op] = kParamConstBranch##op;
+    DROVIN_FUSED_BRANCH(DROVIN_ENTRY)
+#undef DROVIN_ENTRY
+#define DROVIN_ENTRY(op) constantLong[vm::op] = kConstLong##op;
+    DROVIN_FUSED_LONG(DROVIN_ENTRY)
+#undef DROVIN_ENTRY
+  }
+};
+
+const FamilyTable kFamilies;
+
+uint16_t BranchTarget(const InstructionReader& after, uint16_t displacement) {
+  return static_cast<uint16_t>(after.At() + static_cast<int16_t>(displacement));
+}
+
+}  // namespace
+
+FusedCode::FusedCode(const uint8_t* code)
+    : kinds_(new uint8_t[kSpaceSize]), operands_(new FusedOperands[kSpaceSize]()) {
+  // From the top down, so that an SPCHK can take over the fused form after it.
+  for (uint32_t at = kSpaceSize; at-- > 0;) Decode(code, static_cast<uint16_t>(at));
+  // A jump takes over the fused form at its target, past further jumps.
+  for (uint32_t at = 0; at < kSpaceSize; ++at) {
+    if (kinds_[at] != kJump) continue;
+    uint16_t target = operands_[at].target;
+    for (int hops = 0; hops < 8 && kinds_[target] == kJump; ++hops) target = operands_[target].target;
+    if (target != at && kinds_[target] > kEndKind) {
+      kinds_[at] = kinds_[target];
+      operands_[at] = operands_[target];
+    }
+  }
+}
+
+void FusedCode::Decode(const uint8_t* code, uint16_t at) {
+  uint8_t& kind = kinds_[at];
+  FusedOperands& o = operands_[at];
+  kind = vm::IsOpcode(code[at]) ? code[at] : uint8_t{kIllegalKind};
+  if (IsEndAddress(at)) {
+    kind = kEndKind;
+    return;
+  }
+  // A stack check has no effect: it runs as part of a fused form after it.
+  if (code[at] == vm::SPCHK && at + 1u < kFusedLimit && kinds_[at + 1] > kEndKind) {
+    kind = kinds_[at + 1];
+    o = operands_[at + 1];
+    return;
+  }
+
+  auto fused = [&](uint8_t k, const InstructionReader& end) {
+    kind = k;
+    o.next = end.At();
+  };
+  // A long constant, and the long operator that takes it as right operand.
+  auto PushLong = [&](InstructionReader after) {
+    uint8_t k = kPushLong;
+    InstructionReader s = after;
+    if ((k = s.NextOf(kFamilies.constantLong))) return fused(k, s);
+    fused(kPushLong, after);
+  };
+  uint16_t op1 = 0, op2 = 0, op3 = 0;
+  uint8_t k = 0;
+
+  InstructionReader r(code, at);
+  if (r.Next(vm::LADDR, &op1)) {
+    o.a = op1;
+    InstructionReader s = r;
+    if (s.Next(vm::DUP) && s.Next(vm::LOAD)) {
+      InstructionReader t = s;
+      if (t.Next(vm::CONST, &op2) && t.Next(vm::ADD) && t.Next(vm::STOR)) {
+        o.c = op2;
+        return fused(kIncrementLocal, t);
+      }
+      if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD) && s.Next(vm::ADD) && s.Next(vm::STOR)) {
+        o.b = op2;
+        return fused(kAddLocalToLocal, s);
+      }
+    }
+    s = r;
+    if (s.Next(vm::LOADL)) return fused(kPushLocalLong, s);
+    s = r;
+    if (s.Next(vm::LADDR, &op2)) {
+      o.b = op2;
+      InstructionReader t = s;
+      if (t.Next(vm::LOAD)) return fused(kLocalAddressLocal, t);
+      if (s.Next(vm::LOADL)) return fused(kLocalAddressLocalLong, s);
+    }
+    s = r;
+    if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
+    r = s;
+    s = r;
+    if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstantBranch)) && s.Next(vm::JMPF, &op3)) {
+      o.c = op2;
+      o.target = BranchTarget(s, op3);
+      return fused(k, s);
+    }
+    if ((k = r.NextOf(kFamilies.local))) return fused(k, r);
+    return fused(kPushLocal, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::PADDR, &op1)) {
+    o.a = op1;
+    InstructionReader s = r;
+    if (s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.paramConstantBranch)) &&
+        s.Next(vm::JMPF, &op3)) {
+      o.c = op2;
+      o.target = BranchTarget(s, op3);
+      return fused(k, s);
+    }
+    s = r;
+    if (s.Next(vm::LOAD)) return fused(kPushParam, s);
+    s = r;
+    if (s.Next(vm::LOADL)) return fused(kPushParamLong, s);
+    return fused(kPushParamAddress, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::GADDR, &op1)) {
+    o.a = op1;
+    InstructionReader s = r;
+    if (s.Next(vm::LOAD)) return fused(kPushGlobal, s);
+    s = r;
+    if (s.Next(vm::DUP) && s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && s.Next(vm::ADD) && s.Next(vm::STOR)) {
+      o.c = op2;
+      return fused(kIncrementGlobal, s);
+    }
+    s = r;
+    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD)) {
+      o.b = op2;
+      InstructionReader t = s;
+      if (t.Next(vm::ADD)) {
+        InstructionReader u = t;
+        if (u.Next(vm::CONSTB) && u.Next(vm::STORB)) {
+          o.c = code[t.At() + 1];
+          return fused(kStoreByteElement, u);
+        }
+        return fused(kAddressPlusLocal, t);
+      }
+      t = s;
+      if (t.Next(vm::CONST, &op3) && t.Next(vm::SHL) && t.Next(vm::ADD) && t.Next(vm::LOAD)) {
+        o.c = op3;
+        return fused(kGlobalElement, t);
+      }
+      return fused(kPushWordLocal, s);
+    }
+    return fused(kPushWord, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::CADDR, &op1)) {
+    o.a = op1;
+    InstructionReader s = r;
+    if (s.Next(vm::CALL)) {
+      InstructionReader entry(code, op1);
+      if (entry.Next(vm::ENTER, &op2)) {
+        o.b = op2;
+        o.target = entry.At();
+        return fused(kCallEnter, s);
+      }
+      return fused(kCallDirect, s);
+    }
+    return fused(kPushWord, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::CONST, &op1)) {
+    o.a = o.c = op1;
+    InstructionReader s = r;
+    if ((k = s.NextOf(kFamilies.constantBranch)) && s.Next(vm::JMPF, &op2)) {
+      o.target = BranchTarget(s, op2);
+      return fused(k, s);
+    }
+    s = r;
+    if (s.Next(vm::LSGNEX)) {
+      o.b = (op1 & 0x8000) ? 0xFFFF : 0;
+      return PushLong(s);
+    }
+    s = r;
+    if (s.Next(vm::SHL) && s.Next(vm::ADD)) {
+      InstructionReader t = s;
+      if (t.Next(vm::LOAD)) return fused(kScaleAddLoad, t);
+      return fused(kScaleAdd, s);
+    }
+    s = r;
+    if ((k = s.NextOf(kFamilies.constantStore)) && s.Next(vm::STOR)) return fused(k, s);
+    if ((k = r.NextOf(kFamilies.constant))) return fused(k, r);
+    return fused(kPushWord, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::CONSTB) ) {
+    o.c = code[at + 1];
+    if (r.Next(vm::STORB)) return fused(kStoreByteConstant, r);
+    return;
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::CONSTL, &op1)) {
+    o.a = op1;
+    o.b = vm::ReadWord(code, static_cast<uint16_t>(at + 3));
+    return PushLong(r);
+  }
+  for (const auto& [lift, size] : {std::pair{vm::LIFTB, 1}, {vm::LIFT, 2}, {vm::LIFTL, 4}}) {
+    if (r.Next(lift)) {
+      o.b = static_cast<uint16_t>(size);
+      if (r.Next(vm::PRE, &op1)) {
+        o.c = op1;
+        return fused(kLiftPre, r);
+      }
+      return;
+    }
+  }
+  if (r.Next(vm::PRE, &op1)) {
+    o.c = op1;
+    return fused(kPre, r);
+  }
+  if (r.Next(vm::VALUE)) {
+    if (r.Next(vm::LEAVE) && r.Next(vm::RET)) return fused(kValueReturn, r);
+    return;
+  }
+  if (r.Next(vm::LEAVE)) {
+    if (r.Next(vm::RET)) return fused(kLeaveReturn, r);
+    return;
+  }
+  r = InstructionReader(code, at);
+  if ((k = r.NextOf(kFamilies.branch)) && r.Next(vm::JMPF, &op1)) {
+    o.target = BranchTarget(r, op1);
+    return fused(k, r);
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::ADD)) {
+    if (r.Next(vm::LOAD)) return fused(kAddLoad, r);
+    if (r.Next(vm::STOR)) return fused(kAddStore, r);
+    return;
+  }
+  r = InstructionReader(code, at);
+  if (r.Next(vm::JMP, &op1)) {
+    o.target = BranchTarget(r, op1);
+    return fused(kJump, r);
+  }
+  if (r.Next(vm::JMPF, &op1)) {
+    o.target = BranchTarget(r, op1);
+    return fused(kBranchIfFalse, r);
+  }
+}
+
+}  // namespace drovin

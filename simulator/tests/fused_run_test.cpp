@@ -1,0 +1,111 @@
+// A run dispatches over the fused code; single steps run the instructions as
+// they stand. Both must leave the same machine: registers, every byte of data
+// memory (the bytes above the stack included) and the same messages.
+#include <gtest/gtest.h>
+
+#include "simulator/tests/vm_test_support.h"
+
+namespace drovin::test {
+namespace {
+
+// Wraps a body in a start-up frame and a function with 8 bytes of locals,
+// called with two word arguments (6 and 7).
+std::string InFunction(const std::string& body) {
+  return "LIFTN 6 | CONST 0xFFFF | CONST 0 | JMP main\n"
+         "main: ENTER 0 | PRE 0 | CONST 6 | CONST 7 | CADDR f | CALL | POST | LEAVE | RET\n"
+         "f: ENTER 8 | LADDR 0 | CONST 0x8005 | STOR | LADDR 2 | CONST 3 | STOR\n" +
+         body + "\nLEAVE | RET";
+}
+
+void ExpectRunEqualsSteps(const std::string& source) {
+  MachineUnderTest run(source), steps(source);
+  run.vm.Run();
+  for (int i = 0; steps.vm.PC != run.vm.PC; ++i) {
+    ASSERT_LT(i, 1000000) << source;
+    steps.vm.Step();
+  }
+  EXPECT_EQ(run.vm.SP, steps.vm.SP) << source;
+  EXPECT_EQ(run.vm.LP, steps.vm.LP) << source;
+  EXPECT_EQ(run.vm.PP, steps.vm.PP) << source;
+  EXPECT_EQ(run.vm.NP, steps.vm.NP) << source;
+  EXPECT_EQ(0, std::memcmp(run.vm.Ram.get(), steps.vm.Ram.get(), 0x10000)) << source;
+  EXPECT_EQ(run.io.Out(), steps.io.Out()) << source;
+}
+
+TEST(FusedRuns, EveryWordOperatorWithAConstantOrALocal) {
+  for (const char* op : {"ADD", "SUB", "MUL", "MULU", "AND", "OR", "XOR", "SAR", "SHR", "SHL", "EQ", "NE", "LT",
+                         "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
+    const std::string o = op;
+    ExpectRunEqualsSteps(InFunction("LADDR 4 | LADDR 0 | LOAD | CONST 3 | " + o + " | STOR\n"
+                                    "LADDR 6 | LADDR 0 | LOAD | LADDR 2 | LOAD | " + o + " | STOR\n"
+                                    "LADDR 6 | PADDR 2 | LOAD | CONST 17 | " + o + " | STOR"));
+  }
+}
+
+TEST(FusedRuns, EveryComparisonFeedingABranch) {
+  for (const char* op : {"AND", "EQ", "NE", "LT", "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
+    const std::string o = op;
+    // Counts local 4 up from -3 while it compares to 2 one way or the other.
+    ExpectRunEqualsSteps(InFunction("LADDR 4 | CONST 0xFFFD | STOR\n"
+                                    "loop: LADDR 4 | LOAD | CONST 2 | " + o + " | JMPF out\n"
+                                    "SPCHK | LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR\n"
+                                    "LADDR 4 | LOAD | CONST 9 | GE | JMPF loop | JMP out\n"
+                                    "out: LADDR 6 | LOAD | PADDR 0 | LOAD | " + o + " | JMPF done\n"
+                                    "LADDR 6 | DUP | LOAD | LADDR 4 | LOAD | ADD | STOR\n"
+                                    "done: PADDR 0 | LOAD | CONST 6 | " + o + " | JMPF end\n"
+                                    "LADDR 6 | CONST 1 | STOR\n"
+                                    "end: SPCHK"));
+  }
+}
+
+TEST(FusedRuns, ArraysCallsAndLongs) {
+  ExpectRunEqualsSteps(InFunction(R"(
+          LADDR 4 | CONST 0 | STOR
+    fill: SPCHK | GADDR 0 | LADDR 4 | LOAD | ADD | CONSTB 0x5A | STORB
+          GADDR 0 | LADDR 4 | LOAD | CONST 1 | SHL | ADD | LADDR 4 | LOAD | STOR
+          LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR
+          LADDR 4 | LOAD | CONST 3 | LTU | JMPF hop1 | JMP fill
+    hop2: JMP sum
+    hop1: JMP hop2
+    sum:  LADDR 6 | GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
+          LADDR 6 | GADDR 2 | LOAD | LADDR 0 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
+          LADDR 0 | LOADL | PADDR 0 | LOADL | LADD | DROPL
+          LADDR 0 | LADDR 0 | LOADL | CONSTL 1664525 | LMULU | CONST 0xFFF9 | LSGNEX | LADD | STORL
+          LADDR 0 | DUP | LOADL | CONST 7 | LSGNEX | LXOR | CONSTL -2 | LAND | CONSTL 3 | LOR | STORL
+          LADDR 0 | DUP | LOADL | CONSTL 9 | LSUB | CONSTL 9 | LMUL | STORL
+          GADDR 2 | DUP | LOAD | CONST 7 | ADD | STOR
+          LIFT | PRE 2 | CADDR g | CALL | POST | DROP
+          LIFTB | PRE 1 | CADDR h | CALL | POST | DROPB)") +
+                       "\ng: ENTER 0 | CONST 0x1234 | VALUE | LEAVE | RET"
+                       "\nh: ENTER 0 | CONSTB 9 | VALUE | LEAVE | RET");
+}
+
+TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
+  // With no locals, LADDR 0 is the stack top: the fused forms must read what
+  // their own pushes wrote there.
+  ExpectRunEqualsSteps(
+      "LIFTN 0 | CONST 0xFFFF | CONST 0 | JMP main\n"
+      "main: ENTER 0 | LADDR 0 | LOAD | LADDR 2 | LOAD | ADD | DROP\n"
+      "LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR\n"
+      "LADDR 2 | DUP | LOAD | LADDR 4 | LOAD | ADD | STOR\n"
+      "GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | DROP\n"
+      "LADDR 0 | LOAD | CONST 1 | EQ | JMPF x | x: LEAVE | RET");
+}
+
+TEST(FusedRuns, NearTheTopOfTheStack) {
+  // The run goes through the warning zone and back: same warnings, same memory.
+  const std::string source =
+      "LIFTN 0xFFC0 | CONST 0xFFFF | CONST 0 | JMP main\n"
+      "main: ENTER 8 | LADDR 0 | CONST 0 | STOR\n"
+      "loop: CONSTL 1 | CONSTL 2 | CONSTL 3 | CONSTL 4 | CONSTL 5 | CONSTL 6 | CONSTL 7 | CONSTL 8 | CONSTL 9\n"
+      "DROPN 36 | LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR\n"
+      "LADDR 0 | LOAD | CONST 3 | LTU | JMPF out | JMP loop\n"
+      "out: LEAVE | RET";
+  ExpectRunEqualsSteps(source);
+  MachineUnderTest m(source);
+  m.vm.Run();
+  EXPECT_NE(m.io.Err().find("stack overflow at "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace drovin::test
