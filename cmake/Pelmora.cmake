@@ -39,6 +39,20 @@ function(pelmora_toolchain_target target description)
     LIBRARY DESTINATION Toolchain)
 endfunction()
 
+# A static library of the folder's .cpp files (all but those named after
+# EXCEPT), with the project root on the include path of its users.
+#   pelmora_folder_library(name [EXCEPT main.cpp] [LIBS lib1 lib2])
+function(pelmora_folder_library name)
+  cmake_parse_arguments(L "" "" "EXCEPT;LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file IN LISTS L_EXCEPT)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
+
 # Every test command runs through this launcher, which gives it a private,
 # empty TMPDIR and HOME and removes them afterwards.
 set(PELMORA_TEST_WORLD ${CMAKE_CURRENT_LIST_DIR}/private_test_world.sh)
@@ -61,7 +75,7 @@ function(pelmora_add_test name)
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pelmora_test_support GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     PELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

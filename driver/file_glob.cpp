@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+namespace driver {
+
 namespace {
 
 bool HasWildcard(const std::string& pattern) {
@@ -128,3 +130,5 @@ int CFileGlob::AddMatches(const std::string& pattern) {
 void CFileGlob::SortFrom(size_t first) {
   std::sort(m_names.begin() + static_cast<std::ptrdiff_t>(first), m_names.end(), NameBefore);
 }
+
+}  // namespace driver

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace driver {
+
 enum FileGlobFlags {
   kGlobMarkFolders = 2,  // append a slash to the names of folders
   kGlobNoSort = 4,       // keep the folder's order
@@ -44,3 +46,5 @@ class CFileGlob {
   int m_flags;
   std::vector<std::string> m_names;
 };
+
+}  // namespace driver

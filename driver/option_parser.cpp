@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace driver {
+
 namespace {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -204,3 +206,5 @@ bool COptionParser::Next() {
   m_next = m_optionEnd;
   return false;
 }
+
+}  // namespace driver

@@ -6,6 +6,8 @@
 // caller to treat as input files.
 #pragma once
 
+namespace driver {
+
 enum class OptionArgKind {
   None = 0,      // takes no argument
   Separate = 1,  // required: the next word, or after an equals sign
@@ -91,3 +93,5 @@ class COptionParser {
   const char* m_clump = nullptr;  // the next letter of a clumped word
   char m_scratch[3] = {'-', 0, 0};
 };
+
+}  // namespace driver

@@ -5,6 +5,8 @@
 
 #include "resbuilder/text_file.h"
 
+namespace driver {
+
 namespace {
 
 // A blank of the C locale: space, tab, line feed, vertical tab, form feed, CR.
@@ -74,3 +76,5 @@ int ExpandResponseFiles(int argc, char** argv, ArgumentList& list) {
   }
   return -1;
 }
+
+}  // namespace driver

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+namespace driver {
+
 // The expanded argument vector. args point either at command-line arguments
 // (not owned) or into the stored response-file lines (owned here).
 struct ArgumentList {
@@ -23,3 +25,5 @@ int ExpandResponseFiles(int argc, char** argv, ArgumentList& list);
 // in place: words are separated by blanks; a word that begins with a double
 // quote runs to the next double quote followed by a blank or the line end.
 void SplitResponseLine(ArgumentList& list, char* line);
+
+}  // namespace driver

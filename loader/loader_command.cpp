@@ -16,10 +16,10 @@ namespace {
 
 enum LoaderOption { kOptPort = 1, kOptHexFile = 2 };
 
-const OptionEntry LoaderOptionTable[] = {
-    {kOptPort, "-p", OptionArgKind::Separate},
-    {kOptHexFile, "-c", OptionArgKind::Separate},
-    {-1, nullptr, OptionArgKind::None},
+const driver::OptionEntry LoaderOptionTable[] = {
+    {kOptPort, "-p", driver::OptionArgKind::Separate},
+    {kOptHexFile, "-c", driver::OptionArgKind::Separate},
+    {-1, nullptr, driver::OptionArgKind::None},
 };
 
 const char kUsage[] =
@@ -37,13 +37,14 @@ struct LoaderArguments {
 
 // 0, or the reported code 1 to 4.
 int ParseArguments(int argc, char** argv, LoaderArguments& arguments) {
-  ArgumentList list;
-  int bad = ExpandResponseFiles(argc, argv, list);
+  driver::ArgumentList list;
+  int bad = driver::ExpandResponseFiles(argc, argv, list);
   if (bad >= 0) return ReportLoaderError(kLoaderBadResponseFile, argv[bad] + 1);
-  COptionParser parser;
+  driver::COptionParser parser;
   // Paths here begin with "/" (device paths, absolute file names): only "-"
   // starts an option.
-  parser.Init(list.Count(), list.Vector(), LoaderOptionTable, kOptExactOnly | kOptShortArgs | kOptNoSlash);
+  parser.Init(list.Count(), list.Vector(), LoaderOptionTable,
+              driver::kOptExactOnly | driver::kOptShortArgs | driver::kOptNoSlash);
   while (parser.Next()) {
     if (parser.Error() != 0) return ReportLoaderError(kLoaderUnknownArgument, parser.Text());
     if (parser.Id() == kOptPort) {

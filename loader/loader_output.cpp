@@ -1,6 +1,9 @@
 #include "loader/loader_output.h"
 
+#include <cstdarg>
 #include <cstdio>
+
+#include "platform/print.h"
 
 namespace quarlet {
 
@@ -36,18 +39,16 @@ int ReportLoaderError(int code, ...) {
   if (code <= 0 || code >= kErrorCount) return code;
   va_list args;
   va_start(args, code);
-  std::vfprintf(stderr, LoaderErrorTable[code], args);
+  pelmora::PrintFlushed(stderr, LoaderErrorTable[code], args);
   va_end(args);
-  std::fflush(stderr);
   return code;
 }
 
 void PrintProgress(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(stdout, format, args);
+  pelmora::PrintFlushed(stdout, format, args);
   va_end(args);
-  std::fflush(stdout);
 }
 
 }  // namespace quarlet

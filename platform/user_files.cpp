@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace pelmora {
 
@@ -33,6 +36,52 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The rights a new file gets: 0666 less the process's file-mode mask, read
+// without changing it (umask() would change it for every thread at once).
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("Umask:"))
+      return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 0644;
+}
+
+// The file a path names, through a link; empty (errno set) when a link
+// cannot be followed.
+std::string LinkTarget(const std::string& path) {
+  std::error_code failure;
+  if (!std::filesystem::is_symlink(path, failure)) return path;
+  std::filesystem::path real = std::filesystem::weakly_canonical(path, failure);
+  if (failure) {
+    errno = failure.value();
+    return "";
+  }
+  return real.string();
+}
+
+// The rights the new file takes: the old file's, else those of a new file.
+// False (errno set) when the old file is a folder or may not be written.
+bool RightsToKeep(const std::string& path, mode_t& mode) {
+  mode = NewFileMode();
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return true;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (access(path.c_str(), W_OK) != 0) return false;
+  mode = info.st_mode & 07777;
+  return true;
+}
+
+void SyncFolder(const std::string& folder) {
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  fsync(dir);
+  close(dir);
+}
+
 }  // namespace
 
 std::string UserCacheFolder(const std::string& name) {
@@ -50,13 +99,32 @@ std::string UserCacheFolder(const std::string& name) {
 }
 
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
-  std::string temporary = path + ".XXXXXX";
+  if (path.empty() || path.back() == '/') {
+    errno = EISDIR;
+    return false;
+  }
+  std::string target = LinkTarget(path);
+  mode_t mode;
+  if (target.empty() || !RightsToKeep(target, mode)) return false;
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temporary = folder + "." + name + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes);
-  bool closed = close(fd) == 0;
-  if (written && closed && rename(temporary.c_str(), path.c_str()) == 0) return true;
+  bool written = WriteAll(fd, bytes) && fsync(fd) == 0 && fchmod(fd, mode) == 0;
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && rename(temporary.c_str(), target.c_str()) == 0) {
+    SyncFolder(folder);  // the rename itself reaches the disk with the folder
+    return true;
+  }
+  if (written) error = errno;  // the rename's
   unlink(temporary.c_str());
+  errno = error;
   return false;
 }
 

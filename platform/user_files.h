@@ -11,9 +11,12 @@ namespace pelmora {
 // such folder or it cannot be written: callers then work without a cache.
 std::string UserCacheFolder(const std::string& name);
 
-// Writes the file whole: the bytes go to a new file in the same folder, which
-// then takes the file's name. A reader sees the old file or the new one,
-// never a part; a failure leaves the old one. False on failure.
+// Writes the file whole: the bytes go to a new file in the same folder, reach
+// the disk, and the new file then takes the file's name. A reader sees the old
+// file or the new one, never a part; a failure leaves the old one (or none).
+// The file keeps its access rights; a file that may not be written, or a path
+// that names a folder, is not replaced. A link is followed to its file.
+// False (errno set) on failure.
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 // The whole file into `bytes`; false when it cannot be read.

@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "platform/print.h"
+
 namespace drovin {
 namespace {
 
@@ -167,9 +169,8 @@ void Console::Error(const char* format, ...) {
   std::fflush(out_);
   va_list args;
   va_start(args, format);
-  std::vfprintf(err_, format, args);
+  pelmora::PrintFlushed(err_, format, args);
   va_end(args);
-  std::fflush(err_);
 }
 
 }  // namespace drovin

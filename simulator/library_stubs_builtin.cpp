@@ -2,6 +2,7 @@
 // generator. They have no call frame: operands come from the stack top and
 // results go back there.
 #include <cstdint>
+#include <string_view>
 
 #include "simulator/library_stubs.h"
 #include "simulator/library_stubs_trace.h"
@@ -16,27 +17,31 @@ namespace {
 // numbers.
 uint32_t g_randomState = 1;
 
+// Pops b and a (values of Signed, stack cells of Cell), pushes a / b and then
+// a % b, worked out in the wider Wide so that the minimum by -1 does not
+// overflow: it gives the minimum, remainder 0.
+template <typename Signed, typename Wide, typename Cell>
+void Divide(VirtualMachine& vm, std::string_view name, Cell (VirtualMachine::*pop)(),
+            void (VirtualMachine::*push)(Cell)) {
+  TraceCall(vm, name);
+  const Signed b = static_cast<Signed>((vm.*pop)());
+  const Signed a = static_cast<Signed>((vm.*pop)());
+  if (b == 0) return vm.Fault("division by zero");
+  (vm.*push)(static_cast<Cell>(Wide{a} / b));
+  (vm.*push)(static_cast<Cell>(Wide{a} % b));
+}
+
 }  // namespace
 
 // div: word a, word b -> quotient, remainder (quotient at the lower address).
 // -32768 / -1 gives -32768, remainder 0, as the machine's DIV.
 void div(VirtualMachine& vm) {
-  TraceCall(vm, "div");
-  const int16_t b = static_cast<int16_t>(vm.PopWord());
-  const int16_t a = static_cast<int16_t>(vm.PopWord());
-  if (b == 0) return vm.Fault("division by zero");
-  vm.PushWord(static_cast<uint16_t>(int32_t{a} / b));
-  vm.PushWord(static_cast<uint16_t>(int32_t{a} % b));
+  Divide<int16_t, int32_t>(vm, "div", &VirtualMachine::PopWord, &VirtualMachine::PushWord);
 }
 
-// ldiv: the same on longs; the long minimum by -1 gives the minimum, remainder 0.
+// ldiv: the same on longs.
 void ldiv(VirtualMachine& vm) {
-  TraceCall(vm, "ldiv");
-  const int32_t b = static_cast<int32_t>(vm.PopLong());
-  const int32_t a = static_cast<int32_t>(vm.PopLong());
-  if (b == 0) return vm.Fault("division by zero");
-  vm.PushLong(static_cast<uint32_t>(int64_t{a} / b));
-  vm.PushLong(static_cast<uint32_t>(int64_t{a} % b));
+  Divide<int32_t, int64_t>(vm, "ldiv", &VirtualMachine::PopLong, &VirtualMachine::PushLong);
 }
 
 // abs and labs: the minimum has no positive twin and stays as it is.

@@ -141,13 +141,17 @@ void memmove(VirtualMachine& vm) { CopyMemory(vm, "memmove"); }
 
 // ----- Texts -----
 
+// Writes the text after the text at destination and returns destination.
+void AppendText(VirtualMachine& vm, uint16_t destination, const std::string& text) {
+  WriteText(vm, Offset(destination, TextLength(vm, destination)), text);
+  ReturnWord(vm, destination);
+}
+
 void strcat(VirtualMachine& vm) {
   TraceCall(vm, "strcat");
   StubArguments args(vm);
   const uint16_t destination = args.Word();
-  const std::string source = ReadText(vm, args.Word());
-  WriteText(vm, Offset(destination, TextLength(vm, destination)), source);
-  ReturnWord(vm, destination);
+  AppendText(vm, destination, ReadText(vm, args.Word()));
 }
 
 void strncat(VirtualMachine& vm) {
@@ -155,9 +159,7 @@ void strncat(VirtualMachine& vm) {
   StubArguments args(vm);
   const uint16_t destination = args.Word();
   const uint16_t source = args.Word();
-  const std::string appended = ReadText(vm, source, args.Word());
-  WriteText(vm, Offset(destination, TextLength(vm, destination)), appended);
-  ReturnWord(vm, destination);
+  AppendText(vm, destination, ReadText(vm, source, args.Word()));
 }
 
 void strcpy(VirtualMachine& vm) {

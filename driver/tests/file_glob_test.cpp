@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace driver;
+
 class FileGlobTest : public ::testing::Test {
  protected:
   void SetUp() override {

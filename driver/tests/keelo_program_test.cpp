@@ -1,9 +1,6 @@
 // The Keelo program run as a child process in a private work folder, as the
 // development environment runs it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "scratch_folder.h"
+#include "test_support/child_process.h"
 
 extern char** environ;
 
@@ -44,32 +42,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                                        "XDG_CACHE_HOME=" + tmp + "/../cache"};
   for (char** e = environ; *e; ++e)
     if (!StartsWithAny(*e, {"TMPDIR=", "HOME=", "XDG_CACHE_HOME="})) envTexts.push_back(*e);
-  auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> p;
-    for (auto& t : texts) p.push_back(t.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  std::vector<char*> argv = pointers(argTexts), envp = pointers(envTexts);
   static std::atomic<int> serial;  // runs at once each get their own files
   std::string n = std::to_string(serial++);
   std::string outPath = tmp + "/../stdout" + n + ".txt", errPath = tmp + "/../stderr" + n + ".txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid;
+  pelmora::test::ChildStart start(argTexts);
+  start.ReadFrom(0, "/dev/null").WriteTo(1, outPath).WriteTo(2, errPath).In(folder).Environment(envTexts);
   RunResult result;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_t pid = start.Spawn();
+  if (pid < 0) return result;
+  result.status = pelmora::test::WaitForExitCode(pid);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace driver;
+
 using Words = std::vector<std::string>;
 
 Words Split(const std::string& line) {

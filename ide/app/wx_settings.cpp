@@ -14,6 +14,7 @@
 #include <wx/sstream.h>
 
 #include "ide/core/text_util.h"
+#include "platform/user_files.h"
 
 namespace obrenta {
 
@@ -104,7 +105,7 @@ bool CWxSettings::Flush() {
     std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
     if (!folder.empty() && std::filesystem::create_directories(folder, error))
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    if (!ReplaceWholeFile(m_path, text)) {
+    if (!pelmora::ReplaceFileWhole(m_path, text)) {
         std::fprintf(stderr, "Obrenta: the settings could not be written to %s: %s\n", m_path.c_str(),
                      std::strerror(errno));
         return false;

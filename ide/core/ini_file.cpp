@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ide/core/text_util.h"
+#include "platform/user_files.h"
 
 namespace obrenta {
 
@@ -122,7 +123,7 @@ std::string CIniFile::Text() const {
 }
 
 bool CIniFile::Save(const std::string& path) const {
-    return ReplaceWholeFile(path, Text());
+    return pelmora::ReplaceFileWhole(path, Text());
 }
 
 int ParseProfileInt(std::string_view text) {

@@ -1,14 +1,12 @@
 #include "ide/core/project.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "ide/core/ini_file.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/text_util.h"
+#include "platform/temp_folder.h"
 
 namespace obrenta {
 
@@ -36,8 +34,8 @@ std::string ReplaceAll(std::string text, char from, char to) {
 // A new folder of its own under the temporary folder, ending with "/"; empty
 // when none can be made.
 std::string MakePrivateFolder() {
-    std::string pattern = TemporaryFolder() + "obrenta-XXXXXX";
-    return ::mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+    std::string folder = pelmora::MakePrivateTempFolder("obrenta-");
+    return folder.empty() ? folder : folder + "/";
 }
 
 bool IsFolder(const std::string& path) {
@@ -53,8 +51,7 @@ const std::array<CPelmoraProject::GroupSection, 3> CPelmoraProject::kSections = 
 }};
 
 std::string TemporaryFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    std::string folder = pelmora::TempFolder();
     if (folder.back() != '/')
         folder += '/';
     return folder;

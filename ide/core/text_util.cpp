@@ -1,14 +1,8 @@
 #include "ide/core/text_util.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace obrenta {
 
@@ -88,88 +82,6 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
     return ok;
-}
-
-namespace {
-
-// The rights a new file gets: 0666 less the process's file-mode mask, read
-// without changing it (umask() would change it for every thread at once).
-mode_t NewFileMode() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("Umask:"))
-            return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 0644;
-}
-
-bool WriteAllAndSync(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return ::fsync(fd) == 0;
-}
-
-}  // namespace
-
-bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
-    if (path.empty() || path.back() == '/') {
-        errno = EISDIR;
-        return false;
-    }
-    std::string target = path;
-    std::error_code failure;
-    if (std::filesystem::is_symlink(target, failure)) {
-        std::filesystem::path real = std::filesystem::weakly_canonical(target, failure);
-        if (failure) {
-            errno = failure.value();
-            return false;
-        }
-        target = real.string();
-    }
-    mode_t mode = NewFileMode();
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        if (::access(target.c_str(), W_OK) != 0)
-            return false;
-        mode = st.st_mode & 07777;
-    }
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool written = WriteAllAndSync(fd, bytes) && ::fchmod(fd, mode) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
-        // The rename itself reaches the disk with the folder.
-        int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
-    }
-    if (written)
-        error = errno;  // the rename's
-    ::unlink(temporary.c_str());
-    errno = error;
-    return false;
 }
 
 bool PathExists(const std::string& path) {

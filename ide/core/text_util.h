@@ -22,13 +22,6 @@ int HexDigitValue(char c);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Writes bytes to path, replacing the file; false when it cannot be created or written.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
-// Replaces the file at path with bytes so that a failure at any point leaves
-// the old file (or none) as it was: the bytes go to a new file in the same
-// folder, reach the disk, and the new file is then renamed over the old one.
-// The file keeps its access rights; a file that may not be written, or a
-// path that names a folder, is not replaced. A link is followed to its file.
-// False (errno set) when the file cannot be written.
-bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 // Whether path names an existing file system object.
 bool PathExists(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ LoaderTimings FastTimings() {
   t.entryPauseMs = 1;
   t.linePauseMs = 1;
   return t;
+}
+
+// The port opened in raw mode, as a descriptor handed to the loader would be;
+// -1 when it cannot be opened.
+int OpenRaw(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return fd;
+  termios raw{};
+  tcgetattr(fd, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(fd, TCSANOW, &raw);
+  return fd;
 }
 
 void Mark(FlashImage& image, uint32_t address) { image.sectors[address / kSectorSize] = kSectorUsed; }
@@ -229,12 +242,8 @@ TEST_F(DownloadTest, EmptyImageDoesNothingAndSucceeds) {
 
 TEST_F(DownloadTest, InheritedDescriptorIsTakenOverAndClosed) {
   Start();
-  int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  int fd = OpenRaw(slavePath);
   ASSERT_GE(fd, 0);
-  termios raw{};
-  tcgetattr(fd, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(fd, TCSANOW, &raw);
   ASSERT_EQ(Download(UserProgram(), ":" + std::to_string(fd)), 0) << err;
   EXPECT_EQ(out.rfind(kIdentified, 0), 0u);  // no "Open port" line
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);         // the loader closed it
@@ -333,12 +342,8 @@ TEST_F(DownloadTest, QuarletDownloadsAHexFile) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind(Opening() + kIdentified + "User program matches firmware version (1.02)\n", 0), 0u)
       << run.out;
-  int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  int fd = OpenRaw(slavePath);
   ASSERT_GE(fd, 0);
-  termios raw{};
-  tcgetattr(fd, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(fd, TCSANOW, &raw);
   run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", ":7", "-c", hex}, fd, 7);
   close(fd);
   emulator->Stop();
@@ -357,17 +362,10 @@ TEST_F(DownloadTest, ProgressReachesAPipeAtOnce) {
   std::string hex = tmp.Write("user.hex", ":0100000001FE\n");
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::string program = loader_test::QuarletPath();
-  std::vector<char*> argv = {program.data(),   const_cast<char*>("-p"),
-                             slavePath.data(), const_cast<char*>("-c"),
-                             hex.data(),       nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  pelmora::test::ChildStart child({loader_test::QuarletPath(), "-p", slavePath, "-c", hex});
+  child.Copy(pipeFds[1], 1).Close(pipeFds[0]);
+  const pid_t pid = child.Spawn();
+  ASSERT_GT(pid, 0);
   close(pipeFds[1]);
   std::string seen;
   const std::string expected = Opening() + "Enter bootloader...\n";

@@ -1,12 +1,17 @@
 #include "platform/user_files.h"
+#include "test_support/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -15,16 +20,38 @@ namespace fs = std::filesystem;
 class UserFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "userfilesXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
+    dir_ = scratch_.Path();
   }
   void TearDown() override {
     unsetenv("XDG_CACHE_HOME");
-    fs::remove_all(dir_);
   }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string Read(const std::string& name) {
+    std::string bytes;
+    EXPECT_TRUE(pelmora::ReadFileWhole(dir_ + "/" + name, bytes)) << name;
+    return bytes;
+  }
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  pelmora::test::ScratchFolder scratch_;
   std::string dir_;
 };
+
+mode_t Mode(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
 
 // $XDG_CACHE_HOME when it is a full path, else ~/.cache; made private when
 // missing; empty when it cannot be a folder.
@@ -74,6 +101,42 @@ TEST_F(UserFilesTest, ReplaceFileWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);  // f.txt and folder
   EXPECT_FALSE(pelmora::ReadFileWhole(dir_ + "/folder", bytes));
   EXPECT_FALSE(pelmora::ReadFileWhole(dir_ + "/missing", bytes));
+}
+
+TEST_F(UserFilesTest, ReplaceFileWholeKeepsRightsAndFollowsLinks) {
+  std::string path = Write("settings.conf", "old");
+  chmod(path.c_str(), 0640);
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(path, "new text"));
+  EXPECT_EQ(Read("settings.conf"), "new text");
+  EXPECT_EQ(Mode(path), 0640u);
+
+  fs::create_symlink(path, dir_ + "/link.conf");
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(dir_ + "/link.conf", "through the link"));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/link.conf"));
+  EXPECT_EQ(Read("settings.conf"), "through the link");
+
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(dir_ + "/fresh.conf", ""));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.conf", "link.conf", "settings.conf"}));
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/missing/x.conf", "x"));
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/", "x"));
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_, "x"));
+}
+
+// A write that fails half-way (here: the file size limit, as on a full disk)
+// leaves the old file as it was and no stray file beside it.
+TEST_F(UserFilesTest, ReplaceFileWholeFailedWriteKeepsTheOldFile) {
+  std::string path = Write("settings.conf", "the old settings");
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool written = pelmora::ReplaceFileWhole(path, std::string(4096, 'x'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Read("settings.conf"), "the old settings");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"settings.conf"}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "preprocessor/embrith.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ std::string ReadFile(const std::string& path) {
 class PreprocessFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "embrithXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
+    dir_ = scratch_.Path();
     old_ = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
@@ -40,7 +40,6 @@ class PreprocessFileTest : public ::testing::Test {
     Preprocess_Exit();
     unsetenv("XDG_CACHE_HOME");
     ASSERT_EQ(chdir(old_.c_str()), 0);
-    std::filesystem::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& text) {
     std::filesystem::path path = std::filesystem::path(dir_) / name;
@@ -63,6 +62,7 @@ class PreprocessFileTest : public ::testing::Test {
     diagnostics = text.str();
     return errors;
   }
+  pelmora::test::ScratchFolder scratch_;
   std::string dir_, old_;
 };
 

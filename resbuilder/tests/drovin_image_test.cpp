@@ -1,13 +1,8 @@
 // A whole round: a resource module is placed, its address goes into a small
 // program, and the flash image built from both runs in the simulator.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "resbuilder/tests/gastrel_fixture.h"
 #include "simulator/tests/vm_assembler.h"
-
-extern char** environ;
+#include "test_support/child_process.h"
 
 namespace gastrel::test {
 namespace {
@@ -18,28 +13,12 @@ class DrovinImageTest : public GastrelTest {
  protected:
   // Runs the simulator on an image with no keys; its exit code and output.
   int RunDrovin(const std::string& image, std::string& output) {
-    std::vector<std::string> args = {kDrovin, image};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, Path("drovin.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, Path("drovin.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 400 && waitpid(pid, &status, WNOHANG) != pid; ++i) usleep(50000);
-    if (kill(pid, 0) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
+    pelmora::test::ChildStart start({kDrovin, image});
+    start.ReadFrom(0, "/dev/null").WriteTo(1, Path("drovin.out")).WriteTo(2, Path("drovin.err"));
+    const int exitCode = pelmora::test::RunForExitCode(start, 20000);
     output = ReadFile(Path("drovin.out"));
     errors_ = ReadFile(Path("drovin.err"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode;
   }
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "resbuilder/resdata.h"
+#include "test_support/scratch_folder.h"
 
 namespace gastrel::test {
 
@@ -73,17 +74,13 @@ class StderrCapture {
 class GastrelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/gastrel-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
+    dir_ = scratch_.Path();
     UseFluentChip(kStandInFolder);
   }
   void TearDown() override {
     ResData_Exit();
     unsetenv("PELMORA_FLUENTCHIP");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -130,6 +127,7 @@ class GastrelTest : public ::testing::Test {
     return pairs;
   }
 
+  pelmora::test::ScratchFolder scratch_;
   std::string dir_;
   std::string errors_;
 };

@@ -1,10 +1,6 @@
 // The FluentChip stand-ins run as programs: what they place and what they refuse.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "resbuilder/tests/gastrel_fixture.h"
-
-extern char** environ;
+#include "test_support/child_process.h"
 
 namespace gastrel::test {
 namespace {
@@ -14,19 +10,11 @@ class StandInTest : public GastrelTest {
   // Runs a stand-in tool; its exit code, and its standard error in errors_.
   int Run(const std::string& tool, std::vector<std::string> args) {
     args.insert(args.begin(), kStandInFolder + "/bin/" + tool);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, Path("tool.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int status = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pelmora::test::ChildStart start(std::move(args));
+    start.WriteTo(1, "/dev/null").WriteTo(2, Path("tool.err"));
+    const int exitCode = pelmora::test::RunForExitCode(start);
     errors_ = ReadFile(Path("tool.err"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode;
   }
 };
 

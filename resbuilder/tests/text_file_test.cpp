@@ -1,4 +1,5 @@
 #include "resbuilder/text_file.h"
+#include "test_support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,13 +15,8 @@ namespace {
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "textfileXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const auto& f : written_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
+    ASSERT_FALSE(scratch_.Path().empty());
+    dir_ = scratch_.Path();
   }
   std::string Write(const std::string& bytes) {
     std::string path = dir_ + "/f" + std::to_string(written_.size());
@@ -41,6 +37,7 @@ class TextFileTest : public ::testing::Test {
     EXPECT_FALSE(file.ReadLine(line));
     return lines;
   }
+  pelmora::test::ScratchFolder scratch_;
   std::string dir_;
   std::vector<std::string> written_;
 };

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,42 +17,23 @@
 #include <vector>
 
 #include "simulator/tests/vm_assembler.h"
-
-extern char** environ;
+#include "test_support/child_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace drovin::test {
 namespace {
 
 const std::string kDrovin = std::string(PELMORA_TOOLCHAIN_DIR) + "/Drovin";
 
-class TempFolder {
+// A scratch folder that also writes flash images.
+class TempFolder : public pelmora::test::ScratchFolder {
  public:
-  TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/drovin-test-XXXXXX";
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
   // A flash image: erased flash up to 0x20000, then the code.
   std::string Image(const std::string& name, const std::vector<uint8_t>& code) const {
     std::vector<uint8_t> bytes(0x20000, 0xFF);
     bytes.insert(bytes.end(), code.begin(), code.end());
-    return File(name, bytes);
+    return Write(name, std::string(bytes.begin(), bytes.end()));
   }
-  std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return file;
-  }
-
- private:
-  std::string path_;
 };
 
 struct Outcome {
@@ -77,46 +57,27 @@ bool Drain(std::vector<std::pair<int, std::string*>>& sources, int timeoutMs) {
   return !sources.empty();
 }
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(50000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 // Runs Drovin with its keys from a pipe holding `keys`.
 Outcome RunDrovin(std::vector<std::string> args, const std::string& keys) {
   int in[2], out[2], err[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (int fd : {in[1], out[0], err[0]}) posix_spawn_file_actions_addclose(&actions, fd);
   args.insert(args.begin(), kDrovin);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, kDrovin.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  pelmora::test::ChildStart start(std::move(args));
+  start.Copy(in[0], 0).Copy(out[1], 1).Copy(err[1], 2);
+  for (int fd : {in[1], out[0], err[0]}) start.Close(fd);
+  const pid_t pid = start.Spawn();
   close(in[0]), close(out[1]), close(err[1]);
   Outcome result;
-  if (spawned == 0) {
+  if (pid > 0) {
     EXPECT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     close(in[1]);
     std::vector<std::pair<int, std::string*>> sources = {{out[0], &result.out}, {err[0], &result.err}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Drain(sources, 100) && std::chrono::steady_clock::now() < deadline) {
     }
-    result.exitCode = WaitFor(pid);
+    result.exitCode = pelmora::test::WaitForExitCode(pid, 10000);
   } else {
     close(in[1]);
   }
@@ -165,9 +126,9 @@ TEST(Drovin, ImagesThatCannotBeLoaded) {
     std::string path, message;
   };
   const Case cases[] = {
-      {folder.path() + "/missing.bin", "cannot open file: " + folder.path() + "/missing.bin\n"},
-      {folder.path(), "cannot open file: " + folder.path() + "\n"},
-      {folder.File("empty.bin", {}), "cannot read file: " + folder.path() + "/empty.bin\n"},
+      {folder.Path() + "/missing.bin", "cannot open file: " + folder.Path() + "/missing.bin\n"},
+      {folder.Path(), "cannot open file: " + folder.Path() + "\n"},
+      {folder.Write("empty.bin", ""), "cannot read file: " + folder.Path() + "/empty.bin\n"},
   };
   for (const Case& c : cases) {
     const Outcome r = RunDrovin({c.path, "ignored"}, "");
@@ -187,7 +148,7 @@ TEST(Drovin, FaultsAreReportedAndTheExitCodeStaysZero) {
 
 TEST(Drovin, AnImageWithoutCodeRunsIntoErasedFlash) {
   TempFolder folder;
-  const Outcome r = RunDrovin({folder.File("blank.bin", std::vector<uint8_t>(0x20000, 0xFF))}, "");
+  const Outcome r = RunDrovin({folder.Write("blank.bin", std::string(0x20000, '\xFF'))}, "");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("ProgSize = 0\n\n-- decoding end!"), std::string::npos);
   EXPECT_EQ(r.err, "illegal opcode 255 at 0\n");
@@ -219,26 +180,15 @@ TEST(Drovin, QThroughAPipeEndsTheRun) {
 // Starts Drovin over `image` with the terminal side of a pseudo-terminal as
 // its standard input, output and error; -1 when it cannot be started.
 pid_t SpawnOnTerminal(int terminal, int master, const std::string& image) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, terminal, fd);
-  posix_spawn_file_actions_addclose(&actions, master);
-  std::string program = kDrovin, argument = image;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, kDrovin.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
+  pelmora::test::ChildStart start({kDrovin, image});
+  for (int fd : {0, 1, 2}) start.Copy(terminal, fd);
+  return start.Close(master).Spawn();
 }
 
 TEST(Drovin, QThroughATerminalEndsTheRun) {
   TempFolder folder;
   const std::string image = folder.Image("loop.bin", Assemble("loop: JMP loop"));
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  const auto [master, terminal] = pelmora::test::OpenPseudoTerminal();
   ASSERT_GE(terminal, 0);
   termios before{};
   ASSERT_EQ(tcgetattr(terminal, &before), 0);
@@ -292,11 +242,7 @@ TEST(Drovin, QThroughATerminalEndsTheRun) {
 TEST(Drovin, TerminalIsRestoredWhenKilledBySignal) {
   TempFolder folder;
   const std::string image = folder.Image("loop.bin", Assemble("loop: JMP loop"));
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  const auto [master, terminal] = pelmora::test::OpenPseudoTerminal();
   ASSERT_GE(terminal, 0);
   const pid_t pid = SpawnOnTerminal(terminal, master, image);
   ASSERT_GT(pid, 0);

@@ -12,6 +12,7 @@
 #include "simulator/library_stubs_memory.h"
 #include "simulator/library_stubs_mmc.h"
 #include "simulator/tests/stubs_harness.h"
+#include "test_support/scratch_folder.h"
 
 namespace drovin::test {
 namespace {
@@ -30,9 +31,8 @@ constexpr uint16_t kBuffer = 0x4000;
 class MemoryCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string folder = (std::filesystem::temp_directory_path() / "drovin-mmc-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    folder_ = folder;
+    ASSERT_FALSE(scratch_.Path().empty());
+    folder_ = scratch_.Path();
     image_ = folder_ / "card.ima";
     std::string bytes(kSectors * 512, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 512);
@@ -43,7 +43,6 @@ class MemoryCard : public ::testing::Test {
   void TearDown() override {
     CloseMmcImage();
     unsetenv("DROVIN_MMC_IMAGE");
-    std::filesystem::remove_all(folder_);
   }
 
   static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -75,6 +74,7 @@ class MemoryCard : public ::testing::Test {
     return Args().Byte(0).Word(buffer).Long(sector).Byte(count);
   }
 
+  pelmora::test::ScratchFolder scratch_;
   std::filesystem::path folder_, image_;
 };
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +16,8 @@
 #include <vector>
 
 #include "simulator/tests/vm_assembler.h"
-
-extern char** environ;
+#include "test_support/child_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace drovin::test {
 namespace {
@@ -63,9 +62,8 @@ class DrovinProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(kDrovin)) GTEST_SKIP() << "Drovin not built";
-    std::string folder = (std::filesystem::temp_directory_path() / "drovin-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    folder_ = folder;
+    ASSERT_FALSE(scratch_.Path().empty());
+    folder_ = scratch_.Path();
     image_ = folder_ / "program.bin";
     std::vector<uint8_t> bytes(0x20000, 0xFF);
     const std::vector<uint8_t> code = Assemble(kProgram);
@@ -78,7 +76,6 @@ class DrovinProgram : public ::testing::Test {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
     }
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
   // Starts Drovin on the image with `input` as standard input; standard output
@@ -86,16 +83,10 @@ class DrovinProgram : public ::testing::Test {
   void Start(int input) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-    const std::string program = kDrovin.string(), image = image_.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(image.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&child_, argv[0], &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pelmora::test::ChildStart start({kDrovin.string(), image_.string()});
+    start.Copy(input, 0).Copy(out[1], 1).Copy(out[1], 2).In(folder_.string());
+    child_ = start.Spawn();
+    ASSERT_GT(child_, 0);
     close(out[1]);
     output_ = out[0];
   }
@@ -121,10 +112,9 @@ class DrovinProgram : public ::testing::Test {
   int Finish() {
     WaitFor(std::string(1, '\0'));  // never printed: reads until the end
     close(output_);
-    int status = -1;
-    waitpid(child_, &status, 0);
+    const int exitCode = pelmora::test::WaitForExitCode(child_);
     child_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode;
   }
 
   // The run's output between the banners.
@@ -136,6 +126,7 @@ class DrovinProgram : public ::testing::Test {
     return text_.substr(a + start.size(), b - a - start.size());
   }
 
+  pelmora::test::ScratchFolder scratch_;
   std::filesystem::path folder_, image_;
   pid_t child_ = -1;
   int output_ = -1;
@@ -172,11 +163,7 @@ TEST_F(DrovinProgram, EndOfInputStopsTheRun) {
 
 // A terminal in raw mode: keys are typed when the program waits for them.
 TEST_F(DrovinProgram, KeysAndLinesFromATerminal) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  const auto [master, terminal] = pelmora::test::OpenPseudoTerminal();
   ASSERT_GE(terminal, 0);
   Start(terminal);
   close(terminal);

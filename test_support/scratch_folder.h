@@ -1,0 +1,28 @@
+// A private temporary folder for a test, removed with everything in it.
+#pragma once
+
+#include <string>
+
+namespace pelmora::test {
+
+class ScratchFolder {
+ public:
+  // A new folder in the temporary folder; Path() is empty when none can be made.
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  // The path of a file below the folder.
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+  std::string operator/(const std::string& name) const { return File(name); }
+
+  // Writes a file (and its folders) below the folder; returns its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::string m_path;
+};
+
+}  // namespace pelmora::test
