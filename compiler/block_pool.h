@@ -100,12 +100,10 @@ class BlockPool {
 };
 
 // Declares a record's class-specific new and delete through its BlockPool.
-#define KEELO_POOLED_RECORD(Record)                                  \
-  static void* operator new(size_t size) {                           \
-    return BlockPool<sizeof(Record)>::Allocate(size);                \
-  }                                                                  \
-  static void operator delete(void* p, size_t size) noexcept {       \
-    BlockPool<sizeof(Record)>::Release(p, size);                     \
+#define KEELO_POOLED_RECORD(Record)                                                            \
+  static void* operator new(size_t size) { return BlockPool<sizeof(Record)>::Allocate(size); } \
+  static void operator delete(void* p, size_t size) noexcept {                                 \
+    BlockPool<sizeof(Record)>::Release(p, size);                                               \
   }
 
 }  // namespace Keelo

@@ -99,8 +99,7 @@ void Buffer::SetPos(int position) {
   if (!seekable) {
     // The window of a stream that cannot seek holds everything read so far,
     // from position 0: read on until the position is inside, never seek.
-    while (position > fileLength && stream && ReadNextChunk() > 0) {
-    }
+    while (position > fileLength && stream && ReadNextChunk() > 0) {}
     if (position < 0 || position > fileLength) OutOfBounds(position);
     readPos = position;
     return;

@@ -14,8 +14,8 @@ namespace Keelo {
 
 class Buffer {
  public:
-  static constexpr int kMaxWindow = 65536;      // bytes of a window
-  static constexpr int kMinCapacity = 1024;     // start size for a stream that cannot seek
+  static constexpr int kMaxWindow = 65536;   // bytes of a window
+  static constexpr int kMinCapacity = 1024;  // start size for a stream that cannot seek
 
   // Takes an open stream. A stream that can seek is measured; when the whole
   // file fits in one window it is read at once and closed.
@@ -25,8 +25,8 @@ class Buffer {
   Buffer& operator=(const Buffer&) = delete;
 
   virtual void Close();
-  virtual int Read();     // next byte 0-255, or EndOfFile
-  virtual int Peek();     // what Read would return, without moving
+  virtual int Read();  // next byte 0-255, or EndOfFile
+  virtual int Peek();  // what Read would return, without moving
   virtual void SetPos(int position);
   int GetPos() const { return static_cast<int>(int64_t{windowStart} + readPos); }
 

@@ -4,13 +4,12 @@
 #pragma once
 
 // PARSER_CHECK(cond): the condition's text is printed as written.
-#define PARSER_CHECK(...)                                                   \
-  do {                                                                      \
-    _Pragma("GCC diagnostic push")                                          \
-    _Pragma("GCC diagnostic ignored \"-Wunused-value\"")                    \
-    if (!(__VA_ARGS__))                                                     \
-      SelectionCheckFailed(#__VA_ARGS__, __LINE__, __PRETTY_FUNCTION__);    \
-    _Pragma("GCC diagnostic pop")                                           \
+#define PARSER_CHECK(...)                                                        \
+  do {                                                                           \
+    _Pragma("GCC diagnostic push")                                               \
+        _Pragma("GCC diagnostic ignored \"-Wunused-value\"") if (!(__VA_ARGS__)) \
+            SelectionCheckFailed(#__VA_ARGS__, __LINE__, __PRETTY_FUNCTION__);   \
+    _Pragma("GCC diagnostic pop")                                                \
   } while (0)
 
 // PARSER_CHECK_TEXT(cond, text): the same, printing the given text, for a

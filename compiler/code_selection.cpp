@@ -55,16 +55,28 @@ CodePosition Parser::MarkPosition(int offset) {
 int Parser::toCode(int op, bool isLong, bool isSigned) {
   int code;
   switch (op) {
-    case tkPlus: case tkPlusPlus: case tkPlusEqual: code = vm::ADD; break;
-    case tkMinus: case tkMinusMinus: case tkMinusEqual: code = vm::SUB; break;
-    case tkTimes: case tkTimesEqual: code = isSigned ? vm::MUL : vm::MULU; break;
-    case tkSlash: case tkSlashEqual: code = isSigned ? vm::DIV : vm::DIVU; break;
-    case tkPercent: case tkPercentEqual: code = isSigned ? vm::MOD : vm::MODU; break;
-    case tkBOr: case tkBOrEqual: code = vm::OR; break;
-    case tkBAnd: case tkBAndEqual: code = vm::AND; break;
-    case tkBXor: case tkBXorEqual: code = vm::XOR; break;
-    case tkShiftLeft: case tkLeftEqual: code = vm::SHL; break;
-    case tkShiftRight: case tkRightEqual: code = isSigned ? vm::SAR : vm::SHR; break;
+    case tkPlus:
+    case tkPlusPlus:
+    case tkPlusEqual: code = vm::ADD; break;
+    case tkMinus:
+    case tkMinusMinus:
+    case tkMinusEqual: code = vm::SUB; break;
+    case tkTimes:
+    case tkTimesEqual: code = isSigned ? vm::MUL : vm::MULU; break;
+    case tkSlash:
+    case tkSlashEqual: code = isSigned ? vm::DIV : vm::DIVU; break;
+    case tkPercent:
+    case tkPercentEqual: code = isSigned ? vm::MOD : vm::MODU; break;
+    case tkBOr:
+    case tkBOrEqual: code = vm::OR; break;
+    case tkBAnd:
+    case tkBAndEqual: code = vm::AND; break;
+    case tkBXor:
+    case tkBXorEqual: code = vm::XOR; break;
+    case tkShiftLeft:
+    case tkLeftEqual: code = vm::SHL; break;
+    case tkShiftRight:
+    case tkRightEqual: code = isSigned ? vm::SAR : vm::SHR; break;
     case tkEqualEqual: code = vm::EQ; break;
     case tkNotEqual: code = vm::NE; break;
     case tkLessThan: code = isSigned ? vm::LT : vm::LTU; break;
@@ -150,8 +162,7 @@ void Parser::InitConst(uint32_t value, const StrongRef<Type>& t) {
     case 4: initGen->EmitOp32(vm::CONSTL, value); break;
     default:
       initGen->EmitOp16(vm::CONSTN, t->size);
-      for (int i = 0; i < t->size; ++i)
-        initGen->EmitByte(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
+      for (int i = 0; i < t->size; ++i) initGen->EmitByte(i < 4 ? (value >> (8 * i)) & 0xFF : 0);
   }
 }
 

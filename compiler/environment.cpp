@@ -128,7 +128,8 @@ void Environment::SettleClosedObjects(const std::vector<StrongRef<Object>>& obje
     } else if (object->storage == SC_EXTERN) {
       PublishExtern(object);
     } else if (depth == 0 && object->kind == OK_LABEL && object->address < 0) {
-      RaiseError(kErrLabelNotDefined, {object->name.size() > 0 ? object->name.substr(1) : object->name});
+      RaiseError(kErrLabelNotDefined,
+                 {object->name.size() > 0 ? object->name.substr(1) : object->name});
     }
   }
 }
@@ -201,8 +202,8 @@ const StrongRef<Object>& Environment::EarlierDeclaration(const NameKey& key, int
 
 // ---- declarations ----
 
-StrongRef<Object> Environment::Declare(const std::wstring& name, int kind, int storage,
-                                       int address, const StrongRef<Type>& type) {
+StrongRef<Object> Environment::Declare(const std::wstring& name, int kind, int storage, int address,
+                                       const StrongRef<Type>& type) {
   CHECK(topScope);
   const NameKey key(name);
   const StrongRef<Object>& earlier = EarlierDeclaration(key, storage);
@@ -217,15 +218,19 @@ StrongRef<Object> Environment::Declare(const std::wstring& name, int kind, int s
   // A copy: the listing it came from may move when a list grows.
   StrongRef<Object> existing = earlier;
   if (storage == SC_EXTERN) {
-    if (existing->kind != kind) RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
-    if (existing->storage != SC_PUBLIC && existing->storage != SC_EXTERN) RaiseError(kErrIllegalExtern, {});
-    if (!SameType(existing->type, type)) RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
+    if (existing->kind != kind)
+      RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
+    if (existing->storage != SC_PUBLIC && existing->storage != SC_EXTERN)
+      RaiseError(kErrIllegalExtern, {});
+    if (!SameType(existing->type, type))
+      RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
     topScope->Append(existing, key);
     return existing;
   }
   // Only the public definition of an object so far declared extern may meet
   // an earlier declaration; it takes that object over.
-  if (!(storage == SC_PUBLIC && existing->storage == SC_EXTERN)) RaiseError(kErrDeclaredTwice, {name});
+  if (!(storage == SC_PUBLIC && existing->storage == SC_EXTERN))
+    RaiseError(kErrDeclaredTwice, {name});
   if (existing->kind != kind || !SameType(existing->type, type))
     RaiseError(kErrTypeMismatch, {TypeText(existing->type), TypeText(type)});
   existing->storage = SC_PUBLIC;
@@ -278,7 +283,8 @@ StrongRef<Object> Environment::DeclareFunction(const std::wstring& name, int sto
     topScope = restorer.held()->parent;
     const NameKey key(name);
     earlier = FindKey(key, true);
-    if (IsUndef(earlier) || storage == SC_STATIC) return Declare(name, OK_FUNCTION, storage, -1, type);
+    if (IsUndef(earlier) || storage == SC_STATIC)
+      return Declare(name, OK_FUNCTION, storage, -1, type);
     if (earlier->kind == OK_FUNCTION) topScope->Append(earlier, key);
   }
   if (earlier->kind != OK_FUNCTION) RaiseError(kErrAlreadyDefined, {name});

@@ -33,7 +33,8 @@ static size_t ParseField(std::wstring_view format, size_t at, bool& zeroPad, int
 static std::wstring Padded(std::wstring text, bool zeroPad, int width) {
   if (static_cast<int>(text.size()) >= width) return text;
   size_t fill = width - text.size();
-  if (zeroPad && !text.empty() && text[0] == L'-') return L"-" + std::wstring(fill, L'0') + text.substr(1);
+  if (zeroPad && !text.empty() && text[0] == L'-')
+    return L"-" + std::wstring(fill, L'0') + text.substr(1);
   return std::wstring(fill, zeroPad ? L'0' : L' ') + text;
 }
 
@@ -83,7 +84,8 @@ static std::wstring PositionedLine(const wchar_t* format, int number, std::wstri
 
 std::wstring SyntaxErrorLine(int number, std::wstring_view file, int line, int column,
                              std::wstring_view text) {
-  return PositionedLine(L"\"%ls\":%d:%d: syntax error S%03d -- %ls\n", number, file, line, column, text);
+  return PositionedLine(L"\"%ls\":%d:%d: syntax error S%03d -- %ls\n", number, file, line, column,
+                        text);
 }
 
 std::wstring ErrorLine(int number, std::wstring_view file, int line, int column,
@@ -137,9 +139,12 @@ std::string RoutineName(const char* prettyFunction) {
   int depth = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '<') ++depth;
-    else if (c == '>' && depth > 0) --depth;
-    else if (depth == 0 && c == ' ') start = i + 1;  // after the return type
+    if (c == '<')
+      ++depth;
+    else if (c == '>' && depth > 0)
+      --depth;
+    else if (depth == 0 && c == ' ')
+      start = i + 1;  // after the return type
     else if (depth == 0 && c == '(') {
       end = i;
       break;
@@ -162,9 +167,10 @@ void CheckFailed(const char* condition, int line, const char* prettyFunction) {
 void CheckFailedAt(const char* condition, int line, const char* prettyFunction,
                    std::wstring_view tokenText, std::wstring_view file, int tokenLine,
                    int tokenColumn) {
-  WriteDiagnostic(CheckReport(condition, line, prettyFunction) +
-                  FormatFields(L"-- t='%ls' at %ls(%d,%d)\n",
-                               {std::wstring(tokenText), std::wstring(file), tokenLine, tokenColumn}));
+  WriteDiagnostic(
+      CheckReport(condition, line, prettyFunction) +
+      FormatFields(L"-- t='%ls' at %ls(%d,%d)\n",
+                   {std::wstring(tokenText), std::wstring(file), tokenLine, tokenColumn}));
   throw CheckFailedThrown;
 }
 

@@ -119,30 +119,28 @@ std::string RoutineName(const char* prettyFunction);
 // and throws ErrorException -5.
 [[noreturn]] void CheckFailed(const char* condition, int line, const char* prettyFunction);
 [[noreturn]] void CheckFailedAt(const char* condition, int line, const char* prettyFunction,
-                                std::wstring_view tokenText, std::wstring_view file,
-                                int tokenLine, int tokenColumn);
+                                std::wstring_view tokenText, std::wstring_view file, int tokenLine,
+                                int tokenColumn);
 
 }  // namespace Keelo
 
 // CHECK(cond): the plain internal check. A check that always fails is written
 // with a parenthesised message, CHECK(("op not implemented", false)).
-#define CHECK(...)                                                             \
-  do {                                                                         \
-    _Pragma("GCC diagnostic push")                                             \
-    _Pragma("GCC diagnostic ignored \"-Wunused-value\"")                       \
-    if (!(__VA_ARGS__))                                                        \
-      ::Keelo::CheckFailed(#__VA_ARGS__, __LINE__, __PRETTY_FUNCTION__);       \
-    _Pragma("GCC diagnostic pop")                                              \
+#define CHECK(...)                                                                        \
+  do {                                                                                    \
+    _Pragma("GCC diagnostic push")                                                        \
+        _Pragma("GCC diagnostic ignored \"-Wunused-value\"") if (!(__VA_ARGS__))::Keelo:: \
+            CheckFailed(#__VA_ARGS__, __LINE__, __PRETTY_FUNCTION__);                     \
+    _Pragma("GCC diagnostic pop")                                                         \
   } while (0)
 
 // CHECK_AT(cond, tokenText, file, line, column): the parser routines' check,
 // reporting the last consumed token.
-#define CHECK_AT(cond, tokenText, file, tokenLine, tokenColumn)                \
-  do {                                                                         \
-    _Pragma("GCC diagnostic push")                                             \
-    _Pragma("GCC diagnostic ignored \"-Wunused-value\"")                       \
-    if (!(cond))                                                               \
-      ::Keelo::CheckFailedAt(#cond, __LINE__, __PRETTY_FUNCTION__, (tokenText), \
-                             (file), (tokenLine), (tokenColumn));              \
-    _Pragma("GCC diagnostic pop")                                              \
+#define CHECK_AT(cond, tokenText, file, tokenLine, tokenColumn)                                  \
+  do {                                                                                           \
+    _Pragma("GCC diagnostic push")                                                               \
+        _Pragma("GCC diagnostic ignored \"-Wunused-value\"") if (!(cond))::Keelo::CheckFailedAt( \
+            #cond, __LINE__, __PRETTY_FUNCTION__, (tokenText), (file), (tokenLine),              \
+            (tokenColumn));                                                                      \
+    _Pragma("GCC diagnostic pop")                                                                \
   } while (0)

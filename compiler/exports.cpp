@@ -73,9 +73,7 @@ int Compile_Init(int link) {
     s.farCursor = 0;
     s.merge = MergeState::None;
     return 0;
-  } catch (...) {
-    return -37;
-  }
+  } catch (...) { return -37; }
 }
 
 int Compile_File(const char* path) {
@@ -91,15 +89,12 @@ int Compile_File(const char* path) {
       p.ReleaseScanner();
       CloseInsertions(p);
       if (p.environment) p.environment->AbandonFile();
-    } catch (...) {
-    }
+    } catch (...) {}
     return -87;
   }
   try {
     p.ReleaseScanner();
-  } catch (...) {
-    return -98;
-  }
+  } catch (...) { return -98; }
   return p.errors.count << 16;
 }
 
@@ -119,15 +114,11 @@ int Compile_Exit(void) {
     p.imageGen.reset();
     p.codeGen.reset();
     p.initGen.reset();
-  } catch (...) {
-    result = -58;
-  }
+  } catch (...) { result = -58; }
   // The state goes whatever happened, so that a new compilation can start.
   try {
     s.parser.reset();
-  } catch (...) {
-    result = -58;
-  }
+  } catch (...) { result = -58; }
   Keelo::BlockPools::End();
   s.farSymbols.clear();
   s.farCursor = 0;
@@ -175,9 +166,7 @@ int Merge_SetSymbolAddr(const char* name, int address) {
       return 1;
     }
     return 0;
-  } catch (...) {
-    return 0;
-  }
+  } catch (...) { return 0; }
 }
 
 int Merge_Link(const char* path) {
@@ -187,9 +176,7 @@ int Merge_Link(const char* path) {
   Parser& p = *s.parser;
   try {
     p.BuildLink();
-  } catch (...) {
-    return -184;
-  }
+  } catch (...) { return -184; }
   if (!path) {
     PrintFileFailure("cannot create file", "");
     return -192;
@@ -202,9 +189,9 @@ int Merge_Link(const char* path) {
   // A full disk may show only when the buffered bytes go out: check the
   // flush and the close as well as the write.
   const Keelo::Generator& image = *p.imageGen;
-  bool written = std::fwrite(image.code.data(), 1, image.length, file) ==
-                     static_cast<size_t>(image.length) &&
-                 std::fflush(file) == 0;
+  bool written =
+      std::fwrite(image.code.data(), 1, image.length, file) == static_cast<size_t>(image.length) &&
+      std::fflush(file) == 0;
   bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     PrintFileFailure("cannot write file", path);

@@ -44,8 +44,7 @@ uint32_t Fold(int op, uint32_t a, uint32_t b, bool isSigned, bool leftSigned) {
     case tkBOr: return a | b;
     case tkBXor: return a ^ b;
     case tkShiftLeft: return a << count;
-    case tkShiftRight:
-      return leftSigned ? static_cast<uint32_t>(sa >> count) : a >> count;
+    case tkShiftRight: return leftSigned ? static_cast<uint32_t>(sa >> count) : a >> count;
     case tkEqualEqual: return a == b;
     case tkNotEqual: return a != b;
     case tkLessThan: return isSigned ? sa < sb : a < b;
@@ -58,9 +57,16 @@ uint32_t Fold(int op, uint32_t a, uint32_t b, bool isSigned, bool leftSigned) {
 
 bool Foldable(int op) {
   switch (op) {
-    case tkPlus: case tkMinus: case tkTimes: case tkSlash: case tkPercent:
-    case tkBAnd: case tkBOr: case tkBXor: case tkShiftLeft: case tkShiftRight:
-      return true;
+    case tkPlus:
+    case tkMinus:
+    case tkTimes:
+    case tkSlash:
+    case tkPercent:
+    case tkBAnd:
+    case tkBOr:
+    case tkBXor:
+    case tkShiftLeft:
+    case tkShiftRight: return true;
   }
   return IsComparison(op);
 }

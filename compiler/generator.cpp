@@ -160,8 +160,10 @@ template <class Ref>
 void Generator::EmitAddressOfRef(const Ref& object, int displacement) {
   int site = insertBase < 0 ? length : insertPos;
   uint32_t value = static_cast<uint32_t>(AddressOfRef(site, object) + displacement);
-  if (IsFarObject(*object)) Emit32(value);
-  else Emit16(static_cast<int>(value));
+  if (IsFarObject(*object))
+    Emit32(value);
+  else
+    Emit16(static_cast<int>(value));
 }
 
 void Generator::EmitAddress(const WeakRef<Object>& object, int displacement) {
@@ -311,8 +313,10 @@ void Generator::ResolveReferencesOfRef(const Ref& object) {
   // Sites recorded during an unfinished insertion are few: walk them all.
   size_t kept = 0;
   for (size_t i = 0; i < insertedReferences_.size(); ++i) {
-    if (insertedReferences_[i].key == &o) PatchAddress(o, insertedReferences_[i].site);
-    else insertedReferences_[kept++] = insertedReferences_[i];
+    if (insertedReferences_[i].key == &o)
+      PatchAddress(o, insertedReferences_[i].site);
+    else
+      insertedReferences_[kept++] = insertedReferences_[i];
   }
   insertedReferences_.resize(kept);
   references_.erase(&o);
@@ -335,8 +339,10 @@ void Generator::ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& obj
     size_t kept = 0;
     for (const PendingSite& p : *table) {
       auto it = resolving.find(p.key);
-      if (it != resolving.end()) PatchAddress(**it->second, p.site);
-      else (*table)[kept++] = p;
+      if (it != resolving.end())
+        PatchAddress(**it->second, p.site);
+      else
+        (*table)[kept++] = p;
     }
     table->resize(kept);
   }
@@ -357,8 +363,10 @@ void Generator::ResolvePendingSites(const Object& object, size_t count) {
   }
   size_t kept = from;
   for (size_t i = from; i < pendingSites_.size(); ++i) {
-    if (pendingSites_[i].key == &object) PatchAddress(object, pendingSites_[i].site);
-    else pendingSites_[kept++] = pendingSites_[i];
+    if (pendingSites_[i].key == &object)
+      PatchAddress(object, pendingSites_[i].site);
+    else
+      pendingSites_[kept++] = pendingSites_[i];
   }
   pendingSites_.resize(kept);
 }

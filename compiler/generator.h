@@ -225,7 +225,8 @@ class Generator {
   void GrowFor(size_t bytes);
   // The index of a file name in lineFiles_, entered on its first use.
   uint32_t LineFileIndex(const wchar_t* file) {
-    if (lastLineFile_ < lineFiles_.size() && lineFiles_[lastLineFile_] == file) return lastLineFile_;
+    if (lastLineFile_ < lineFiles_.size() && lineFiles_[lastLineFile_] == file)
+      return lastLineFile_;
     return LineFileIndexSlow(file);
   }
   uint32_t LineFileIndexSlow(const wchar_t* file);
@@ -298,16 +299,16 @@ class Generator {
   // code near its end touches only the tail.
   std::unordered_map<const Object*, PendingObject> references_;
   std::vector<PendingSite> pendingSites_;
-  std::vector<int> relocations_;  // ascending
-  std::vector<LineRecord> lines_;  // ascending by address
+  std::vector<int> relocations_;           // ascending
+  std::vector<LineRecord> lines_;          // ascending by address
   std::vector<const wchar_t*> lineFiles_;  // the files of lines_, in order of first use
   uint32_t lastLineFile_ = 0;              // the index used last
   uint32_t lineSeq_ = 0;                   // the next entry's recording order
   std::wstring lineTags_;                  // the text of every tag, back to back
-  std::vector<JumpRecord> jumps_;   // ascending by site
-  std::vector<JumpRecord> tables_;  // ascending by site
-  std::vector<int> handleSite_;     // current site of each jump handle
-  std::vector<Patch> reshapePatches_;  // ApplyReshape's work list, kept for its room
+  std::vector<JumpRecord> jumps_;          // ascending by site
+  std::vector<JumpRecord> tables_;         // ascending by site
+  std::vector<int> handleSite_;            // current site of each jump handle
+  std::vector<Patch> reshapePatches_;      // ApplyReshape's work list, kept for its room
   std::vector<WeakRef<Object>> labels_;
   bool tracksLabels_;
   int functionStart_ = 0;  // offset of the last ENTER appended

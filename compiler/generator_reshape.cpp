@@ -35,8 +35,9 @@ struct Generator::Reshape {
   }
   // Delete: the index of the first range that ends above x.
   size_t RangeAbove(int x) const {
-    return std::partition_point(ranges.begin(), ranges.end(),
-                                [&](const std::pair<int, int>& g) { return g.first + g.second <= x; }) -
+    return std::partition_point(
+               ranges.begin(), ranges.end(),
+               [&](const std::pair<int, int>& g) { return g.first + g.second <= x; }) -
            ranges.begin();
   }
 
@@ -175,8 +176,8 @@ void Generator::ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, R
   // Entries in front of the reshaped code stay as they are.
   if (table.empty() || off(table.back()) < r.a) return;
   auto first = [&](int x) {
-    return TailPartitionPoint(table.begin(), table.end(),
-                                [&](T& e) { return off(e) < x; }) - table.begin();
+    return TailPartitionPoint(table.begin(), table.end(), [&](T& e) { return off(e) < x; }) -
+           table.begin();
   };
   if (r.kind == Reshape::Delete) {
     // The entries ascend, so the range that ends above each one (what
@@ -213,9 +214,7 @@ void Generator::ReshapeTable(std::vector<T>& table, const Reshape& r, Off off, R
 
 void Generator::ApplyReshape(const Reshape& r) {
   // Offsets as they stand now hold the bytes of an old offset x at phys(x).
-  auto phys = [&](int x) {
-    return r.kind == Reshape::Insert && x >= r.a ? x + r.b : x;
-  };
+  auto phys = [&](int x) { return r.kind == Reshape::Insert && x >= r.a ? x + r.b : x; };
   const int oldLength = r.kind == Reshape::Insert ? length - r.b : length;
   const int floor = r.kind == Reshape::Delete ? 0 : ScanFloor(r.a);
 
@@ -276,15 +275,20 @@ void Generator::ApplyReshape(const Reshape& r) {
 
   // The site tables.
   auto nothing = [](const auto&) {};
-  ReshapeTable(relocations_, r, [](int& x) -> int& { return x; }, nothing, nothing);
-  ReshapeTable(pendingSites_, r, [](PendingSite& p) -> int& { return p.site; },
-               [&](const PendingSite& p) { ForgetPendingSite(p); }, nothing);
-  ReshapeTable(lines_, r, [](LineRecord& l) -> int& { return l.address; }, nothing, nothing);
+  ReshapeTable(
+      relocations_, r, [](int& x) -> int& { return x; }, nothing, nothing);
+  ReshapeTable(
+      pendingSites_, r, [](PendingSite& p) -> int& { return p.site; },
+      [&](const PendingSite& p) { ForgetPendingSite(p); }, nothing);
+  ReshapeTable(
+      lines_, r, [](LineRecord& l) -> int& { return l.address; }, nothing, nothing);
   // Jump handles follow their jumps.
   auto forget = [&](const JumpRecord& j) { handleSite_[j.id] = -1; };
   auto follow = [&](const JumpRecord& j) { handleSite_[j.id] = j.site; };
-  ReshapeTable(jumps_, r, [](JumpRecord& j) -> int& { return j.site; }, forget, follow);
-  ReshapeTable(tables_, r, [](JumpRecord& j) -> int& { return j.site; }, forget, follow);
+  ReshapeTable(
+      jumps_, r, [](JumpRecord& j) -> int& { return j.site; }, forget, follow);
+  ReshapeTable(
+      tables_, r, [](JumpRecord& j) -> int& { return j.site; }, forget, follow);
 
   for (const Patch& p : patches) Patch16(p.site, p.value);
 }
@@ -343,8 +347,10 @@ int Generator::MoveUp(int start1, int start2) {
   // Labels inside either block move with it; a label on a border stays, so
   // that a loop's "$continue" placed at start1 reaches the code moved there.
   ForEachLabelAddress([&](int& a) {
-    if (a > start1 && a < start2) a += length - start2;
-    else if (a > start2 && a < length) a -= start2 - start1;
+    if (a > start1 && a < start2)
+      a += length - start2;
+    else if (a > start2 && a < length)
+      a -= start2 - start1;
   });
   return length - (start2 - start1);
 }
@@ -373,18 +379,23 @@ void Generator::RemoveSites(int from, int to) {
   auto cut = [&](auto& table, auto off, auto removed) {
     if (table.empty() || off(table.back()) < from) return;  // nothing that far
     auto lo = TailPartitionPoint(table.begin(), table.end(),
-                                   [&](const auto& e) { return off(e) < from; });
+                                 [&](const auto& e) { return off(e) < from; });
     auto hi = TailPartitionPoint(lo, table.end(), [&](const auto& e) { return off(e) <= to; });
     for (auto it = lo; it != hi; ++it) removed(*it);
     table.erase(lo, hi);
   };
-  cut(relocations_, [](int x) { return x; }, [](int) {});
-  cut(pendingSites_, [](const PendingSite& p) { return p.site; },
+  cut(
+      relocations_, [](int x) { return x; }, [](int) {});
+  cut(
+      pendingSites_, [](const PendingSite& p) { return p.site; },
       [&](const PendingSite& p) { ForgetPendingSite(p); });
-  cut(lines_, [](const LineRecord& l) { return l.address; }, [](const LineRecord&) {});
+  cut(
+      lines_, [](const LineRecord& l) { return l.address; }, [](const LineRecord&) {});
   auto forget = [&](const JumpRecord& j) { handleSite_[j.id] = -1; };
-  cut(jumps_, [](const JumpRecord& j) { return j.site; }, forget);
-  cut(tables_, [](const JumpRecord& j) { return j.site; }, forget);
+  cut(
+      jumps_, [](const JumpRecord& j) { return j.site; }, forget);
+  cut(
+      tables_, [](const JumpRecord& j) { return j.site; }, forget);
 }
 
 void Generator::Truncate(int offset) {

@@ -28,8 +28,7 @@ It TailPartitionPoint(It first, It last, Pred pred) {
 // Index of the first element of an ascending vector whose key is >= x.
 template <class T, class Key>
 size_t FirstAtOrAbove(const std::vector<T>& v, int x, Key key) {
-  return TailPartitionPoint(v.begin(), v.end(), [&](const T& e) { return key(e) < x; }) -
-         v.begin();
+  return TailPartitionPoint(v.begin(), v.end(), [&](const T& e) { return key(e) < x; }) - v.begin();
 }
 
 // Inserts into a table ascending by offset, behind equal offsets.
@@ -41,7 +40,7 @@ void InsertSorted(std::vector<T>& table, const T& item, Off off) {
     return;
   }
   auto at = TailPartitionPoint(table.begin(), table.end(),
-                                 [&](const T& e) { return off(e) <= off(item); });
+                               [&](const T& e) { return off(e) <= off(item); });
   table.insert(at, item);
 }
 

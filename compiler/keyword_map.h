@@ -53,7 +53,8 @@ class KeywordMap {
   // lengths or starting with other characters are left to the buckets.
   bool MayBeKey(const wchar_t* key, int length) const {
     if (length < minLength_ || length > maxLength_) return false;
-    if (length == 0 || length >= kIndexedLengths || static_cast<uint32_t>(key[0]) >= 128) return true;
+    if (length == 0 || length >= kIndexedLengths || static_cast<uint32_t>(key[0]) >= 128)
+      return true;
     return (lengthsByFirst_[key[0]] >> length) & 1;
   }
   int FindInBuckets(const wchar_t* key, int length, int def) const;

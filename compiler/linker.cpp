@@ -33,8 +33,10 @@ int StubNumber(const std::wstring& name, size_t prefixLength) {
 
 void EmitSized(Generator& gen, vm::SizedOp kind, int size) {
   vm::SizedOpcode op = vm::BySize(kind, static_cast<unsigned>(size));
-  if (op.hasCount) gen.EmitOp16(op.op, size);
-  else gen.EmitByte(op.op);
+  if (op.hasCount)
+    gen.EmitOp16(op.op, size);
+  else
+    gen.EmitByte(op.op);
 }
 
 }  // namespace
@@ -44,7 +46,8 @@ void EmitSized(Generator& gen, vm::SizedOp kind, int size) {
 // displacement does not change when the whole code moves.
 void Parser::InitStartupCode() {
   StrongRef<Type> type = MakeFunction(MakeVoid(), MakeParam(MakeVoid()));
-  StrongRef<Object> startup = environment->Declare(L"__crtStartup", OK_FUNCTION, SC_EXTERN, -1, type);
+  StrongRef<Object> startup =
+      environment->Declare(L"__crtStartup", OK_FUNCTION, SC_EXTERN, -1, type);
   startup->used = true;
   codeGen->EmitOp16(vm::CONST, 0xFFFF);
   codeGen->EmitOp16(vm::CONST, 0);
@@ -156,8 +159,8 @@ void Parser::LinkError(LinkErrorNumber number, const MessageArgs& values) {
 
 // ---- debug-line entries ----
 
-void Parser::RecordDebugLine(Generator& gen, int address, const Token* token,
-                             std::wstring_view tag, std::wstring_view tagName) {
+void Parser::RecordDebugLine(Generator& gen, int address, const Token* token, std::wstring_view tag,
+                             std::wstring_view tagName) {
   if (!debugFile || !token) return;
   gen.AddDebugLine(LineEntry{address, token->file, token->line, token->col}, tag, tagName);
 }

@@ -12,13 +12,13 @@
 namespace Keelo {
 
 enum ObjectKinds {
-  OK_UNDEF = 0,      // the placeholder "$undef" only
-  OK_VARIABLE = 1,   // variables, members, string literals
+  OK_UNDEF = 0,     // the placeholder "$undef" only
+  OK_VARIABLE = 1,  // variables, members, string literals
   OK_PARAMETER = 2,
   OK_LABEL = 3,
   OK_FUNCTION = 4,
-  OK_TYPE = 6,       // type names and tags
-  OK_CONSTANT = 7,   // enumeration constants
+  OK_TYPE = 6,      // type names and tags
+  OK_CONSTANT = 7,  // enumeration constants
 };
 
 enum StorageClasses {
@@ -33,14 +33,14 @@ enum StorageClasses {
 struct Object {
   std::wstring name;
   int kind = OK_UNDEF;
-  int level = 0;      // 0 for static storage, else the declaring scope's depth
-  int address = -1;   // -1 while not assigned
+  int level = 0;     // 0 for static storage, else the declaring scope's depth
+  int address = -1;  // -1 while not assigned
   StrongRef<Type> type;
   int storage = SC_NONE;
   bool used = false;  // code takes its address
   int codeSize = -1;  // a function's code length once compiled
 
-  Object();  // a blank type
+  Object();                               // a blank type
   explicit Object(StrongRef<Type> type);  // that type; a blank one when null
 
   KEELO_POOLED_RECORD(Object)

@@ -45,7 +45,7 @@ class Parser {
   int suppressedWarning = 0;
   int runtimeVersion = 255;
   const DisplayNameMap& displayNames;  // shared by every Parser: it never changes
-  std::FILE* debugFile = nullptr;  // "output.kdbg" in link mode, else null
+  std::FILE* debugFile = nullptr;      // "output.kdbg" in link mode, else null
   bool stackCheck = true;
   std::unique_ptr<Generator> codeGen;
   std::unique_ptr<Generator> initGen;
@@ -161,7 +161,8 @@ class Parser {
   static const KindSet kSymbolSetMembers[kSymbolSets];  // the members of each set
   // Whether the look-ahead's kind is in the symbol set.
   bool InSymbolSet(int set) const {
-    return set >= 0 && set < kSymbolSets && lookahead && kSymbolSetMembers[set].Has(lookahead->kind);
+    return set >= 0 && set < kSymbolSets && lookahead &&
+           kSymbolSetMembers[set].Has(lookahead->kind);
   }
   // Expects ";" and records the statement's debug-line entry.
   void EndOfStatement();
@@ -197,17 +198,16 @@ class Parser {
   // the same tokens, and a later walk goes on where an earlier one stopped.
   struct ExpressionWalk {
     uint64_t tokensRead = ~uint64_t{0};  // the Get that made this look-ahead
-    std::vector<int> passed;  // kinds passed at the top level (groups skipped)
-    Token* next = nullptr;    // the token to examine next
-    bool ended = false;       // the walk met the end of the expression at next
-    int endKind = 0;          // the kind of that token
+    std::vector<int> passed;             // kinds passed at the top level (groups skipped)
+    Token* next = nullptr;               // the token to examine next
+    bool ended = false;                  // the walk met the end of the expression at next
+    int endKind = 0;                     // the kind of that token
   };
   ExpressionWalk expressionWalk;
   uint64_t tokensRead = 0;  // tokens that Get has read, line markers included
 
-
-  // ==== code selection: stack values, loads, stores, conversions, SetAddr (code_selection.cpp) ====
-  // The opcode of an operator token for the width and signedness given.
+  // ==== code selection: stack values, loads, stores, conversions, SetAddr (code_selection.cpp)
+  // ==== The opcode of an operator token for the width and signedness given.
   int toCode(int op, bool isLong, bool isSigned);
   // Emission by size: B form for 1 byte, word for 2, L for 4, N otherwise.
   void Lift(int size);
@@ -240,8 +240,7 @@ class Parser {
   void ResolveToBool(StackValue& sval);
   void ResolveUnary(StackValue& sval);
   // Constant folding.
-  void ReplaceFilled(StackValue& result, int op, int start, StackValue& sval1,
-                     StackValue& sval2);
+  void ReplaceFilled(StackValue& result, int op, int start, StackValue& sval1, StackValue& sval2);
   void ReplaceFilledResult(int start, bool sideEffects, StackValue& sval);
   bool CompareTypes(bool warn, const StrongRef<Type>& expected, const StrongRef<Type>& found);
   StrongRef<Object> DeclareObject(Decl& decl, int storage);
@@ -256,9 +255,8 @@ class Parser {
   // An error reported at a recorded source point.
   [[noreturn]] void ErrorAt(const CodePosition& pos, ErrorNumber number);
 
-
-  // ==== operands, calls, literals (parser_operands.cpp) and unary operators (parser_unary.cpp) ====
-  // LValue: BasicLValue { '[' AssignExpr ']' | '.' Ident | '->' Ident | FunctionCall }
+  // ==== operands, calls, literals (parser_operands.cpp) and unary operators (parser_unary.cpp)
+  // ==== LValue: BasicLValue { '[' AssignExpr ']' | '.' Ident | '->' Ident | FunctionCall }
   void LValue(StackValue& sval, bool needValue, bool& sideEffects);
   // BasicLValue: Ident | String | '(' Expr ')' | '(' TypeName ')'
   void BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects);
@@ -290,7 +288,6 @@ class Parser {
   void ScaleIndex(int size, bool isFar);
   void CollapseAddress(StackValue& sval, int start, bool sideEffects);
   void IncDec(StackValue& sval, int op, bool prefix, bool needValue);
-
 
   // ==== binary, conditional, assignment and comma expressions (parser_binary.cpp) ====
   // Expr: AssignExpr { ',' AssignExpr }

@@ -34,9 +34,7 @@ bool IsDecidingValue(int op, uint32_t value) { return op == tkAndAnd ? value == 
 // the constant 0.
 bool WarnIntegerAsPointer(const StackValue& sval) { return !sval.IsFilled() || sval.value != 0; }
 
-bool IsMultiplicative(int kind) {
-  return kind == tkTimes || kind == tkSlash || kind == tkPercent;
-}
+bool IsMultiplicative(int kind) { return kind == tkTimes || kind == tkSlash || kind == tkPercent; }
 bool IsAdditive(int kind) { return kind == tkPlus || kind == tkMinus; }
 bool IsShiftOperator(int kind) { return kind == tkShiftLeft || kind == tkShiftRight; }
 bool IsRelational(int kind) { return kind >= tkLessThan && kind <= tkGreatEqual; }
@@ -59,7 +57,7 @@ struct Parser::BinaryStep {
   StackValue& left;
   StackValue& right;
   CodePosition& pos;  // where the right operand's code begins; the caller's
-  bool sideEffects;  // of the whole level so far, right operand included
+  bool sideEffects;   // of the whole level so far, right operand included
   bool leftEffects;
   bool rightEffects;
 };
@@ -134,12 +132,19 @@ int PrecedenceOf(int kind) {
     case tkBOr: return kBitOrLevel;
     case tkBXor: return kBitXorLevel;
     case tkBAnd: return kBitAndLevel;
-    case tkEqualEqual: case tkNotEqual: return kEqualityLevel;
-    case tkLessThan: case tkGreatThan: case tkLessEqual: case tkGreatEqual:
-      return kRelationalLevel;
-    case tkShiftLeft: case tkShiftRight: return kShiftLevel;
-    case tkPlus: case tkMinus: return kAdditiveLevel;
-    case tkTimes: case tkSlash: case tkPercent: return kMultiplicativeLevel;
+    case tkEqualEqual:
+    case tkNotEqual: return kEqualityLevel;
+    case tkLessThan:
+    case tkGreatThan:
+    case tkLessEqual:
+    case tkGreatEqual: return kRelationalLevel;
+    case tkShiftLeft:
+    case tkShiftRight: return kShiftLevel;
+    case tkPlus:
+    case tkMinus: return kAdditiveLevel;
+    case tkTimes:
+    case tkSlash:
+    case tkPercent: return kMultiplicativeLevel;
     default: return kNoBinaryOperator;
   }
 }
@@ -153,15 +158,15 @@ int PrecedenceOf(int kind) {
 // passing every operand through all the levels above it.
 void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool& sideEffects) {
   static const BinaryLevel levels[] = {
-      {nullptr, false, kErrNone, nullptr},                                 // no operator
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                     // '|'
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                     // '^'
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                     // '&'
-      {&Parser::EqOp, true, kErrNone, &Parser::Compare},                   // EqExpr
-      {&Parser::CompOp, true, kErrIllegalComparison, &Parser::Compare},    // CompExpr
-      {&Parser::ShiftOp, false, kErrNone, &Parser::Shift},                 // ShiftExpr
-      {&Parser::AddOp, true, kErrIllegalSum, &Parser::Additive},           // AddExpr
-      {&Parser::MulOp, false, kErrNone, &Parser::Multiply},                // Term
+      {nullptr, false, kErrNone, nullptr},                               // no operator
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '|'
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '^'
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '&'
+      {&Parser::EqOp, true, kErrNone, &Parser::Compare},                 // EqExpr
+      {&Parser::CompOp, true, kErrIllegalComparison, &Parser::Compare},  // CompExpr
+      {&Parser::ShiftOp, false, kErrNone, &Parser::Shift},               // ShiftExpr
+      {&Parser::AddOp, true, kErrIllegalSum, &Parser::Additive},         // AddExpr
+      {&Parser::MulOp, false, kErrNone, &Parser::Multiply},              // Term
   };
   const int start = codeGen->length;
   sideEffects = false;
@@ -172,7 +177,8 @@ void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool&
     const BinaryLevel& level = levels[precedence];
     auto checkOperand = [&](const StackValue& operand) {
       if (level.pointersAllowed) {
-        if (!IsIntegerOrPointer(operand.type)) Error(kErrIntegerOrPointerRequired, {TypeText(operand.type)});
+        if (!IsIntegerOrPointer(operand.type))
+          Error(kErrIntegerOrPointerRequired, {TypeText(operand.type)});
       } else if (!IsInteger(operand.type)) {
         Error(kErrIntegerRequired, {TypeText(operand.type)});
       }
@@ -425,9 +431,7 @@ void Parser::PointerPlusInteger(BinaryStep& s) {
 
 // integer + pointer: the integer, below the pointer on the stack, is scaled.
 void Parser::IntegerPlusPointer(BinaryStep& s) {
-  if (s.op == tkMinus) {
-    TypePairError(kErrIllegalSum, s.left.type, s.right.type);
-  }
+  if (s.op == tkMinus) { TypePairError(kErrIllegalSum, s.left.type, s.right.type); }
   const bool isFar = IsLong(s.right.type);
   const int size = StepSize(s.right.type->base);
   PushSureConversion(s.pos, s.left, sharedTypes.Int(true));
@@ -577,7 +581,8 @@ void Parser::ConditionalLevel(bool conditional, StackValue& sval, bool needValue
   StackValue condition;
   OrExpr(condition, true, sideEffects);
   Expect(tkQuestionMark);
-  if (!IsIntegerOrPointer(condition.type)) Error(kErrIntegerOrPointerRequired, {TypeText(condition.type)});
+  if (!IsIntegerOrPointer(condition.type))
+    Error(kErrIntegerOrPointerRequired, {TypeText(condition.type)});
   LoadValue(condition);
   // A constant condition chooses its operand at compile time.
   const bool constant = condition.IsFilled() && !sideEffects;
@@ -670,9 +675,7 @@ bool Parser::LoadsLeftFirst(int op, const StackValue& left) const {
 // right operand, the result converted back and stored.
 void Parser::CompoundAssign(int op, StackValue& left, StackValue& right, CodePosition& pos,
                             bool rightEffects, bool leftLoaded) {
-  auto leftValue = [&]() {
-    return leftLoaded ? StackValue(left.type) : InsertLeftLoad(left, pos);
-  };
+  auto leftValue = [&]() { return leftLoaded ? StackValue(left.type) : InsertLeftLoad(left, pos); };
   if (IsFunctionValue(left.type) || IsFunctionValue(right.type))
     TypePairError(kErrPointerOperation, left.type, right.type);
   if (IsPointer(left.type)) {

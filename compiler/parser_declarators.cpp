@@ -57,8 +57,8 @@ TypeRef Parser::CopyType(const TypeRef& type) {
 // so a qualified use gets a copy of its own; a copy of a tag still without a
 // body is remembered so that it takes the size the body gives.
 void Parser::Qualify(TypeRef& type, bool isConst, bool isVolatile, bool isFar) {
-  bool adds = (isConst && !type->isConst) || (isVolatile && !type->isVolatile) ||
-              (isFar && !type->isFar);
+  bool adds =
+      (isConst && !type->isConst) || (isVolatile && !type->isVolatile) || (isFar && !type->isFar);
   if (!adds) return;
   if (IsTagType(type)) {
     type = Clone(type);
@@ -151,8 +151,14 @@ TypeRef Parser::IntegerType() {
     if (!InSymbolSet(ssIntegerKeyword)) return of(TK_INT);
   }
   switch (lookahead->kind) {
-    case tkLong: Get(); AcceptOptional(tkInt); return of(TK_LONG);
-    case tkShort: Get(); AcceptOptional(tkInt); return of(TK_SHORT);
+    case tkLong:
+      Get();
+      AcceptOptional(tkInt);
+      return of(TK_LONG);
+    case tkShort:
+      Get();
+      AcceptOptional(tkInt);
+      return of(TK_SHORT);
     case tkInt:
       Get();
       if (AcceptOptional(tkLong)) return of(TK_LONG);
@@ -404,8 +410,7 @@ void Parser::ComplexIdentPrototype(Decl& decl) {
   NestingGuard guard(*this);
   if (lookahead->kind == tkIdent) {
     Ident(decl.name);
-    if (lookahead->kind == tkOpenBracket &&
-        RequireSuffixBase(decl.type, kSynComplexIdentPrototype))
+    if (lookahead->kind == tkOpenBracket && RequireSuffixBase(decl.type, kSynComplexIdentPrototype))
       ArrayDimsPrototype(decl.type);
   } else if (lookahead->kind == tkOpenParen) {
     ParenthesisedIdent(decl, false, true);
@@ -447,7 +452,8 @@ Parser::InnerDeclarator Parser::ParenthesisedDeclarator(Decl& outer, bool abstra
   } else if (lookahead->kind == tkOpenBracket) {
     if (RequireSuffixBase(outer.type, syntaxError)) ArrayDims(outer.type);
   }
-  if (!prototype && outer.type && outer.type->size <= 0) Error(kErrDeclarationSize, {outer.type->size});
+  if (!prototype && outer.type && outer.type->size <= 0)
+    Error(kErrDeclarationSize, {outer.type->size});
   return inner;
 }
 
@@ -572,8 +578,7 @@ void Parser::Params(ParamRef& list) {
     if (decl.type->kind == TK_ARRAY) decl.type = MakePointer(decl.type->base);
     *tail = MakeParam(decl.type);
     tail = &(*tail)->next;
-    if (!decl.name.empty())
-      environment->Declare(decl.name, OK_PARAMETER, SC_AUTO, -1, decl.type);
+    if (!decl.name.empty()) environment->Declare(decl.name, OK_PARAMETER, SC_AUTO, -1, decl.type);
     if (lookahead->kind != tkComma) break;
     scanner->ResetLookahead();
     if (scanner->Peek()->kind == tkEllipsis) {

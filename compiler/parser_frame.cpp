@@ -15,7 +15,8 @@ namespace {
 using KindSet = Parser::KindSet;
 static_assert(TokenKindCount <= 128, "two words hold every token kind");
 
-constexpr KindSet MakeSet(std::initializer_list<int> kinds, std::initializer_list<KindSet> unions = {}) {
+constexpr KindSet MakeSet(std::initializer_list<int> kinds,
+                          std::initializer_list<KindSet> unions = {}) {
   KindSet set;
   for (int kind : kinds) set.bits[kind >> 6] |= uint64_t{1} << (kind & 63);
   for (const KindSet& other : unions) {
@@ -31,10 +32,9 @@ constexpr KindSet kExpressionStart =
 constexpr KindSet kQualifiedType =
     MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkSigned, tkUnsigned, tkConst, tkFar,
              tkVolatile, tkLong, tkInt, tkChar, tkShort});
-constexpr KindSet kDeclarationStart =
-    MakeSet({tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkExtern, tkRegister, tkAuto, tkStatic,
-             tkSigned, tkUnsigned, tkConst, tkFar, tkVolatile, tkLong, tkInt, tkChar, tkTypedef,
-             tkShort});
+constexpr KindSet kDeclarationStart = MakeSet(
+    {tkIdent, tkVoid, tkStruct, tkEnum, tkUnion, tkExtern, tkRegister, tkAuto, tkStatic, tkSigned,
+     tkUnsigned, tkConst, tkFar, tkVolatile, tkLong, tkInt, tkChar, tkTypedef, tkShort});
 constexpr KindSet kKeywordStatement = MakeSet(
     {tkOpenBrace, tkIf, tkDo, tkWhile, tkFor, tkSwitch, tkGoto, tkBreak, tkContinue, tkReturn});
 constexpr KindSet kExpressionStatement = MakeSet({tkSemicolon}, {kExpressionStart});
@@ -71,11 +71,15 @@ bool IsAssignmentKind(int kind) {
 // Tokens that end the expression a resolver walks over.
 bool EndsExpression(int kind) {
   switch (kind) {
-    case tkEOF: case tkComma: case tkColon: case tkSemicolon: case tkOpenBrace:
-    case tkClosedBrace: case tkClosedParen: case tkClosedBracket:
-      return true;
-    default:
-      return false;
+    case tkEOF:
+    case tkComma:
+    case tkColon:
+    case tkSemicolon:
+    case tkOpenBrace:
+    case tkClosedBrace:
+    case tkClosedParen:
+    case tkClosedBracket: return true;
+    default: return false;
   }
 }
 
@@ -87,9 +91,8 @@ const wchar_t* SkipBlanks(const wchar_t* p, bool blanks) {
 
 // Whether the token cuts a group opened by `open` short.
 bool CutsGroup(int kind, int open) {
-  return kind == tkEOF ||
-         (open != tkOpenBrace &&
-          (kind == tkSemicolon || kind == tkOpenBrace || kind == tkClosedBrace));
+  return kind == tkEOF || (open != tkOpenBrace &&
+                           (kind == tkSemicolon || kind == tkOpenBrace || kind == tkClosedBrace));
 }
 
 // The same walk from a cursor that is not on an `open` token, recording nothing.
@@ -258,8 +261,7 @@ int Parser::ExpressionAheadStop(bool (*decides)(int kind)) {
     int kind = tk->kind;
     walk.next = tk;
     if (decides(kind)) return kind;
-    if (EndsExpression(kind) ||
-        (kind == tkOpenParen && !SkipGroup(tkOpenParen, tkClosedParen)) ||
+    if (EndsExpression(kind) || (kind == tkOpenParen && !SkipGroup(tkOpenParen, tkClosedParen)) ||
         (kind == tkOpenBracket && !SkipGroup(tkOpenBracket, tkClosedBracket))) {
       walk.ended = true;
       walk.endKind = kind;
@@ -286,8 +288,7 @@ bool Parser::IsFunctionDecl() {
   for (const Token* tk = lookahead;; tk = scanner->Peek()) {
     switch (tk->kind) {
       case tkEOF:
-      case tkSemicolon:
-        return false;
+      case tkSemicolon: return false;
       case tkStruct:
       case tkUnion:
       case tkEnum:
@@ -299,8 +300,7 @@ bool Parser::IsFunctionDecl() {
       case tkIdent:
         if (!NamesTypeObject(tk)) return scanner->Peek()->kind == tkOpenParen;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -319,12 +319,24 @@ bool Parser::IsNotLastComma() {
 
 bool Parser::IsTypeKeyword() const {
   switch (lookahead->kind) {
-    case tkVoid: case tkStruct: case tkEnum: case tkUnion: case tkExtern: case tkRegister:
-    case tkAuto: case tkStatic: case tkSigned: case tkUnsigned: case tkConst: case tkFar:
-    case tkVolatile: case tkLong: case tkInt: case tkChar: case tkShort:
-      return true;
-    default:
-      return false;
+    case tkVoid:
+    case tkStruct:
+    case tkEnum:
+    case tkUnion:
+    case tkExtern:
+    case tkRegister:
+    case tkAuto:
+    case tkStatic:
+    case tkSigned:
+    case tkUnsigned:
+    case tkConst:
+    case tkFar:
+    case tkVolatile:
+    case tkLong:
+    case tkInt:
+    case tkChar:
+    case tkShort: return true;
+    default: return false;
   }
 }
 
@@ -333,17 +345,23 @@ bool Parser::IsTypeName() { return IsTypeKeyword() || NamesTypeObject(lookahead)
 bool Parser::IsExpression() {
   if (IsTypeKeyword()) return false;
   switch (lookahead->kind) {
-    case tkSemicolon:
-      return true;
-    case tkOpenBrace: case tkTypedef: case tkIf: case tkDo: case tkWhile: case tkFor:
-    case tkSwitch: case tkGoto: case tkBreak: case tkContinue: case tkReturn:
-      return false;
+    case tkSemicolon: return true;
+    case tkOpenBrace:
+    case tkTypedef:
+    case tkIf:
+    case tkDo:
+    case tkWhile:
+    case tkFor:
+    case tkSwitch:
+    case tkGoto:
+    case tkBreak:
+    case tkContinue:
+    case tkReturn: return false;
     case tkIdent:
       if (NamesTypeObject(lookahead)) return false;
       scanner->ResetLookahead();
       return scanner->Peek()->kind != tkColon;
-    default:
-      return true;
+    default: return true;
   }
 }
 

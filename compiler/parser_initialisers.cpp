@@ -60,7 +60,8 @@ void Parser::InitAssignment(const ObjectRef& obj) {
   codeGen->Truncate(codeStart);
   int valueStart = initGen->length;
   if (RefersToObject(sval)) {
-    if (obj->type->size != sval.type->size) Error(kErrIndirectionMismatch, {TypeText(obj->type), TypeText(sval.type)});
+    if (obj->type->size != sval.type->size)
+      Error(kErrIndirectionMismatch, {TypeText(obj->type), TypeText(sval.type)});
     ObjectRef target = sval.object.Lock();
     if (!IsGlobalVariable(target)) Error(kErrGlobalRequired, {ObjectName(sval)});
     PARSER_CHECK(sval.HasOffset());
@@ -122,7 +123,8 @@ void Parser::AssignStruct(const ObjectRef& obj) {
   bool sideEffects = false;
   AssignExpr(sval, true, sideEffects);
   if (!IsStruct(sval.type)) Error(kErrTypeMismatch, {TypeText(obj->type), TypeText(sval.type)});
-  if (sval.type->name != obj->type->name) Error(kErrRecordMismatch, {TypeText(obj->type), TypeText(sval.type)});
+  if (sval.type->name != obj->type->name)
+    Error(kErrRecordMismatch, {TypeText(obj->type), TypeText(sval.type)});
   LoadValue(sval);
   StoreVar(obj->type);
 }
@@ -178,7 +180,8 @@ void Parser::InitElement(Generator& gen, const TypeRef& element) {
   codeGen->Truncate(start);
   int s = element->size;
   if (RefersToObject(sval)) {
-    if (s != sval.type->size) Error(kErrIndirectionMismatch, {TypeText(element), TypeText(sval.type)});
+    if (s != sval.type->size)
+      Error(kErrIndirectionMismatch, {TypeText(element), TypeText(sval.type)});
     ObjectRef target = sval.object.Lock();
     if (!IsGlobalVariable(target)) Error(kErrIllegalInitialization);
     PARSER_CHECK(sval.HasOffset());
@@ -198,7 +201,8 @@ void Parser::StringArrayInitialization(const TypeRef& type, const ObjectRef& obj
   std::wstring text;
   int length = 0;
   StringConst(text, length);
-  if (!IsCharArray(type)) Error(kErrTypeMismatch, {TypeText(MakeArray(MakeChar(true))), TypeText(type)});
+  if (!IsCharArray(type))
+    Error(kErrTypeMismatch, {TypeText(MakeArray(MakeChar(true))), TypeText(type)});
   if (type->size == 0) {
     PARSER_CHECK_TEXT(!IsGlobalVariable(obj) || obj->type == type, "obj->type == type");
     GrowToInitialiser(obj, type, length);

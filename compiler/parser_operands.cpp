@@ -146,8 +146,8 @@ void Parser::Index(StackValue& sval, int start, bool& sideEffects) {
   int size = StepSize(sval.type);
   if (index.IsFilled()) {
     // The displacement wraps at 32 bits as the address arithmetic does.
-    int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(
-        static_cast<int64_t>(static_cast<int32_t>(index.value)) * size));
+    int32_t bytes = static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<int64_t>(static_cast<int32_t>(index.value)) * size));
     DiscardValue(indexStart, index, indexEffects);
     AddDisplacement(sval, bytes);
     MoveOffset(sval, bytes);
@@ -193,9 +193,7 @@ void Parser::CastOperand(StackValue& sval, bool& sideEffects) {
     sval.Reset(target);
     return;
   }
-  if (!CastAllowed(target, operand.type)) {
-    TypePairError(kErrIllegalCast, target, operand.type);
-  }
+  if (!CastAllowed(target, operand.type)) { TypePairError(kErrIllegalCast, target, operand.type); }
   LoadValue(operand);
   StrongRef<Type> source = operand.type;
   int saved = suppressedWarning;
@@ -237,8 +235,7 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
               lookahead->kind != tkOpenParen)
             ToAbsoluteAddress(0, obj);
           break;
-        default:
-          Error(kErrSymbolNotDefined, {name});
+        default: Error(kErrSymbolNotDefined, {name});
       }
       break;
     }
@@ -271,8 +268,7 @@ void Parser::BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects)
       }
       Expect(tkClosedParen);
       break;
-    default:
-      SyntaxError(kSynBasicLValue);
+    default: SyntaxError(kSynBasicLValue);
   }
 }
 

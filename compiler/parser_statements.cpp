@@ -31,7 +31,8 @@ StrongRef<Object> Parser::DeclareCompilerLabel(const std::wstring& name) {
 
 // The condition of if, while, do and for as a truth value on the stack.
 void Parser::Condition(StackValue& sval) {
-  if (!IsInteger(sval.type) && !IsPointerLike(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
+  if (!IsInteger(sval.type) && !IsPointerLike(sval.type))
+    Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
   ResolveToBool(sval);
 }
 
@@ -53,8 +54,7 @@ void Parser::Statement(const StrongRef<Type>& retType) {
       Return(retType);
       if (stackCheck) codeGen->EmitByte(vm::SPCHK);
       break;
-    default:
-      SyntaxError(kSynStatement);
+    default: SyntaxError(kSynStatement);
   }
 }
 
@@ -240,12 +240,14 @@ void Parser::CaseLabel(SwitchList& cases) {
     const int32_t number = static_cast<int32_t>(value.value);
     const int key = number < 0 && number >= INT16_MIN ? number & 0xFFFF : number;
     const std::wstring name = L"$case$" + IntToWString(key);
-    if (!environment->IsUndef(environment->FindInTopScope(name))) Error(kErrCaseValueUsed, {NumberText(number)});
+    if (!environment->IsUndef(environment->FindInTopScope(name)))
+      Error(kErrCaseValueUsed, {NumberText(number)});
     label = DeclareCompilerLabel(name);
     if (!cases.AddCase(key, label)) Error(kErrCaseValueUsed, {NumberText(number)});
   } else {
     Expect(tkDefault);
-    if (!environment->IsUndef(environment->FindInTopScope(kDefaultLabel))) Error(kErrCaseValueUsed, {t->text});
+    if (!environment->IsUndef(environment->FindInTopScope(kDefaultLabel)))
+      Error(kErrCaseValueUsed, {t->text});
     label = DeclareCompilerLabel(kDefaultLabel);
     if (!cases.AddDefault(label)) Error(kErrCaseValueUsed, {t->text});
   }

@@ -95,7 +95,8 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
     case tkNot: {
       Get();
       Factor(sval, needValue, sideEffects);
-      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
+      if (!IsInteger(sval.type) && !IsPointer(sval.type))
+        Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
       if (!needValue) {
         sval.Reset(sharedTypes.Int(true));
         return;
@@ -136,7 +137,8 @@ void Parser::Factor(StackValue& sval, bool needValue, bool& sideEffects) {
       Get();
       Factor(sval, true, sideEffects);
       if (!sval.IsLValue()) Error(kErrOperatorNeedsLValue, {TypeText(sval.type)});
-      if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
+      if (!IsInteger(sval.type) && !IsPointer(sval.type))
+        Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
       IncDec(sval, op, true, needValue);
       sideEffects = true;
       return;
@@ -165,7 +167,8 @@ void Parser::Base(StackValue& sval, bool needValue, bool& sideEffects) {
     if (!IsIncDec(op)) SyntaxError(kSynPostIncDec);
     Get();
     if (!sval.IsLValue()) Error(kErrOperatorNeedsLValue, {ObjectName(sval)});
-    if (!IsInteger(sval.type) && !IsPointer(sval.type)) Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
+    if (!IsInteger(sval.type) && !IsPointer(sval.type))
+      Error(kErrIntegerOrPointerRequired, {TypeText(sval.type)});
     IncDec(sval, op, false, needValue);
     sideEffects = true;
     return;
@@ -173,15 +176,10 @@ void Parser::Base(StackValue& sval, bool needValue, bool& sideEffects) {
   switch (lookahead->kind) {
     case tkIdent:
     case tkString:
-    case tkOpenParen:
-      LValue(sval, needValue, sideEffects);
-      break;
+    case tkOpenParen: LValue(sval, needValue, sideEffects); break;
     case tkNumber:
-    case tkCharacter:
-      ConstValue(sval, needValue, sideEffects);
-      break;
-    default:
-      SyntaxError(kSynBase);
+    case tkCharacter: ConstValue(sval, needValue, sideEffects); break;
+    default: SyntaxError(kSynBase);
   }
 }
 

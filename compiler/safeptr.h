@@ -29,8 +29,7 @@ namespace Keelo {
   std::abort();
 }
 
-#define SAFEPTR_CHECK(cond) \
-  ((cond) ? (void)0 : ::Keelo::SafePtrCheckFailed(#cond, __LINE__))
+#define SAFEPTR_CHECK(cond) ((cond) ? (void)0 : ::Keelo::SafePtrCheckFailed(#cond, __LINE__))
 
 // The count block: first the number of pointers of both kinds that hold it,
 // then the number of strong pointers. A new block holds one strong pointer.

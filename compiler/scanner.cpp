@@ -36,17 +36,39 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {L"void", tkVoid},         {L"struct", tkStruct},     {L"enum", tkEnum},
-    {L"union", tkUnion},       {L"extern", tkExtern},     {L"register", tkRegister},
-    {L"auto", tkAuto},         {L"static", tkStatic},     {L"signed", tkSigned},
-    {L"unsigned", tkUnsigned}, {L"const", tkConst},       {L"far", tkFar},
-    {L"volatile", tkVolatile}, {L"long", tkLong},         {L"int", tkInt},
-    {L"char", tkChar},         {L"bool", tkBool},         {L"typedef", tkTypedef},
-    {L"if", tkIf},             {L"else", tkElse},         {L"do", tkDo},
-    {L"while", tkWhile},       {L"for", tkFor},           {L"switch", tkSwitch},
-    {L"case", tkCase},         {L"default", tkDefault},   {L"goto", tkGoto},
-    {L"break", tkBreak},       {L"continue", tkContinue}, {L"return", tkReturn},
-    {L"sizeof", tkSizeof},     {L"short", tkShort},       {L"__attribute__", tkAttribute},
+    {L"void", tkVoid},
+    {L"struct", tkStruct},
+    {L"enum", tkEnum},
+    {L"union", tkUnion},
+    {L"extern", tkExtern},
+    {L"register", tkRegister},
+    {L"auto", tkAuto},
+    {L"static", tkStatic},
+    {L"signed", tkSigned},
+    {L"unsigned", tkUnsigned},
+    {L"const", tkConst},
+    {L"far", tkFar},
+    {L"volatile", tkVolatile},
+    {L"long", tkLong},
+    {L"int", tkInt},
+    {L"char", tkChar},
+    {L"bool", tkBool},
+    {L"typedef", tkTypedef},
+    {L"if", tkIf},
+    {L"else", tkElse},
+    {L"do", tkDo},
+    {L"while", tkWhile},
+    {L"for", tkFor},
+    {L"switch", tkSwitch},
+    {L"case", tkCase},
+    {L"default", tkDefault},
+    {L"goto", tkGoto},
+    {L"break", tkBreak},
+    {L"continue", tkContinue},
+    {L"return", tkReturn},
+    {L"sizeof", tkSizeof},
+    {L"short", tkShort},
+    {L"__attribute__", tkAttribute},
 };
 
 constexpr bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -60,14 +82,14 @@ constexpr bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 // Classes of the bytes that a run may pass without a call per character.
 // None holds a line end, so a run never changes the line count.
 enum CharClass : uint8_t {
-  ccIdentifier = 1 << 0,   // letters, digits, underscore
+  ccIdentifier = 1 << 0,  // letters, digits, underscore
   ccDigit = 1 << 1,
   ccOctalDigit = 1 << 2,
   ccHexDigit = 1 << 3,
-  ccBlank = 1 << 4,        // blank, tab
-  ccQuoted = 1 << 5,       // inside a literal: not a quote, backslash or line end
-  ccLineComment = 1 << 6,  // not a line end
-  ccBlockComment = 1 << 7, // not a line end, asterisk or slash
+  ccBlank = 1 << 4,         // blank, tab
+  ccQuoted = 1 << 5,        // inside a literal: not a quote, backslash or line end
+  ccLineComment = 1 << 6,   // not a line end
+  ccBlockComment = 1 << 7,  // not a line end, asterisk or slash
 };
 
 // The classes of each byte value. Bytes from 128 up belong only to the
@@ -277,7 +299,8 @@ inline void Scanner::AppendChar() {
 // Appends ch_ and the run of class `charClass` behind it, as far as the
 // longest token text allows: the same as AppendChar once for each of them.
 inline void Scanner::AppendRun(unsigned charClass) {
-  int n = textLength_ < kMaxTokenLength ? RunLength(charClass, kMaxTokenLength - textLength_ - 1) : 0;
+  int n =
+      textLength_ < kMaxTokenLength ? RunLength(charClass, kMaxTokenLength - textLength_ - 1) : 0;
   if (n == 0) return AppendChar();
   ReserveText(textLength_ + 1 + n);
   tokenText_[textLength_++] = static_cast<wchar_t>(ch_ & 0xFFFF);
@@ -309,9 +332,7 @@ bool Scanner::LineComment() {
     RestoreSlash(position, line, col);
     return false;
   }
-  do {
-    SkipRun(ccLineComment);
-  } while (ch_ != '\n' && ch_ != EndOfFile);
+  do { SkipRun(ccLineComment); } while (ch_ != '\n' && ch_ != EndOfFile);
   if (ch_ == EndOfFile) return false;
   pendingEols_ = line_ - line;
   ReadChar();
@@ -378,7 +399,7 @@ void Scanner::SkipBlanksAndComments() {
 
 Token* Scanner::NextToken() {
   if (ch_ <= ' ' || ch_ == '/') {  // nothing to skip before other characters
-    if (ch_ == ' ') ReadChar();      // the commonest gap: one blank
+    if (ch_ == ' ') ReadChar();    // the commonest gap: one blank
     if (ch_ <= ' ' || ch_ == '/') SkipBlanksAndComments();
   }
   int col = col_, line = line_;

@@ -23,8 +23,7 @@ class Scanner {
   static constexpr size_t kTokenBytes =
       (sizeof(Token) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
   static constexpr size_t kHeapBlockSize = 16384 - 2 * alignof(std::max_align_t);
-  static constexpr size_t kLargeBlockSize =
-      kTokenBytes + (kMaxTokenLength + 1) * sizeof(wchar_t);
+  static constexpr size_t kLargeBlockSize = kTokenBytes + (kMaxTokenLength + 1) * sizeof(wchar_t);
 
   // Opens the file (the name's characters as Latin-1 bytes). A file that cannot
   // be opened, or an illegal byte order mark, ends the process. The scanner
@@ -131,17 +130,17 @@ class Scanner {
   wchar_t* tokenText_ = nullptr;  // the growing text of the token being built, in the heap
   int textLength_ = 0;
 
-  Token* lastToken_ = nullptr;   // last token delivered by Scan
-  Token* prevToken_ = nullptr;   // the one delivered before it (the parser's last consumed token)
-  Token* peekToken_ = nullptr;   // look-ahead cursor
+  Token* lastToken_ = nullptr;  // last token delivered by Scan
+  Token* prevToken_ = nullptr;  // the one delivered before it (the parser's last consumed token)
+  Token* peekToken_ = nullptr;  // look-ahead cursor
 
-  int ch_ = 0;          // current character
+  int ch_ = 0;  // current character
   int line_ = 1;
   int col_ = 0;
   int pendingEols_ = 0;
   const wchar_t* fileName_ = nullptr;
   Buffer* buffer_ = nullptr;
-  bool decodesUtf8_ = false;  // buffer_ is a UTF8Buffer (the file began with a BOM)
+  bool decodesUtf8_ = false;                // buffer_ is a UTF8Buffer (the file began with a BOM)
   const unsigned char* classes_ = nullptr;  // the classes of each byte, for bytes or for UTF-8
 };
 

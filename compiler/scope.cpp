@@ -31,7 +31,8 @@ void Scope::EnterListing(size_t position, uint32_t hash) const {
 // more than the growth itself.
 void Scope::UpdateIndex() const {
   const size_t n = objects.size();
-  bool appendedOnly = index_.covered > 0 && index_.covered < n && objects.data() == index_.storage &&
+  bool appendedOnly = index_.covered > 0 && index_.covered < n &&
+                      objects.data() == index_.storage &&
                       objects[index_.covered - 1].get() == index_.lastCovered;
   if (!appendedOnly) index_.Reset();
   for (size_t i = index_.covered; i < n; ++i) IndexListing(i, NameKey::Hash(objects[i]->name));
@@ -94,7 +95,8 @@ void Scope::AppendListing(StrongRef<Object> object, const NameKey* key) {
   if (objects.capacity() == 0) objects.reserve(kFirstRoom);
   bool current = IndexCurrent();
   objects.push_back(std::move(object));
-  if (current) IndexListing(objects.size() - 1, key ? key->hash : NameKey::Hash(objects.back()->name));
+  if (current)
+    IndexListing(objects.size() - 1, key ? key->hash : NameKey::Hash(objects.back()->name));
 }
 
 void Scope::RemoveRepeats(const StrongRef<Object>& object) {

@@ -72,7 +72,7 @@ struct Scope {
     const StrongRef<Object>* storage = nullptr;  // the list's storage then
     const Object* lastCovered = nullptr;         // the entry at covered - 1 then
     bool tabled = false;                         // byName covers the list
-    uint32_t shortHashes[kShortList];  // entries [0, min(covered, kShortList))
+    uint32_t shortHashes[kShortList];            // entries [0, min(covered, kShortList))
     // Keys view the names of the objects at their first listings, which the
     // list keeps alive. Used once the list has grown past kShortList.
     NameTable byName;
@@ -83,8 +83,8 @@ struct Scope {
   // Whether the index still describes the whole list.
   bool IndexCurrent() const {
     const size_t n = objects.size();
-    return index_.covered == n &&
-           (n == 0 || (objects.data() == index_.storage && objects[n - 1].get() == index_.lastCovered));
+    return index_.covered == n && (n == 0 || (objects.data() == index_.storage &&
+                                              objects[n - 1].get() == index_.lastCovered));
   }
   // Brings the index up to date with the list.
   void SyncIndex() const {

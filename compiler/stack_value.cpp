@@ -55,8 +55,7 @@ uint32_t ExtendToType(uint32_t value, const StrongRef<Type>& type) {
     case 2:
       return isSigned ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value)))
                       : (value & 0xFFFFu);
-    default:
-      return value;
+    default: return value;
   }
 }
 

@@ -62,9 +62,7 @@ class SharedTypes {
   // Kinds TK_VOID to TK_LONG.
   const StrongRef<Type>& Basic(int kind) const { return basic_[kind]; }
   const StrongRef<Type>& Int(bool isSigned) const { return basic_[isSigned ? TK_INT : TK_UINT]; }
-  const StrongRef<Type>& Long(bool isSigned) const {
-    return basic_[isSigned ? TK_LONG : TK_ULONG];
-  }
+  const StrongRef<Type>& Long(bool isSigned) const { return basic_[isSigned ? TK_LONG : TK_ULONG]; }
   const StrongRef<Type>& Void() const { return basic_[TK_VOID]; }
   // The const int or long of a number or character literal.
   const StrongRef<Type>& Literal(bool isLong, bool isSigned) const {
@@ -99,9 +97,9 @@ struct CodePosition {
 
 // The declaration record that the declarator productions fill.
 struct Decl {
-  std::wstring name;        // empty for an abstract declarator
-  StrongRef<Type> type;     // the declared type
-  StrongRef<Object> parent; // the object declared for it, once declared
+  std::wstring name;         // empty for an abstract declarator
+  StrongRef<Type> type;      // the declared type
+  StrongRef<Object> parent;  // the object declared for it, once declared
 };
 
 // The bit index of a power of two, else -1.

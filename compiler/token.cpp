@@ -9,18 +9,28 @@ namespace Keelo {
 namespace {
 
 const wchar_t* const kTokenNames[TokenKindCount] = {
-    L"EOF", L"ident", L"number", L"string", L"character", L"openParen", L"closedParen",
-    L"openBracket", L"closedBracket", L"openBrace", L"closedBrace", L"colon", L"semicolon",
-    L"comma", L"questionMark", L"equal", L"dot", L"arrow", L"ellipsis", L"plus", L"minus",
-    L"times", L"slash", L"percent", L"bOr", L"bAnd", L"bXor", L"plusPlus", L"minusMinus",
-    L"shiftLeft", L"shiftRight", L"equalEqual", L"notEqual", L"lessThan", L"greatThan",
-    L"lessEqual", L"greatEqual", L"plusEqual", L"minusEqual", L"timesEqual", L"slashEqual",
-    L"percentEqual", L"leftEqual", L"rightEqual", L"bOrEqual", L"bAndEqual", L"bXorEqual",
-    L"void", L"struct", L"enum", L"union", L"extern", L"register", L"auto", L"static",
-    L"signed", L"unsigned", L"const", L"far", L"volatile", L"long", L"int", L"char", L"bool",
-    L"typedef", L"if", L"else", L"do", L"while", L"for", L"switch", L"case", L"default",
-    L"goto", L"break", L"continue", L"return", L"\"||\"", L"\"&&\"", L"\"!\"", L"\"~\"",
-    L"\"sizeof\"", L"\"short\"", L"\"__attribute__\"", L"???", L"lineMarker"};
+    L"EOF",           L"ident",        L"number",       L"string",
+    L"character",     L"openParen",    L"closedParen",  L"openBracket",
+    L"closedBracket", L"openBrace",    L"closedBrace",  L"colon",
+    L"semicolon",     L"comma",        L"questionMark", L"equal",
+    L"dot",           L"arrow",        L"ellipsis",     L"plus",
+    L"minus",         L"times",        L"slash",        L"percent",
+    L"bOr",           L"bAnd",         L"bXor",         L"plusPlus",
+    L"minusMinus",    L"shiftLeft",    L"shiftRight",   L"equalEqual",
+    L"notEqual",      L"lessThan",     L"greatThan",    L"lessEqual",
+    L"greatEqual",    L"plusEqual",    L"minusEqual",   L"timesEqual",
+    L"slashEqual",    L"percentEqual", L"leftEqual",    L"rightEqual",
+    L"bOrEqual",      L"bAndEqual",    L"bXorEqual",    L"void",
+    L"struct",        L"enum",         L"union",        L"extern",
+    L"register",      L"auto",         L"static",       L"signed",
+    L"unsigned",      L"const",        L"far",          L"volatile",
+    L"long",          L"int",          L"char",         L"bool",
+    L"typedef",       L"if",           L"else",         L"do",
+    L"while",         L"for",          L"switch",       L"case",
+    L"default",       L"goto",         L"break",        L"continue",
+    L"return",        L"\"||\"",       L"\"&&\"",       L"\"!\"",
+    L"\"~\"",         L"\"sizeof\"",   L"\"short\"",    L"\"__attribute__\"",
+    L"???",           L"lineMarker"};
 
 int DigitValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -37,9 +47,7 @@ const wchar_t* TokenName(int kind) {
   return kind >= 0 && kind < TokenKindCount ? kTokenNames[kind] : nullptr;
 }
 
-int WideLength(const wchar_t* text) {
-  return text ? static_cast<int>(std::wcslen(text)) : 0;
-}
+int WideLength(const wchar_t* text) { return text ? static_cast<int>(std::wcslen(text)) : 0; }
 
 wchar_t* WideCopy(const wchar_t* text) {
   return text ? WideCopyN(text, WideLength(text)) : nullptr;
@@ -65,8 +73,7 @@ int32_t WideToLong32(const wchar_t* text, int base, const wchar_t** end, bool* o
   while (IsSpace(*p)) ++p;
   bool negative = false;
   if (*p == L'+' || *p == L'-') negative = *p++ == L'-';
-  if (base == 16 && p[0] == L'0' && (p[1] == L'x' || p[1] == L'X') && DigitValue(p[2]) < 16)
-    p += 2;
+  if (base == 16 && p[0] == L'0' && (p[1] == L'x' || p[1] == L'X') && DigitValue(p[2]) < 16) p += 2;
   // Accumulate the magnitude, stopping its growth once it passes the range.
   const uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
   uint64_t magnitude = 0;

@@ -92,10 +92,10 @@ enum TokenKind : int {
   tkBreak = 74,
   tkContinue = 75,
   tkReturn = 76,
-  tkOrOr = 77,       // ||
-  tkAndAnd = 78,     // &&
-  tkNot = 79,        // !
-  tkTilde = 80,      // ~
+  tkOrOr = 77,    // ||
+  tkAndAnd = 78,  // &&
+  tkNot = 79,     // !
+  tkTilde = 80,   // ~
   tkSizeof = 81,
   tkShort = 82,
   tkAttribute = 83,  // __attribute__
@@ -128,11 +128,11 @@ struct Token {
 };
 
 // Small wide-text operations of the front end.
-int WideLength(const wchar_t* text);                  // 0 for null
-wchar_t* WideCopy(const wchar_t* text);               // new[] copy; null stays null
-wchar_t* WideCopyN(const wchar_t* text, int n);       // first n characters; n < 1 gives ""
+int WideLength(const wchar_t* text);                 // 0 for null
+wchar_t* WideCopy(const wchar_t* text);              // new[] copy; null stays null
+wchar_t* WideCopyN(const wchar_t* text, int n);      // first n characters; n < 1 gives ""
 bool WideEqual(const wchar_t* a, const wchar_t* b);  // null equals only null
-void WideRelease(wchar_t* text);                      // frees a copy made above
+void WideRelease(wchar_t* text);                     // frees a copy made above
 
 // Integer reads of wide text with 32-bit results, as the target's C library
 // computes them (its long has 32 bits). Neither ever overflows a host type.

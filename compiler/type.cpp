@@ -71,14 +71,10 @@ ParamRef MakeParamNode(const TypeRef& type, const ParamRef& next) {
 bool IsDeclarable(const TypeRef& t) {
   switch (KindOf(t)) {
     case -1:
-    case TK_VOID:
-      return false;
-    case TK_ARRAY:
-      return IsDeclarable(t->base);
-    case TK_POINTER:
-      return KindOf(t->base) == TK_VOID || IsDeclarable(t->base);
-    default:
-      return true;
+    case TK_VOID: return false;
+    case TK_ARRAY: return IsDeclarable(t->base);
+    case TK_POINTER: return KindOf(t->base) == TK_VOID || IsDeclarable(t->base);
+    default: return true;
   }
 }
 
@@ -152,12 +148,13 @@ std::wstring TypeText(std::wstring_view name, const TypeRef& t) {
   std::wstring q = QualifierText(t);
   int kind = KindOf(t);
   switch (kind) {
-    case TK_ELLIPSIS:
-      return L"...";
+    case TK_ELLIPSIS: return L"...";
     case TK_STRUCT:
     case TK_UNION:
     case TK_ENUM: {
-      const wchar_t* word = kind == TK_STRUCT ? L"struct " : kind == TK_UNION ? L"union " : L"enum ";
+      const wchar_t* word = kind == TK_STRUCT  ? L"struct "
+                            : kind == TK_UNION ? L"union "
+                                               : L"enum ";
       return q + word + TagOf(*t) + L" " + n;
     }
     case TK_POINTER: {
@@ -181,7 +178,8 @@ std::wstring TypeText(std::wstring_view name, const TypeRef& t) {
       return TypeText(r, t->returnType);
     }
     default: {
-      std::wstring text = q + (kind >= TK_VOID && kind <= TK_LONG ? BaseTypeName(true, kind) : L"<unknown>");
+      std::wstring text =
+          q + (kind >= TK_VOID && kind <= TK_LONG ? BaseTypeName(true, kind) : L"<unknown>");
       if (!n.empty()) text += L" " + n;
       return text;
     }
@@ -274,8 +272,8 @@ bool SameType(const TypeRef& a, const TypeRef& b) {
 }
 
 bool CastAllowed(const TypeRef& target, const TypeRef& source) {
-  if (!target || !source || target->size <= 0 || source->size <= 0 ||
-      target->kind == TK_BLANK || source->kind == TK_BLANK)
+  if (!target || !source || target->size <= 0 || source->size <= 0 || target->kind == TK_BLANK ||
+      source->kind == TK_BLANK)
     return false;
   if (target->kind == TK_FUNCTION) return false;
   if (IsInteger(target) && (source->kind == TK_POINTER || source->kind == TK_ARRAY)) return true;

@@ -41,9 +41,9 @@ using MemberList = std::vector<StrongRef<Object>>;
 
 struct Type {
   int kind = TK_BLANK;
-  std::wstring name;  // "tag$" + tag for struct, union and enum
-  StrongRef<Type> base;        // pointer: pointed-to type; array: element type
-  StrongRef<Type> returnType;  // function
+  std::wstring name;            // "tag$" + tag for struct, union and enum
+  StrongRef<Type> base;         // pointer: pointed-to type; array: element type
+  StrongRef<Type> returnType;   // function
   StrongRef<ParamNode> params;  // function: first parameter node
   int nativeIndex = -1;
   int builtinIndex = -1;

@@ -6,7 +6,9 @@
 
 namespace Keelo {
 
-std::wstring ToWString(const char* text) { return text ? pelmora::WidenAnsi(text) : std::wstring(); }
+std::wstring ToWString(const char* text) {
+  return text ? pelmora::WidenAnsi(text) : std::wstring();
+}
 
 std::wstring ToWString(std::string_view text) { return pelmora::WidenAnsi(text); }
 

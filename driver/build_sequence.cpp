@@ -156,8 +156,7 @@ long RunBuild(DriverSettings& settings) {
   long total = 0;
   if (!settings.dependencyMode) Compile_Init(settings.compileOnly ? 0 : 1);
   bool stop = false;
-  for (int i = 0; i < settings.inputs.Count() && !stop; ++i)
-    total += BuildInput(settings, i, stop);
+  for (int i = 0; i < settings.inputs.Count() && !stop; ++i) total += BuildInput(settings, i, stop);
   Preprocess_Exit();
   if (settings.dependencyMode) return total;
   bool hasUserFile = settings.inputs.Count() > settings.firstUserFile;

@@ -74,9 +74,7 @@ int CFileGlob::Add(const char* pattern) {
     int result = HasWildcard(text) ? AddMatches(text) : AddPlainName(text);
     if (result == kGlobOk && !(m_flags & kGlobNoSort)) SortFrom(first);
     return result;
-  } catch (const std::bad_alloc&) {
-    return kGlobNoMemory;
-  }
+  } catch (const std::bad_alloc&) { return kGlobNoMemory; }
 }
 
 // A name without wildcards is taken as written when it exists, and also when

@@ -39,40 +39,21 @@ void PrintUsage() {
 bool ApplyOption(const COptionParser& parser, DriverSettings& settings) {
   const char* argument = parser.Argument();
   switch (parser.Id()) {
-    case kOptHelp:
-      PrintUsage();
-      return false;
-    case kOptVerbose:
-      settings.verboseMode = true;
-      break;
-    case kOptCompileOnly:
-      settings.compileOnly = true;
-      break;
-    case kOptKeep:
-      settings.keepPreprocessed = true;
-      break;
-    case kOptOutput:
-      settings.outputPath = argument;
-      break;
-    case kOptInclude:
-      Preprocess_Option(kPreprocessInclude, argument);
-      break;
-    case kOptDefine:
-      Preprocess_Option(kPreprocessDefine, argument);
-      break;
-    case kOptUndefine:
-      Preprocess_Option(kPreprocessUndefine, argument);
-      break;
+    case kOptHelp: PrintUsage(); return false;
+    case kOptVerbose: settings.verboseMode = true; break;
+    case kOptCompileOnly: settings.compileOnly = true; break;
+    case kOptKeep: settings.keepPreprocessed = true; break;
+    case kOptOutput: settings.outputPath = argument; break;
+    case kOptInclude: Preprocess_Option(kPreprocessInclude, argument); break;
+    case kOptDefine: Preprocess_Option(kPreprocessDefine, argument); break;
+    case kOptUndefine: Preprocess_Option(kPreprocessUndefine, argument); break;
     case kOptDependencies:
       settings.dependencyMode = true;
       Preprocess_Option(kPreprocessDependencyList, argument);
       std::remove(argument);
       break;
-    case kOptResource:
-      ResData_AddFile(argument);
-      break;
-    default:
-      break;  // -nostdinc: accepted, no effect
+    case kOptResource: ResData_AddFile(argument); break;
+    default: break;  // -nostdinc: accepted, no effect
   }
   return true;
 }

@@ -51,7 +51,9 @@ bool Bootloader::ExpectAck(uint32_t timeoutMs) {
   return ReceiveByte(received, timeoutMs) && received == kAck;
 }
 
-bool Bootloader::SendExpect(uint8_t value, uint8_t reply) { return SendByte(value) && ExpectByte(reply); }
+bool Bootloader::SendExpect(uint8_t value, uint8_t reply) {
+  return SendByte(value) && ExpectByte(reply);
+}
 
 // entry byte 1 -> its echo; entry byte 2 -> the two reply bytes
 bool Bootloader::EnterBootloader() {
@@ -79,8 +81,8 @@ bool Bootloader::PrepareCodeFlash() {
 
 // 0x12 -> status flash1 flash2 A
 bool Bootloader::QueryCodeFlash(uint8_t& status, uint8_t& flash1, uint8_t& flash2) {
-  return SendByte(kCmdQueryFlash) && ReceiveByte(status) && ReceiveByte(flash1) && ReceiveByte(flash2) &&
-         ExpectByte(kAck);
+  return SendByte(kCmdQueryFlash) && ReceiveByte(status) && ReceiveByte(flash1) &&
+         ReceiveByte(flash2) && ExpectByte(kAck);
 }
 
 // 0x0D code code -> A; then the line changes to the code's speed. Only the
@@ -117,12 +119,14 @@ bool Bootloader::SendAddressCommand(uint8_t command, const uint8_t* before, int 
 
 // 0x06 lo mid hi check -> A, then A when the sector is erased
 bool Bootloader::EraseSector(uint32_t address) {
-  return SendAddressCommand(kCmdEraseSector, nullptr, 0, address) && ExpectAck(m_timings.eraseTimeoutMs);
+  return SendAddressCommand(kCmdEraseSector, nullptr, 0, address) &&
+         ExpectAck(m_timings.eraseTimeoutMs);
 }
 
 // 0x05 fill lo mid hi check -> A; data (one byte when filling) and its XOR -> A
 bool Bootloader::ProgramBlock(uint32_t address, const uint8_t* data) {
-  uint8_t fill = std::all_of(data, data + kBlockSize, [&](uint8_t b) { return b == data[0]; }) ? 1 : 0;
+  uint8_t fill =
+      std::all_of(data, data + kBlockSize, [&](uint8_t b) { return b == data[0]; }) ? 1 : 0;
   if (!SendAddressCommand(kCmdProgramBlock, &fill, 1, address)) return false;
   uint32_t size = fill ? 1 : kBlockSize;
   uint8_t check = 0;
@@ -135,7 +139,8 @@ bool Bootloader::ProgramBlock(uint32_t address, const uint8_t* data) {
 bool Bootloader::ReadBlock(uint32_t address, uint8_t* buffer) {
   const uint8_t zero = 0;
   uint8_t mode;
-  if (!SendAddressCommand(kCmdReadBlock, &zero, 1, address) || !ReceiveByte(mode, m_timings.readTimeoutMs))
+  if (!SendAddressCommand(kCmdReadBlock, &zero, 1, address) ||
+      !ReceiveByte(mode, m_timings.readTimeoutMs))
     return false;
   uint8_t check = mode;
   if (mode == 0) {
@@ -147,7 +152,8 @@ bool Bootloader::ReadBlock(uint32_t address, uint8_t* buffer) {
     uint32_t have = 0;
     while (have < kBlockSize) {
       uint32_t got = 0;
-      if (!m_link.Read(buffer + have, kBlockSize - have, &got, m_timings.readTimeoutMs) || got == 0) return false;
+      if (!m_link.Read(buffer + have, kBlockSize - have, &got, m_timings.readTimeoutMs) || got == 0)
+        return false;
       have += got;
     }
     for (uint32_t i = 0; i < kBlockSize; ++i) check ^= buffer[i];
@@ -158,7 +164,8 @@ bool Bootloader::ReadBlock(uint32_t address, uint8_t* buffer) {
 
 // 0x18 lo mid hi check -> A byte A
 bool Bootloader::ReadTargetByte(uint32_t address, uint8_t& value) {
-  return SendAddressCommand(kCmdReadByte, nullptr, 0, address) && ReceiveByte(value) && ExpectByte(kAck);
+  return SendAddressCommand(kCmdReadByte, nullptr, 0, address) && ReceiveByte(value) &&
+         ExpectByte(kAck);
 }
 
 }  // namespace quarlet

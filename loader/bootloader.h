@@ -66,7 +66,8 @@ class Bootloader {
 
  private:
   bool ChangeDtrLine(bool raised);
-  bool SendAddressCommand(uint8_t command, const uint8_t* before, int beforeCount, uint32_t address);
+  bool SendAddressCommand(uint8_t command, const uint8_t* before, int beforeCount,
+                          uint32_t address);
 
   LoaderLink& m_link;
   const LoaderTimings& m_timings;

@@ -156,7 +156,8 @@ int DownloadOverLink(LoaderLink& link, const FlashImage& image, const LoaderTimi
   if (int result = ProgramBlocks(boot, image)) return result;
 
   PrintProgress("Switch to low speed...\n");
-  if (!boot.SwitchSpeed(kSpeedCode115200) || !boot.SendExpect(kCmdSync, kAck) || !boot.ExpectByte(kAck))
+  if (!boot.SwitchSpeed(kSpeedCode115200) || !boot.SendExpect(kCmdSync, kAck) ||
+      !boot.ExpectByte(kAck))
     return ReportLoaderError(kLoaderHighSpeedFailed);
   if (int result = VerifyBlocks(boot, image, sectors)) return result;
   RestartModule(boot);

@@ -54,7 +54,8 @@ int ReadHexFile(const char* path, FlashImage& image) {
     if (line.empty() || line[0] != ':') continue;
     const HexRecordStatus status = gastrel::ParseHexRecord(line, record);
     int result = status == HexRecordStatus::kValid ? 0 : ErrorOf(status);
-    if (result == 0 && record.type == gastrel::kHexTypeData) result = StoreData(record, upper, image);
+    if (result == 0 && record.type == gastrel::kHexTypeData)
+      result = StoreData(record, upper, image);
     if (result != 0) {
       file.Close();
       return ReportLoaderError(result, lineNumber, path);

@@ -55,7 +55,8 @@ int ParseArguments(int argc, char** argv, LoaderArguments& arguments) {
       arguments.haveHexFile = true;
     }
   }
-  if (!arguments.haveHexFile || arguments.port.empty()) return ReportLoaderError(kLoaderMissingOption);
+  if (!arguments.haveHexFile || arguments.port.empty())
+    return ReportLoaderError(kLoaderMissingOption);
   return 0;
 }
 

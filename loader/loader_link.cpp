@@ -28,6 +28,8 @@ bool SerialLink::Read(uint8_t* buffer, uint32_t size, uint32_t* got, uint32_t ti
   return m_serial.Read(buffer, size, got, timeoutMs) == 0;
 }
 
-bool SerialLink::SetSpeed(uint32_t baud) { return m_serial.Configure(baud, 8, kNoParity, kOneStopBit) == 0; }
+bool SerialLink::SetSpeed(uint32_t baud) {
+  return m_serial.Configure(baud, 8, kNoParity, kOneStopBit) == 0;
+}
 
 }  // namespace quarlet

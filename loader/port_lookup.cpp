@@ -94,7 +94,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 std::vector<SerialPortInfo> EnumerateSerialPorts(const std::string& sysfsRoot) {
   std::vector<SerialPortInfo> ports;
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(sysfsRoot) / "class" / "tty", ec)) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(sysfsRoot) / "class" / "tty", ec)) {
     fs::path device = entry.path() / "device";
     std::error_code linkError;
     if (!fs::exists(device, linkError)) continue;  // virtual terminals, pseudo-terminals
@@ -103,8 +104,9 @@ std::vector<SerialPortInfo> EnumerateSerialPorts(const std::string& sysfsRoot) {
     DescribeDevice(device, info);
     ports.push_back(std::move(info));
   }
-  std::sort(ports.begin(), ports.end(),
-            [](const SerialPortInfo& a, const SerialPortInfo& b) { return NaturalLess(a.name, b.name); });
+  std::sort(ports.begin(), ports.end(), [](const SerialPortInfo& a, const SerialPortInfo& b) {
+    return NaturalLess(a.name, b.name);
+  });
   return ports;
 }
 
@@ -112,8 +114,9 @@ int FindPortAdapter(const std::string& portName, const std::string& sysfsRoot) {
   std::string name = BarePortName(portName);
   for (const SerialPortInfo& port : EnumerateSerialPorts(sysfsRoot)) {
     if (strcasecmp(port.name.c_str(), name.c_str()) != 0) continue;
-    return Upper(port.hardwareId).find(kModuleAdapterHardwareId) != std::string::npos ? kAdapterModule
-                                                                                      : kAdapterOther;
+    return Upper(port.hardwareId).find(kModuleAdapterHardwareId) != std::string::npos
+               ? kAdapterModule
+               : kAdapterOther;
   }
   return kAdapterUnknown;
 }

@@ -25,12 +25,13 @@ struct SpeedEntry {
 };
 
 const SpeedEntry kSpeeds[] = {
-    {50, B50},           {75, B75},         {110, B110},         {134, B134},         {150, B150},
-    {200, B200},         {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},       {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},     {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
-    {2000000, B2000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000},
 };
 
 bool SpeedCode(uint32_t baud, speed_t& code) {
@@ -103,9 +104,9 @@ void MakeBinary(termios& t) {
 bool EncodeLineSettings(termios& t, const LineSettings& line) {
   speed_t speed;
   // termios knows no 1.5 stop bits and no word below 5 or above 8 bits.
-  if (line.baudRate < 0 || !SpeedCode(static_cast<uint32_t>(line.baudRate), speed) || line.dataBits < 5 ||
-      line.dataBits > 8 || line.parity < kNoParity || line.parity > kSpaceParity ||
-      (line.stopBits != kOneStopBit && line.stopBits != kTwoStopBits))
+  if (line.baudRate < 0 || !SpeedCode(static_cast<uint32_t>(line.baudRate), speed) ||
+      line.dataBits < 5 || line.dataBits > 8 || line.parity < kNoParity ||
+      line.parity > kSpaceParity || (line.stopBits != kOneStopBit && line.stopBits != kTwoStopBits))
     return false;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
@@ -276,7 +277,8 @@ uint32_t CSerialPort::Close() {
   return m_lastError;
 }
 
-uint32_t CSerialPort::Configure(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits) {
+uint32_t CSerialPort::Configure(uint32_t baudRate, uint8_t dataBits, uint8_t parity,
+                                uint8_t stopBits) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
   termios t;
@@ -320,7 +322,8 @@ uint32_t CSerialPort::WaitEvent(uint32_t timeoutMs) {
   } while (ready == 0 && !Expired(limit));
   if (ready < 0) return FailErrno();
   if (ready == 0) return Fail(kSerialErrorTimeout);
-  m_eventType = ((revents & POLLIN) ? kEvRxChar : 0) | ((revents & (POLLERR | POLLHUP)) ? kEvErr : 0);
+  m_eventType =
+      ((revents & POLLIN) ? kEvRxChar : 0) | ((revents & (POLLERR | POLLHUP)) ? kEvErr : 0);
   return 0;
 }
 
@@ -351,7 +354,8 @@ uint32_t CSerialPort::SetHandshake(int mode) {
 uint32_t CSerialPort::SetReadTimeout(int mode, uint32_t intervalMs) {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
-  if (mode != kReadTimeoutInterval && mode != kReadTimeoutWaitAll) return Fail(kSerialErrorInvalidArg);
+  if (mode != kReadTimeoutInterval && mode != kReadTimeoutWaitAll)
+    return Fail(kSerialErrorInvalidArg);
   m_timeouts.readInterval = mode == kReadTimeoutInterval ? intervalMs : 0;
   m_timeouts.readTotalConstant = m_intervalBoundsRead ? m_timeouts.readInterval : 0;
   return 0;
@@ -399,7 +403,8 @@ uint32_t CSerialPort::Write(const char* text, uint32_t* written, uint32_t timeou
   return Write(text, static_cast<uint32_t>(std::strlen(text)), written, timeoutMs);
 }
 
-uint32_t CSerialPort::Write(const void* data, uint32_t size, uint32_t* written, uint32_t timeoutMs) {
+uint32_t CSerialPort::Write(const void* data, uint32_t size, uint32_t* written,
+                            uint32_t timeoutMs) {
   Begin();
   if (written) *written = 0;
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
@@ -437,7 +442,8 @@ uint32_t CSerialPort::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t
   const SerialTimeouts& t = m_timeouts;
   bool immediate = t.readInterval == kSerialMaxDword && t.readTotalConstant == 0;
   Deadline limit = Deadline::After(timeoutMs);
-  Deadline portTotal = Deadline::After(t.readTotalConstant == 0 ? kSerialInfinite : t.readTotalConstant);
+  Deadline portTotal =
+      Deadline::After(t.readTotalConstant == 0 ? kSerialInfinite : t.readTotalConstant);
   bool useInterval = !immediate && t.readInterval != 0 && t.readInterval != kSerialMaxDword;
   uint32_t got = 0;
   Deadline end = portTotal;  // the port's own end of this read

@@ -19,11 +19,13 @@ struct termios;
 namespace quarlet {
 
 // The class's own result codes (the serial interface's traditional numbers).
-constexpr uint32_t kSerialErrorInvalidFunction = pelmora::kErrorInvalidFunction;  // wait limit on a blocking port
-constexpr uint32_t kSerialErrorInvalidHandle = pelmora::kErrorInvalidHandle;      // no port open
-constexpr uint32_t kSerialErrorAlreadyInitialized = pelmora::kErrorAlreadyInitialized;  // a port is already open
-constexpr uint32_t kSerialErrorTimeout = pelmora::kErrorTimeout;          // the wait limit ran out
-constexpr uint32_t kSerialErrorInvalidArg = pelmora::kErrorInvalidArg;    // mode out of range
+constexpr uint32_t kSerialErrorInvalidFunction =
+    pelmora::kErrorInvalidFunction;  // wait limit on a blocking port
+constexpr uint32_t kSerialErrorInvalidHandle = pelmora::kErrorInvalidHandle;  // no port open
+constexpr uint32_t kSerialErrorAlreadyInitialized =
+    pelmora::kErrorAlreadyInitialized;                                  // a port is already open
+constexpr uint32_t kSerialErrorTimeout = pelmora::kErrorTimeout;        // the wait limit ran out
+constexpr uint32_t kSerialErrorInvalidArg = pelmora::kErrorInvalidArg;  // mode out of range
 
 constexpr uint32_t kSerialInfinite = pelmora::kInfinite;  // no wait limit
 constexpr uint32_t kSerialMaxDword = pelmora::kMaxDword;

@@ -66,12 +66,9 @@ ProcessError OpenDescriptors(const ChildCommand& command, StartDescriptors& fds)
 
 int StreamSource(ChildStream stream, const StartDescriptors& fds) {
   switch (stream) {
-    case ChildStream::kNull:
-      return fds.nullDevice.get();
-    case ChildStream::kPipe:
-      return fds.pipeWrite.get();
-    case ChildStream::kInherit:
-      break;
+    case ChildStream::kNull: return fds.nullDevice.get();
+    case ChildStream::kPipe: return fds.pipeWrite.get();
+    case ChildStream::kInherit: break;
   }
   return -1;
 }
@@ -88,7 +85,8 @@ int AddFileActions(posix_spawn_file_actions_t& actions, const ChildCommand& comm
     if (source < 0) continue;
     if (int err = posix_spawn_file_actions_adddup2(&actions, source, target)) return err;
   }
-  if (fds.folder.get() >= 0) return posix_spawn_file_actions_addfchdir_np(&actions, fds.folder.get());
+  if (fds.folder.get() >= 0)
+    return posix_spawn_file_actions_addfchdir_np(&actions, fds.folder.get());
   return 0;
 }
 
@@ -160,7 +158,8 @@ std::string SystemErrorText(int code) {
 }
 
 std::string DescribeProcessError(const ProcessError& error) {
-  return std::string(kStepTexts[static_cast<size_t>(error.step)]) + ": " + SystemErrorText(error.code);
+  return std::string(kStepTexts[static_cast<size_t>(error.step)]) + ": " +
+         SystemErrorText(error.code);
 }
 
 StartedChild StartChild(const ChildCommand& command) {
@@ -217,9 +216,9 @@ ChildRun RunChild(const ChildCommand& command,
   }
   if (child.outputFd >= 0) {
     Descriptor output(child.outputFd);
-    run.error = ReadToEnd(output.get(), onBytes ? onBytes : [&run](std::string_view bytes) {
-      run.output.append(bytes);
-    });
+    run.error = ReadToEnd(
+        output.get(),
+        onBytes ? onBytes : [&run](std::string_view bytes) { run.output.append(bytes); });
   }
   // A failed read closes our end first, so that the child does not block on a
   // full pipe, and the child is still reaped.

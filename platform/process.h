@@ -30,9 +30,9 @@ struct ChildCommand {
   std::string workingFolder;      // empty: ours
   // The child's environment, "NAME=value" each; none: ours.
   std::optional<std::vector<std::string>> environment;
-  bool searchPath = true;          // a program name without "/" is looked up on PATH
-  bool ownProcessGroup = false;    // a process group of its own, led by the child
-  bool nullInput = false;          // standard input from /dev/null, else ours
+  bool searchPath = true;        // a program name without "/" is looked up on PATH
+  bool ownProcessGroup = false;  // a process group of its own, led by the child
+  bool nullInput = false;        // standard input from /dev/null, else ours
   ChildStream output = ChildStream::kInherit;
   ChildStream errors = ChildStream::kInherit;
 };

@@ -13,11 +13,11 @@
 namespace pelmora {
 
 struct VersionRecord {
-    // major, minor, build, revision
-    std::array<uint16_t, 4> fileVersion{};
-    std::array<uint16_t, 4> productVersion{};
-    // "CompanyName", "FileDescription", "ProductName" and the like.
-    std::map<std::string, std::string> strings;
+  // major, minor, build, revision
+  std::array<uint16_t, 4> fileVersion{};
+  std::array<uint16_t, 4> productVersion{};
+  // "CompanyName", "FileDescription", "ProductName" and the like.
+  std::map<std::string, std::string> strings;
 };
 
 // The record of an ELF file's bytes; none when the bytes are no ELF file of

@@ -118,26 +118,13 @@ EMBRITH_API int Preprocess_Option(int code, const char* text) {
   if (!text) return -1;
   auto& s = state.settings;
   switch (code) {
-    case kPreprocessSystemInclude:
-      s.systemIncludes.push_back(text);
-      return 0;
-    case kPreprocessInclude:
-      s.includes.push_back(text);
-      return 0;
-    case kPreprocessForcedHeader:
-      s.forcedHeaders.push_back(text);
-      return 0;
-    case kPreprocessDefine:
-      s.macros.emplace_back("-D", text);
-      return 0;
-    case kPreprocessUndefine:
-      s.macros.emplace_back("-U", text);
-      return 0;
-    case kPreprocessDependencyList:
-      state.dependencyList = text;
-      return 0;
-    default:
-      return -1;
+    case kPreprocessSystemInclude: s.systemIncludes.push_back(text); return 0;
+    case kPreprocessInclude: s.includes.push_back(text); return 0;
+    case kPreprocessForcedHeader: s.forcedHeaders.push_back(text); return 0;
+    case kPreprocessDefine: s.macros.emplace_back("-D", text); return 0;
+    case kPreprocessUndefine: s.macros.emplace_back("-U", text); return 0;
+    case kPreprocessDependencyList: state.dependencyList = text; return 0;
+    default: return -1;
   }
 }
 

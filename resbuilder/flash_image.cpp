@@ -20,10 +20,9 @@ std::vector<std::string> ImageCommand(const ResourceState& state, const std::str
   std::vector<std::string> argv = {ToolPath(state, "mkexe.exe")};
   if (!resourceImage.empty())
     argv.insert(argv.end(), {"-p", ToolAddress(0x30000), "-i", resourceImage});
-  argv.insert(argv.end(), {"-p", ToolAddress(kProgramBase), "-i", programImage,
-                           "-p", ToolAddress(kVersionBase),
-                           "-c", std::to_string(kFirmwareMajor), "-c", std::to_string(runtimeVersion),
-                           "-b", bin, "-h", hex});
+  argv.insert(argv.end(), {"-p", ToolAddress(kProgramBase), "-i", programImage, "-p",
+                           ToolAddress(kVersionBase), "-c", std::to_string(kFirmwareMajor), "-c",
+                           std::to_string(runtimeVersion), "-b", bin, "-h", hex});
   return argv;
 }
 
@@ -33,7 +32,8 @@ int BuildFlashImage(const ResourceState& state, const std::string& base,
                     const std::string& programImage, const std::string& resourceImage,
                     int runtimeVersion) {
   const std::string hex = base + ".hex", bin = base + ".bin";
-  if (!ExecuteToolCommand(ImageCommand(state, bin, hex, programImage, resourceImage, runtimeVersion)) ||
+  if (!ExecuteToolCommand(
+          ImageCommand(state, bin, hex, programImage, resourceImage, runtimeVersion)) ||
       !OutputIsCurrent(hex, programImage))
     return ReportResourceError(7, {hex});
   return 0;

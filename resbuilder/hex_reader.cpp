@@ -37,7 +37,8 @@ int HexRecordReader::ReadRecord(const std::string& line) {
   }
   if (record.type == kHexTypeExtendedLinear) {
     if (record.count == 2 && record.address == 0)
-      current_ = static_cast<uint32_t>(record.data[0] << 8 | record.data[1]) << 16 | (current_ & 0xFFFF);
+      current_ =
+          static_cast<uint32_t>(record.data[0] << 8 | record.data[1]) << 16 | (current_ & 0xFFFF);
     return 0;
   }
   if (record.type != kHexTypeData) return 0;
@@ -59,7 +60,8 @@ int HexRecordReader::PlaceData(uint32_t address, const uint8_t* bytes, uint32_t 
     return 0;
   }
   if (address < kResourceBase) return 0;
-  if (!contiguous_ && std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0xFF; })) return 0;
+  if (!contiguous_ && std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0xFF; }))
+    return 0;
   if (address + count > kResourceLimit) return kOutOfMemory;
   std::copy(bytes, bytes + count, data_.resource.begin() + (address - kResourceBase));
   current_ = address + count;

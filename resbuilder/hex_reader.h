@@ -39,8 +39,8 @@ class HexRecordReader {
   int PlaceData(uint32_t address, const uint8_t* bytes, uint32_t count);
 
   PlacedData& data_;
-  uint32_t current_ = 0;   // where the next record would continue
-  bool contiguous_ = true; // false for good after the first jump in addresses
+  uint32_t current_ = 0;    // where the next record would continue
+  bool contiguous_ = true;  // false for good after the first jump in addresses
 };
 
 }  // namespace gastrel

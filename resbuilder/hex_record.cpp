@@ -36,7 +36,8 @@ HexRecordStatus ParseHexRecord(const std::string& line, HexRecord& record) {
     sum += record.data[i];
   }
   uint8_t checksum = 0;
-  if (!ReadByteField(line, 9 + 2 * size_t{record.count}, checksum)) return HexRecordStatus::kBadFormat;
+  if (!ReadByteField(line, 9 + 2 * size_t{record.count}, checksum))
+    return HexRecordStatus::kBadFormat;
   sum += checksum;
   return sum % 256 == 0 ? HexRecordStatus::kValid : HexRecordStatus::kBadChecksum;
 }

@@ -16,7 +16,10 @@ namespace {
 
 struct WorkFiles {
   explicit WorkFiles(const std::string& base)
-      : mca(base + ".mca"), mco(base + ".mco"), map(base + ".map"), hex(base + ".hex"),
+      : mca(base + ".mca"),
+        mco(base + ".mco"),
+        map(base + ".map"),
+        hex(base + ".hex"),
         bin(base + ".bin") {}
   std::string mca, mco, map, hex, bin;
 };
@@ -33,10 +36,16 @@ int FirstUnsupportedFile(const std::vector<std::string>& files) {
 }
 
 std::vector<std::string> PlacementCommand(const ResourceState& state, const WorkFiles& work) {
-  std::vector<std::string> argv = {ToolPath(state, "mkexe.exe"), "-m", work.map,
-                                   "-x", "0:" + ToolAddress(kResourceBase - 1),
-                                   "-x", ToolAddress(kResourceLimit) + ":" + ToolAddress(kSlotTableBase - 1),
-                                   "-r", work.mco};
+  std::vector<std::string> argv = {
+      ToolPath(state, "mkexe.exe"),
+      "-m",
+      work.map,
+      "-x",
+      "0:" + ToolAddress(kResourceBase - 1),
+      "-x",
+      ToolAddress(kResourceLimit) + ":" + ToolAddress(kSlotTableBase - 1),
+      "-r",
+      work.mco};
   for (const std::string& file : state.resourceFiles) {
     argv.push_back("-r");
     argv.push_back(file);
@@ -63,7 +72,8 @@ int ReadPlacementHex(const std::string& hexPath, PlacedData& placed) {
 }
 
 // Takes each symbol's address from its slot: 0, or -10 after R010.
-int TakeSymbolAddresses(ResourceState& state, const PlacedData& placed, const std::string& mcoPath) {
+int TakeSymbolAddresses(ResourceState& state, const PlacedData& placed,
+                        const std::string& mcoPath) {
   for (size_t i = 0; i < state.resourceSymbols.size(); ++i) {
     uint32_t address = 0;
     if (!placed.Slot(i, address) || address < kResourceBase || address >= kResourceLimit)

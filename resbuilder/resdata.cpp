@@ -37,9 +37,7 @@ int ResData_AddFile(const char* path) {
   try {
     State().resourceFiles.emplace_back(path);
     return 1;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  } catch (const std::bad_alloc&) { return 0; }
 }
 
 int ResData_AddSymbol(const char* name) {
@@ -47,17 +45,13 @@ int ResData_AddSymbol(const char* name) {
   try {
     State().resourceSymbols.emplace_back(name, -1);
     return 1;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  } catch (const std::bad_alloc&) { return 0; }
 }
 
 int ResData_Process(const char* base) {
   try {
     return gastrel::ProcessResources(State(), Text(base));
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
+  } catch (const std::bad_alloc&) { return -1; }
 }
 
 int ResData_GetNextSymbol(const char** name, int* address) {
@@ -76,9 +70,7 @@ int ResData_Build(const char* base, const char* programImage, const char* resour
   try {
     return gastrel::BuildFlashImage(State(), Text(base), Text(programImage), Text(resourceImage),
                                     runtimeVersion);
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
+  } catch (const std::bad_alloc&) { return -1; }
 }
 
 int ResData_Exit(void) {

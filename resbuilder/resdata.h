@@ -33,8 +33,8 @@ RESDATA_API int ResData_GetNextSymbol(const char** name, int* address);
 // Builds the flash image base ".bin" and ".hex" from the program image, the
 // resource image (empty or null when there are no resources) and the runtime
 // version. 0, or -7 after R007.
-RESDATA_API int ResData_Build(const char* base, const char* programImage,
-                              const char* resourceImage, int runtimeVersion);
+RESDATA_API int ResData_Build(const char* base, const char* programImage, const char* resourceImage,
+                              int runtimeVersion);
 
 // Empties both lists. 0.
 RESDATA_API int ResData_Exit(void);

@@ -7,18 +7,12 @@ namespace {
 
 // ResourceErrorTable: message n is entry n - 1.
 const char* const kMessages[] = {
-    "cannot find FluentChip installation\n",
-    "input specified incorrectly\n",
-    "input already specified (%s),(%s)\n",
-    "unsupported input file type (%s)\n",
-    "cannot open input file (%s)\n",
-    "cannot create output file (%s)\n",
-    "cannot update output file (%s)\n",
-    "cannot open output file (%s)\n",
-    "cannot read output file (%s)\n",
-    "invalid data in output file (%s)\n",
-    "unexpected format in output file (%s)\n",
-    "invalid checksum in output file (%s)\n",
+    "cannot find FluentChip installation\n",   "input specified incorrectly\n",
+    "input already specified (%s),(%s)\n",     "unsupported input file type (%s)\n",
+    "cannot open input file (%s)\n",           "cannot create output file (%s)\n",
+    "cannot update output file (%s)\n",        "cannot open output file (%s)\n",
+    "cannot read output file (%s)\n",          "invalid data in output file (%s)\n",
+    "unexpected format in output file (%s)\n", "invalid checksum in output file (%s)\n",
     "out of data memory in file (%s)\n",
 };
 constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];

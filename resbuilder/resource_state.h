@@ -9,12 +9,12 @@
 namespace gastrel {
 
 struct ResourceState {
-  std::string fluentChipFolder;                          // without a trailing slash
-  std::vector<std::string> resourceFiles;                // in the order given
+  std::string fluentChipFolder;            // without a trailing slash
+  std::vector<std::string> resourceFiles;  // in the order given
   // name, address (-1 until placed); a deque, so that a name handed out stays
   // where it is while more symbols are added
   std::deque<std::pair<std::string, int>> resourceSymbols;
-  size_t symbolCursor = 0;                               // next pair handed out
+  size_t symbolCursor = 0;  // next pair handed out
 
   void Clear() {
     resourceFiles.clear();

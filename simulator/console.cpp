@@ -72,8 +72,7 @@ void SetLineMode(int fd, bool on) {
 
 }  // namespace
 
-Console::Console(int inputFd, std::FILE* out, std::FILE* err)
-    : fd_(inputFd), out_(out), err_(err) {
+Console::Console(int inputFd, std::FILE* out, std::FILE* err) : fd_(inputFd), out_(out), err_(err) {
   terminal_ = isatty(fd_) && EnterRawMode(fd_);
 }
 
@@ -133,8 +132,7 @@ int Console::ReadKey() {
 void Console::DiscardWaitingKeys() {
   if (!terminal_) return;
   tcflush(fd_, TCIFLUSH);
-  while (PollKey() >= 0) {
-  }
+  while (PollKey() >= 0) {}
 }
 
 bool Console::ReadLine(std::string& line) {

@@ -37,7 +37,8 @@ inline uint32_t Get32(const uint8_t* m, uint16_t a) {
     std::memcpy(&v, m + a, 4);
     return v;
   }
-  return static_cast<uint32_t>(Get16(m, a)) | static_cast<uint32_t>(Get16(m, static_cast<uint16_t>(a + 2))) << 16;
+  return static_cast<uint32_t>(Get16(m, a)) |
+         static_cast<uint32_t>(Get16(m, static_cast<uint16_t>(a + 2))) << 16;
 }
 
 inline void Put32(uint8_t* m, uint16_t a, uint32_t v) {

@@ -57,13 +57,15 @@ struct FamilyTable {
   uint8_t constantLong[vm::kOpcodeCount] = {};
 
   FamilyTable() {
-#define DROVIN_ENTRY(op) \
-  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op, local[vm::op] = kLocal##op;
+#define DROVIN_ENTRY(op)                                                  \
+  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op, \
+  local[vm::op] = kLocal##op;
     DROVIN_FUSED_BINARY(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
-#define DROVIN_ENTRY(op)                                                                        \
-  branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op,                      \
-  localConstantBranch[vm::op] = kLocalConstBranch##op, paramConstantBranch[vm::op] = kParamConstBranch##op;
+#define DROVIN_ENTRY(op)                                                   \
+  branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op, \
+  localConstantBranch[vm::op] = kLocalConstBranch##op,                     \
+  paramConstantBranch[vm::op] = kParamConstBranch##op;
     DROVIN_FUSED_BRANCH(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
 #define DROVIN_ENTRY(op) constantLong[vm::op] = kConstLong##op;
@@ -88,7 +90,8 @@ FusedCode::FusedCode(const uint8_t* code)
   for (uint32_t at = 0; at < kSpaceSize; ++at) {
     if (kinds_[at] != kJump) continue;
     uint16_t target = operands_[at].target;
-    for (int hops = 0; hops < 8 && kinds_[target] == kJump; ++hops) target = operands_[target].target;
+    for (int hops = 0; hops < 8 && kinds_[target] == kJump; ++hops)
+      target = operands_[target].target;
     if (target != at && kinds_[target] > kEndKind) {
       kinds_[at] = kinds_[target];
       operands_[at] = operands_[target];
@@ -153,7 +156,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
     r = s;
     s = r;
-    if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstantBranch)) && s.Next(vm::JMPF, &op3)) {
+    if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstantBranch)) &&
+        s.Next(vm::JMPF, &op3)) {
       o.c = op2;
       o.target = BranchTarget(s, op3);
       return fused(k, s);
@@ -165,8 +169,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
   if (r.Next(vm::PADDR, &op1)) {
     o.a = op1;
     InstructionReader s = r;
-    if (s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.paramConstantBranch)) &&
-        s.Next(vm::JMPF, &op3)) {
+    if (s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) &&
+        (k = s.NextOf(kFamilies.paramConstantBranch)) && s.Next(vm::JMPF, &op3)) {
       o.c = op2;
       o.target = BranchTarget(s, op3);
       return fused(k, s);
@@ -183,7 +187,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     InstructionReader s = r;
     if (s.Next(vm::LOAD)) return fused(kPushGlobal, s);
     s = r;
-    if (s.Next(vm::DUP) && s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && s.Next(vm::ADD) && s.Next(vm::STOR)) {
+    if (s.Next(vm::DUP) && s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && s.Next(vm::ADD) &&
+        s.Next(vm::STOR)) {
       o.c = op2;
       return fused(kIncrementGlobal, s);
     }
@@ -248,7 +253,7 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     return fused(kPushWord, r);
   }
   r = InstructionReader(code, at);
-  if (r.Next(vm::CONSTB) ) {
+  if (r.Next(vm::CONSTB)) {
     o.c = code[at + 1];
     if (r.Next(vm::STORB)) return fused(kStoreByteConstant, r);
     return;

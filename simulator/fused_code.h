@@ -29,64 +29,64 @@ namespace drovin {
 // Kinds of decoded entries: 0 to 104 are the instructions themselves, the
 // rest below.
 enum FusedKind : uint8_t {
-  kIllegalKind = 105,  // a byte that is no opcode
-  kEndKind,            // an address that ends the run (0xFFF0, 0xFFFE, 0xFFFF)
-  kPushLocal,          // LADDR a | LOAD
-  kPushParam,          // PADDR a | LOAD
-  kPushGlobal,         // GADDR a | LOAD
-  kPushLocalLong,      // LADDR a | LOADL
-  kPushParamLong,      // PADDR a | LOADL
-  kIncrementLocal,     // LADDR a | DUP | LOAD | CONST c | ADD | STOR
-  kAddLocalToLocal,    // LADDR a | DUP | LOAD | LADDR b | LOAD | ADD | STOR
-  kAddLoad,            // ADD | LOAD
-  kAddStore,           // ADD | STOR
-  kJump,               // JMP to target
-  kBranchIfFalse,      // JMPF to target
-  kPushWord,           // CONST a, GADDR a or CADDR a
-  kPushLocalAddress,   // LADDR a
-  kPushParamAddress,   // PADDR a
-  kScaleAdd,           // CONST c | SHL | ADD
-  kScaleAddLoad,       // CONST c | SHL | ADD | LOAD
-  kAddressPlusLocal,   // GADDR a | LADDR b | LOAD | ADD
-  kStoreByteConstant,  // CONSTB c | STORB
-  kCallDirect,         // CADDR target | CALL
-  kLeaveReturn,        // LEAVE | RET
-  kPushWordLocal,      // GADDR a | LADDR b | LOAD
-  kGlobalElement,      // GADDR a | LADDR b | LOAD | CONST c | SHL | ADD | LOAD
-  kLocalAddressLocal,  // LADDR a | LADDR b | LOAD
-  kIncrementGlobal,    // GADDR a | DUP | LOAD | CONST c | ADD | STOR
-  kLiftPre,            // LIFTB, LIFT or LIFTL (b bytes) | PRE c
-  kPre,                // PRE c
-  kValueReturn,        // VALUE | LEAVE | RET
-  kStoreByteElement,   // GADDR a | LADDR b | LOAD | ADD | CONSTB c | STORB
-  kPushLong,           // CONSTL (b << 16 | a), or CONST a | LSGNEX (b its sign)
-  kLocalAddressLocalLong,  // LADDR a | LADDR b | LOADL
-  kCallEnter,          // CADDR a | CALL, and at a: ENTER b (target: after the ENTER)
+  kIllegalKind = 105,                // a byte that is no opcode
+  kEndKind,                          // an address that ends the run (0xFFF0, 0xFFFE, 0xFFFF)
+  kPushLocal,                        // LADDR a | LOAD
+  kPushParam,                        // PADDR a | LOAD
+  kPushGlobal,                       // GADDR a | LOAD
+  kPushLocalLong,                    // LADDR a | LOADL
+  kPushParamLong,                    // PADDR a | LOADL
+  kIncrementLocal,                   // LADDR a | DUP | LOAD | CONST c | ADD | STOR
+  kAddLocalToLocal,                  // LADDR a | DUP | LOAD | LADDR b | LOAD | ADD | STOR
+  kAddLoad,                          // ADD | LOAD
+  kAddStore,                         // ADD | STOR
+  kJump,                             // JMP to target
+  kBranchIfFalse,                    // JMPF to target
+  kPushWord,                         // CONST a, GADDR a or CADDR a
+  kPushLocalAddress,                 // LADDR a
+  kPushParamAddress,                 // PADDR a
+  kScaleAdd,                         // CONST c | SHL | ADD
+  kScaleAddLoad,                     // CONST c | SHL | ADD | LOAD
+  kAddressPlusLocal,                 // GADDR a | LADDR b | LOAD | ADD
+  kStoreByteConstant,                // CONSTB c | STORB
+  kCallDirect,                       // CADDR target | CALL
+  kLeaveReturn,                      // LEAVE | RET
+  kPushWordLocal,                    // GADDR a | LADDR b | LOAD
+  kGlobalElement,                    // GADDR a | LADDR b | LOAD | CONST c | SHL | ADD | LOAD
+  kLocalAddressLocal,                // LADDR a | LADDR b | LOAD
+  kIncrementGlobal,                  // GADDR a | DUP | LOAD | CONST c | ADD | STOR
+  kLiftPre,                          // LIFTB, LIFT or LIFTL (b bytes) | PRE c
+  kPre,                              // PRE c
+  kValueReturn,                      // VALUE | LEAVE | RET
+  kStoreByteElement,                 // GADDR a | LADDR b | LOAD | ADD | CONSTB c | STORB
+  kPushLong,                         // CONSTL (b << 16 | a), or CONST a | LSGNEX (b its sign)
+  kLocalAddressLocalLong,            // LADDR a | LADDR b | LOADL
+  kCallEnter,                        // CADDR a | CALL, and at a: ENTER b (target: after the ENTER)
 #define DROVIN_KIND(op) kConst##op,  // CONST c | op
   DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kLocal##op,  // LADDR a | LOAD | op
-  DROVIN_FUSED_BINARY(DROVIN_KIND)
+      DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kConstStore##op,  // CONST c | op | STOR
-  DROVIN_FUSED_BINARY(DROVIN_KIND)
+          DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kConstLong##op,  // the long (b << 16 | a) pushed as kPushLong | op
-  DROVIN_FUSED_LONG(DROVIN_KIND)
+              DROVIN_FUSED_LONG(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kBranch##op,  // op | JMPF target
-  DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                  DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kConstBranch##op,  // CONST c | op | JMPF target
-  DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                      DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kLocalConstBranch##op,  // LADDR a | LOAD | CONST c | op | JMPF target
-  DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                          DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kParamConstBranch##op,  // PADDR a | LOAD | CONST c | op | JMPF target
-  DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                              DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
-  kKindCount
+                                  kKindCount
 };
 static_assert(kKindCount <= 256, "a kind is one byte");
 

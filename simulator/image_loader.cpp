@@ -36,7 +36,8 @@ std::FILE* OpenImageFile(const char* path) {
 
 long FileLength(std::FILE* file) {
   struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size) : 0;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size)
+                                                                  : 0;
 }
 
 }  // namespace
@@ -55,8 +56,8 @@ int LoadProgramImage(const char* path, Console& console) {
     console.Error("not enough memory\n");
     return 21;
   }
-  const bool read = length > 0 && std::fread(ImageBuffer.get(), 1, static_cast<size_t>(length), file) ==
-                                      static_cast<size_t>(length);
+  const bool read = length > 0 && std::fread(ImageBuffer.get(), 1, static_cast<size_t>(length),
+                                             file) == static_cast<size_t>(length);
   std::fclose(file);
   if (!read) {
     FreeProgramImage();

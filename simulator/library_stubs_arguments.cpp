@@ -11,9 +11,7 @@ namespace {
 void TraceMessageCall(VirtualMachine& vm, const char* name, int byteCount) {
   StubArguments args(vm);
   std::string line = StubFormat("drovin::%s(", name);
-  for (int i = 0; i < byteCount; ++i) {
-    line += StubFormat(i == 0 ? "%u" : ", %u", args.Byte());
-  }
+  for (int i = 0; i < byteCount; ++i) { line += StubFormat(i == 0 ? "%u" : ", %u", args.Byte()); }
   line += ")\n";
   StubWrite(vm, line);
   WriteResult(vm, ResultWidth::Byte, 0);
@@ -54,7 +52,7 @@ void PlaySnd(VirtualMachine& vm) {
   unsigned speechTable = args.Long();
   unsigned scale = args.Word();
   StubWrite(vm, StubFormat("drovin::_PlaySnd(index=%u, speechTable=%06X, scale=%u)\n", index,
-                       speechTable, scale));
+                           speechTable, scale));
   WriteResult(vm, ResultWidth::Byte, 0);
 }
 

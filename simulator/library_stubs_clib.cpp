@@ -26,9 +26,7 @@ uint8_t AsByte(int16_t character) { return static_cast<uint8_t>(character); }
 int Sign(int difference) { return (difference > 0) - (difference < 0); }
 
 // Result of a function returning a data address, an int or a size.
-void ReturnWord(VirtualMachine& vm, uint32_t value) {
-  WriteResult(vm, ResultWidth::Word, value);
-}
+void ReturnWord(VirtualMachine& vm, uint32_t value) { WriteResult(vm, ResultWidth::Word, value); }
 
 // The address of position in the text at base, or 0 (the null pointer) for npos.
 uint16_t AddressOrNull(uint16_t base, std::size_t position) {

@@ -67,10 +67,10 @@ Transfer TraceTransfer(VirtualMachine& vm, const char* name) {
   transfer.buffer = args.Word();
   transfer.sector = args.Long();
   transfer.count = args.Byte();
-  StubWrite(vm, StubFormat("drovin::%s(drv=%d, buff=%04X, sect=%d, cnt=%d)\n", name,
-                           static_cast<int>(transfer.drive), transfer.buffer,
-                           static_cast<int32_t>(transfer.sector),
-                           static_cast<int>(transfer.count)));
+  StubWrite(vm,
+            StubFormat("drovin::%s(drv=%d, buff=%04X, sect=%d, cnt=%d)\n", name,
+                       static_cast<int>(transfer.drive), transfer.buffer,
+                       static_cast<int32_t>(transfer.sector), static_cast<int>(transfer.count)));
   DumpCallStack(vm);
   return transfer;
 }

@@ -27,8 +27,7 @@ ParsedNumber ParseNumber(std::string_view text, int base) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.negative = text[i++] == '-';
   // "0x" counts as a prefix only when a hex digit follows; "0xg" reads as 0.
   const bool hexPrefix = i + 2 < text.size() && text[i] == '0' &&
-                         (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-                         DigitValue(text[i + 2]) < 16;
+                         (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16;
   if ((base == 0 || base == 16) && hexPrefix) {
     base = 16;
     i += 2;
@@ -38,7 +37,8 @@ ParsedNumber ParseNumber(std::string_view text, int base) {
   const std::size_t firstDigit = i;
   uint64_t magnitude = 0;
   for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
-    magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(text[i]));
+    magnitude =
+        magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(DigitValue(text[i]));
     if (magnitude > std::numeric_limits<uint32_t>::max()) {
       number.overflow = true;
       magnitude = std::numeric_limits<uint32_t>::max();

@@ -11,7 +11,7 @@ struct ParsedNumber {
   bool negative = false;
   bool overflow = false;  // the magnitude does not fit 32 bits
   uint32_t magnitude = 0;
-  std::size_t end = 0;    // where conversion stopped; 0 when nothing was converted
+  std::size_t end = 0;  // where conversion stopped; 0 when nothing was converted
 };
 
 // The text of a number as strtol and strtoul read it: blanks, a sign, a base

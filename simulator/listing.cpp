@@ -25,7 +25,8 @@ constexpr unsigned kShownBytes = 16;
 
 ProgramLister::ProgramLister(const uint8_t* code, int codeSize)
     : code_(code), codeSize_(code ? std::max(codeSize, 0) : 0) {
-  for (unsigned op = 0; op < 256; ++op) Mnemonics[op] = vm::IsOpcode(op) ? vm::Info(op).mnemonic : "";
+  for (unsigned op = 0; op < 256; ++op)
+    Mnemonics[op] = vm::IsOpcode(op) ? vm::Info(op).mnemonic : "";
 }
 
 void ProgramLister::ListProgram(std::FILE* out) {
@@ -41,10 +42,12 @@ void ProgramLister::ListProgram(std::FILE* out) {
 
 void ProgramLister::FormatInlineBytes(std::string& line, int at, unsigned n) const {
   Appendf(line, "%u :\n\t[\n\t\t", n);
-  for (unsigned i = 0; i < std::min(n, kShownBytes); ++i) Appendf(line, "%02X ", Byte(at + static_cast<int>(i)));
+  for (unsigned i = 0; i < std::min(n, kShownBytes); ++i)
+    Appendf(line, "%02X ", Byte(at + static_cast<int>(i)));
   if (n > kShownBytes) {
     line += "\n\t\t...\n\t\t";
-    for (unsigned i = std::max(kShownBytes, n - kShownBytes); i < n; ++i) Appendf(line, "%02X ", Byte(at + static_cast<int>(i)));
+    for (unsigned i = std::max(kShownBytes, n - kShownBytes); i < n; ++i)
+      Appendf(line, "%02X ", Byte(at + static_cast<int>(i)));
   }
   line += "\n\t]";
 }
@@ -63,10 +66,19 @@ void ProgramLister::FormatInstruction(std::string& line) {
   int next = operand;
   switch (vm::Info(op).operand) {
     case vm::Operand::None: break;
-    case vm::Operand::Byte: Appendf(line, "%u", Byte(operand)); next += 1; break;
+    case vm::Operand::Byte:
+      Appendf(line, "%u", Byte(operand));
+      next += 1;
+      break;
     case vm::Operand::Word:
-    case vm::Operand::Count: Appendf(line, "%u", Word(operand)); next += 2; break;
-    case vm::Operand::Long: Appendf(line, "%li", static_cast<long>(static_cast<int32_t>(Long(operand)))); next += 4; break;
+    case vm::Operand::Count:
+      Appendf(line, "%u", Word(operand));
+      next += 2;
+      break;
+    case vm::Operand::Long:
+      Appendf(line, "%li", static_cast<long>(static_cast<int32_t>(Long(operand))));
+      next += 4;
+      break;
     case vm::Operand::CountData: {
       const unsigned n = Word(operand);
       FormatInlineBytes(line, operand + 2, n);

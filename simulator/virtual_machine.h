@@ -106,13 +106,13 @@ class VirtualMachine {
   bool StackWouldWrap(std::size_t n);
 
   std::unique_ptr<uint8_t[]> codeSpace_;
-  std::unique_ptr<uint8_t[]> scratch_;  // two 64 KB buffers for block moves
-  std::unique_ptr<FusedCode> fused_;    // decoded at the first run
+  std::unique_ptr<uint8_t[]> scratch_;            // two 64 KB buffers for block moves
+  std::unique_ptr<FusedCode> fused_;              // decoded at the first run
   std::unique_ptr<const void*[]> fusedHandlers_;  // the instruction bodies of its kinds
   // Keys are looked at once per this many instructions, not before every one.
   static constexpr uint32_t kKeyPollInterval = 4096;
   uint32_t pollCountdown_ = kKeyPollInterval;  // instructions until the next look
-  bool stackWrapped_ = false;           // a push by a library stub moved SP past 0xFFFF
+  bool stackWrapped_ = false;                  // a push by a library stub moved SP past 0xFFFF
 };
 
 // The machine of the running program.

@@ -40,10 +40,18 @@ NativeStub BuiltinStubFor(uint8_t number) {
 
 // Signed division of the machine's words and longs (the divisor is not 0);
 // the most negative value divided by -1 gives itself, remainder 0.
-inline uint16_t Div16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(int32_t{int16_t(a)} / int16_t(b)); }
-inline uint16_t Mod16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(int32_t{int16_t(a)} % int16_t(b)); }
-inline uint32_t Div32(uint32_t a, uint32_t b) { return static_cast<uint32_t>(int64_t{int32_t(a)} / int32_t(b)); }
-inline uint32_t Mod32(uint32_t a, uint32_t b) { return static_cast<uint32_t>(int64_t{int32_t(a)} % int32_t(b)); }
+inline uint16_t Div16(uint16_t a, uint16_t b) {
+  return static_cast<uint16_t>(int32_t{int16_t(a)} / int16_t(b));
+}
+inline uint16_t Mod16(uint16_t a, uint16_t b) {
+  return static_cast<uint16_t>(int32_t{int16_t(a)} % int16_t(b));
+}
+inline uint32_t Div32(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>(int64_t{int32_t(a)} / int32_t(b));
+}
+inline uint32_t Mod32(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>(int64_t{int32_t(a)} % int32_t(b));
+}
 inline uint16_t Truth(bool holds) { return holds ? 0xFFFF : 0; }
 
 // The long operators that take a constant as right operand.
@@ -103,7 +111,8 @@ inline uint32_t CodeLong(const uint8_t* code, uint16_t at) {
 }
 
 // Copies n inline code bytes at `at` to data address `to`, through buf.
-void CopyInlineBytes(uint8_t* ram, uint16_t to, const uint8_t* code, uint16_t at, uint16_t n, uint8_t* buf) {
+void CopyInlineBytes(uint8_t* ram, uint16_t to, const uint8_t* code, uint16_t at, uint16_t n,
+                     uint8_t* buf) {
   for (uint32_t i = 0; i < n; ++i) buf[i] = code[uint16_t(at + i)];
   mem::Write(ram, to, buf, n);
 }
@@ -135,96 +144,147 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   // Stack growth: past 0xFFFF is an overflow that ends the run. The fast mode
   // never runs near the top; a count taken from an operand sends it to the
   // careful mode when it would reach the warning's zone.
-#define GROW(n) \
-  if constexpr (!kFast) { if (uint32_t{sp} + (n) > 0xFFFFu) goto stack_wrap; }
-#define GROW_BY_OPERAND(n)                                                  \
-  if constexpr (kFast) { if (uint32_t{sp} + (n) >= kSafeStackLimit) goto hand_over; } \
-  else { GROW(n) }
+#define GROW(n)                                        \
+  if constexpr (!kFast) {                              \
+    if (uint32_t{sp} + (n) > 0xFFFFu) goto stack_wrap; \
+  }
+#define GROW_BY_OPERAND(n)                                     \
+  if constexpr (kFast) {                                       \
+    if (uint32_t{sp} + (n) >= kSafeStackLimit) goto hand_over; \
+  } else {                                                     \
+    GROW(n)                                                    \
+  }
   // Stack and operand primitives on the local registers. A pushed value is
   // computed before SP moves, since it may itself pop.
 #define POP8() (sp = uint16_t(sp - 1), ram[sp])
 #define POP16() (sp = uint16_t(sp - 2), mem::Get16(ram, sp))
 #define POP32() (sp = uint16_t(sp - 4), mem::Get32(ram, sp))
-#define PUSH8(value) { const uint8_t v_ = uint8_t(value); GROW(1) ram[sp] = v_; sp = uint16_t(sp + 1); }
-#define PUSH16(value) { const uint16_t v_ = uint16_t(value); GROW(2) mem::Put16(ram, sp, v_); sp = uint16_t(sp + 2); }
-#define PUSH32(value) { const uint32_t v_ = uint32_t(value); GROW(4) mem::Put32(ram, sp, v_); sp = uint16_t(sp + 4); }
+#define PUSH8(value)                   \
+  {                                    \
+    const uint8_t v_ = uint8_t(value); \
+    GROW(1) ram[sp] = v_;              \
+    sp = uint16_t(sp + 1);             \
+  }
+#define PUSH16(value)                    \
+  {                                      \
+    const uint16_t v_ = uint16_t(value); \
+    GROW(2) mem::Put16(ram, sp, v_);     \
+    sp = uint16_t(sp + 2);               \
+  }
+#define PUSH32(value)                    \
+  {                                      \
+    const uint32_t v_ = uint32_t(value); \
+    GROW(4) mem::Put32(ram, sp, v_);     \
+    sp = uint16_t(sp + 4);               \
+  }
   // Operands: the code space runs on past 0xFFFF by a few mirrored bytes.
 #define FETCH8() (code[pc++])
 #define FETCH16() (pc = uint16_t(pc + 2), CodeWord(code, uint16_t(pc - 2)))
 #define FETCH32() (pc = uint16_t(pc + 4), CodeLong(code, uint16_t(pc - 4)))
-#define COPY_INLINE(to, n) { const uint16_t to_ = (to); CopyInlineBytes(ram, to_, code, pc, n, tmpA); pc = uint16_t(pc + n); }
+#define COPY_INLINE(to, n)                        \
+  {                                               \
+    const uint16_t to_ = (to);                    \
+    CopyInlineBytes(ram, to_, code, pc, n, tmpA); \
+    pc = uint16_t(pc + n);                        \
+  }
 #define SAVE() (PC = pc, SP = sp, LP = lp, PP = pp, NP = np)
 #define LOAD() (pc = PC, sp = SP, lp = LP, pp = PP, np = NP)
-#define DISPATCH()                                          \
-  {                                                         \
-    at = pc, opSp = sp, pc = uint16_t(pc + 1);              \
-    if constexpr (kFast) goto* handlers[at];                \
-    else goto* kPlainDispatch[code[at]];                    \
+#define DISPATCH()                             \
+  {                                            \
+    at = pc, opSp = sp, pc = uint16_t(pc + 1); \
+    if constexpr (kFast)                       \
+      goto* handlers[at];                      \
+    else                                       \
+      goto* kPlainDispatch[code[at]];          \
   }
 
-#define OPCODE_LABELS                                                              \
-      OP(LOADB) OP(STORB) OP(XCHGB) OP(CONSTB) OP(LIFTB) OP(DROPB)                 \
-      OP(LOAD) OP(STOR) OP(XCHG) OP(CONST) OP(LIFT) OP(DROP) OP(DUP)               \
-      OP(LOADL) OP(STORL) OP(XCHGL) OP(CONSTL) OP(LIFTL) OP(DROPL) OP(DUPL)        \
-      OP(LOADN) OP(STORN) OP(XCHGN) OP(CONSTN) OP(LIFTN) OP(DROPN)                 \
-      OP(INIT) OP(ZERO) OP(ENTER) OP(LEAVE) OP(PRE) OP(POST) OP(CALL) OP(SYSCALL)  \
-      OP(SYSOP) OP(RET) OP(VALUE)                                                  \
-      OP(JMP) OP(JMPT) OP(JMPF) OP(JMPTBL)                                         \
-      OP(GADDR) OP(PADDR) OP(LADDR) OP(CADDR) OP(FADDR)                            \
-      OP(ADD) OP(SUB) OP(MUL) OP(MULU) OP(DIV) OP(DIVU) OP(MOD) OP(MODU) OP(NEG)   \
-      OP(NOT) OP(AND) OP(OR) OP(XOR) OP(SAR) OP(SHR) OP(SHL) OP(EQ) OP(NE) OP(LT)  \
-      OP(GT) OP(LE) OP(GE) OP(LTU) OP(GTU) OP(LEU) OP(GEU)                         \
-      OP(SGNEX) OP(ZFILL) OP(TRUNC)                                                \
-      OP(LADD) OP(LSUB) OP(LMUL) OP(LMULU) OP(LDIV) OP(LDIVU) OP(LMOD) OP(LMODU)   \
-      OP(LNEG) OP(LNOT) OP(LAND) OP(LOR) OP(LXOR) OP(LSAR) OP(LSHR) OP(LSHL)       \
-      OP(LEQ) OP(LNE) OP(LLT) OP(LGT) OP(LLE) OP(LGE) OP(LLTU) OP(LGTU) OP(LLEU)   \
-      OP(LGEU)                                                                     \
-      OP(LSGNEX) OP(LZFILL) OP(LTRUNC)                                             \
-      OP(SPCHK)
+#define OPCODE_LABELS                                                                              \
+  OP(LOADB)                                                                                        \
+  OP(STORB) OP(XCHGB) OP(CONSTB) OP(LIFTB) OP(DROPB) OP(LOAD) OP(STOR) OP(XCHG) OP(CONST) OP(LIFT) \
+      OP(DROP) OP(DUP) OP(LOADL) OP(STORL) OP(XCHGL) OP(CONSTL) OP(LIFTL) OP(DROPL) OP(DUPL)       \
+          OP(LOADN) OP(STORN) OP(XCHGN) OP(CONSTN) OP(LIFTN) OP(DROPN) OP(INIT) OP(ZERO) OP(ENTER) \
+              OP(LEAVE) OP(PRE) OP(POST) OP(CALL) OP(SYSCALL) OP(SYSOP) OP(RET) OP(VALUE) OP(JMP)  \
+                  OP(JMPT) OP(JMPF) OP(JMPTBL) OP(GADDR) OP(PADDR) OP(LADDR) OP(CADDR) OP(FADDR)   \
+                      OP(ADD) OP(SUB) OP(MUL) OP(MULU) OP(DIV) OP(DIVU) OP(MOD) OP(MODU) OP(NEG)   \
+                          OP(NOT) OP(AND) OP(OR) OP(XOR) OP(SAR) OP(SHR) OP(SHL) OP(EQ) OP(NE)     \
+                              OP(LT) OP(GT) OP(LE) OP(GE) OP(LTU) OP(GTU) OP(LEU) OP(GEU)          \
+                                  OP(SGNEX) OP(ZFILL) OP(TRUNC) OP(LADD) OP(LSUB) OP(LMUL)         \
+                                      OP(LMULU) OP(LDIV) OP(LDIVU) OP(LMOD) OP(LMODU) OP(LNEG)     \
+                                          OP(LNOT) OP(LAND) OP(LOR) OP(LXOR) OP(LSAR) OP(LSHR)     \
+                                              OP(LSHL) OP(LEQ) OP(LNE) OP(LLT) OP(LGT) OP(LLE)     \
+                                                  OP(LGE) OP(LLTU) OP(LGTU) OP(LLEU) OP(LGEU)      \
+                                                      OP(LSGNEX) OP(LZFILL) OP(LTRUNC) OP(SPCHK)
 #define OP(name) &&op_##name,
 #define ILLEGAL4 &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
 #define ILLEGAL16 ILLEGAL4 ILLEGAL4 ILLEGAL4 ILLEGAL4
   // The instructions as they stand: 105 to 255 are not opcodes.
   static const void* const kPlainDispatch[256] = {
-      OPCODE_LABELS
-      ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16
-      ILLEGAL16 ILLEGAL4 &&op_illegal, &&op_illegal, &&op_illegal,
+      OPCODE_LABELS ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16
+              ILLEGAL16 ILLEGAL4 &&
+          op_illegal,
+      &&op_illegal,
+      &&op_illegal,
   };
   static_assert(sizeof(kPlainDispatch) / sizeof(kPlainDispatch[0]) == 256);
   // The fused code's kinds.
 #define FUSED_LABEL(op) &&fused_##op,
   static const void* const kFusedDispatch[kKindCount] = {
-      OPCODE_LABELS
-      &&op_illegal, &&op_end,
-      &&push_local, &&push_param, &&push_global, &&push_local_long, &&push_param_long,
-      &&increment_local, &&add_local_to_local, &&add_load, &&add_store, &&jump, &&branch_if_false,
-      &&push_word, &&push_local_address, &&push_param_address, &&scale_add, &&scale_add_load,
-      &&address_plus_local, &&store_byte_constant, &&call_direct, &&leave_return,
-      &&push_word_local, &&global_element, &&local_address_local, &&increment_global, &&lift_pre, &&pre,
-      &&value_return, &&store_byte_element, &&push_long, &&local_address_local_long, &&call_enter,
+      OPCODE_LABELS && op_illegal,
+      &&op_end,
+      &&push_local,
+      &&push_param,
+      &&push_global,
+      &&push_local_long,
+      &&push_param_long,
+      &&increment_local,
+      &&add_local_to_local,
+      &&add_load,
+      &&add_store,
+      &&jump,
+      &&branch_if_false,
+      &&push_word,
+      &&push_local_address,
+      &&push_param_address,
+      &&scale_add,
+      &&scale_add_load,
+      &&address_plus_local,
+      &&store_byte_constant,
+      &&call_direct,
+      &&leave_return,
+      &&push_word_local,
+      &&global_element,
+      &&local_address_local,
+      &&increment_global,
+      &&lift_pre,
+      &&pre,
+      &&value_return,
+      &&store_byte_element,
+      &&push_long,
+      &&local_address_local_long,
+      &&call_enter,
 #define KIND_LABEL(op) &&constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&local_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)
+          DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_store_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)
+              DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_long_##op,
-      DROVIN_FUSED_LONG(KIND_LABEL)
+                  DROVIN_FUSED_LONG(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)
+                      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)
+                          DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&local_constant_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)
+                              DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&param_constant_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)
+                                  DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
   };
   static_assert(sizeof(kFusedDispatch) / sizeof(kFusedDispatch[0]) == kKindCount);
@@ -244,111 +304,268 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   // the run loop's checks only when something may need them, the careful
   // mode before every instruction.
 #define vmcase(name) op_##name:
-#define vmbreak                                                                   \
-  if constexpr (kStep) goto finish;                                               \
-  if (((--pollCountdown == 0) | (sp >= kSafeStackLimit) | !kFast)) [[unlikely]]   \
-    goto run_checks;                                                              \
+#define vmbreak                                                                 \
+  if constexpr (kStep) goto finish;                                             \
+  if (((--pollCountdown == 0) | (sp >= kSafeStackLimit) | !kFast)) [[unlikely]] \
+    goto run_checks;                                                            \
   DISPATCH()
 
   // Binary operators: pop b, pop a, push the result of the same width.
-#define BINARY16(expr) { const uint16_t b = POP16(), a = POP16(); PUSH16(expr); }
-#define BINARY32(expr) { const uint32_t b = POP32(), a = POP32(); PUSH32(expr); }
-#define COMPARE32(expr) { const uint32_t b = POP32(), a = POP32(); PUSH16(Truth(expr)); }
-#define DIVIDE16(expr) { const uint16_t b = POP16(), a = POP16(); if (b == 0) goto division_by_zero; PUSH16(expr); }
-#define DIVIDE32(expr) { const uint32_t b = POP32(), a = POP32(); if (b == 0) goto division_by_zero; PUSH32(expr); }
+#define BINARY16(expr)                       \
+  {                                          \
+    const uint16_t b = POP16(), a = POP16(); \
+    PUSH16(expr);                            \
+  }
+#define BINARY32(expr)                       \
+  {                                          \
+    const uint32_t b = POP32(), a = POP32(); \
+    PUSH32(expr);                            \
+  }
+#define COMPARE32(expr)                      \
+  {                                          \
+    const uint32_t b = POP32(), a = POP32(); \
+    PUSH16(Truth(expr));                     \
+  }
+#define DIVIDE16(expr)                       \
+  {                                          \
+    const uint16_t b = POP16(), a = POP16(); \
+    if (b == 0) goto division_by_zero;       \
+    PUSH16(expr);                            \
+  }
+#define DIVIDE32(expr)                       \
+  {                                          \
+    const uint32_t b = POP32(), a = POP32(); \
+    if (b == 0) goto division_by_zero;       \
+    PUSH32(expr);                            \
+  }
   // Shifts: the count is the top word, only its low five bits count.
-#define SHIFT32(expr) { const unsigned n = POP16() & 31u; const uint32_t a = POP32(); PUSH32(uint32_t(expr)); }
+#define SHIFT32(expr)                 \
+  {                                   \
+    const unsigned n = POP16() & 31u; \
+    const uint32_t a = POP32();       \
+    PUSH32(uint32_t(expr));           \
+  }
 
   if constexpr (!kStep) goto run_checks;
   DISPATCH()
 
   // Data access and constants.
-  vmcase(LOADB) { const uint16_t a = POP16(); PUSH8(ram[a]); } vmbreak;
-  vmcase(LOAD) { const uint16_t a = POP16(); PUSH16(mem::Get16(ram, a)); } vmbreak;
-  vmcase(LOADL) { const uint16_t a = POP16(); PUSH32(mem::Get32(ram, a)); } vmbreak;
-  vmcase(STORB) { const uint8_t v = POP8(); ram[POP16()] = v; } vmbreak;
-  vmcase(STOR) { const uint16_t v = POP16(); mem::Put16(ram, POP16(), v); } vmbreak;
-  vmcase(STORL) { const uint32_t v = POP32(); mem::Put32(ram, POP16(), v); } vmbreak;
-  vmcase(XCHGB) { const uint8_t v = POP8(); const uint16_t a = POP16(); PUSH8(ram[a]); ram[a] = v; } vmbreak;
-  vmcase(XCHG) { const uint16_t v = POP16(), a = POP16(); PUSH16(mem::Get16(ram, a)); mem::Put16(ram, a, v); } vmbreak;
-  vmcase(XCHGL) { const uint32_t v = POP32(); const uint16_t a = POP16(); PUSH32(mem::Get32(ram, a)); mem::Put32(ram, a, v); } vmbreak;
+  vmcase(LOADB) {
+    const uint16_t a = POP16();
+    PUSH8(ram[a]);
+  }
+  vmbreak;
+  vmcase(LOAD) {
+    const uint16_t a = POP16();
+    PUSH16(mem::Get16(ram, a));
+  }
+  vmbreak;
+  vmcase(LOADL) {
+    const uint16_t a = POP16();
+    PUSH32(mem::Get32(ram, a));
+  }
+  vmbreak;
+  vmcase(STORB) {
+    const uint8_t v = POP8();
+    ram[POP16()] = v;
+  }
+  vmbreak;
+  vmcase(STOR) {
+    const uint16_t v = POP16();
+    mem::Put16(ram, POP16(), v);
+  }
+  vmbreak;
+  vmcase(STORL) {
+    const uint32_t v = POP32();
+    mem::Put32(ram, POP16(), v);
+  }
+  vmbreak;
+  vmcase(XCHGB) {
+    const uint8_t v = POP8();
+    const uint16_t a = POP16();
+    PUSH8(ram[a]);
+    ram[a] = v;
+  }
+  vmbreak;
+  vmcase(XCHG) {
+    const uint16_t v = POP16(), a = POP16();
+    PUSH16(mem::Get16(ram, a));
+    mem::Put16(ram, a, v);
+  }
+  vmbreak;
+  vmcase(XCHGL) {
+    const uint32_t v = POP32();
+    const uint16_t a = POP16();
+    PUSH32(mem::Get32(ram, a));
+    mem::Put32(ram, a, v);
+  }
+  vmbreak;
   vmcase(LOADN) {
     const uint16_t n = FETCH16(), a = POP16();
     GROW_BY_OPERAND(n)
-    CopyData(ram, sp, a, n, tmpA); sp = uint16_t(sp + n);
-  } vmbreak;
+    CopyData(ram, sp, a, n, tmpA);
+    sp = uint16_t(sp + n);
+  }
+  vmbreak;
   vmcase(STORN) {
     const uint16_t n = FETCH16(), v = uint16_t(sp - n), a = mem::Get16(ram, uint16_t(v - 2));
-    CopyData(ram, a, v, n, tmpA); sp = uint16_t(v - 2);
-  } vmbreak;
+    CopyData(ram, a, v, n, tmpA);
+    sp = uint16_t(v - 2);
+  }
+  vmbreak;
   vmcase(XCHGN) {
     const uint16_t n = FETCH16(), v = uint16_t(sp - n), a = mem::Get16(ram, uint16_t(v - 2));
-    mem::Read(ram, v, tmpB, n); CopyData(ram, uint16_t(v - 2), a, n, tmpA); mem::Write(ram, a, tmpB, n);
+    mem::Read(ram, v, tmpB, n);
+    CopyData(ram, uint16_t(v - 2), a, n, tmpA);
+    mem::Write(ram, a, tmpB, n);
     sp = uint16_t(sp - 2);
-  } vmbreak;
-  vmcase(INIT) { const uint16_t n = FETCH16(); COPY_INLINE(POP16(), n) } vmbreak;
-  vmcase(ZERO) { const uint16_t n = FETCH16(); mem::Fill(ram, POP16(), 0, n); } vmbreak;
-  vmcase(CONSTB) PUSH8(FETCH8()); vmbreak;
-  vmcase(CONST) PUSH16(FETCH16()); vmbreak;
-  vmcase(CONSTL) PUSH32(FETCH32()); vmbreak;
-  vmcase(CONSTN) { const uint16_t n = FETCH16(); GROW_BY_OPERAND(n) COPY_INLINE(sp, n) sp = uint16_t(sp + n); } vmbreak;
-  vmcase(GADDR) PUSH16(FETCH16()); vmbreak;
-  vmcase(CADDR) PUSH16(FETCH16()); vmbreak;
-  vmcase(FADDR) PUSH32(FETCH32()); vmbreak;
-  vmcase(PADDR) PUSH16(uint16_t(pp + FETCH16())); vmbreak;
-  vmcase(LADDR) PUSH16(uint16_t(lp + FETCH16())); vmbreak;
+  }
+  vmbreak;
+  vmcase(INIT) {
+    const uint16_t n = FETCH16();
+    COPY_INLINE(POP16(), n)
+  }
+  vmbreak;
+  vmcase(ZERO) {
+    const uint16_t n = FETCH16();
+    mem::Fill(ram, POP16(), 0, n);
+  }
+  vmbreak;
+  vmcase(CONSTB) PUSH8(FETCH8());
+  vmbreak;
+  vmcase(CONST) PUSH16(FETCH16());
+  vmbreak;
+  vmcase(CONSTL) PUSH32(FETCH32());
+  vmbreak;
+  vmcase(CONSTN) {
+    const uint16_t n = FETCH16();
+    GROW_BY_OPERAND(n) COPY_INLINE(sp, n) sp = uint16_t(sp + n);
+  }
+  vmbreak;
+  vmcase(GADDR) PUSH16(FETCH16());
+  vmbreak;
+  vmcase(CADDR) PUSH16(FETCH16());
+  vmbreak;
+  vmcase(FADDR) PUSH32(FETCH32());
+  vmbreak;
+  vmcase(PADDR) PUSH16(uint16_t(pp + FETCH16()));
+  vmbreak;
+  vmcase(LADDR) PUSH16(uint16_t(lp + FETCH16()));
+  vmbreak;
 
   // Stack adjustment.
-  vmcase(LIFTB) GROW(1) sp = uint16_t(sp + 1); vmbreak;
-  vmcase(LIFT) GROW(2) sp = uint16_t(sp + 2); vmbreak;
-  vmcase(LIFTL) GROW(4) sp = uint16_t(sp + 4); vmbreak;
-  vmcase(LIFTN) { const uint16_t n = FETCH16(); GROW_BY_OPERAND(n) sp = uint16_t(sp + n); } vmbreak;
-  vmcase(DROPB) sp = uint16_t(sp - 1); vmbreak;
-  vmcase(DROP) sp = uint16_t(sp - 2); vmbreak;
-  vmcase(DROPL) sp = uint16_t(sp - 4); vmbreak;
-  vmcase(DROPN) sp = uint16_t(sp - FETCH16()); vmbreak;
-  vmcase(DUP) PUSH16(mem::Get16(ram, uint16_t(sp - 2))); vmbreak;
-  vmcase(DUPL) PUSH32(mem::Get32(ram, uint16_t(sp - 4))); vmbreak;
+  vmcase(LIFTB) GROW(1) sp = uint16_t(sp + 1);
+  vmbreak;
+  vmcase(LIFT) GROW(2) sp = uint16_t(sp + 2);
+  vmbreak;
+  vmcase(LIFTL) GROW(4) sp = uint16_t(sp + 4);
+  vmbreak;
+  vmcase(LIFTN) {
+    const uint16_t n = FETCH16();
+    GROW_BY_OPERAND(n) sp = uint16_t(sp + n);
+  }
+  vmbreak;
+  vmcase(DROPB) sp = uint16_t(sp - 1);
+  vmbreak;
+  vmcase(DROP) sp = uint16_t(sp - 2);
+  vmbreak;
+  vmcase(DROPL) sp = uint16_t(sp - 4);
+  vmbreak;
+  vmcase(DROPN) sp = uint16_t(sp - FETCH16());
+  vmbreak;
+  vmcase(DUP) PUSH16(mem::Get16(ram, uint16_t(sp - 2)));
+  vmbreak;
+  vmcase(DUPL) PUSH32(mem::Get32(ram, uint16_t(sp - 4)));
+  vmbreak;
   vmcase(SPCHK) vmbreak;
 
   // Calls and frames.
-  vmcase(PRE) PUSH16(FETCH16()); PUSH16(np); np = sp; vmbreak;
-  vmcase(CALL) { const uint16_t target = POP16(); PUSH16(pc); pc = target; PUSH16(pp); pp = np; } vmbreak;
+  vmcase(PRE) PUSH16(FETCH16());
+  PUSH16(np);
+  np = sp;
+  vmbreak;
+  vmcase(CALL) {
+    const uint16_t target = POP16();
+    PUSH16(pc);
+    pc = target;
+    PUSH16(pp);
+    pp = np;
+  }
+  vmbreak;
   vmcase(ENTER) {
     const uint16_t n = FETCH16();
     GROW_BY_OPERAND(2u + n)
-    PUSH16(lp); lp = sp; sp = uint16_t(sp + n);
-  } vmbreak;
+    PUSH16(lp);
+    lp = sp;
+    sp = uint16_t(sp + n);
+  }
+  vmbreak;
   vmcase(VALUE) {
     const uint16_t r = mem::Get16(ram, uint16_t(pp - 4));
-    sp = uint16_t(sp - r); CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
-  } vmbreak;
-  vmcase(LEAVE) sp = uint16_t(lp - 2); lp = mem::Get16(ram, sp); vmbreak;
-  vmcase(RET) pp = POP16(); pc = POP16(); vmbreak;
-  vmcase(POST) sp = uint16_t(np - 2); np = mem::Get16(ram, sp); sp = uint16_t(sp - 2); vmbreak;
+    sp = uint16_t(sp - r);
+    CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
+  }
+  vmbreak;
+  vmcase(LEAVE) sp = uint16_t(lp - 2);
+  lp = mem::Get16(ram, sp);
+  vmbreak;
+  vmcase(RET) pp = POP16();
+  pc = POP16();
+  vmbreak;
+  vmcase(POST) sp = uint16_t(np - 2);
+  np = mem::Get16(ram, sp);
+  sp = uint16_t(sp - 2);
+  vmbreak;
   vmcase(SYSCALL) {
     const uint16_t number = FETCH16();
     const NativeStub stub = NativeStubFor(number);
     OpAddress = at;
-    if (!stub) { console.Error("illegal syscall %d at %d\n", number, OpAddress); goto stop; }
-    PUSH16(pp); pp = np;
-    SAVE(); stackWrapped_ = false; stub(*this); LOAD();
+    if (!stub) {
+      console.Error("illegal syscall %d at %d\n", number, OpAddress);
+      goto stop;
+    }
+    PUSH16(pp);
+    pp = np;
+    SAVE();
+    stackWrapped_ = false;
+    stub(*this);
+    LOAD();
     if (stackWrapped_) goto stack_wrap;
     pp = POP16();
-  } vmbreak;
+  }
+  vmbreak;
   vmcase(SYSOP) {
     const uint8_t number = FETCH8();
     const NativeStub stub = BuiltinStubFor(number);
     OpAddress = at;
-    if (!stub) { console.Error("illegal sysop %d at %d\n", number, OpAddress); goto stop; }
-    SAVE(); stackWrapped_ = false; stub(*this); LOAD();
+    if (!stub) {
+      console.Error("illegal sysop %d at %d\n", number, OpAddress);
+      goto stop;
+    }
+    SAVE();
+    stackWrapped_ = false;
+    stub(*this);
+    LOAD();
     if (stackWrapped_) goto stack_wrap;
-  } vmbreak;
+  }
+  vmbreak;
 
   // Jumps.
-  vmcase(JMP) { const int16_t rel = int16_t(FETCH16()); pc = uint16_t(pc + rel); } vmbreak;
-  vmcase(JMPT) { const int16_t rel = int16_t(FETCH16()); if (POP16() != 0) pc = uint16_t(pc + rel); } vmbreak;
-  vmcase(JMPF) { const int16_t rel = int16_t(FETCH16()); if (POP16() == 0) pc = uint16_t(pc + rel); } vmbreak;
+  vmcase(JMP) {
+    const int16_t rel = int16_t(FETCH16());
+    pc = uint16_t(pc + rel);
+  }
+  vmbreak;
+  vmcase(JMPT) {
+    const int16_t rel = int16_t(FETCH16());
+    if (POP16() != 0) pc = uint16_t(pc + rel);
+  }
+  vmbreak;
+  vmcase(JMPF) {
+    const int16_t rel = int16_t(FETCH16());
+    if (POP16() == 0) pc = uint16_t(pc + rel);
+  }
+  vmbreak;
   vmcase(JMPTBL) {
     const uint16_t size = FETCH16(), key = POP16(), table = pc, tableEnd = uint16_t(pc + size);
     pc = tableEnd;
@@ -358,7 +575,8 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       pc = uint16_t(tableEnd + int16_t(CodeWord(code, uint16_t(entry + 2))));
       break;
     }
-  } vmbreak;
+  }
+  vmbreak;
 
   // Word arithmetic.
 #define WORD_OPERATOR(op) vmcase(op) BINARY16(Binary16<vm::op>(a, b)) vmbreak;
@@ -368,16 +586,24 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   vmcase(DIVU) DIVIDE16(a / b) vmbreak;
   vmcase(MOD) DIVIDE16(Mod16(a, b)) vmbreak;
   vmcase(MODU) DIVIDE16(a % b) vmbreak;
-  vmcase(NEG) PUSH16(uint16_t(-POP16())); vmbreak;
-  vmcase(NOT) PUSH16(uint16_t(~POP16())); vmbreak;
+  vmcase(NEG) PUSH16(uint16_t(-POP16()));
+  vmbreak;
+  vmcase(NOT) PUSH16(uint16_t(~POP16()));
+  vmbreak;
 
   // Width conversions.
-  vmcase(SGNEX) PUSH16(uint16_t(int8_t(POP8()))); vmbreak;
-  vmcase(ZFILL) PUSH16(POP8()); vmbreak;
-  vmcase(TRUNC) PUSH8(uint8_t(POP16())); vmbreak;
-  vmcase(LSGNEX) PUSH32(uint32_t(int32_t{int16_t(POP16())})); vmbreak;
-  vmcase(LZFILL) PUSH32(POP16()); vmbreak;
-  vmcase(LTRUNC) PUSH16(uint16_t(POP32())); vmbreak;
+  vmcase(SGNEX) PUSH16(uint16_t(int8_t(POP8())));
+  vmbreak;
+  vmcase(ZFILL) PUSH16(POP8());
+  vmbreak;
+  vmcase(TRUNC) PUSH8(uint8_t(POP16()));
+  vmbreak;
+  vmcase(LSGNEX) PUSH32(uint32_t(int32_t{int16_t(POP16())}));
+  vmbreak;
+  vmcase(LZFILL) PUSH32(POP16());
+  vmbreak;
+  vmcase(LTRUNC) PUSH16(uint16_t(POP32()));
+  vmbreak;
 
   // Long arithmetic; comparisons leave a word.
 #define LONG_OPERATOR(op) vmcase(op) BINARY32(Binary32<vm::op>(a, b)) vmbreak;
@@ -387,8 +613,10 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   vmcase(LDIVU) DIVIDE32(a / b) vmbreak;
   vmcase(LMOD) DIVIDE32(Mod32(a, b)) vmbreak;
   vmcase(LMODU) DIVIDE32(a % b) vmbreak;
-  vmcase(LNEG) PUSH32(0u - POP32()); vmbreak;
-  vmcase(LNOT) PUSH32(~POP32()); vmbreak;
+  vmcase(LNEG) PUSH32(0u - POP32());
+  vmbreak;
+  vmcase(LNOT) PUSH32(~POP32());
+  vmbreak;
   vmcase(LSAR) SHIFT32(int32_t(a) >> n) vmbreak;
   vmcase(LSHR) SHIFT32(a >> n) vmbreak;
   vmcase(LSHL) SHIFT32(a << n) vmbreak;
@@ -406,152 +634,237 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   // Fused forms (fast mode only). Each writes the bytes its instructions
   // leave above the stack, in their order, and reads after those writes.
   {
-#define FUSED(label) label : { [[maybe_unused]] const FusedOperands& o = operands[at];
+#define FUSED(label) \
+  label : {          \
+    [[maybe_unused]] const FusedOperands& o = operands[at];
     // After a transfer of control: every check (a loop always has one, so the
     // keys are still looked at). After a form that moves the stack: the stack
     // check. After a form that leaves SP as it was: none.
-#define END_FUSED(next_pc) pc = (next_pc); } vmbreak;
-#define END_MOVED(next_pc) pc = (next_pc); } if (sp >= kSafeStackLimit) [[unlikely]] goto run_checks; DISPATCH()
-#define END_KEPT(next_pc) pc = (next_pc); } DISPATCH()
+#define END_FUSED(next_pc) \
+  pc = (next_pc);          \
+  }                        \
+  vmbreak;
+#define END_MOVED(next_pc)                \
+  pc = (next_pc);                         \
+  }                                       \
+  if (sp >= kSafeStackLimit) [[unlikely]] \
+    goto run_checks;                      \
+  DISPATCH()
+#define END_KEPT(next_pc) \
+  pc = (next_pc);         \
+  }                       \
+  DISPATCH()
     // A word or long loaded from a local, a parameter or a global: the
     // address is pushed, then replaced by the value.
-#define PUSH_LOADED(address, size)                                                      \
-    const uint16_t a = (address); mem::Put16(ram, sp, a);                               \
-    if constexpr (size == 2) mem::Put16(ram, sp, mem::Get16(ram, a));                   \
-    else mem::Put32(ram, sp, mem::Get32(ram, a));                                       \
-    sp = uint16_t(sp + size);
-    FUSED(push_local) PUSH_LOADED(uint16_t(lp + o.a), 2) END_MOVED(o.next)
-    FUSED(push_param) PUSH_LOADED(uint16_t(pp + o.a), 2) END_MOVED(o.next)
-    FUSED(push_global) PUSH_LOADED(o.a, 2) END_MOVED(o.next)
-    FUSED(push_local_long) PUSH_LOADED(uint16_t(lp + o.a), 4) END_MOVED(o.next)
-    FUSED(push_param_long) PUSH_LOADED(uint16_t(pp + o.a), 4) END_MOVED(o.next)
+#define PUSH_LOADED(address, size)           \
+  const uint16_t a = (address);              \
+  mem::Put16(ram, sp, a);                    \
+  if constexpr (size == 2)                   \
+    mem::Put16(ram, sp, mem::Get16(ram, a)); \
+  else                                       \
+    mem::Put32(ram, sp, mem::Get32(ram, a)); \
+  sp = uint16_t(sp + size);
+    FUSED(push_local)
+    PUSH_LOADED(uint16_t(lp + o.a), 2) END_MOVED(o.next) FUSED(push_param)
+        PUSH_LOADED(uint16_t(pp + o.a), 2) END_MOVED(o.next) FUSED(push_global) PUSH_LOADED(o.a, 2)
+            END_MOVED(o.next) FUSED(push_local_long) PUSH_LOADED(uint16_t(lp + o.a), 4)
+                END_MOVED(o.next) FUSED(push_param_long) PUSH_LOADED(uint16_t(pp + o.a), 4)
+                    END_MOVED(o.next)
 #undef PUSH_LOADED
-#define INCREMENT(address)                                                                            \
-    const uint16_t a = (address);                                                                     \
-    mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);                                     \
-    const uint16_t sum = uint16_t(mem::Get16(ram, a) + o.c);                                          \
-    mem::Put16(ram, uint16_t(sp + 4), o.c); mem::Put16(ram, uint16_t(sp + 2), sum); mem::Put16(ram, a, sum);
-    FUSED(increment_local) INCREMENT(uint16_t(lp + o.a)) END_KEPT(o.next)
-    FUSED(increment_global) INCREMENT(o.a) END_KEPT(o.next)
+#define INCREMENT(address)                                 \
+  const uint16_t a = (address);                            \
+  mem::Put16(ram, sp, a);                                  \
+  mem::Put16(ram, uint16_t(sp + 2), a);                    \
+  const uint16_t sum = uint16_t(mem::Get16(ram, a) + o.c); \
+  mem::Put16(ram, uint16_t(sp + 4), o.c);                  \
+  mem::Put16(ram, uint16_t(sp + 2), sum);                  \
+  mem::Put16(ram, a, sum);
+                        FUSED(increment_local) INCREMENT(uint16_t(lp + o.a)) END_KEPT(o.next)
+                            FUSED(increment_global) INCREMENT(o.a) END_KEPT(o.next)
 #undef INCREMENT
-    FUSED(add_local_to_local) const uint16_t a = uint16_t(lp + o.a), b = uint16_t(lp + o.b);
-      mem::Put16(ram, sp, a); mem::Put16(ram, uint16_t(sp + 2), a);
-      const uint16_t x = mem::Get16(ram, a);
-      mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, uint16_t(sp + 4), b);
-      const uint16_t y = mem::Get16(ram, b);
-      mem::Put16(ram, uint16_t(sp + 4), y); mem::Put16(ram, uint16_t(sp + 2), uint16_t(x + y));
-      mem::Put16(ram, a, uint16_t(x + y));
+                                FUSED(add_local_to_local) const uint16_t a = uint16_t(lp + o.a),
+                                                                         b = uint16_t(lp + o.b);
+    mem::Put16(ram, sp, a);
+    mem::Put16(ram, uint16_t(sp + 2), a);
+    const uint16_t x = mem::Get16(ram, a);
+    mem::Put16(ram, uint16_t(sp + 2), x);
+    mem::Put16(ram, uint16_t(sp + 4), b);
+    const uint16_t y = mem::Get16(ram, b);
+    mem::Put16(ram, uint16_t(sp + 4), y);
+    mem::Put16(ram, uint16_t(sp + 2), uint16_t(x + y));
+    mem::Put16(ram, a, uint16_t(x + y));
     END_KEPT(o.next)
     FUSED(add_load) const uint16_t b = POP16(), a = uint16_t(POP16() + b);
-      mem::Put16(ram, sp, a); mem::Put16(ram, sp, mem::Get16(ram, a)); sp = uint16_t(sp + 2);
+    mem::Put16(ram, sp, a);
+    mem::Put16(ram, sp, mem::Get16(ram, a));
+    sp = uint16_t(sp + 2);
     END_MOVED(o.next)
     FUSED(add_store) const uint16_t b = POP16(), sum = uint16_t(POP16() + b);
-      mem::Put16(ram, sp, sum); mem::Put16(ram, POP16(), sum);
+    mem::Put16(ram, sp, sum);
+    mem::Put16(ram, POP16(), sum);
     END_MOVED(o.next)
-    FUSED(jump) END_FUSED(o.target)
-    FUSED(push_word) mem::Put16(ram, sp, o.a); sp = uint16_t(sp + 2); END_MOVED(o.next)
-    FUSED(push_local_address) mem::Put16(ram, sp, uint16_t(lp + o.a)); sp = uint16_t(sp + 2); END_MOVED(o.next)
-    FUSED(push_param_address) mem::Put16(ram, sp, uint16_t(pp + o.a)); sp = uint16_t(sp + 2); END_MOVED(o.next)
+    FUSED(jump) END_FUSED(o.target) FUSED(push_word) mem::Put16(ram, sp, o.a);
+    sp = uint16_t(sp + 2);
+    END_MOVED(o.next)
+    FUSED(push_local_address) mem::Put16(ram, sp, uint16_t(lp + o.a));
+    sp = uint16_t(sp + 2);
+    END_MOVED(o.next)
+    FUSED(push_param_address) mem::Put16(ram, sp, uint16_t(pp + o.a));
+    sp = uint16_t(sp + 2);
+    END_MOVED(o.next)
     FUSED(scale_add) mem::Put16(ram, sp, o.c);
-      const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
-      mem::Put16(ram, uint16_t(sp - 2), scaled);
-      sp = uint16_t(sp - 2); const uint16_t top = uint16_t(sp - 2);
-      mem::Put16(ram, top, uint16_t(mem::Get16(ram, top) + scaled));
+    const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
+    mem::Put16(ram, uint16_t(sp - 2), scaled);
+    sp = uint16_t(sp - 2);
+    const uint16_t top = uint16_t(sp - 2);
+    mem::Put16(ram, top, uint16_t(mem::Get16(ram, top) + scaled));
     END_MOVED(o.next)
     FUSED(scale_add_load) mem::Put16(ram, sp, o.c);
-      const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
-      mem::Put16(ram, uint16_t(sp - 2), scaled);
-      sp = uint16_t(sp - 2); const uint16_t top = uint16_t(sp - 2), a = uint16_t(mem::Get16(ram, top) + scaled);
-      mem::Put16(ram, top, a); mem::Put16(ram, top, mem::Get16(ram, a));
+    const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
+    mem::Put16(ram, uint16_t(sp - 2), scaled);
+    sp = uint16_t(sp - 2);
+    const uint16_t top = uint16_t(sp - 2), a = uint16_t(mem::Get16(ram, top) + scaled);
+    mem::Put16(ram, top, a);
+    mem::Put16(ram, top, mem::Get16(ram, a));
     END_MOVED(o.next)
     FUSED(address_plus_local) const uint16_t a = uint16_t(lp + o.b);
-      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
-      const uint16_t x = mem::Get16(ram, a);
-      mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, uint16_t(o.a + x)); sp = uint16_t(sp + 2);
+    mem::Put16(ram, sp, o.a);
+    mem::Put16(ram, uint16_t(sp + 2), a);
+    const uint16_t x = mem::Get16(ram, a);
+    mem::Put16(ram, uint16_t(sp + 2), x);
+    mem::Put16(ram, sp, uint16_t(o.a + x));
+    sp = uint16_t(sp + 2);
     END_MOVED(o.next)
-#define PUSH_TWO(first)                                                                   \
-    const uint16_t a = uint16_t(lp + o.b);                                                \
-    mem::Put16(ram, sp, (first)); mem::Put16(ram, uint16_t(sp + 2), a);                   \
-    mem::Put16(ram, uint16_t(sp + 2), mem::Get16(ram, a)); sp = uint16_t(sp + 4);
-    FUSED(push_word_local) PUSH_TWO(o.a) END_MOVED(o.next)
-    FUSED(local_address_local) PUSH_TWO(uint16_t(lp + o.a)) END_MOVED(o.next)
+#define PUSH_TWO(first)                                  \
+  const uint16_t a = uint16_t(lp + o.b);                 \
+  mem::Put16(ram, sp, (first));                          \
+  mem::Put16(ram, uint16_t(sp + 2), a);                  \
+  mem::Put16(ram, uint16_t(sp + 2), mem::Get16(ram, a)); \
+  sp = uint16_t(sp + 4);
+    FUSED(push_word_local)
+    PUSH_TWO(o.a) END_MOVED(o.next) FUSED(local_address_local) PUSH_TWO(uint16_t(lp + o.a))
+        END_MOVED(o.next)
 #undef PUSH_TWO
-    FUSED(lift_pre) sp = uint16_t(sp + o.b);
-      mem::Put16(ram, sp, o.c); mem::Put16(ram, uint16_t(sp + 2), np); sp = uint16_t(sp + 4); np = sp;
+            FUSED(lift_pre) sp = uint16_t(sp + o.b);
+    mem::Put16(ram, sp, o.c);
+    mem::Put16(ram, uint16_t(sp + 2), np);
+    sp = uint16_t(sp + 4);
+    np = sp;
     END_MOVED(o.next)
-    FUSED(pre) mem::Put16(ram, sp, o.c); mem::Put16(ram, uint16_t(sp + 2), np); sp = uint16_t(sp + 4); np = sp;
+    FUSED(pre) mem::Put16(ram, sp, o.c);
+    mem::Put16(ram, uint16_t(sp + 2), np);
+    sp = uint16_t(sp + 4);
+    np = sp;
     END_MOVED(o.next)
     FUSED(value_return) const uint16_t r = mem::Get16(ram, uint16_t(pp - 4));
-      sp = uint16_t(sp - r); CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
-      sp = uint16_t(lp - 2); lp = mem::Get16(ram, sp); pp = POP16();
+    sp = uint16_t(sp - r);
+    CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
+    sp = uint16_t(lp - 2);
+    lp = mem::Get16(ram, sp);
+    pp = POP16();
     END_FUSED(POP16())
     FUSED(global_element) const uint16_t a = uint16_t(lp + o.b);
-      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
-      const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, a), o.c);
-      mem::Put16(ram, uint16_t(sp + 4), o.c); mem::Put16(ram, uint16_t(sp + 2), scaled);
-      const uint16_t element = uint16_t(o.a + scaled);
-      mem::Put16(ram, sp, element); mem::Put16(ram, sp, mem::Get16(ram, element)); sp = uint16_t(sp + 2);
+    mem::Put16(ram, sp, o.a);
+    mem::Put16(ram, uint16_t(sp + 2), a);
+    const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, a), o.c);
+    mem::Put16(ram, uint16_t(sp + 4), o.c);
+    mem::Put16(ram, uint16_t(sp + 2), scaled);
+    const uint16_t element = uint16_t(o.a + scaled);
+    mem::Put16(ram, sp, element);
+    mem::Put16(ram, sp, mem::Get16(ram, element));
+    sp = uint16_t(sp + 2);
     END_MOVED(o.next)
     FUSED(store_byte_element) const uint16_t a = uint16_t(lp + o.b);
-      mem::Put16(ram, sp, o.a); mem::Put16(ram, uint16_t(sp + 2), a);
-      const uint16_t x = mem::Get16(ram, a), element = uint16_t(o.a + x);
-      mem::Put16(ram, uint16_t(sp + 2), x); mem::Put16(ram, sp, element);
-      ram[uint16_t(sp + 2)] = uint8_t(o.c); ram[element] = uint8_t(o.c);
+    mem::Put16(ram, sp, o.a);
+    mem::Put16(ram, uint16_t(sp + 2), a);
+    const uint16_t x = mem::Get16(ram, a), element = uint16_t(o.a + x);
+    mem::Put16(ram, uint16_t(sp + 2), x);
+    mem::Put16(ram, sp, element);
+    ram[uint16_t(sp + 2)] = uint8_t(o.c);
+    ram[element] = uint8_t(o.c);
     END_KEPT(o.next)
-    FUSED(push_long) mem::Put32(ram, sp, uint32_t{o.b} << 16 | o.a); sp = uint16_t(sp + 4); END_MOVED(o.next)
+    FUSED(push_long) mem::Put32(ram, sp, uint32_t{o.b} << 16 | o.a);
+    sp = uint16_t(sp + 4);
+    END_MOVED(o.next)
     FUSED(local_address_local_long) const uint16_t b = uint16_t(lp + o.b);
-      mem::Put16(ram, sp, uint16_t(lp + o.a)); mem::Put16(ram, uint16_t(sp + 2), b);
-      mem::Put32(ram, uint16_t(sp + 2), mem::Get32(ram, b)); sp = uint16_t(sp + 6);
+    mem::Put16(ram, sp, uint16_t(lp + o.a));
+    mem::Put16(ram, uint16_t(sp + 2), b);
+    mem::Put32(ram, uint16_t(sp + 2), mem::Get32(ram, b));
+    sp = uint16_t(sp + 6);
     END_MOVED(o.next)
     FUSED(call_enter)
-      if (uint32_t{sp} + 6u + o.b >= kSafeStackLimit) goto hand_over;
-      mem::Put16(ram, sp, o.next); mem::Put16(ram, uint16_t(sp + 2), pp); pp = np;
-      mem::Put16(ram, uint16_t(sp + 4), lp); lp = uint16_t(sp + 6); sp = uint16_t(lp + o.b);
+    if (uint32_t{sp} + 6u + o.b >= kSafeStackLimit) goto hand_over;
+    mem::Put16(ram, sp, o.next);
+    mem::Put16(ram, uint16_t(sp + 2), pp);
+    pp = np;
+    mem::Put16(ram, uint16_t(sp + 4), lp);
+    lp = uint16_t(sp + 6);
+    sp = uint16_t(lp + o.b);
     END_FUSED(o.target)
-#define KIND_BODY(op)                                                                     \
-    FUSED(constant_long_##op) const uint32_t b = uint32_t{o.b} << 16 | o.a;               \
-      mem::Put32(ram, sp, b); const uint16_t top = uint16_t(sp - 4);                      \
-      mem::Put32(ram, top, Binary32<vm::op>(mem::Get32(ram, top), b));                     \
-    END_KEPT(o.next)
+#define KIND_BODY(op)                                                     \
+  FUSED(constant_long_##op) const uint32_t b = uint32_t{o.b} << 16 | o.a; \
+  mem::Put32(ram, sp, b);                                                 \
+  const uint16_t top = uint16_t(sp - 4);                                  \
+  mem::Put32(ram, top, Binary32<vm::op>(mem::Get32(ram, top), b));        \
+  END_KEPT(o.next)
     DROVIN_FUSED_LONG(KIND_BODY)
 #undef KIND_BODY
-    FUSED(store_byte_constant) ram[sp] = uint8_t(o.c); sp = uint16_t(sp - 2); ram[mem::Get16(ram, sp)] = uint8_t(o.c);
+    FUSED(store_byte_constant) ram[sp] = uint8_t(o.c);
+    sp = uint16_t(sp - 2);
+    ram[mem::Get16(ram, sp)] = uint8_t(o.c);
     END_MOVED(o.next)
-    FUSED(call_direct) mem::Put16(ram, sp, o.next); mem::Put16(ram, uint16_t(sp + 2), pp);
-      sp = uint16_t(sp + 4); pp = np;
+    FUSED(call_direct) mem::Put16(ram, sp, o.next);
+    mem::Put16(ram, uint16_t(sp + 2), pp);
+    sp = uint16_t(sp + 4);
+    pp = np;
     END_FUSED(o.a)
-    FUSED(leave_return) sp = uint16_t(lp - 2); lp = mem::Get16(ram, sp); pp = POP16(); END_FUSED(POP16())
-    FUSED(branch_if_false) END_FUSED(POP16() == 0 ? o.target : o.next)
-#define KIND_BODY(op)                                                                     \
-    FUSED(constant_##op) mem::Put16(ram, sp, o.c);                                        \
-      const uint16_t a = uint16_t(sp - 2); mem::Put16(ram, a, Binary16<vm::op>(mem::Get16(ram, a), o.c)); \
-    END_KEPT(o.next)                                                                     \
-    FUSED(local_##op) const uint16_t a = uint16_t(lp + o.a);                              \
-      mem::Put16(ram, sp, a); const uint16_t b = mem::Get16(ram, a); mem::Put16(ram, sp, b); \
-      const uint16_t top = uint16_t(sp - 2); mem::Put16(ram, top, Binary16<vm::op>(mem::Get16(ram, top), b)); \
-    END_KEPT(o.next)                                                                     \
-    FUSED(constant_store_##op) mem::Put16(ram, sp, o.c);                                  \
-      const uint16_t result = Binary16<vm::op>(mem::Get16(ram, uint16_t(sp - 2)), o.c);    \
-      mem::Put16(ram, uint16_t(sp - 2), result); sp = uint16_t(sp - 4);                   \
-      mem::Put16(ram, mem::Get16(ram, sp), result);                                       \
-    END_MOVED(o.next)
-    DROVIN_FUSED_BINARY(KIND_BODY)
+    FUSED(leave_return) sp = uint16_t(lp - 2);
+    lp = mem::Get16(ram, sp);
+    pp = POP16();
+    END_FUSED(POP16())
+    FUSED(branch_if_false)
+    END_FUSED(POP16() == 0 ? o.target : o.next)
+#define KIND_BODY(op)                                                               \
+  FUSED(constant_##op) mem::Put16(ram, sp, o.c);                                    \
+  const uint16_t a = uint16_t(sp - 2);                                              \
+  mem::Put16(ram, a, Binary16<vm::op>(mem::Get16(ram, a), o.c));                    \
+  END_KEPT(o.next)                                                                  \
+  FUSED(local_##op) const uint16_t a = uint16_t(lp + o.a);                          \
+  mem::Put16(ram, sp, a);                                                           \
+  const uint16_t b = mem::Get16(ram, a);                                            \
+  mem::Put16(ram, sp, b);                                                           \
+  const uint16_t top = uint16_t(sp - 2);                                            \
+  mem::Put16(ram, top, Binary16<vm::op>(mem::Get16(ram, top), b));                  \
+  END_KEPT(o.next)                                                                  \
+  FUSED(constant_store_##op) mem::Put16(ram, sp, o.c);                              \
+  const uint16_t result = Binary16<vm::op>(mem::Get16(ram, uint16_t(sp - 2)), o.c); \
+  mem::Put16(ram, uint16_t(sp - 2), result);                                        \
+  sp = uint16_t(sp - 4);                                                            \
+  mem::Put16(ram, mem::Get16(ram, sp), result);                                     \
+  END_MOVED(o.next)
+        DROVIN_FUSED_BINARY(KIND_BODY)
 #undef KIND_BODY
-#define KIND_BODY(op)                                                                     \
-    FUSED(branch_##op) const uint16_t b = POP16(), a = POP16();                          \
-      const uint16_t truth = Binary16<vm::op>(a, b); mem::Put16(ram, sp, truth);          \
-    END_FUSED(truth == 0 ? o.target : o.next)                                             \
-    FUSED(constant_branch_##op) mem::Put16(ram, sp, o.c);                                 \
-      const uint16_t truth = Binary16<vm::op>(POP16(), o.c); mem::Put16(ram, sp, truth);  \
-    END_FUSED(truth == 0 ? o.target : o.next)                                             \
-    FUSED(local_constant_branch_##op) VARIABLE_CONSTANT_BRANCH(op, lp) END_FUSED(truth == 0 ? o.target : o.next) \
-    FUSED(param_constant_branch_##op) VARIABLE_CONSTANT_BRANCH(op, pp) END_FUSED(truth == 0 ? o.target : o.next)
-#define VARIABLE_CONSTANT_BRANCH(op, base)                                                \
-    const uint16_t a = uint16_t(base + o.a);                                              \
-    mem::Put16(ram, sp, a); const uint16_t x = mem::Get16(ram, a);                        \
-    mem::Put16(ram, uint16_t(sp + 2), o.c);                                               \
-    const uint16_t truth = Binary16<vm::op>(x, o.c); mem::Put16(ram, sp, truth);
-    DROVIN_FUSED_BRANCH(KIND_BODY)
+#define KIND_BODY(op)                                                        \
+  FUSED(branch_##op) const uint16_t b = POP16(), a = POP16();                \
+  const uint16_t truth = Binary16<vm::op>(a, b);                             \
+  mem::Put16(ram, sp, truth);                                                \
+  END_FUSED(truth == 0 ? o.target : o.next)                                  \
+  FUSED(constant_branch_##op) mem::Put16(ram, sp, o.c);                      \
+  const uint16_t truth = Binary16<vm::op>(POP16(), o.c);                     \
+  mem::Put16(ram, sp, truth);                                                \
+  END_FUSED(truth == 0 ? o.target : o.next)                                  \
+  FUSED(local_constant_branch_##op)                                          \
+  VARIABLE_CONSTANT_BRANCH(op, lp) END_FUSED(truth == 0 ? o.target : o.next) \
+      FUSED(param_constant_branch_##op) VARIABLE_CONSTANT_BRANCH(op, pp)     \
+          END_FUSED(truth == 0 ? o.target : o.next)
+#define VARIABLE_CONSTANT_BRANCH(op, base)         \
+  const uint16_t a = uint16_t(base + o.a);         \
+  mem::Put16(ram, sp, a);                          \
+  const uint16_t x = mem::Get16(ram, a);           \
+  mem::Put16(ram, uint16_t(sp + 2), o.c);          \
+  const uint16_t truth = Binary16<vm::op>(x, o.c); \
+  mem::Put16(ram, sp, truth);
+            DROVIN_FUSED_BRANCH(KIND_BODY)
 #undef VARIABLE_CONSTANT_BRANCH
 #undef KIND_BODY
 #undef FUSED
@@ -581,7 +894,8 @@ stop:
 
   // The fast mode leaves an instruction to the careful mode: it starts again
   // there, the machine unchanged.
-hand_over: __attribute__((unused));
+hand_over:
+  __attribute__((unused));
   pc = at;
   sp = opSp;
   end = Outcome::HandOver;
@@ -611,7 +925,9 @@ run_checks:
   } else {
     if (sp >= kStackLimit) console.Error("stack overflow at %d\n", pc);
     if (pc == kEndOfProgram || pc == kEndAddress || pc == kStopAddress) {
-      end = pc == kEndOfProgram ? Outcome::Normal : pc == kEndAddress ? Outcome::EndAddress : Outcome::Stopped;
+      end = pc == kEndOfProgram ? Outcome::Normal
+            : pc == kEndAddress ? Outcome::EndAddress
+                                : Outcome::Stopped;
       goto finish;
     }
     // Back to the fast mode once the stack is low again.

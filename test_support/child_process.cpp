@@ -35,7 +35,8 @@ struct ChildStart::Actions {
   posix_spawn_file_actions_t actions;
 };
 
-ChildStart::ChildStart(std::vector<std::string> args) : m_args(std::move(args)), m_actions(new Actions) {
+ChildStart::ChildStart(std::vector<std::string> args)
+    : m_args(std::move(args)), m_actions(new Actions) {
   posix_spawn_file_actions_init(&m_actions->actions);
 }
 
@@ -50,7 +51,8 @@ ChildStart& ChildStart::ReadFrom(int fd, const std::string& path) {
 }
 
 ChildStart& ChildStart::WriteTo(int fd, const std::string& path) {
-  posix_spawn_file_actions_addopen(&m_actions->actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&m_actions->actions, fd, path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   return *this;
 }
 
@@ -110,7 +112,8 @@ PseudoTerminal OpenPseudoTerminal() {
   PseudoTerminal sides;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) return sides;
-  int terminal = grantpt(master) == 0 && unlockpt(master) == 0 ? open(ptsname(master), O_RDWR | O_NOCTTY) : -1;
+  int terminal =
+      grantpt(master) == 0 && unlockpt(master) == 0 ? open(ptsname(master), O_RDWR | O_NOCTTY) : -1;
   if (terminal < 0) {
     close(master);
     return sides;

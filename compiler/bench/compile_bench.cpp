@@ -6,10 +6,10 @@
 //
 // Each side gets the same source on the same machine, the runs of both taking
 // turns; the best of the runs counts (after one warm-up round), by wall-clock
-// time and by processor time (user + system; steadier on a busy machine). The compiler is called through its
-// exported functions as the driver calls them (Compile_Init in link mode,
-// Compile_File, Merge_Start, Merge_Link, Compile_Exit), so the time includes
-// writing the program image and output.kdbg. tcc runs as a child process
+// time and by processor time (user + system; steadier on a busy machine). The compiler is called
+// through its exported functions as the driver calls them (Compile_Init in link mode, Compile_File,
+// Merge_Start, Merge_Link, Compile_Exit), so the time includes writing the program image and
+// output.kdbg. tcc runs as a child process
 // ("tcc -c source.c -o source.o"), so its time includes starting a process
 // and its own preprocessing (the source has no preprocessor lines); its rate
 // is also shown without the start-up: less the processor time of compiling an
@@ -56,7 +56,8 @@ struct Options {
 };
 
 [[noreturn]] void Usage() {
-  std::fprintf(stderr, "usage: compile_bench [--functions N] [--runs N] [--tcc PATH] [--keep FOLDER]\n");
+  std::fprintf(stderr,
+               "usage: compile_bench [--functions N] [--runs N] [--tcc PATH] [--keep FOLDER]\n");
   std::exit(2);
 }
 
@@ -122,10 +123,12 @@ std::optional<Timing> BuildWithTolvane(const std::string& source, const std::str
   auto start = Clock::now();
   double cpu = ProcessCpuSeconds();
   if (Compile_Init(1) != 0) return std::nullopt;
-  bool ok = Compile_File(source.c_str()) == 0 && Merge_Start() >= 0 && Merge_Link(image.c_str()) == 0;
+  bool ok =
+      Compile_File(source.c_str()) == 0 && Merge_Start() >= 0 && Merge_Link(image.c_str()) == 0;
   Compile_Exit();
   if (!ok) return std::nullopt;
-  return Timing{std::chrono::duration<double>(Clock::now() - start).count(), ProcessCpuSeconds() - cpu};
+  return Timing{std::chrono::duration<double>(Clock::now() - start).count(),
+                ProcessCpuSeconds() - cpu};
 }
 
 // Runs a program with an argv; its times when it exited with 0.
@@ -172,20 +175,27 @@ int main(int argc, char** argv) {
   const std::string image = (work / "program.kobj").string();
   std::ofstream(source, std::ios::binary) << text;
 
-  std::printf("program: %d functions, %ld lines, %zu bytes\n", options.functions, lines, text.size());
+  std::printf("program: %d functions, %ld lines, %zu bytes\n", options.functions, lines,
+              text.size());
   std::fflush(stdout);
   const std::string empty = (work / "empty.c").string();
   std::ofstream(empty, std::ios::binary).flush();
   std::vector<std::optional<Timing>> best = BestTimes(
       options.runs,
       {[&] { return BuildWithTolvane(source, image); },
-       [&] { return RunProgram({options.tcc, "-c", source, "-o", (work / "program.o").string()}); },
-       [&] { return RunProgram({options.tcc, "-c", empty, "-o", (work / "empty.o").string()}); }});
+       [&] {
+         return RunProgram({options.tcc, "-c", source, "-o", (work / "program.o").string()});
+       },
+       [&] {
+         return RunProgram({options.tcc, "-c", empty, "-o", (work / "empty.o").string()});
+       }});
   const std::optional<Timing>& ours = best[0];
   const std::optional<Timing>& tcc = best[1];
   const std::optional<Timing>& tccStart = best[2];
   std::error_code ignored;
-  if (ours) std::printf("program image: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(image, ignored)));
+  if (ours)
+    std::printf("program image: %ju bytes\n",
+                static_cast<uintmax_t>(fs::file_size(image, ignored)));
   // Start-up is taken off processor time only: the difference of two best
   // wall-clock times on a busy machine says little.
   std::optional<double> tccCompileCpu;
@@ -196,19 +206,21 @@ int main(int argc, char** argv) {
   PrintRate("Tolvane (compile + link)", ours, lines);
   PrintRate("tcc -c", tcc, lines);
   if (tccCompileCpu)
-    std::printf("%-26s %32s %9.2f ms %11.0f lines/s\n", "tcc -c without start-up", "", *tccCompileCpu * 1000.0,
-                lines / *tccCompileCpu);
+    std::printf("%-26s %32s %9.2f ms %11.0f lines/s\n", "tcc -c without start-up", "",
+                *tccCompileCpu * 1000.0, lines / *tccCompileCpu);
   if (ours && tcc)
     std::printf("Tolvane's rate / tcc's: %.2f wall-clock, %.2f processor (target: at least 0.50)\n",
                 tcc->wall / ours->wall, tcc->cpu / ours->cpu);
   if (ours && tccCompileCpu)
-    std::printf("Tolvane's rate / tcc's without its start-up: %.2f processor\n", *tccCompileCpu / ours->cpu);
+    std::printf("Tolvane's rate / tcc's without its start-up: %.2f processor\n",
+                *tccCompileCpu / ours->cpu);
   if (!ours) std::printf("the compiler failed on the generated program (diagnostics above)\n");
   if (!tcc) std::printf("tcc failed or was not found (%s)\n", options.tcc.c_str());
 
   fs::current_path(home);
-  if (!options.keep.empty()) fs::copy_file(source, fs::path(options.keep) / "program.c",
-                                           fs::copy_options::overwrite_existing, ignored);
+  if (!options.keep.empty())
+    fs::copy_file(source, fs::path(options.keep) / "program.c",
+                  fs::copy_options::overwrite_existing, ignored);
   fs::remove_all(work, ignored);
   return ours ? 0 : 1;
 }

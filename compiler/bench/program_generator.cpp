@@ -83,6 +83,8 @@ std::string GenerateProgram(int functions) {
   return text;
 }
 
-long CountLines(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+long CountLines(const std::string& text) {
+  return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace bench

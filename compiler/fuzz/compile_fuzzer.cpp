@@ -27,8 +27,8 @@
 // current folder and the link writes the image there. Outside a run the
 // current folder is the one the fuzzer started in, so libFuzzer's relative
 // paths work; a crash inside a run leaves the current folder in the private
-// one, so give -artifact_prefix as an absolute path (scripts/fuzz.sh does). The diagnostics go to a memory file, not to
-// the terminal; set PELMORA_FUZZ_SHOW_DIAGNOSTICS=1 to see them (useful when
+// one, so give -artifact_prefix as an absolute path (scripts/fuzz.sh does). The diagnostics go to a
+// memory file, not to the terminal; set PELMORA_FUZZ_SHOW_DIAGNOSTICS=1 to see them (useful when
 // replaying one input). Sanitizer reports go to the original standard error.
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
@@ -54,12 +54,12 @@ constexpr const char* kImageName = "program.kobj";
 constexpr const char* kCheckFailed = "**CHECK FAILED**";
 
 struct Harness {
-  fs::path folder;            // private work folder, the current folder during a run
-  int home = -1;              // the folder the fuzzer started in
-  int realStderr = -1;        // standard error as the process got it
-  int diagnostics = -1;       // memory file that receives the library's diagnostics
+  fs::path folder;       // private work folder, the current folder during a run
+  int home = -1;         // the folder the fuzzer started in
+  int realStderr = -1;   // standard error as the process got it
+  int diagnostics = -1;  // memory file that receives the library's diagnostics
   bool showDiagnostics = false;
-  fs::path checksFolder;      // where inputs that fail an internal check are kept
+  fs::path checksFolder;  // where inputs that fail an internal check are kept
 };
 
 Harness g;
@@ -132,7 +132,8 @@ std::string CapturedDiagnostics() {
   std::string text;
   char chunk[4096];
   off_t at = 0;
-  for (ssize_t n; (n = pread(g.diagnostics, chunk, sizeof chunk, at)) > 0; at += n) text.append(chunk, n);
+  for (ssize_t n; (n = pread(g.diagnostics, chunk, sizeof chunk, at)) > 0; at += n)
+    text.append(chunk, n);
   return text;
 }
 

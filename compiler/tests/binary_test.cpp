@@ -19,33 +19,33 @@ class Binary : public ExpressionFixture {
  protected:
   void SetUp() override {
     ExpressionFixture::SetUp();
-    Global(L"a", MakeInt(true));                   // 0
-    Global(L"b", MakeInt(true));                   // 2
-    Global(L"x", MakeInt(true));                   // 4
-    Global(L"y", MakeInt(true));                   // 6
-    Global(L"u", MakeInt(false));                  // 8
-    Global(L"p", MakePointer(MakeInt(true)));      // 10
-    Global(L"q", MakePointer(MakeInt(true)));      // 12
-    Global(L"arr", Array(MakeInt(true), 10));      // 14
-    Global(L"l", MakeLong(true));                  // 34
-    Global(L"ul", MakeLong(false));                // 38
-    Global(L"c", MakeChar(true));                  // 42
+    Global(L"a", MakeInt(true));               // 0
+    Global(L"b", MakeInt(true));               // 2
+    Global(L"x", MakeInt(true));               // 4
+    Global(L"y", MakeInt(true));               // 6
+    Global(L"u", MakeInt(false));              // 8
+    Global(L"p", MakePointer(MakeInt(true)));  // 10
+    Global(L"q", MakePointer(MakeInt(true)));  // 12
+    Global(L"arr", Array(MakeInt(true), 10));  // 14
+    Global(L"l", MakeLong(true));              // 34
+    Global(L"ul", MakeLong(false));            // 38
+    Global(L"c", MakeChar(true));              // 42
     StrongRef<Type> t3 = Struct(L"T", {{L"c", MakeChar(true)}, {L"i", MakeInt(true)}});
-    Global(L"s3p", MakePointer(t3));               // 43
-    Global(L"s3q", MakePointer(t3));               // 45
-    Global(L"cp", MakePointer(MakeChar(true)));    // 47
-    Global(L"vp", MakePointer(MakeVoid()));        // 49
+    Global(L"s3p", MakePointer(t3));             // 43
+    Global(L"s3q", MakePointer(t3));             // 45
+    Global(L"cp", MakePointer(MakeChar(true)));  // 47
+    Global(L"vp", MakePointer(MakeVoid()));      // 49
     StrongRef<Type> farInt = MakeInt(true);
     farInt->isFar = true;
-    Global(L"fp1", MakePointer(farInt));           // 51
-    Global(L"fp2", MakePointer(farInt));           // 55
-    Global(L"s3", t3);                             // 59
+    Global(L"fp1", MakePointer(farInt));  // 51
+    Global(L"fp2", MakePointer(farInt));  // 55
+    Global(L"s3", t3);                    // 59
     StrongRef<Type> intFn = FunctionType(MakeInt(true), {});
-    Global(L"fnp", MakePointer(intFn));            // 62
+    Global(L"fnp", MakePointer(intFn));  // 62
     StrongRef<Type> constInt = MakeInt(true);
     constInt->isConst = true;
-    Global(L"cx", constInt);                       // 64
-    Global(L"uc", MakeChar(false));                // 66
+    Global(L"cx", constInt);         // 64
+    Global(L"uc", MakeChar(false));  // 66
     Function(L"f", intFn, 256);
   }
 
@@ -210,16 +210,16 @@ TEST_F(Binary, LogicalOperators) {
        "LOAD; STOR"},
       {"x = a && 1", "GADDR 4; GADDR 0; LOAD; STOR"},
       {"x = 1 && a", "GADDR 4; GADDR 0; LOAD; STOR"},
-      {"x = l && a", "GADDR 4; GADDR 34; LOADL; CONSTL 0; LNE; DUP; JMPF 5; DROP; GADDR 0; "
-                     "LOAD; STOR"},
+      {"x = l && a",
+       "GADDR 4; GADDR 34; LOADL; CONSTL 0; LNE; DUP; JMPF 5; DROP; GADDR 0; "
+       "LOAD; STOR"},
       {"x = a && 0", "GADDR 4; CONST 0; STOR"},
       {"x = f() && 0",
        "GADDR 4; LIFT; PRE 2; CADDR 256; CALL; POST; DUP; JMPF 4; DROP; CONST 0; DROP; CONST 0; "
        "STOR"},
       {"x = p || arr", "GADDR 4; GADDR 10; LOAD; DUP; JMPT 4; DROP; GADDR 14; STOR"},
       // Statements whose value is not used still short-circuit.
-      {"a && f()",
-       "GADDR 0; LOAD; DUP; JMPF 10; DROP; LIFT; PRE 2; CADDR 256; CALL; POST; DROP"},
+      {"a && f()", "GADDR 0; LOAD; DUP; JMPF 10; DROP; LIFT; PRE 2; CADDR 256; CALL; POST; DROP"},
       {"a || b", ""},
   };
   for (const CodeCase& c : cases) ExpectCode(c.source, c.code);
@@ -239,15 +239,18 @@ TEST_F(Binary, Conditional) {
       {"l = a ? b ? 1 : x : l",
        "GADDR 34; GADDR 0; LOAD; JMPF 21; GADDR 2; LOAD; JMPF 6; CONST 1; JMP 4; GADDR 4; "
        "LOAD; LSGNEX; JMP 4; GADDR 34; LOADL; STORL"},
-      {"x = a ? c : b", "GADDR 4; GADDR 0; LOAD; JMPF 8; GADDR 42; LOADB; SGNEX; JMP 4; GADDR 2; "
-                        "LOAD; STOR"},
+      {"x = a ? c : b",
+       "GADDR 4; GADDR 0; LOAD; JMPF 8; GADDR 42; LOADB; SGNEX; JMP 4; GADDR 2; "
+       "LOAD; STOR"},
       {"a ? f() : b", "GADDR 0; LOAD; JMPF 13; LIFT; PRE 2; CADDR 256; CALL; POST; DROP; JMP 0"},
       {"a ? x : b", ""},
       // Structures are loaded whole on both paths; no conversion.
-      {"s3 = a ? s3 : s3", "GADDR 59; GADDR 0; LOAD; JMPF 9; GADDR 59; LOADN 3; JMP 6; GADDR 59; "
-                           "LOADN 3; STORN 3"},
-      {"p = a ? p : q", "GADDR 10; GADDR 0; LOAD; JMPF 7; GADDR 10; LOAD; JMP 4; GADDR 12; LOAD; "
-                        "STOR"},
+      {"s3 = a ? s3 : s3",
+       "GADDR 59; GADDR 0; LOAD; JMPF 9; GADDR 59; LOADN 3; JMP 6; GADDR 59; "
+       "LOADN 3; STORN 3"},
+      {"p = a ? p : q",
+       "GADDR 10; GADDR 0; LOAD; JMPF 7; GADDR 10; LOAD; JMP 4; GADDR 12; LOAD; "
+       "STOR"},
   };
   for (const CodeCase& c : cases) ExpectCode(c.source, c.code);
 }
@@ -355,19 +358,20 @@ TEST_F(Binary, IntegerAsPointerWarnings) {
   EXPECT_EQ(Warnings("x = p != 0"), "");
 }
 
-
 TEST(BinaryRuns, ConditionalResultHasTheCommonWidth) {
-  EXPECT_EQ(testing_support::RunPutProgram("long big; int small;"
-                "int main(void) { int c = 1; long r; small = -2; big = 100000;"
-                "  r = c ? small : big; put((int)(r + 3));"
-                "  r = !c ? small : big; put((int)(r / 1000));"
-                "  r = c ? big : small; put((int)(r >> 8));"
-                "  put((int)((!c ? big : small) + 5)); return 0; }"),
-            "1 100 390 3 ");
+  EXPECT_EQ(
+      testing_support::RunPutProgram("long big; int small;"
+                                     "int main(void) { int c = 1; long r; small = -2; big = 100000;"
+                                     "  r = c ? small : big; put((int)(r + 3));"
+                                     "  r = !c ? small : big; put((int)(r / 1000));"
+                                     "  r = c ? big : small; put((int)(r >> 8));"
+                                     "  put((int)((!c ? big : small) + 5)); return 0; }"),
+      "1 100 390 3 ");
 }
 
 TEST(BinaryRuns, PowerOfTwoReductionsWorkInTheCommonWidth) {
-  EXPECT_EQ(testing_support::RunPutProgram("int main(void) { unsigned int u = 300; unsigned long ul;"
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "int main(void) { unsigned int u = 300; unsigned long ul;"
                 "  ul = u * 256UL; put((int)(ul >> 16)); put((int)ul);"
                 "  ul = u / 4UL; put((int)ul); ul = 70000; put((int)(ul % 65536UL));"
                 "  u *= 4; put(u); u %= 64; put(u); return 0; }"),
@@ -375,7 +379,8 @@ TEST(BinaryRuns, PowerOfTwoReductionsWorkInTheCommonWidth) {
 }
 
 TEST(BinaryRuns, AddressArithmetic) {
-  EXPECT_EQ(testing_support::RunPutProgram("struct T { char c; int i; } ts[4]; int arr[5]; char buf[4];"
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "struct T { char c; int i; } ts[4]; int arr[5]; char buf[4];"
                 "int calls; int *hit(void) { calls++; return arr; }"
                 "int main(void) { void *v = buf; struct T *a = &ts[3];"
                 "  v = v + 2; *(char *)v = 9; put(buf[2]);"
@@ -385,7 +390,8 @@ TEST(BinaryRuns, AddressArithmetic) {
 }
 
 TEST(BinaryRuns, ShortCircuitStatementsAndCompoundAssignments) {
-  EXPECT_EQ(testing_support::RunPutProgram("int calls; int f(void) { calls++; return 1; }"
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "int calls; int f(void) { calls++; return 1; }"
                 "int main(void) { int a = 0; char c = 120; long l = 5;"
                 "  a && f(); a = 1; a && f(); 0 || f(); a || f(); put(calls);"
                 "  c += 10; put(c); l <<= 16; put((int)(l >> 16)); a = 7; a %= 4; put(a);"
@@ -480,8 +486,8 @@ std::vector<MixedPair> SameWidthPairs() {
 
 INSTANTIATE_TEST_SUITE_P(SameWidth, ConditionalOfMixedSigns, ::testing::ValuesIn(SameWidthPairs()),
                          [](const auto& info) {
-                           std::string name = std::string(info.param.first.name) + "_or_" +
-                                              info.param.second.name;
+                           std::string name =
+                               std::string(info.param.first.name) + "_or_" + info.param.second.name;
                            for (char& ch : name)
                              if (ch == ' ') ch = '_';
                            return name;

@@ -145,9 +145,9 @@ TEST_F(CodeSelection, ResolveGivesTheCommonType) {
     StrongRef<Type> (*right)();
     int kind;
   } cases[] = {
-      {Char, Char, TK_INT},      {UChar, UChar, TK_INT},    {Char, UInt, TK_UINT},
-      {Int, ULong, TK_ULONG},    {NearPtr, NearPtr, TK_UINT}, {Long, Int, TK_LONG},
-      {Long, UInt, TK_ULONG},    {Int, Int, TK_INT},        {FarPtr, Int, TK_ULONG},
+      {Char, Char, TK_INT},   {UChar, UChar, TK_INT},      {Char, UInt, TK_UINT},
+      {Int, ULong, TK_ULONG}, {NearPtr, NearPtr, TK_UINT}, {Long, Int, TK_LONG},
+      {Long, UInt, TK_ULONG}, {Int, Int, TK_INT},          {FarPtr, Int, TK_ULONG},
   };
   for (const Case& c : cases) {
     gen().Truncate(0);
@@ -198,8 +198,7 @@ TEST_F(CodeSelection, FoldingEqualsWhatTheVmComputes) {
       {"long sum", tkPlus, Long, 70000, Long, 1, "CONSTL 70001", true, 70001},
       {"int sum", tkPlus, Int, 0x7FFF, Int, 1, "CONST 32768", true, 0xFFFF8000},
       {"200 * 200", tkTimes, Int, 200, Int, 200, "CONST 40000", true, 0xFFFF9C40},
-      {"-32768 / -1", tkSlash, Int, 0xFFFF8000, Int, 0xFFFFFFFF, "CONST 32768", true,
-       0xFFFF8000},
+      {"-32768 / -1", tkSlash, Int, 0xFFFF8000, Int, 0xFFFFFFFF, "CONST 32768", true, 0xFFFF8000},
       {"1 << 16 (a word shifted out)", tkShiftLeft, Int, 1, Int, 16, "CONST 0", true, 0},
       {"1 << 33 (count modulo 32)", tkShiftLeft, Int, 1, Int, 33, "CONST 2", true, 2},
       {"1L << 32", tkShiftLeft, Long, 1, Int, 32, "CONSTL 1", true, 1},
@@ -212,17 +211,15 @@ TEST_F(CodeSelection, FoldingEqualsWhatTheVmComputes) {
        "CONSTL 2147483648; CONSTL 4294967295; LDIV", false, 0},
       {"LONG_MIN % -1L", tkPercent, Long, 0x80000000, Long, 0xFFFFFFFF,
        "CONSTL 2147483648; CONSTL 4294967295; LMOD", false, 0},
-      {"LONG_MIN / -1UL (unsigned)", tkSlash, Long, 0x80000000, ULong, 0xFFFFFFFF,
-       "CONSTL 0", true, 0},
+      {"LONG_MIN / -1UL (unsigned)", tkSlash, Long, 0x80000000, ULong, 0xFFFFFFFF, "CONSTL 0", true,
+       0},
   };
   for (const FoldCase& c : cases) {
     gen().Truncate(0);
     StackValue r = Fold(c.op, c.left(), c.a, c.right(), c.b);
     EXPECT_EQ(Code(), c.code) << c.what;
     EXPECT_EQ(r.IsFilled(), c.filled) << c.what;
-    if (c.filled) {
-      EXPECT_EQ(r.value, c.value) << c.what;
-    }
+    if (c.filled) { EXPECT_EQ(r.value, c.value) << c.what; }
   }
 }
 
@@ -330,8 +327,7 @@ TEST_F(CodeSelection, AFunctionAddressIsNoInitialisationConstant) {
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(p().ToInitAbsoluteAddress(0, fn), ErrorException);
   std::string out = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("error E026 -- global object required: found 'handler'"),
-            std::string::npos)
+  EXPECT_NE(out.find("error E026 -- global object required: found 'handler'"), std::string::npos)
       << out;
   EXPECT_EQ(p().initGen->length, 0);
   EXPECT_EQ(gen().length, 0);
@@ -367,8 +363,7 @@ TEST_F(CodeSelection, DereferenceNeedsAPointerAndForgetsTheConstant) {
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(p().Dereference(notPtr), ErrorException);
   std::string out = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("error E043 -- pointer (or array) required: found 'int'"),
-            std::string::npos)
+  EXPECT_NE(out.find("error E043 -- pointer (or array) required: found 'int'"), std::string::npos)
       << out;
 }
 
@@ -419,8 +414,7 @@ TEST_F(CodeSelection, SetAddrPatchesReferencesOnceOnly) {
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(p().SetAddr(later, 0x200), ErrorException);
   std::string out = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("**CHECK FAILED** ((\"object already defined\",false))"),
-            std::string::npos)
+  EXPECT_NE(out.find("**CHECK FAILED** ((\"object already defined\",false))"), std::string::npos)
       << out;
   EXPECT_NE(out.find("Keelo::Parser::SetAddr"), std::string::npos) << out;
 }

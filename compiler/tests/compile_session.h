@@ -35,9 +35,7 @@ class CompileSession : public ::testing::Test {
 
   void TearDown() override {
     Compile_Exit();
-    if (!oldDir_.empty()) {
-      EXPECT_EQ(chdir(oldDir_.c_str()), 0);
-    }
+    if (!oldDir_.empty()) { EXPECT_EQ(chdir(oldDir_.c_str()), 0); }
     std::error_code ignored;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }

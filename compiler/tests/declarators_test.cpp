@@ -79,16 +79,16 @@ TEST_F(DeclaratorTest, ArraysOfPointersInParenthesesTakeThePointerWidth) {
 }
 
 TEST_F(DeclaratorTest, StructuresLieUnpaddedInDeclarationOrder) {
-  ASSERT_TRUE(Compile(
-      "struct In { char a; long b; };\n"
-      "struct Out { int x; struct In in; char tail; } o;\n"
-      "struct In arr[3];\n"
-      "struct { char c; int i; long l; } s;\n"
-      "union { char c; long l; struct In in; } u;\n"
-      "struct { int f : 3; char g; long h : 32; } bits;\n"
-      "struct { int a, *b, c; } m;\n"
-      "struct { int; char c; struct Inner { int z; }; enum E { X, Y }; long d; } skip;\n"
-      "struct Inner after; enum E e = Y;\n"))
+  ASSERT_TRUE(
+      Compile("struct In { char a; long b; };\n"
+              "struct Out { int x; struct In in; char tail; } o;\n"
+              "struct In arr[3];\n"
+              "struct { char c; int i; long l; } s;\n"
+              "union { char c; long l; struct In in; } u;\n"
+              "struct { int f : 3; char g; long h : 32; } bits;\n"
+              "struct { int a, *b, c; } m;\n"
+              "struct { int; char c; struct Inner { int z; }; enum E { X, Y }; long d; } skip;\n"
+              "struct Inner after; enum E e = Y;\n"))
       << diagnostics;
   TypeRef out = TypeOf(L"o");
   EXPECT_EQ(out->size, 8);
@@ -126,8 +126,10 @@ TEST_F(DeclaratorTest, StructuresLieUnpaddedInDeclarationOrder) {
 }
 
 TEST_F(DeclaratorTest, EnumeratorsCountOnFromTheLastValue) {
-  ASSERT_TRUE(Compile("enum Colour { A, B = 5, C, D = -2, E, };\n"
-                      "int v[] = { A, B, C, D, E };")) << diagnostics;
+  ASSERT_TRUE(
+      Compile("enum Colour { A, B = 5, C, D = -2, E, };\n"
+              "int v[] = { A, B, C, D, E };"))
+      << diagnostics;
   std::vector<uint8_t> init = InitCode();
   std::vector<uint8_t> data(init.begin() + 6, init.end());
   EXPECT_EQ(data, (std::vector<uint8_t>{0, 0, 5, 0, 6, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
@@ -136,14 +138,15 @@ TEST_F(DeclaratorTest, EnumeratorsCountOnFromTheLastValue) {
 // A tag declared before its body: every use, qualified or not, follows the
 // completed type, and qualifiers stay with the declaration that gave them.
 TEST_F(DeclaratorTest, UsesOfAnIncompleteTagSeeTheLaterBody) {
-  ASSERT_TRUE(Compile("struct N;\n"
-                      "struct N *p;\n"
-                      "const struct N *cp;\n"
-                      "typedef struct N NT;\n"
-                      "volatile NT *vp;\n"
-                      "struct N { int a; long b; };\n"
-                      "struct N plain;\n"
-                      "int s1 = sizeof(*p), s2 = sizeof(*cp), s3 = sizeof(struct N);\n"))
+  ASSERT_TRUE(
+      Compile("struct N;\n"
+              "struct N *p;\n"
+              "const struct N *cp;\n"
+              "typedef struct N NT;\n"
+              "volatile NT *vp;\n"
+              "struct N { int a; long b; };\n"
+              "struct N plain;\n"
+              "int s1 = sizeof(*p), s2 = sizeof(*cp), s3 = sizeof(struct N);\n"))
       << diagnostics;
   EXPECT_EQ(TypeOf(L"p")->base->size, 6);
   EXPECT_EQ(TypeOf(L"cp")->base->size, 6);
@@ -164,11 +167,12 @@ TEST_F(DeclaratorTest, UsesOfAnIncompleteTagSeeTheLaterBody) {
 }
 
 TEST_F(DeclaratorTest, QualifiedTagUsesLeaveTheTagUnqualified) {
-  ASSERT_TRUE(Compile("struct S { int a; };\n"
-                      "const struct S c;\n"
-                      "far struct S *fp;\n"
-                      "struct S plain;\n"
-                      "struct S *np;\n"))
+  ASSERT_TRUE(
+      Compile("struct S { int a; };\n"
+              "const struct S c;\n"
+              "far struct S *fp;\n"
+              "struct S plain;\n"
+              "struct S *np;\n"))
       << diagnostics;
   EXPECT_TRUE(TypeOf(L"c")->isConst);
   EXPECT_EQ(TypeOf(L"fp")->size, 4);
@@ -180,16 +184,17 @@ TEST_F(DeclaratorTest, QualifiedTagUsesLeaveTheTagUnqualified) {
 // One record of each basic type serves every declaration that names it; a
 // qualified use works on a copy, so later uses and expressions stay plain.
 TEST_F(DeclaratorTest, QualifiedBasicTypesLeaveLaterUsesUnqualified) {
-  ASSERT_TRUE(Compile("const int c;\n"
-                      "int i;\n"
-                      "far long *fp;\n"
-                      "long l;\n"
-                      "volatile unsigned char v;\n"
-                      "unsigned char b;\n"
-                      "typedef int T;\n"
-                      "const T ct;\n"
-                      "T t;\n"
-                      "int n = sizeof(int) + 1;\n"))
+  ASSERT_TRUE(
+      Compile("const int c;\n"
+              "int i;\n"
+              "far long *fp;\n"
+              "long l;\n"
+              "volatile unsigned char v;\n"
+              "unsigned char b;\n"
+              "typedef int T;\n"
+              "const T ct;\n"
+              "T t;\n"
+              "int n = sizeof(int) + 1;\n"))
       << diagnostics;
   EXPECT_EQ(TextOf(L"c"), "const int c");
   EXPECT_EQ(TextOf(L"i"), "int i");
@@ -205,9 +210,10 @@ TEST_F(DeclaratorTest, QualifiedBasicTypesLeaveLaterUsesUnqualified) {
 }
 
 TEST_F(DeclaratorTest, FunctionDeclaratorsOutsideFunctionDeclarationsCloseTheirScope) {
-  ASSERT_TRUE(Compile("typedef int F(int n);\n"
-                      "F *fp;\n"
-                      "int x;\n"))
+  ASSERT_TRUE(
+      Compile("typedef int F(int n);\n"
+              "F *fp;\n"
+              "int x;\n"))
       << diagnostics;
   EXPECT_EQ(parser->environment->depth, -1);
   EXPECT_TRUE(Public(L"x"));
@@ -222,8 +228,9 @@ TEST_F(DeclaratorTest, FunctionDeclaratorsOutsideFunctionDeclarationsCloseTheirS
 }
 
 TEST_F(DeclaratorTest, ParameterListsGiveOffsetsInDeclarationOrder) {
-  ASSERT_TRUE(Compile("int f(int a, char b, long c, char s[10], int m[][3], ...);\n"
-                      "int g(void); int h();\n"))
+  ASSERT_TRUE(
+      Compile("int f(int a, char b, long c, char s[10], int m[][3], ...);\n"
+              "int g(void); int h();\n"))
       << diagnostics;
   ObjectRef f = Public(L"f");
   ASSERT_TRUE(f);
@@ -249,9 +256,9 @@ TEST_F(DeclaratorTest, SizesBeyondTheDataSpaceAreErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     EXPECT_FALSE(Compile(c.source));
-    EXPECT_EQ(diagnostics, Line(c.line, c.column,
-                                std::string("error E027 -- illegal size in declaration: '") +
-                                    c.size + "'"));
+    EXPECT_EQ(diagnostics,
+              Line(c.line, c.column,
+                   std::string("error E027 -- illegal size in declaration: '") + c.size + "'"));
   }
   EXPECT_TRUE(Compile("char most[65535];")) << diagnostics;
 }
@@ -266,7 +273,8 @@ TEST_F(DeclaratorTest, DeclarationErrorsNameTheirCause) {
       {"const const int a;", "error E064 -- duplicate type qualifier: 'const'"},
       {"int x; x y;", "error E062 -- type not defined: 'x'"},
       {"struct;", "error E054 -- tag or members definition expected"},
-      {"struct S { int x; }; struct S { int x; } t;", "error E057 -- type already defined: 'struct S '"},
+      {"struct S { int x; }; struct S { int x; } t;",
+       "error E057 -- type already defined: 'struct S '"},
       {"struct S { } s;", "error E020 -- illegal empty struct"},
       {"struct S { char a[]; } s;", "error E020 -- illegal empty struct"},
       {"struct { int f : 17; } s;", "error E028 -- illegal size: '17'"},
@@ -288,7 +296,8 @@ TEST_F(DeclaratorTest, DeclarationErrorsNameTheirCause) {
       {"short unsigned x;", "syntax error S013 -- expected ';'"},
       {"bool b;", "syntax error S001 -- expected end-of-file"},
       {"int x = sizeof(struct T *);", "error E062 -- type not defined: 'tag$T'"},
-      {"int x = sizeof(struct T { int a; });", "error E019 -- illegal struct (or union) definition"},
+      {"int x = sizeof(struct T { int a; });",
+       "error E019 -- illegal struct (or union) definition"},
       {"int x = sizeof(int y);", "error E014 -- illegal cast, unexpected identifier: 'y'"},
       {"int ((a)[2]);", "syntax error S111 -- invalid declaration"},
       {"const extern int x;", "syntax error S104 -- invalid type specifier"},
@@ -319,24 +328,25 @@ TEST_F(DeclaratorTest, ParameterOfIncompleteTypeStopsWithTheCheck) {
 
 // Layouts and completed tags as the running program sees them.
 TEST(DeclarationRuns, ProgramsUseTheLayouts) {
-  EXPECT_EQ(testing_support::RunPutProgram(
-                "struct N; struct N *p;\n"
-                "struct N { int a; long b; };\n"
-                "struct N arr[3];\n"
-                "struct In { char a; long b; };\n"
-                "struct Out { int x; struct In in; char tail; } o = { 1, { 2, 70000 }, 3 };\n"
-                "union U { char c; int i; } u;\n"
-                "int (*fp[3])(char);\n"
-                "int twice(char c) { return c * 2; }\n"
-                "char s[3] = \"abc\";\n"
-                "int main(void) {\n"
-                "  arr[1].a = 11; p = arr; p = p + 1; put(p->a); put(sizeof(*p));\n"
-                "  put(o.x); put(o.in.a); put((int)(o.in.b - 65536)); put(o.tail); put(sizeof(o));\n"
-                "  u.i = 0x1234; put(u.c);\n"
-                "  fp[2] = twice; put(fp[2](21)); put(sizeof(fp));\n"
-                "  put(s[2]);\n"
-                "  return 0; }"),
-            "11 6 1 2 4464 3 8 52 42 6 99 ");
+  EXPECT_EQ(
+      testing_support::RunPutProgram(
+          "struct N; struct N *p;\n"
+          "struct N { int a; long b; };\n"
+          "struct N arr[3];\n"
+          "struct In { char a; long b; };\n"
+          "struct Out { int x; struct In in; char tail; } o = { 1, { 2, 70000 }, 3 };\n"
+          "union U { char c; int i; } u;\n"
+          "int (*fp[3])(char);\n"
+          "int twice(char c) { return c * 2; }\n"
+          "char s[3] = \"abc\";\n"
+          "int main(void) {\n"
+          "  arr[1].a = 11; p = arr; p = p + 1; put(p->a); put(sizeof(*p));\n"
+          "  put(o.x); put(o.in.a); put((int)(o.in.b - 65536)); put(o.tail); put(sizeof(o));\n"
+          "  u.i = 0x1234; put(u.c);\n"
+          "  fp[2] = twice; put(fp[2](21)); put(sizeof(fp));\n"
+          "  put(s[2]);\n"
+          "  return 0; }"),
+      "11 6 1 2 4464 3 8 52 42 6 99 ");
 }
 
 }  // namespace

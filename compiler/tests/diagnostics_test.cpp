@@ -104,9 +104,18 @@ TEST(MessageTables, EveryNumberPrintsItsExactText) {
     int number = std::stoi(row.code.substr(1));
     const wchar_t* text = nullptr;
     switch (row.code[0]) {
-      case L'E': text = ErrorManager::ErrMsg(number); ++errors; break;
-      case L'W': text = ErrorManager::WarnMsg(number); ++warnings; break;
-      default: text = ErrorManager::LinkMsg(number); ++links; break;
+      case L'E':
+        text = ErrorManager::ErrMsg(number);
+        ++errors;
+        break;
+      case L'W':
+        text = ErrorManager::WarnMsg(number);
+        ++warnings;
+        break;
+      default:
+        text = ErrorManager::LinkMsg(number);
+        ++links;
+        break;
     }
     EXPECT_EQ(std::wstring(text), row.text) << Narrow(row.code);
   }
@@ -123,19 +132,21 @@ TEST(MessageTables, NumberOutsideATableFailsItsCheck) {
   };
   const std::vector<Case> cases = {
       {ErrorManager::ErrMsg, 0, "(\"missing error message\",false)", "Keelo::ErrorManager::ErrMsg"},
-      {ErrorManager::ErrMsg, 66, "(\"missing error message\",false)", "Keelo::ErrorManager::ErrMsg"},
-      {ErrorManager::WarnMsg, 9, "(\"missing warning message\",false)", "Keelo::ErrorManager::WarnMsg"},
-      {ErrorManager::LinkMsg, 4, "(\"missing linker message\",false)", "Keelo::ErrorManager::LinkMsg"},
-      {ErrorManager::LinkMsg, -1, "(\"missing linker message\",false)", "Keelo::ErrorManager::LinkMsg"},
+      {ErrorManager::ErrMsg, 66, "(\"missing error message\",false)",
+       "Keelo::ErrorManager::ErrMsg"},
+      {ErrorManager::WarnMsg, 9, "(\"missing warning message\",false)",
+       "Keelo::ErrorManager::WarnMsg"},
+      {ErrorManager::LinkMsg, 4, "(\"missing linker message\",false)",
+       "Keelo::ErrorManager::LinkMsg"},
+      {ErrorManager::LinkMsg, -1, "(\"missing linker message\",false)",
+       "Keelo::ErrorManager::LinkMsg"},
   };
   for (const Case& c : cases) {
     CaptureStderr();
     int thrown = 0;
     try {
       c.table(c.number);
-    } catch (int code) {
-      thrown = code;
-    }
+    } catch (int code) { thrown = code; }
     std::string report = GetCapturedStderr();
     EXPECT_EQ(thrown, -5) << c.routine << " " << c.number;
     std::string head = "\n**CHECK FAILED** (" + c.condition + ")\nat (";
@@ -148,37 +159,129 @@ TEST(MessageTables, NumberOutsideATableFailsItsCheck) {
 
 TEST(SyntaxTable, EveryIndexPrintsItsDisplayText) {
   const std::vector<std::wstring> expected = {
-      L"expected end-of-file", L"expected 'identifier'", L"expected 'number'", L"expected 'string'",
-      L"expected 'character'", L"expected '('", L"expected ')'", L"expected '['",
-      L"expected ']'", L"expected '{'", L"expected '}'", L"expected ':'",
-      L"expected ';'", L"expected ','", L"expected '?'", L"expected '='",
-      L"expected '.'", L"expected '->'", L"expected '...'", L"expected '+'",
-      L"expected '-'", L"expected '*'", L"expected '/'", L"expected '%'",
-      L"expected '|'", L"expected '&'", L"expected '^'", L"expected '++'",
-      L"expected '--'", L"expected '<<'", L"expected '>>'", L"expected '=='",
-      L"expected '!='", L"expected '<'", L"expected '>'", L"expected '<='",
-      L"expected '>='", L"expected '+='", L"expected '-='", L"expected '*='",
-      L"expected '/='", L"expected '%='", L"expected '<<='", L"expected '>>='",
-      L"expected '|='", L"expected '&='", L"expected '^='", L"expected 'void'",
-      L"expected 'structure'", L"expected 'enumeration'", L"expected 'union'", L"expected 'extern'",
-      L"expected 'register'", L"expected 'auto'", L"expected 'static'", L"expected 'signed'",
-      L"expected 'unsigned'", L"expected 'const'", L"expected 'far'", L"expected 'volatile'",
-      L"expected 'long'", L"expected 'int'", L"expected 'char'", L"expected 'bool'",
-      L"expected 'typedef'", L"expected 'if'", L"expected 'else'", L"expected 'do'",
-      L"expected 'while'", L"expected 'for'", L"expected 'switch'", L"expected 'case'",
-      L"expected 'default'", L"expected 'goto'", L"expected 'break'", L"expected 'continue'",
-      L"expected 'return'", L"expected '||'", L"expected '&&'", L"expected '!'",
-      L"expected '~'", L"expected 'sizeof'", L"expected 'short'", L"expected '__attribute__'",
-      L"expected '?\?\?'", L"invalid additive operator", L"invalid multiplicative operator", L"invalid shift operator",
-      L"invalid relational operator", L"invalid comparison operator", L"invalid assignment operator", L"invalid assignment",
-      L"invalid conditional expression", L"invalid expression", L"invalid expression", L"invalid expression",
-      L"invalid expression", L"invalid basic type", L"invalid 'left-value'", L"invalid 'literal' constant",
-      L"invalid 'left-value'", L"invalid 'left-value'", L"invalid integral type", L"invalid type specifier",
-      L"invalid 'struct', 'union' or 'enum'", L"invalid 'storage-qualifier'", L"invalid 'storage-class'", L"invalid array or 'struct' initialization",
-      L"invalid initialization", L"invalid initialization", L"invalid declaration", L"invalid function arguments",
-      L"invalid declaration", L"invalid member of 'struct' or 'union'", L"invalid declaration", L"invalid function declaration",
-      L"invalid statement", L"invalid 'for'", L"invalid 'while'", L"invalid 'do while'",
-      L"invalid 'if'", L"invalid 'if'", L"invalid 'break' or 'continue'",
+      L"expected end-of-file",
+      L"expected 'identifier'",
+      L"expected 'number'",
+      L"expected 'string'",
+      L"expected 'character'",
+      L"expected '('",
+      L"expected ')'",
+      L"expected '['",
+      L"expected ']'",
+      L"expected '{'",
+      L"expected '}'",
+      L"expected ':'",
+      L"expected ';'",
+      L"expected ','",
+      L"expected '?'",
+      L"expected '='",
+      L"expected '.'",
+      L"expected '->'",
+      L"expected '...'",
+      L"expected '+'",
+      L"expected '-'",
+      L"expected '*'",
+      L"expected '/'",
+      L"expected '%'",
+      L"expected '|'",
+      L"expected '&'",
+      L"expected '^'",
+      L"expected '++'",
+      L"expected '--'",
+      L"expected '<<'",
+      L"expected '>>'",
+      L"expected '=='",
+      L"expected '!='",
+      L"expected '<'",
+      L"expected '>'",
+      L"expected '<='",
+      L"expected '>='",
+      L"expected '+='",
+      L"expected '-='",
+      L"expected '*='",
+      L"expected '/='",
+      L"expected '%='",
+      L"expected '<<='",
+      L"expected '>>='",
+      L"expected '|='",
+      L"expected '&='",
+      L"expected '^='",
+      L"expected 'void'",
+      L"expected 'structure'",
+      L"expected 'enumeration'",
+      L"expected 'union'",
+      L"expected 'extern'",
+      L"expected 'register'",
+      L"expected 'auto'",
+      L"expected 'static'",
+      L"expected 'signed'",
+      L"expected 'unsigned'",
+      L"expected 'const'",
+      L"expected 'far'",
+      L"expected 'volatile'",
+      L"expected 'long'",
+      L"expected 'int'",
+      L"expected 'char'",
+      L"expected 'bool'",
+      L"expected 'typedef'",
+      L"expected 'if'",
+      L"expected 'else'",
+      L"expected 'do'",
+      L"expected 'while'",
+      L"expected 'for'",
+      L"expected 'switch'",
+      L"expected 'case'",
+      L"expected 'default'",
+      L"expected 'goto'",
+      L"expected 'break'",
+      L"expected 'continue'",
+      L"expected 'return'",
+      L"expected '||'",
+      L"expected '&&'",
+      L"expected '!'",
+      L"expected '~'",
+      L"expected 'sizeof'",
+      L"expected 'short'",
+      L"expected '__attribute__'",
+      L"expected '?\?\?'",
+      L"invalid additive operator",
+      L"invalid multiplicative operator",
+      L"invalid shift operator",
+      L"invalid relational operator",
+      L"invalid comparison operator",
+      L"invalid assignment operator",
+      L"invalid assignment",
+      L"invalid conditional expression",
+      L"invalid expression",
+      L"invalid expression",
+      L"invalid expression",
+      L"invalid expression",
+      L"invalid basic type",
+      L"invalid 'left-value'",
+      L"invalid 'literal' constant",
+      L"invalid 'left-value'",
+      L"invalid 'left-value'",
+      L"invalid integral type",
+      L"invalid type specifier",
+      L"invalid 'struct', 'union' or 'enum'",
+      L"invalid 'storage-qualifier'",
+      L"invalid 'storage-class'",
+      L"invalid array or 'struct' initialization",
+      L"invalid initialization",
+      L"invalid initialization",
+      L"invalid declaration",
+      L"invalid function arguments",
+      L"invalid declaration",
+      L"invalid member of 'struct' or 'union'",
+      L"invalid declaration",
+      L"invalid function declaration",
+      L"invalid statement",
+      L"invalid 'for'",
+      L"invalid 'while'",
+      L"invalid 'do while'",
+      L"invalid 'if'",
+      L"invalid 'if'",
+      L"invalid 'break' or 'continue'",
   };
   ASSERT_EQ(expected.size(), static_cast<size_t>(kSyntaxErrorEntries));
   DisplayNameMap names;
@@ -213,9 +316,15 @@ struct FormatCase {
 
 TEST(FormatFields, OwnSubstitution) {
   const std::vector<FormatCase> cases = {
-      {"two texts", L"expected '%s', found '%s'", {L"int", L"char *"}, L"expected 'int', found 'char *'"},
+      {"two texts",
+       L"expected '%s', found '%s'",
+       {L"int", L"char *"},
+       L"expected 'int', found 'char *'"},
       {"extra values ignored", L"'%s' and '%s'", {L"a", L"b", L"c"}, L"'a' and 'b'"},
-      {"missing value left empty", L"expected '%s', found '%s'", {L"int"}, L"expected 'int', found ''"},
+      {"missing value left empty",
+       L"expected '%s', found '%s'",
+       {L"int"},
+       L"expected 'int', found ''"},
       {"no values", L"name declared twice: '%s'", {}, L"name declared twice: ''"},
       {"percent in a value is text", L"'%s'", {L"a%sb%d%n"}, L"'a%sb%d%n'"},
       {"wide field", L"-- %ls", {L"text"}, L"-- text"},
@@ -247,8 +356,8 @@ TEST(DiagnosticLines, FourFormsCountAndThrow) {
        "\"a.c\":3:7: syntax error S013 -- expected ';'\n"},
       {"error", [](Errors& e) { e.Error(8, L"dir/b.c", 12, 1, L"name declared twice: 'x'"); }, -2,
        "\"dir/b.c\":12:1: error E008 -- name declared twice: 'x'\n"},
-      {"warning", [](Errors& e) { e.Warning(1, L"c.c", 5, 20, L"different indirection levels"); }, 0,
-       "\"c.c\":5:20: warning W001 -- different indirection levels\n"},
+      {"warning", [](Errors& e) { e.Warning(1, L"c.c", 5, 20, L"different indirection levels"); },
+       0, "\"c.c\":5:20: warning W001 -- different indirection levels\n"},
       {"linker error", [](Errors& e) { e.LinkError(1, L"external symbol 'f' not defined"); }, -3,
        "linker error L001 -- external symbol 'f' not defined\n"},
       {"Latin-1 bytes", [](Errors& e) { e.Warning(5, L"caf\u00e9.c", 1, 2, L"\u20ac%s"); }, 0,
@@ -260,9 +369,7 @@ TEST(DiagnosticLines, FourFormsCountAndThrow) {
     int thrown = 0;
     try {
       c.raise(errors);
-    } catch (ErrorException e) {
-      thrown = e;
-    }
+    } catch (ErrorException e) { thrown = e; }
     EXPECT_EQ(GetCapturedStderr(), c.line) << c.what;
     EXPECT_EQ(thrown, c.thrown) << c.what;
     if (c.thrown) ++counted;
@@ -306,20 +413,19 @@ TEST(InternalChecks, ParserReportNamesTheTokenAndThrowsTheEnumeration) {
   int thrown = 0;
   try {
     probe::Routines::WithToken();
-  } catch (ErrorException e) {
-    thrown = e;
-  }
+  } catch (ErrorException e) { thrown = e; }
   EXPECT_EQ(thrown, -5);
-  EXPECT_EQ(GetCapturedStderr(), "\n**CHECK FAILED** (1 == 2)\nat (" +
-                                     std::to_string(probe::Routines::tokenLine) +
-                                     ") Keelo::{anonymous}::probe::Routines::WithToken\n-- t='foo' at x.c(4,9)\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "\n**CHECK FAILED** (1 == 2)\nat (" + std::to_string(probe::Routines::tokenLine) +
+                ") Keelo::{anonymous}::probe::Routines::WithToken\n-- t='foo' at x.c(4,9)\n");
 }
 
 TEST(InternalChecks, RoutineNameOfSignatures) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"void Keelo::Generator::MoveUp(int, int)", "Keelo::Generator::MoveUp"},
       {"static const wchar_t* Keelo::ErrorManager::ErrMsg(int)", "Keelo::ErrorManager::ErrMsg"},
-      {"Keelo::StrongRef<Keelo::Type> Keelo::Parser::Lift(std::map<int, int>)", "Keelo::Parser::Lift"},
+      {"Keelo::StrongRef<Keelo::Type> Keelo::Parser::Lift(std::map<int, int>)",
+       "Keelo::Parser::Lift"},
       {"std::map<int, int> Keelo::Parser::toCode()", "Keelo::Parser::toCode"},
       {"Keelo::Parser::Parser()", "Keelo::Parser::Parser"},
       {"", ""},

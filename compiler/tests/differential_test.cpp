@@ -38,7 +38,7 @@ const std::vector<TypeCase>& Types() {
   return types;
 }
 
-const char* const kBinaryOperators[] = {"+",  "-",  "*",  "/", "%",  "&",  "|",  "^",
+const char* const kBinaryOperators[] = {"+",  "-",  "*",  "/",  "%", "&", "|",  "^",
                                         "<<", ">>", "==", "!=", "<", ">", "<=", ">="};
 const char* const kUnaryOperators[] = {"-", "~", "!", "+"};
 
@@ -78,8 +78,7 @@ class Differential : public ExpressionFixture {
     gen().Truncate(0);
     Compile("r = " + expression, false);
     int op = gen().length > 3 ? gen().code[3] : -1;
-    return gen().length <= 3 + 5 + 1 &&
-           (op == vm::CONST || op == vm::CONSTL || op == vm::CONSTB);
+    return gen().length <= 3 + 5 + 1 && (op == vm::CONST || op == vm::CONSTL || op == vm::CONSTB);
   }
 
   // Runs one program that prints every expression's constant and computed
@@ -92,8 +91,8 @@ class Differential : public ExpressionFixture {
                           " _Send232H16Val((unsigned int)v); }\n"
                           "int main(void) {\n";
     for (size_t i = 0; i < expressions.size(); ++i) {
-      program += setup[i] + " r = " + expressions[i].folded + "; show(r); r = " +
-                 expressions[i].computed + "; show(r);\n";
+      program += setup[i] + " r = " + expressions[i].folded +
+                 "; show(r); r = " + expressions[i].computed + "; show(r);\n";
     }
     program += "return 0; }\n";
     std::string output = testing_support::CompileAndRun({program});
@@ -143,8 +142,7 @@ TEST_F(Differential, BinaryOperatorsFoldAsTheMachineComputes) {
           }
         }
       }
-      RunAndCompare(std::string(lt.spelling) + " a;\n" + rt.spelling + " b;\n", setup,
-                    expressions);
+      RunAndCompare(std::string(lt.spelling) + " a;\n" + rt.spelling + " b;\n", setup, expressions);
       compared += expressions.size();
     }
   }

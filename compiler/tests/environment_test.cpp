@@ -46,9 +46,7 @@ class EnvironmentTest : public ::testing::Test {
   static std::wstring ErrorOf(const std::function<void()>& action) {
     try {
       action();
-    } catch (const std::wstring& text) {
-      return text;
-    }
+    } catch (const std::wstring& text) { return text; }
     return L"";
   }
 
@@ -177,11 +175,11 @@ TEST_F(EnvironmentTest, GlobalsOfSuccessiveFilesFollowOneAnother) {
 class DeclarationErrors : public EnvironmentTest {
  public:
   void TestBody() override {}
-  using EnvironmentTest::SetUp;
-  using EnvironmentTest::ErrorOf;
   using EnvironmentTest::CloseFile;
+  using EnvironmentTest::ErrorOf;
   using EnvironmentTest::OpenFile;
   using EnvironmentTest::OpenFunction;
+  using EnvironmentTest::SetUp;
   using EnvironmentTest::Var;
   Environment& Env() { return env; }
 };
@@ -349,7 +347,8 @@ TEST_F(EnvironmentTest, ErrorsWithoutAParserArePrintedAndThrown) {
   bare.Declare(L"x", OK_VARIABLE, SC_AUTO, -1, Int());
   testing::internal::CaptureStderr();
   EXPECT_THROW(bare.Declare(L"x", OK_VARIABLE, SC_AUTO, -1, Int()), ErrorException);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"\":0:0: error E008 -- name declared twice: 'x'\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\"\":0:0: error E008 -- name declared twice: 'x'\n");
 }
 
 TEST_F(EnvironmentTest, LookupsReturnThePlaceholder) {

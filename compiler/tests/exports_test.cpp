@@ -56,7 +56,7 @@ TEST_F(ExportsTest, CallsWithoutAStateOrOutOfOrderFail) {
   EXPECT_EQ(Merge_Link("out.kobj"), -184);  // before Merge_Start
   EXPECT_EQ(Compile_File("a.c"), 0);
   EXPECT_EQ(Merge_Start(), 0);
-  EXPECT_EQ(Merge_Start(), -119);        // a second merge
+  EXPECT_EQ(Merge_Start(), -119);       // a second merge
   EXPECT_EQ(Compile_File("a.c"), -87);  // compiling after the merge
   EXPECT_EQ(Merge_GetNextSymbol(nullptr, 8), 0);
   EXPECT_EQ(Merge_SetSymbolAddr(nullptr, 0), 0);

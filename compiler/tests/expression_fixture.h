@@ -42,7 +42,10 @@ inline std::string Listing(const uint8_t* code, int length) {
     int size = 1;
     switch (info.operand) {
       case vm::Operand::None: break;
-      case vm::Operand::Byte: out += " " + std::to_string(p[0]); size = 2; break;
+      case vm::Operand::Byte:
+        out += " " + std::to_string(p[0]);
+        size = 2;
+        break;
       case vm::Operand::Word:
       case vm::Operand::Count:
         out += " " + std::to_string(p[0] | p[1] << 8);
@@ -103,14 +106,12 @@ class ExpressionFixture : public ::testing::Test {
                                       const std::vector<StrongRef<Type>>& params) {
     StrongRef<ParamNode> list;
     if (params.empty()) list = MakeParam(MakeVoid());
-    for (auto it = params.rbegin(); it != params.rend(); ++it)
-      list = MakeParamNode(*it, list);
+    for (auto it = params.rbegin(); it != params.rend(); ++it) list = MakeParamNode(*it, list);
     return MakeFunction(ret, list);
   }
 
   // A function with a code address, or a library function by index.
-  StrongRef<Object> Function(const std::wstring& name, const StrongRef<Type>& type,
-                             int address) {
+  StrongRef<Object> Function(const std::wstring& name, const StrongRef<Type>& type, int address) {
     StrongRef<Object> f = env().Declare(name, OK_FUNCTION, SC_PUBLIC, -1, type);
     if (address >= 0) f->address = address;
     return f;
@@ -176,9 +177,7 @@ class ExpressionFixture : public ::testing::Test {
     bool failed = false;
     try {
       Compile(text, false);
-    } catch (ErrorException) {
-      failed = true;
-    } catch (int) {
+    } catch (ErrorException) { failed = true; } catch (int) {
       failed = true;
     }
     std::string out = ::testing::internal::GetCapturedStderr();

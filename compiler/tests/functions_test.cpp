@@ -49,8 +49,9 @@ TEST_F(FunctionTest, FramesHoldTheLargestExtentOfTheLocals) {
 }
 
 TEST_F(FunctionTest, FunctionWithoutReturnWarns) {
-  ASSERT_TRUE(Compile("int g(void) {\n}\nint k(int a) { goto L; return a; L: ; }\n"
-                      "int m(int a) { if (a) return 1; return 2; }"))
+  ASSERT_TRUE(
+      Compile("int g(void) {\n}\nint k(int a) { goto L; return a; L: ; }\n"
+              "int m(int a) { if (a) return 1; return 2; }"))
       << diagnostics;
   EXPECT_EQ(diagnostics, Line(1, 13, "warning W006 -- function should return a value") +
                              Line(3, 37, "warning W006 -- function should return a value"));
@@ -66,9 +67,10 @@ TEST_F(FunctionTest, FunctionWithoutReturnWarns) {
 }
 
 TEST_F(FunctionTest, CallsCompiledBeforeTheBodyReachIt) {
-  ASSERT_TRUE(Compile("int f(int a);\n"
-                      "int g(void) { return f(1); }\n"
-                      "int f(int a) { return a; }\n"))
+  ASSERT_TRUE(
+      Compile("int f(int a);\n"
+              "int g(void) { return f(1); }\n"
+              "int f(int a) { return a; }\n"))
       << diagnostics;
   ObjectRef f = Public(L"f"), g = Public(L"g");
   ASSERT_TRUE(f);
@@ -82,9 +84,10 @@ TEST_F(FunctionTest, CallsCompiledBeforeTheBodyReachIt) {
 }
 
 TEST_F(FunctionTest, ParametersAndFunctionScopeEndWithTheFunction) {
-  ASSERT_TRUE(Compile("int a;\n"
-                      "int f(int a) { return a; }\n"
-                      "int g(void) { return a; }\n"))
+  ASSERT_TRUE(
+      Compile("int a;\n"
+              "int f(int a) { return a; }\n"
+              "int g(void) { return a; }\n"))
       << diagnostics;
   EXPECT_EQ(parser->environment->depth, -1);
   // g reads the global a again.
@@ -93,10 +96,11 @@ TEST_F(FunctionTest, ParametersAndFunctionScopeEndWithTheFunction) {
 }
 
 TEST_F(FunctionTest, LibraryBindings) {
-  ASSERT_TRUE(Compile("int p(int n) __attribute__((native(12)));\n"
-                      "int q(int n) __attribute__((native(0xFFFF)));\n"
-                      "char r(char c) __attribute__((builtin(127)));\n"
-                      "int p(int n) __attribute__((native(12)));\n"))
+  ASSERT_TRUE(
+      Compile("int p(int n) __attribute__((native(12)));\n"
+              "int q(int n) __attribute__((native(0xFFFF)));\n"
+              "char r(char c) __attribute__((builtin(127)));\n"
+              "int p(int n) __attribute__((native(12)));\n"))
       << diagnostics;
   ObjectRef p = Public(L"p"), q = Public(L"q"), r = Public(L"r");
   EXPECT_EQ(p->type->nativeIndex, 12);
@@ -111,8 +115,9 @@ TEST_F(FunctionTest, LibraryBindings) {
 // prototype: calling it without a body fails the link.
 TEST_F(FunctionTest, UnknownAttributeDeclaresAPrototype) {
   StartLinkMode();
-  ASSERT_TRUE(Compile("int u(int n) __attribute__((weird(1)));\n"
-                      "void __crtStartup(void) { u(1); }\n"))
+  ASSERT_TRUE(
+      Compile("int u(int n) __attribute__((weird(1)));\n"
+              "void __crtStartup(void) { u(1); }\n"))
       << diagnostics;
   EXPECT_EQ(Public(L"u")->storage, SC_EXTERN);
   EXPECT_FALSE(Link());
@@ -125,9 +130,10 @@ TEST_F(FunctionTest, UnknownAttributeDeclaresAPrototype) {
 
 TEST_F(FunctionTest, UnknownAttributeBeforeTheBodyLinks) {
   StartLinkMode();
-  ASSERT_TRUE(Compile("int u(int n) __attribute__((weird(1)));\n"
-                      "void __crtStartup(void) { u(1); }\n"
-                      "int u(int n) { return n; }\n"))
+  ASSERT_TRUE(
+      Compile("int u(int n) __attribute__((weird(1)));\n"
+              "void __crtStartup(void) { u(1); }\n"
+              "int u(int n) { return n; }\n"))
       << diagnostics;
   EXPECT_EQ(Public(L"u")->storage, SC_PUBLIC);
   EXPECT_TRUE(Link()) << diagnostics;
@@ -178,7 +184,8 @@ struct DiagnosticCase {
 
 TEST_F(FunctionTest, FunctionDeclarationErrorsNameTheirCause) {
   const DiagnosticCase cases[] = {
-      {"int f(void) { return 0; }\nint f(void) { return 1; }", "error E007 -- function body already defined"},
+      {"int f(void) { return 0; }\nint f(void) { return 1; }",
+       "error E007 -- function body already defined"},
       {"extern int f(void) { }", "error E023 -- illegal 'extern' function declaration"},
       {"static int f(void);", "error E024 -- illegal 'extern' declaration of static function: 'f'"},
       {"static int f(void) { return 0; }\nint f(void);",

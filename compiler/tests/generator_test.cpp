@@ -68,8 +68,8 @@ TEST_F(GeneratorTest, JumpsBackwardAtOnceAndForwardWhenTheLabelIsPlaced) {
   g.EmitRelative(vm::JMP, top);  // at 9: back to 3
   Place(g, end, 12);
   EXPECT_FALSE(g.HasReferences(end));
-  EXPECT_EQ(CodeOf(g), Join({Op16(vm::ENTER, 0), Op16(vm::CONST, 1), Op16(vm::JMPF, 3),
-                             Op16(vm::JMP, -9)}));
+  EXPECT_EQ(CodeOf(g),
+            Join({Op16(vm::ENTER, 0), Op16(vm::CONST, 1), Op16(vm::JMPF, 3), Op16(vm::JMP, -9)}));
 }
 
 TEST_F(GeneratorTest, JumpToTheNextInstructionHasDisplacementZero) {
@@ -128,18 +128,18 @@ TEST_F(GeneratorTest, InsertionKeepsJumpsCrossingItInBothDirections) {
   auto breakLabel = MakeObject(OK_LABEL, L"$break");
   auto top = MakeObject(OK_LABEL, L"$top");
   auto out = MakeObject(OK_LABEL, L"$out");
-  g.EmitOp16(vm::ENTER, 0);             // 0
-  g.EmitRelative(vm::JMP, caseLabel);   // 3: goto into the body, pending
+  g.EmitOp16(vm::ENTER, 0);            // 0
+  g.EmitRelative(vm::JMP, caseLabel);  // 3: goto into the body, pending
   Place(g, top, 6);
   g.EmitOp16(vm::CONST, 5);             // 6: the switch value
   const int T = g.length;               // 9
   g.EmitRelative(vm::JMP, breakLabel);  // 9
   Place(g, caseLabel, 12);
-  g.EmitOp16(vm::CONST, 1);             // 12
+  g.EmitOp16(vm::CONST, 1);  // 12
   Place(g, defaultLabel, 15);
-  g.EmitByte(vm::DROP);                 // 15
-  g.EmitRelative(vm::JMP, top);         // 16: back across T
-  g.EmitRelative(vm::JMP, out);         // 19: goto out, still open
+  g.EmitByte(vm::DROP);          // 15
+  g.EmitRelative(vm::JMP, top);  // 16: back across T
+  g.EmitRelative(vm::JMP, out);  // 19: goto out, still open
   Place(g, breakLabel, 22);
 
   g.BeginInsertion(T);
@@ -154,10 +154,10 @@ TEST_F(GeneratorTest, InsertionKeepsJumpsCrossingItInBothDirections) {
   EXPECT_EQ(defaultLabel->address, 25);
   EXPECT_EQ(breakLabel->address, 32);
   EXPECT_EQ(top->address, 6);
-  Bytes expected = Join({Op16(vm::ENTER, 0), Op16(vm::JMP, 22 - 6), Op16(vm::CONST, 5),
-                         Op16(vm::JMPTBL, 4), Word(1), Word(22 - 16), Op16(vm::JMP, 25 - 19),
-                         Op16(vm::JMP, 32 - 22), Op16(vm::CONST, 1), Op(vm::DROP),
-                         Op16(vm::JMP, 6 - 29), Op16(vm::JMP, -(29 + 3))});
+  Bytes expected =
+      Join({Op16(vm::ENTER, 0), Op16(vm::JMP, 22 - 6), Op16(vm::CONST, 5), Op16(vm::JMPTBL, 4),
+            Word(1), Word(22 - 16), Op16(vm::JMP, 25 - 19), Op16(vm::JMP, 32 - 22),
+            Op16(vm::CONST, 1), Op(vm::DROP), Op16(vm::JMP, 6 - 29), Op16(vm::JMP, -(29 + 3))});
   EXPECT_EQ(CodeOf(g), expected);
   EXPECT_EQ(g.SitesOf(out), (std::vector<int>{30}));
 
@@ -171,16 +171,16 @@ TEST_F(GeneratorTest, InsertionKeepsJumpsCrossingItInBothDirections) {
 // (c ? 1 : 2) + long: the conversion of the left operand goes in at the end
 // of the conditional, where its end jump lands; that jump must run it.
 TEST_F(GeneratorTest, JumpLandingOnTheInsertionPointFromInFrontRunsTheInsertedCode) {
-  g.EmitOp16(vm::ENTER, 0);     // 0
-  g.EmitOp16(vm::CONST, 1);     // 3
+  g.EmitOp16(vm::ENTER, 0);            // 0
+  g.EmitOp16(vm::CONST, 1);            // 3
   int toFalse = g.EmitJump(vm::JMPF);  // 6
-  g.EmitOp16(vm::CONST, 1);     // 9
+  g.EmitOp16(vm::CONST, 1);            // 9
   int toEnd = g.EmitJump(vm::JMP);     // 12
   g.JumpHere(toFalse);
-  g.EmitOp16(vm::CONST, 2);     // 15
+  g.EmitOp16(vm::CONST, 2);  // 15
   g.JumpHere(toEnd);
-  const int P = g.length;       // 18
-  g.EmitOp32(vm::CONSTL, 7);    // 18: the right operand
+  const int P = g.length;     // 18
+  g.EmitOp32(vm::CONSTL, 7);  // 18: the right operand
   g.BeginInsertion(P);
   g.EmitByte(vm::LSGNEX);
   EXPECT_EQ(g.EndInsertion(), P + 1);
@@ -192,11 +192,11 @@ TEST_F(GeneratorTest, JumpLandingOnTheInsertionPointFromInFrontRunsTheInsertedCo
 // A conditional's jump over the false value stays open while the true
 // value's conversion goes in before it; completing it by handle is right.
 TEST_F(GeneratorTest, OpenJumpBehindAnInsertionIsCompletedAtItsNewSite) {
-  g.EmitOp16(vm::ENTER, 0);        // 0
-  g.EmitOp16(vm::CONST, 1);        // 3
-  const int P = g.length;          // 6
-  int h = g.EmitJump(vm::JMP);     // 6
-  g.EmitOp32(vm::CONSTL, 2);       // 9
+  g.EmitOp16(vm::ENTER, 0);     // 0
+  g.EmitOp16(vm::CONST, 1);     // 3
+  const int P = g.length;       // 6
+  int h = g.EmitJump(vm::JMP);  // 6
+  g.EmitOp32(vm::CONSTL, 2);    // 9
   g.BeginInsertion(P);
   g.EmitByte(vm::LSGNEX);
   g.EndInsertion();
@@ -234,19 +234,19 @@ TEST_F(GeneratorTest, MoveUpCarriesSitesJumpsAndRelocationsWithTheCode) {
   auto top = MakeObject(OK_LABEL, L"$top");
   auto fn = MakeObject(OK_FUNCTION, L"f");
   auto var = MakeObject(OK_VARIABLE, L"v");
-  g.EmitOp16(vm::ENTER, 0);                 // 0
+  g.EmitOp16(vm::ENTER, 0);  // 0
   Place(g, top, 3);
-  int toCondition = g.EmitJump(vm::JMP);    // 3
-  const int P = g.length;                   // 6: the condition
-  g.EmitOpAddress(vm::GADDR, var, 0);       // 6
-  g.EmitByte(vm::LOAD);                     // 9
-  int toBreak = g.EmitJump(vm::JMPF);       // 10, open
-  g.EmitRelative(vm::JMPT, top);            // 13: back out of the moved block
-  const int I = g.length;                   // 16: the increment
-  g.EmitOpAddress(vm::CADDR, fn, 0);        // 16
-  int inIncrement = g.EmitJump(vm::JMP);    // 19: to the increment's end
-  g.EmitByte(vm::DROP);                     // 22
-  g.JumpHere(inIncrement);                  // 23
+  int toCondition = g.EmitJump(vm::JMP);  // 3
+  const int P = g.length;                 // 6: the condition
+  g.EmitOpAddress(vm::GADDR, var, 0);     // 6
+  g.EmitByte(vm::LOAD);                   // 9
+  int toBreak = g.EmitJump(vm::JMPF);     // 10, open
+  g.EmitRelative(vm::JMPT, top);          // 13: back out of the moved block
+  const int I = g.length;                 // 16: the increment
+  g.EmitOpAddress(vm::CADDR, fn, 0);      // 16
+  int inIncrement = g.EmitJump(vm::JMP);  // 19: to the increment's end
+  g.EmitByte(vm::DROP);                   // 22
+  g.JumpHere(inIncrement);                // 23
   g.AddDebugLine({P, L"a.c", 2, 5}, L"");
   g.AddDebugLine({I, L"a.c", 2, 9}, L"");
   auto atStart = MakeObject(OK_LABEL, L"$continue");
@@ -259,10 +259,9 @@ TEST_F(GeneratorTest, MoveUpCarriesSitesJumpsAndRelocationsWithTheCode) {
   EXPECT_EQ(inside->address, 9);   // moved with the increment
   EXPECT_EQ(top->address, 3);
   // The increment now starts at P and the condition at C = 13.
-  EXPECT_EQ(CodeOf(g), Join({Op16(vm::ENTER, 0), Op16(vm::JMP, -(3 + 3)),
-                             Op16(vm::CADDR, 0), Op16(vm::JMP, 13 - 12), Op(vm::DROP),
-                             Op16(vm::GADDR, 0), Op(vm::LOAD), Op16(vm::JMPF, -(17 + 3)),
-                             Op16(vm::JMPT, 3 - 23)}));
+  EXPECT_EQ(CodeOf(g), Join({Op16(vm::ENTER, 0), Op16(vm::JMP, -(3 + 3)), Op16(vm::CADDR, 0),
+                             Op16(vm::JMP, 13 - 12), Op(vm::DROP), Op16(vm::GADDR, 0), Op(vm::LOAD),
+                             Op16(vm::JMPF, -(17 + 3)), Op16(vm::JMPT, 3 - 23)}));
   EXPECT_EQ(g.SitesOf(var), (std::vector<int>{14}));
   EXPECT_EQ(g.SitesOf(fn), (std::vector<int>{7}));
   EXPECT_EQ(g.Relocations(), (std::vector<int>{7}));
@@ -270,8 +269,8 @@ TEST_F(GeneratorTest, MoveUpCarriesSitesJumpsAndRelocationsWithTheCode) {
   EXPECT_EQ(g.DebugLinesText(), "    6 = 2:9 , \"a.c\" \r\n    6 = 2:9  \r\n   13 = 2:5  \r\n");
 
   g.SetJumpTarget(toCondition, 13);
-  g.EmitRelative(vm::JMP, top);             // 23: the loop's back jump
-  g.JumpHere(toBreak);                      // 26
+  g.EmitRelative(vm::JMP, top);  // 23: the loop's back jump
+  g.JumpHere(toBreak);           // 26
   EXPECT_EQ(g.Read16(4), 13 - 6);
   EXPECT_EQ(g.Read16(18), 26 - 20);
   Place(g, fn, 0x30);
@@ -311,10 +310,10 @@ TEST_F(GeneratorTest, DeleteRangeLowersEverythingBehindTheRange) {
   ASSERT_EQ(g.Read16(18), 23);
 
   g.DeleteRange(9, 5);
-  Bytes expected = Join({Op16(vm::CONST, 0xFFFF), Op16(vm::CONST, 0), Op16(vm::JMP, 0),
-                         Op16(vm::ENTER, 0), Op16(vm::CADDR, 18), Op(vm::CALL), Op(vm::LEAVE),
-                         Op(vm::RET), Op16(vm::ENTER, 0), Op16(vm::GADDR, 0), Op(vm::LEAVE),
-                         Op(vm::RET)});
+  Bytes expected =
+      Join({Op16(vm::CONST, 0xFFFF), Op16(vm::CONST, 0), Op16(vm::JMP, 0), Op16(vm::ENTER, 0),
+            Op16(vm::CADDR, 18), Op(vm::CALL), Op(vm::LEAVE), Op(vm::RET), Op16(vm::ENTER, 0),
+            Op16(vm::GADDR, 0), Op(vm::LEAVE), Op(vm::RET)});
   EXPECT_EQ(CodeOf(g), expected);
   EXPECT_EQ(g.SitesOf(ext), (std::vector<int>{22}));
   EXPECT_EQ(g.Relocations(), (std::vector<int>{13}));

@@ -32,8 +32,10 @@ TEST_F(HostileInput, DeepNestingIsReportedNotACrash) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Compile_File("deep.c"), -87) << source.substr(0, 40);
-    std::string report = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("nesting deeper than 512 levels"), std::string::npos) << report.substr(0, 300);
+    std::string report =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("nesting deeper than 512 levels"), std::string::npos)
+        << report.substr(0, 300);
     // A failed internal check stops the file without counting as an error.
     EXPECT_EQ(Compile_File("good.c"), 0);
     EXPECT_EQ(Compile_Exit(), 0);
@@ -41,9 +43,12 @@ TEST_F(HostileInput, DeepNestingIsReportedNotACrash) {
 }
 
 TEST_F(HostileInput, NestingWithinTheBoundCompiles) {
-  Write("nested.c", "int x = " + Repeat("(", 100) + "7" + Repeat(")", 100) + ";\n"
-                    "int main(void) { " + Repeat("{", 100) + Repeat("}", 100) + " return x; }\n"
-                    "void __crtStartup(void) { main(); }\n");
+  Write("nested.c", "int x = " + Repeat("(", 100) + "7" + Repeat(")", 100) +
+                        ";\n"
+                        "int main(void) { " +
+                        Repeat("{", 100) + Repeat("}", 100) +
+                        " return x; }\n"
+                        "void __crtStartup(void) { main(); }\n");
   ASSERT_EQ(Compile_Init(1), 0);
   EXPECT_EQ(Compile_File("nested.c"), 0);
   EXPECT_EQ(Compile_Exit(), 0);

@@ -19,14 +19,14 @@ class LinkerTest : public testing_support::CompileSession {};
 // or before __crtStartup: the unused function goes, the start-up jump still
 // lands on __crtStartup.
 TEST_F(LinkerTest, GlobalAndEmptyStartupWithAnUnusedFunctionRemoved) {
-  const Bytes image = {0x18, 0x08, 0x00,   // LIFTN 8
-                       0x29, 0x00, 0x00,   // GADDR 0 (buf)
-                       0x1B, 0x08, 0x00,   // ZERO 8
-                       0x09, 0xFF, 0xFF,   // CONST 0xFFFF
-                       0x09, 0x00, 0x00,   // CONST 0
-                       0x25, 0x00, 0x00,   // JMP +0
-                       0x1C, 0x00, 0x00,   // ENTER 0 (__crtStartup)
-                       0x1D, 0x23};        // LEAVE RET
+  const Bytes image = {0x18, 0x08, 0x00,  // LIFTN 8
+                       0x29, 0x00, 0x00,  // GADDR 0 (buf)
+                       0x1B, 0x08, 0x00,  // ZERO 8
+                       0x09, 0xFF, 0xFF,  // CONST 0xFFFF
+                       0x09, 0x00, 0x00,  // CONST 0
+                       0x25, 0x00, 0x00,  // JMP +0
+                       0x1C, 0x00, 0x00,  // ENTER 0 (__crtStartup)
+                       0x1D, 0x23};       // LEAVE RET
   struct Case {
     const char* source;
     const char* debugLines;
@@ -67,18 +67,17 @@ TEST_F(LinkerTest, CalledFunctionStaysAndItsAddressIsRelocated) {
         "void later(void) { }\n");
   Build b = BuildProgram({"c.c"});
   ASSERT_EQ(b.link, 0) << b.diagnostics;
-  const Bytes image = {
-      0x18, 0x02, 0x00,                    // LIFTN 2
-      0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,  // count = 0
-      0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00,  // the return frame
-      0x25, 0x11, 0x00,                    // JMP to 36
-      // 19: twice
-      0x1C, 0x00, 0x00, 0x68, 0x2A, 0x00, 0x00, 0x06, 0x2A, 0x00, 0x00, 0x06, 0x2E, 0x24, 0x1D,
-      0x23, 0x68,
-      // 36: __crtStartup
-      0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00, 0x0A, 0x1E, 0x02, 0x00, 0x09, 0x03, 0x00,
-      0x2C, 0x13, 0x00,  // CADDR 19
-      0x20, 0x1F, 0x07, 0x1D, 0x23};
+  const Bytes image = {0x18, 0x02, 0x00,                          // LIFTN 2
+                       0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,  // count = 0
+                       0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00,        // the return frame
+                       0x25, 0x11, 0x00,                          // JMP to 36
+                       // 19: twice
+                       0x1C, 0x00, 0x00, 0x68, 0x2A, 0x00, 0x00, 0x06, 0x2A, 0x00, 0x00, 0x06, 0x2E,
+                       0x24, 0x1D, 0x23, 0x68,
+                       // 36: __crtStartup
+                       0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00, 0x0A, 0x1E, 0x02, 0x00, 0x09, 0x03,
+                       0x00, 0x2C, 0x13, 0x00,  // CADDR 19
+                       0x20, 0x1F, 0x07, 0x1D, 0x23};
   EXPECT_EQ(ReadBytes("out.kobj"), image);
   EXPECT_EQ(Read("output.kdbg"),
             "   10 = 2:1 , \"c.c\" \r\n"
@@ -116,9 +115,8 @@ TEST_F(LinkerTest, DebugLinesOfBlocksAndStatements) {
 TEST_F(LinkerTest, ProgramWithoutGlobalsStillReservesNone) {
   Write("n.c", "void __crtStartup(void) { }\n");
   ASSERT_EQ(BuildProgram({"n.c"}).link, 0);
-  EXPECT_EQ(ReadBytes("out.kobj"),
-            (Bytes{0x18, 0x00, 0x00, 0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00, 0x1C,
-                   0x00, 0x00, 0x1D, 0x23}));
+  EXPECT_EQ(ReadBytes("out.kobj"), (Bytes{0x18, 0x00, 0x00, 0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00,
+                                          0x25, 0x00, 0x00, 0x1C, 0x00, 0x00, 0x1D, 0x23}));
 }
 
 TEST_F(LinkerTest, MissingStartupIsL001AndNoImage) {
@@ -197,8 +195,8 @@ TEST_F(LinkerTest, RemovedFunctionsDoNotCountAgainstTheLimit) {
 
 TEST_F(LinkerTest, GlobalDataBeyondWhatTheVmAddressesIsALinkerError) {
   // 65000 bytes of globals and a 600-character literal pooled behind them.
-  Write("g.c", "char big[65000];\nvoid __crtStartup(void) { \"" + std::string(600, 'x') +
-                   "\"; }\n");
+  Write("g.c",
+        "char big[65000];\nvoid __crtStartup(void) { \"" + std::string(600, 'x') + "\"; }\n");
   Build b = BuildProgram({"g.c"});
   EXPECT_EQ(b.link, -184);
   EXPECT_EQ(b.diagnostics, "linker error L003 -- out of data space\n");
@@ -216,13 +214,12 @@ TEST_F(LinkerTest, FarSymbolPlacedByTheResourceBuilder) {
   Build b = BuildProgram({"f.c"}, {{"voice", 0x3FFF8}});
   ASSERT_EQ(b.link, 0) << b.diagnostics;
   EXPECT_EQ(b.farSymbols, (std::vector<std::string>{"voice", "unused_voice"}));
-  const Bytes image = {
-      0x18, 0x04, 0x00,                                            // LIFTN 4
-      0x29, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x0E,        // p = 0
-      0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,        // start-up
-      0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00,                    // p
-      0x2D, 0xF8, 0xFF, 0x03, 0x00,                                // FADDR voice
-      0x0E, 0x1D, 0x23};                                           // STORL LEAVE RET
+  const Bytes image = {0x18, 0x04, 0x00,                                      // LIFTN 4
+                       0x29, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x0E,  // p = 0
+                       0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,  // start-up
+                       0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00,              // p
+                       0x2D, 0xF8, 0xFF, 0x03, 0x00,                          // FADDR voice
+                       0x0E, 0x1D, 0x23};                                     // STORL LEAVE RET
   EXPECT_EQ(ReadBytes("out.kobj"), image);
 
   // Without an address the link reports the symbol that code refers to.
@@ -243,19 +240,17 @@ TEST_F(LinkerTest, StubsOfLibraryFunctionsWhoseAddressIsTaken) {
         "void __crtStartup(void) { p = snd; q = mix; p = snd; }\n");
   Build b = BuildProgram({"l.c"});
   ASSERT_EQ(b.link, 0) << b.diagnostics;
-  const Bytes image = {
-      0x18, 0x04, 0x00,                                      // LIFTN 4
-      0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,              // p = 0
-      0x29, 0x02, 0x00, 0x09, 0x00, 0x00, 0x07,              // q = 0
-      0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,  // start-up
-      0x1C, 0x00, 0x00,                                      // 26: __crtStartup
-      0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // p = the stub at 55
-      0x68, 0x29, 0x02, 0x00, 0x2C, 0x3B, 0x00, 0x07,        // q = the stub at 59
-      0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // the same stub again
-      0x1D, 0x23,
-      0x21, 0x0C, 0x00, 0x23,                                // 55: SYSCALL 12, RET
-      0x2A, 0x00, 0x00, 0x14, 0x06, 0x00,                    // 59: PADDR 0, LOADN 6
-      0x22, 0x03, 0x24, 0x23};                               // SYSOP 3, VALUE, RET
+  const Bytes image = {0x18, 0x04, 0x00,                                      // LIFTN 4
+                       0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,              // p = 0
+                       0x29, 0x02, 0x00, 0x09, 0x00, 0x00, 0x07,              // q = 0
+                       0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,  // start-up
+                       0x1C, 0x00, 0x00,                                      // 26: __crtStartup
+                       0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // p = the stub at 55
+                       0x68, 0x29, 0x02, 0x00, 0x2C, 0x3B, 0x00, 0x07,        // q = the stub at 59
+                       0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // the same stub again
+                       0x1D, 0x23, 0x21, 0x0C, 0x00, 0x23,                    // 55: SYSCALL 12, RET
+                       0x2A, 0x00, 0x00, 0x14, 0x06, 0x00,  // 59: PADDR 0, LOADN 6
+                       0x22, 0x03, 0x24, 0x23};             // SYSOP 3, VALUE, RET
   EXPECT_EQ(ReadBytes("out.kobj"), image);
 }
 
@@ -291,8 +286,8 @@ TEST_F(LinkerTest, SeveralFilesShareGlobalsAndTheStringPool) {
 // arguments, case tables inserted into nested switches left by goto. Each
 // prints what it computes in the simulator.
 std::string ProgramOutputOf(const std::string& source) {
-  std::string out = ::testing_support::CompileAndRun(
-      {"void put(int v) { _Send232D16(v); }\n" + source});
+  std::string out =
+      ::testing_support::CompileAndRun({"void put(int v) { _Send232D16(v); }\n" + source});
   for (size_t at; (at = out.find("drovin::")) != std::string::npos;) {
     size_t end = out.find('\n', at);
     out.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
@@ -337,11 +332,11 @@ TEST(RuntimeImage, NullAddressIsHeldByTheRuntimesGuard) {
   ::testing_support::BuildResult b = ::testing_support::BuildProgram(
       {"int first;\nint main(void) { char *s = \"a\"; return first + *s; }\n"});
   ASSERT_TRUE(b.ok()) << b.diagnostics;
-  const Bytes start = {0x18, 0x05, 0x00,               // LIFTN 5
+  const Bytes start = {0x18, 0x05, 0x00,                    // LIFTN 5
                        0x29, 0x00, 0x00, 0x03, 0x00, 0x01,  // GADDR 0, CONSTB 0, STORB: the guard
                        0x29, 0x01, 0x00, 0x09, 0x00, 0x00, 0x07,  // GADDR 1, CONST 0, STOR: first
                        0x29, 0x03, 0x00, 0x1A, 0x02, 0x00, 0x61, 0x00,  // GADDR 3, INIT 2 "a"
-                       0x09, 0xFF, 0xFF};              // CONST 0xFFFF: the start-up code
+                       0x09, 0xFF, 0xFF};  // CONST 0xFFFF: the start-up code
   ASSERT_GE(b.image.size(), start.size());
   EXPECT_EQ(Bytes(b.image.begin(), b.image.begin() + start.size()), start);
 }

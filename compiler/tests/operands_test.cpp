@@ -15,16 +15,16 @@ class Operands : public ExpressionFixture {
  protected:
   void SetUp() override {
     ExpressionFixture::SetUp();
-    Global(L"a", MakeInt(true));                                    // 0
-    Global(L"x", MakeInt(true));                                    // 2
-    Global(L"i", MakeInt(true));                                    // 4
-    Global(L"arr", Array(MakeInt(true), 10));                       // 6
+    Global(L"a", MakeInt(true));               // 0
+    Global(L"x", MakeInt(true));               // 2
+    Global(L"i", MakeInt(true));               // 4
+    Global(L"arr", Array(MakeInt(true), 10));  // 6
     structType = Struct(L"S", {{L"m0", MakeInt(true)}, {L"m1", MakeInt(true)}});
-    Global(L"s", structType);                                       // 26
-    Global(L"ps", MakePointer(structType));                         // 30
+    Global(L"s", structType);                // 26
+    Global(L"ps", MakePointer(structType));  // 30
     fType = FunctionType(MakeInt(true), {MakeInt(true), MakeLong(true)});
     Global(L"fp", MakePointer(FunctionType(MakeInt(true), {MakeInt(true)})));  // 32
-    Global(L"buf", Array(MakeChar(true), 4));                       // 34
+    Global(L"buf", Array(MakeChar(true), 4));                                  // 34
     Function(L"f", fType, 256);
     StrongRef<Type> g = FunctionType(MakeInt(true), {MakeInt(true)});
     g->nativeIndex = 12;
@@ -89,9 +89,9 @@ TEST_F(Operands, AddressesCollapseIntoOneInstruction) {
 
 TEST_F(Operands, IndexScalingByElementSize) {
   StrongRef<Type> three = Struct(L"T3", {{L"b", MakeChar(true)}, {L"w", MakeInt(true)}});
-  Global(L"t3", Array(three, 4));                                  // 38
-  Global(L"vp", MakePointer(MakeVoid()));                          // 50
-  Global(L"ip", MakePointer(MakeInt(true)));                       // 52
+  Global(L"t3", Array(three, 4));             // 38
+  Global(L"vp", MakePointer(MakeVoid()));     // 50
+  Global(L"ip", MakePointer(MakeInt(true)));  // 52
   const CodeCase cases[] = {
       {"t3[i]", true, "GADDR 38; GADDR 4; LOAD; CONST 3; MULU; ADD"},
       {"t3[2].w", true, "GADDR 45"},
@@ -111,11 +111,12 @@ TEST_F(Operands, FarAddressesComputeIn32Bits) {
   Global(L"fps", MakePointer(farStruct));  // 38, a 4-byte far pointer
   StrongRef<Type> farInt = MakeInt(true);
   farInt->isFar = true;
-  Global(L"fip", MakePointer(farInt));     // 42
-  Global(L"q", MakePointer(farInt));       // 46
+  Global(L"fip", MakePointer(farInt));  // 42
+  Global(L"q", MakePointer(farInt));    // 46
   const CodeCase cases[] = {
       {"q = &fps->m1", false, "GADDR 46; GADDR 38; LOADL; CONSTL 2; LADD; STORL"},
-      {"q = &fip[i]", false, "GADDR 46; GADDR 42; LOADL; GADDR 4; LOAD; LSGNEX; CONST 1; LSHL; LADD; STORL"},
+      {"q = &fip[i]", false,
+       "GADDR 46; GADDR 42; LOADL; GADDR 4; LOAD; LSGNEX; CONST 1; LSHL; LADD; STORL"},
       {"q = &fip[3]", false, "GADDR 46; GADDR 42; LOADL; CONSTL 6; LADD; STORL"},
       {"q = (far int *)&x", false, "GADDR 46; GADDR 2; CONST 24; STORL"},
       {"q = &((far int *)&x)[1]", false, "GADDR 46; GADDR 2; CONST 24; CONSTL 2; LADD; STORL"},
@@ -223,16 +224,22 @@ struct LiteralCase {
 
 TEST_F(Operands, NumberLiteralTypes) {
   const LiteralCase cases[] = {
-      {"32767", TK_INT, 32767, false},         {"32768", TK_LONG, 32768, false},
-      {"0x8000", TK_UINT, 0x8000, false},      {"0177777", TK_UINT, 0xFFFF, false},
-      {"0X8000", TK_LONG, 0x8000, false},      {"40000U", TK_UINT, 40000, false},
-      {"70000U", TK_ULONG, 70000, false},      {"5L", TK_LONG, 5, false},
+      {"32767", TK_INT, 32767, false},
+      {"32768", TK_LONG, 32768, false},
+      {"0x8000", TK_UINT, 0x8000, false},
+      {"0177777", TK_UINT, 0xFFFF, false},
+      {"0X8000", TK_LONG, 0x8000, false},
+      {"40000U", TK_UINT, 40000, false},
+      {"70000U", TK_ULONG, 70000, false},
+      {"5L", TK_LONG, 5, false},
       {"0xFFFFFFFF", TK_ULONG, 0xFFFFFFFF, false},
       {"4294967295", TK_ULONG, 0xFFFFFFFF, false},
       {"4294967295L", TK_ULONG, 0xFFFFFFFF, true},
       {"99999999999", TK_ULONG, 0xFFFFFFFF, true},
-      {"0", TK_INT, 0, false},                 {"10ul", TK_ULONG, 10, false},
-      {"0x1fL", TK_LONG, 31, false},           {"0x10000", TK_LONG, 0x10000, false},
+      {"0", TK_INT, 0, false},
+      {"10ul", TK_ULONG, 10, false},
+      {"0x1fL", TK_LONG, 31, false},
+      {"0x10000", TK_LONG, 0x10000, false},
   };
   for (const LiteralCase& c : cases) {
     gen().Truncate(0);
@@ -322,16 +329,18 @@ TEST_F(Operands, EnumerationConstantsArePushed) {
 // native function called directly uses SYSCALL while its address is the
 // extern stub object native$12, declared once and published.
 TEST_F(SourceTest, OperandsInsideFunctions) {
-  ASSERT_TRUE(Compile("struct P { int x; long y; };\n"
-                      "int f(int p, struct P q) { int loc[3]; loc[1] = p; q.y = 5; return loc[2]; }"))
+  ASSERT_TRUE(
+      Compile("struct P { int x; long y; };\n"
+              "int f(int p, struct P q) { int loc[3]; loc[1] = p; q.y = 5; return loc[2]; }"))
       << diagnostics;
   EXPECT_EQ(Listing(parser->codeGen->code.data(), parser->codeGen->length),
             "ENTER 6; SPCHK; LADDR 2; PADDR 0; LOAD; STOR; SPCHK; PADDR 4; CONSTL 5; STORL; "
             "SPCHK; LADDR 4; LOAD; VALUE; LEAVE; RET; SPCHK");
 
   parser->codeGen->Truncate(0);
-  ASSERT_TRUE(Compile("int g(int) __attribute__((native(12)));\nint (*h)(int);\n"
-                      "void t(void) { h = g; h = &g; g(1); h(2); }"))
+  ASSERT_TRUE(
+      Compile("int g(int) __attribute__((native(12)));\nint (*h)(int);\n"
+              "void t(void) { h = g; h = &g; g(1); h(2); }"))
       << diagnostics;
   EXPECT_EQ(Listing(parser->codeGen->code.data(), parser->codeGen->length),
             "ENTER 0; SPCHK; GADDR 0; CADDR 0; STOR; SPCHK; GADDR 0; CADDR 0; STOR; SPCHK; "
@@ -347,8 +356,9 @@ TEST_F(SourceTest, OperandsInsideFunctions) {
 // A far resource array is reached only by its 32-bit address: decayed,
 // indexed and passed on without ever being loaded.
 TEST_F(SourceTest, FarArraysKeepTheirAddressesFar) {
-  ASSERT_TRUE(Compile("extern far int tbl[10]; far int *q; int i;\n"
-                      "void f(void) { q = tbl; q = &tbl[i]; q = &tbl[2]; q = tbl + 1; }"))
+  ASSERT_TRUE(
+      Compile("extern far int tbl[10]; far int *q; int i;\n"
+              "void f(void) { q = tbl; q = &tbl[i]; q = &tbl[2]; q = tbl + 1; }"))
       << diagnostics;
   EXPECT_EQ(Listing(parser->codeGen->code.data(), parser->codeGen->length),
             "ENTER 0; SPCHK; GADDR 0; FADDR 0; STORL; "

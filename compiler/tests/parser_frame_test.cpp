@@ -48,8 +48,7 @@ class FrameTest : public ::testing::Test {
   }
 
   void DeclareType(const wchar_t* name) {
-    parser_.environment->Declare(name, Keelo::OK_TYPE, Keelo::SC_TYPEDEF, 0,
-                                 Keelo::MakeInt(true));
+    parser_.environment->Declare(name, Keelo::OK_TYPE, Keelo::SC_TYPEDEF, 0, Keelo::MakeInt(true));
   }
 
   // Consumes tokens until the look-ahead's text is `text`.
@@ -170,7 +169,9 @@ TEST_F(FrameTest, SyntaxErrorsPrintOneLineAtTheLookahead) {
   const std::vector<SyntaxCase> cases = {
       {12, "syntax error S013 -- expected ';'"},
       {0, "syntax error S001 -- expected end-of-file"},
-      {84, "syntax error S085 -- expected '??" "?'"},
+      {84,
+       "syntax error S085 -- expected '??"
+       "?'"},
       {93, "syntax error S094 -- invalid expression"},
       {95, "syntax error S096 -- invalid expression"},
       {104, "syntax error S105 -- invalid 'struct', 'union' or 'enum'"},
@@ -185,9 +186,7 @@ TEST_F(FrameTest, SyntaxErrorsPrintOneLineAtTheLookahead) {
     int thrown = 0;
     try {
       parser_.SyntaxError(c.index);
-    } catch (Keelo::ErrorException e) {
-      thrown = e;
-    }
+    } catch (Keelo::ErrorException e) { thrown = e; }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("\"s.c\":4:3: ") + c.line + "\n");
     EXPECT_EQ(thrown, -1);
     EXPECT_EQ(parser_.errors.count, before + 1);
@@ -254,18 +253,23 @@ TEST(SymbolSetTest, MembersOfTheSets) {
        {tkIdent, tkNumber, tkString, tkCharacter, tkOpenParen, tkPlus, tkMinus, tkTimes, tkBAnd,
         tkPlusPlus, tkMinusMinus, tkNot, tkTilde, tkSizeof},
        {tkSemicolon, tkSlash, tkShort, tkOpenBracket}},
-      {Parser::ssRelational, {tkLessThan, tkGreatThan, tkLessEqual, tkGreatEqual},
+      {Parser::ssRelational,
+       {tkLessThan, tkGreatThan, tkLessEqual, tkGreatEqual},
        {tkEqualEqual, tkShiftLeft}},
-      {Parser::ssQualifiedType, {tkIdent, tkVoid, tkConst, tkFar, tkVolatile, tkShort, tkEnum},
+      {Parser::ssQualifiedType,
+       {tkIdent, tkVoid, tkConst, tkFar, tkVolatile, tkShort, tkEnum},
        {tkTypedef, tkStatic, tkBool}},
       {Parser::ssSimpleType, {tkIdent, tkUnion, tkUnsigned, tkShort}, {tkConst, tkFar, tkVolatile}},
       {Parser::ssIntegerKeyword, {tkLong, tkInt, tkChar, tkShort}, {tkSigned, tkUnsigned}},
       {Parser::ssIntegerType, {tkSigned, tkUnsigned, tkLong, tkShort}, {tkVoid, tkIdent}},
-      {Parser::ssMemberDeclarator, {tkIdent, tkOpenParen, tkSemicolon, tkComma, tkTimes},
+      {Parser::ssMemberDeclarator,
+       {tkIdent, tkOpenParen, tkSemicolon, tkComma, tkTimes},
        {tkColon, tkOpenBracket}},
-      {Parser::ssDeclarationStart, {tkIdent, tkExtern, tkTypedef, tkShort, tkFar},
+      {Parser::ssDeclarationStart,
+       {tkIdent, tkExtern, tkTypedef, tkShort, tkFar},
        {tkSizeof, tkOpenParen}},
-      {Parser::ssBlockItem, {tkSizeof, tkTypedef, tkOpenBrace, tkSemicolon, tkReturn, tkGoto},
+      {Parser::ssBlockItem,
+       {tkSizeof, tkTypedef, tkOpenBrace, tkSemicolon, tkReturn, tkGoto},
        {tkElse, tkCase, tkClosedBrace}},
       {Parser::ssStorageClass, {tkExtern, tkRegister, tkAuto, tkStatic, tkTypedef}, {tkConst}},
       {Parser::ssExpressionOrType, {tkNumber, tkConst, tkShort}, {tkSemicolon, tkStatic}},
@@ -276,8 +280,10 @@ TEST(SymbolSetTest, MembersOfTheSets) {
       {Parser::ssStatement, {tkSemicolon, tkIdent, tkSwitch}, {tkInt, tkCase, tkDefault}},
   };
   for (const Row& row : rows) {
-    for (int kind : row.yes) EXPECT_TRUE(in(row.set, kind)) << "set " << row.set << " kind " << kind;
-    for (int kind : row.no) EXPECT_FALSE(in(row.set, kind)) << "set " << row.set << " kind " << kind;
+    for (int kind : row.yes)
+      EXPECT_TRUE(in(row.set, kind)) << "set " << row.set << " kind " << kind;
+    for (int kind : row.no)
+      EXPECT_FALSE(in(row.set, kind)) << "set " << row.set << " kind " << kind;
   }
   for (int set = 0; set < Parser::kSymbolSets; ++set)
     for (int kind : {tkBool, tkElse, tkCase, tkDefault, tkAttribute, tkLineMarker, tkUnknown})
@@ -286,7 +292,16 @@ TEST(SymbolSetTest, MembersOfTheSets) {
 
 // ---- resolvers ----
 
-enum Resolver { Assignment, Conditional, FunctionDecl, Label, NotLastComma, Expression, TypeName, PostIncDec };
+enum Resolver {
+  Assignment,
+  Conditional,
+  FunctionDecl,
+  Label,
+  NotLastComma,
+  Expression,
+  TypeName,
+  PostIncDec
+};
 
 struct ResolverCase {
   Resolver resolver;
@@ -326,10 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResolverTest,
     ::testing::Values(
         ResolverCase{Assignment, "a[i = 1] = 2", true},
-        ResolverCase{Assignment, "f(a = 1);", false},
-        ResolverCase{Assignment, "*p += 1", true},
-        ResolverCase{Assignment, "a == b", false},
-        ResolverCase{Assignment, "x, y = 1", false},
+        ResolverCase{Assignment, "f(a = 1);", false}, ResolverCase{Assignment, "*p += 1", true},
+        ResolverCase{Assignment, "a == b", false}, ResolverCase{Assignment, "x, y = 1", false},
         ResolverCase{Assignment, "a ? b = 1 : c", true},
         ResolverCase{Assignment, "f(a; b = 1", false},
         ResolverCase{Assignment, "a\n#line 5 \"x.c\"\n= 1", true},
@@ -340,40 +353,25 @@ INSTANTIATE_TEST_SUITE_P(
         ResolverCase{FunctionDecl, "int *f(void);", true},
         ResolverCase{FunctionDecl, "int (*f)(int);", false},
         ResolverCase{FunctionDecl, "struct s f(void)", true},
-        ResolverCase{FunctionDecl, "T const g(", true},
-        ResolverCase{FunctionDecl, "T T2;", false},
-        ResolverCase{FunctionDecl, "int x, y;", false},
-        ResolverCase{FunctionDecl, "x f(", false},
+        ResolverCase{FunctionDecl, "T const g(", true}, ResolverCase{FunctionDecl, "T T2;", false},
+        ResolverCase{FunctionDecl, "int x, y;", false}, ResolverCase{FunctionDecl, "x f(", false},
         ResolverCase{FunctionDecl, "struct", false},
         ResolverCase{FunctionDecl, "struct { int a; } f(", false},
-        ResolverCase{Label, "lab: x", true},
-        ResolverCase{Label, "lab = 1", false},
-        ResolverCase{Label, "T", false},
-        ResolverCase{NotLastComma, ", 2 }", true},
-        ResolverCase{NotLastComma, ", }", false},
-        ResolverCase{NotLastComma, "1, 2", false},
-        ResolverCase{Expression, "short x;", false},
-        ResolverCase{Expression, "x = 1;", true},
-        ResolverCase{Expression, "T y;", false},
-        ResolverCase{Expression, "lab: ;", false},
-        ResolverCase{Expression, ";", true},
-        ResolverCase{Expression, "{", false},
+        ResolverCase{Label, "lab: x", true}, ResolverCase{Label, "lab = 1", false},
+        ResolverCase{Label, "T", false}, ResolverCase{NotLastComma, ", 2 }", true},
+        ResolverCase{NotLastComma, ", }", false}, ResolverCase{NotLastComma, "1, 2", false},
+        ResolverCase{Expression, "short x;", false}, ResolverCase{Expression, "x = 1;", true},
+        ResolverCase{Expression, "T y;", false}, ResolverCase{Expression, "lab: ;", false},
+        ResolverCase{Expression, ";", true}, ResolverCase{Expression, "{", false},
         ResolverCase{Expression, "return 0;", false},
-        ResolverCase{Expression, "typedef int U;", false},
-        ResolverCase{Expression, "(T)x", true},
-        ResolverCase{Expression, "x", true},
-        ResolverCase{TypeName, "T", true},
-        ResolverCase{TypeName, "x", false},
-        ResolverCase{TypeName, "const", true},
+        ResolverCase{Expression, "typedef int U;", false}, ResolverCase{Expression, "(T)x", true},
+        ResolverCase{Expression, "x", true}, ResolverCase{TypeName, "T", true},
+        ResolverCase{TypeName, "x", false}, ResolverCase{TypeName, "const", true},
         ResolverCase{TypeName, "typedef", false},
-        ResolverCase{PostIncDec, "p->next->count++", true},
-        ResolverCase{PostIncDec, "(x)++", true},
-        ResolverCase{PostIncDec, "x + 1", false},
-        ResolverCase{PostIncDec, "a[i](j).m--", true},
-        ResolverCase{PostIncDec, "a.1++", false},
-        ResolverCase{PostIncDec, "x", false},
-        ResolverCase{PostIncDec, "(x", false},
-        ResolverCase{PostIncDec, "++x", false}));
+        ResolverCase{PostIncDec, "p->next->count++", true}, ResolverCase{PostIncDec, "(x)++", true},
+        ResolverCase{PostIncDec, "x + 1", false}, ResolverCase{PostIncDec, "a[i](j).m--", true},
+        ResolverCase{PostIncDec, "a.1++", false}, ResolverCase{PostIncDec, "x", false},
+        ResolverCase{PostIncDec, "(x", false}, ResolverCase{PostIncDec, "++x", false}));
 
 // The resolvers of the assignment, conditional and logical levels share what
 // they walked from one look-ahead: whichever asks first and however far it
@@ -385,24 +383,31 @@ TEST_F(FrameTest, ExpressionResolversShareTheirWalk) {
     bool assignment, conditional, logical;
   };
   const Step steps[] = {
-      {L"a", "CAL", true, false, false},
-      {L"b", "LAC", false, true, false},
-      {L"c", "ACL", false, false, false},
-      {L"d", "CLA", false, false, true},
-      {L"e", "LCA", false, false, false},
-      {L"f", "ALC", true, false, true},
+      {L"a", "CAL", true, false, false},  {L"b", "LAC", false, true, false},
+      {L"c", "ACL", false, false, false}, {L"d", "CLA", false, false, true},
+      {L"e", "LCA", false, false, false}, {L"f", "ALC", true, false, true},
       {L"g", "CA", false, true, false},
   };
-  Open("a = b ? c : d || e;\n"
-       "f(x = 1) || y = 2;\n"
-       "g[i ? 1 : 2] ? h : k;\n");
+  Open(
+      "a = b ? c : d || e;\n"
+      "f(x = 1) || y = 2;\n"
+      "g[i ? 1 : 2] ? h : k;\n");
   for (const Step& step : steps) {
     GetTo(step.at);
     for (const char* r = step.order; *r; ++r) {
       switch (*r) {
-        case 'A': EXPECT_EQ(parser_.IsAssignment(), step.assignment) << *r << " at " << static_cast<char>(step.at[0]); break;
-        case 'C': EXPECT_EQ(parser_.IsConditional(), step.conditional) << *r << " at " << static_cast<char>(step.at[0]); break;
-        case 'L': EXPECT_EQ(parser_.LogicalOperatorAhead(), step.logical) << *r << " at " << static_cast<char>(step.at[0]); break;
+        case 'A':
+          EXPECT_EQ(parser_.IsAssignment(), step.assignment)
+              << *r << " at " << static_cast<char>(step.at[0]);
+          break;
+        case 'C':
+          EXPECT_EQ(parser_.IsConditional(), step.conditional)
+              << *r << " at " << static_cast<char>(step.at[0]);
+          break;
+        case 'L':
+          EXPECT_EQ(parser_.LogicalOperatorAhead(), step.logical)
+              << *r << " at " << static_cast<char>(step.at[0]);
+          break;
       }
     }
   }
@@ -417,21 +422,19 @@ TEST_F(FrameTest, GroupEndsFoundOnceServeLaterWalks) {
     bool postIncDec, assignment;
   };
   const Step steps[] = {
-      {L"f", true, false},  {L"g", true, false},  {L"h", false, false},
-      {L"x", false, false}, {L"y", false, false}, {L"k", false, false},
-      {L"m", false, false}, {L"n", false, false}, {L"(", true, true},
-      {L"u", false, false}, {L"v", false, false},
+      {L"f", true, false},  {L"g", true, false},  {L"h", false, false}, {L"x", false, false},
+      {L"y", false, false}, {L"k", false, false}, {L"m", false, false}, {L"n", false, false},
+      {L"(", true, true},   {L"u", false, false}, {L"v", false, false},
   };
-  Open("f(g(h(x))++, y)++;\n"
-       "k(m(n ; 1)++;\n"
-       "(u[(v)])++ = 1;\n");
+  Open(
+      "f(g(h(x))++, y)++;\n"
+      "k(m(n ; 1)++;\n"
+      "(u[(v)])++ = 1;\n");
   bool postIncDecFirst = true;
   for (const Step& step : steps) {
     GetTo(step.at);
     const char at = static_cast<char>(step.at[0]);
-    if (postIncDecFirst) {
-      EXPECT_EQ(parser_.IsPostIncDec(), step.postIncDec) << "at " << at;
-    }
+    if (postIncDecFirst) { EXPECT_EQ(parser_.IsPostIncDec(), step.postIncDec) << "at " << at; }
     EXPECT_EQ(parser_.IsAssignment(), step.assignment) << "at " << at;
     EXPECT_EQ(parser_.IsPostIncDec(), step.postIncDec) << "again at " << at;
     postIncDecFirst = !postIncDecFirst;

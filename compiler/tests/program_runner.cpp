@@ -141,7 +141,8 @@ BuildResult BuildProgram(const std::vector<std::string>& sources, bool withRunti
     Compile_Exit();
   }
   result.diagnostics = capture.Finish();
-  if (fs::exists(work.path() / "program.kobj")) result.image = ReadBytes(work.path() / "program.kobj");
+  if (fs::exists(work.path() / "program.kobj"))
+    result.image = ReadBytes(work.path() / "program.kobj");
   if (fs::exists(work.path() / "output.kdbg"))
     result.debugLines = ReadTextFile((work.path() / "output.kdbg").string());
   return result;

@@ -9,11 +9,11 @@
 namespace testing_support {
 
 struct BuildResult {
-  std::vector<int> fileResults;  // Compile_File result of each source
-  int linkResult = 0;            // Merge_Link result (not run when a file failed)
-  std::string diagnostics;       // everything written to standard error
+  std::vector<int> fileResults;      // Compile_File result of each source
+  int linkResult = 0;                // Merge_Link result (not run when a file failed)
+  std::string diagnostics;           // everything written to standard error
   std::vector<unsigned char> image;  // the linked image, empty when none was written
-  std::string debugLines;        // output.kdbg, empty when none was written
+  std::string debugLines;            // output.kdbg, empty when none was written
   bool ok() const;
 };
 

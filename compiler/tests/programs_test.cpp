@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using testing_support::CompileAndRun;
@@ -68,7 +67,8 @@ const ProgramCase kPrograms[] = {
      {"struct P { int x; char c; long l; };"
       "struct P ps[3];"
       "int main(void) { struct P *p = &ps[2]; ps[1].x = 5; p->l = 70000; p->l *= 3;"
-      "  put(sizeof(struct P)); put(ps[1].x); put((int)(ps[2].l / 1000)); put(p - ps); return 0; }"},
+      "  put(sizeof(struct P)); put(ps[1].x); put((int)(ps[2].l / 1000)); put(p - ps); return 0; "
+      "}"},
      "7 5 210 2 "},
     {"StringsAndPointers",
      {"char buf[16];"
@@ -84,7 +84,8 @@ const ProgramCase kPrograms[] = {
     {"SeveralFilesWithExternAndStatic",
      {"extern int shared; int twice(int); static int local(void) { return 1; }"
       "int main(void) { put(twice(shared) + local()); return 0; }",
-      "int shared = 5; static int local(void) { return 100; } int twice(int v) { return v * 2 + local(); }"},
+      "int shared = 5; static int local(void) { return 100; } int twice(int v) { return v * 2 + "
+      "local(); }"},
      "111 "},
     {"GlobalInitialisers",
      {"int a[4] = {1, 2, 3}; char s[] = \"abc\"; struct { char c; int i; } st = { 'x', -2 };"
@@ -95,7 +96,8 @@ const ProgramCase kPrograms[] = {
     {"CompoundAssignmentsOfEveryKind",
      {"int main(void) { int a = 100; unsigned int u = 40000; long l = -5;"
       "  a += 5; put(a); a -= 10; put(a); a *= 3; put(a); a /= 4; put(a); a %= 7; put(a);"
-      "  a <<= 4; put(a); a >>= 2; put(a); a |= 0x100; put(a); a &= 0x1F0; put(a); a ^= 0xFF; put(a);"
+      "  a <<= 4; put(a); a >>= 2; put(a); a |= 0x100; put(a); a &= 0x1F0; put(a); a ^= 0xFF; "
+      "put(a);"
       "  u /= 3; put(u); u >>= 1; put(u); l *= 100000; put((int)(l / 1000)); l %= 7; put((int)l);"
       "  return 0; }"},
      "105 95 285 71 1 16 4 260 256 511 13333 6666 65036 65532 "},
@@ -112,7 +114,8 @@ const ProgramCase kPrograms[] = {
      {"int calls;"
       "int t(int v) { calls++; return v; }"
       "int main(void) { put(t(0) && t(1)); put(calls); put(t(1) || t(0)); put(calls);"
-      "  put(t(1) && t(2)); put(calls); put(!t(0)); put(!5); put(3 > 2 && 2 > 3 || 1); return 0; }"},
+      "  put(t(1) && t(2)); put(calls); put(!t(0)); put(!5); put(3 > 2 && 2 > 3 || 1); return 0; "
+      "}"},
      "0 1 1 2 2 4 65535 0 1 "},
     {"ConditionalAndCommaOperators",
      {"int main(void) { int a = 3, b; long l = 7; b = (a++, a + 10); put(b);"
@@ -132,7 +135,8 @@ const ProgramCase kPrograms[] = {
       "union Word { unsigned int w; Pair p; };"
       "int main(void) { union Word x; enum Colour c = BLUE; byte b = 200; Pair pr;"
       "  x.w = 0x1234; put(x.p.lo); put(x.p.hi); put(sizeof(union Word)); put(c); put(GREEN);"
-      "  put(b + b); pr.lo = 1; pr.hi = 2; put(pr.hi * 10 + pr.lo); put(sizeof(Pair)); return 0; }"},
+      "  put(b + b); pr.lo = 1; pr.hi = 2; put(pr.hi * 10 + pr.lo); put(sizeof(Pair)); return 0; "
+      "}"},
      "52 18 2 6 5 400 21 2 "},
     {"NestedStructuresAndPointerMembers",
      {"struct In { char tag; int v[2]; };"
@@ -153,7 +157,8 @@ const ProgramCase kPrograms[] = {
      "8 25 42 3 "},
     {"ArraysOfPointersAndTwoDimensions",
      {"int grid[3][4]; char *names[] = { \"ab\", \"cde\" };"
-      "int main(void) { int r, c, s = 0; for (r = 0; r < 3; r++) for (c = 0; c < 4; c++) grid[r][c] = r * 10 + c;"
+      "int main(void) { int r, c, s = 0; for (r = 0; r < 3; r++) for (c = 0; c < 4; c++) "
+      "grid[r][c] = r * 10 + c;"
       "  for (r = 0; r < 3; r++) s += grid[r][3]; put(s); put(sizeof(grid)); put(sizeof(grid[1]));"
       "  put(names[1][2]); put(strlen(names[0]) + strlen(names[1])); return 0; }"},
      "39 24 8 101 5 "},
@@ -166,16 +171,19 @@ const ProgramCase kPrograms[] = {
      "0 0 2 65494 9 65533 65535 0 123 AB "},
     {"WhileDoAndNestedBreaks",
      {"int main(void) { int i = 0, j, n = 0;"
-      "  while (i < 5) { j = 0; do { if (j == 3) break; n++; j++; } while (1); i++; if (i == 4) break; }"
+      "  while (i < 5) { j = 0; do { if (j == 3) break; n++; j++; } while (1); i++; if (i == 4) "
+      "break; }"
       "  put(n); put(i); for (;;) { n--; if (n < 10) break; } put(n); return 0; }"},
      "12 4 9 "},
     // No object and no string literal of a program sits at the null address.
     {"FirstGlobalIsNoNullPointer",
      {"int first;"
-      "int main(void) { int *p = &first; put(p == (void *)0); put(p ? 1 : 2); put(!p); return 0; }"},
+      "int main(void) { int *p = &first; put(p == (void *)0); put(p ? 1 : 2); put(!p); return 0; "
+      "}"},
      "0 1 0 "},
     {"FirstStringLiteralIsNoNullPointer",
-     {"int main(void) { char *s = \"abc\"; put(s == (void *)0); put(s ? 1 : 2); put(*s); return 0; }"},
+     {"int main(void) { char *s = \"abc\"; put(s == (void *)0); put(s ? 1 : 2); put(*s); return 0; "
+      "}"},
      "0 1 97 "},
     {"ListWhoseFirstNodeIsThePoolsFirst",
      {"struct Node { int v; struct Node *next; };"

@@ -64,7 +64,7 @@ TEST_F(SafePtrTest, PointeeLivesUntilLastStrongAndBlockUntilLastWeak) {
   EXPECT_FALSE(weak.IsLive());
   EXPECT_EQ(weak.TotalCount(), 1);  // the block outlives the pointee
   EXPECT_EQ(weak.get(), nullptr);
-  weak.Release();                   // frees the block (checked by the sanitizers)
+  weak.Release();  // frees the block (checked by the sanitizers)
   EXPECT_EQ(weak.TotalCount(), 0);
 }
 

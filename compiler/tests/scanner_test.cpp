@@ -138,9 +138,7 @@ void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class ScannerGolden : public ScannerTest, public ::testing::WithParamInterface<GoldenCase> {};
 
-TEST_P(ScannerGolden, ListsTokens) {
-  EXPECT_EQ(Tokens(GetParam().source), GetParam().tokens);
-}
+TEST_P(ScannerGolden, ListsTokens) { EXPECT_EQ(Tokens(GetParam().source), GetParam().tokens); }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ScannerGolden,
@@ -197,12 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
 // LF, CR LF and lone CR each end one line; comments and blank lines keep the
 // true line numbers, and the first token of a line is in column 1.
 TEST_F(ScannerTest, EveryLineEndCountsOnce) {
-  const std::string expected =
-      "1:1 1 a\n2:1 1 b\n4:3 1 c\n6:1 1 d\n8:1 1 e\n8:2 0 \n";
+  const std::string expected = "1:1 1 a\n2:1 1 b\n4:3 1 c\n6:1 1 d\n8:1 1 e\n8:2 0 \n";
   for (const char* eol : {"\n", "\r\n", "\r"}) {
     std::string e = eol;
-    std::string source = "a" + e + "b // note" + e + e + "  c /* two" + e + "lines */" + e +
-                         "d" + e + e + "e";
+    std::string source =
+        "a" + e + "b // note" + e + e + "  c /* two" + e + "lines */" + e + "d" + e + e + "e";
     EXPECT_EQ(Tokens(source), expected) << "line end " << pelmora::WidenAnsi(e).size();
   }
 }
@@ -210,7 +207,9 @@ TEST_F(ScannerTest, EveryLineEndCountsOnce) {
 TEST_F(ScannerTest, ByteOrderMarkSwitchesToUtf8) {
   // U+00E9 in two bytes, U+20AC in three, U+1F600 in four (beyond 16 bits),
   // and a four-byte sequence whose low 16 bits would read as a double quote.
-  std::string source = "\xEF\xBB\xBF" "a \xC3\xA9 \"\xE2\x82\xAC\xF0\x9F\x98\x80\xF0\x90\x80\xA2\" b";
+  std::string source =
+      "\xEF\xBB\xBF"
+      "a \xC3\xA9 \"\xE2\x82\xAC\xF0\x9F\x98\x80\xF0\x90\x80\xA2\" b";
   EXPECT_EQ(Tokens(source),
             "1:1 1 a\n1:3 84 \\u00E9\n1:5 3 \"\\u20AC\\uFFFD\\uFFFD\"\n1:11 1 b\n1:12 0 \n");
 }
@@ -228,11 +227,11 @@ TEST_F(ScannerTest, LongestTokenIsAccepted) {
 // split by it, and a slash read back across it; a FIFO gives the same result.
 TEST_F(ScannerTest, LargeFileAndFifoReadTheSame) {
   std::string source(65530, ' ');
-  source += "across_the_edge";                // 65530..65544
+  source += "across_the_edge";  // 65530..65544
   source.resize(131071, ' ');
-  source += "\r\na/";                         // CR at 131071, LF at 131072
+  source += "\r\na/";  // CR at 131071, LF at 131072
   source.resize(196607, ' ');
-  source += "/x";                             // "/" the last byte of the third window
+  source += "/x";  // "/" the last byte of the third window
   source += std::string(70000, ' ') + "z";
   const std::string expected =
       "1:65531 1 across_the_edge\n2:1 1 a\n2:2 22 /\n2:65535 22 /\n2:65536 1 x\n"
@@ -271,8 +270,7 @@ TEST_F(ScannerTest, PeekPassesOverLineMarkersAndResets) {
 TEST_F(ScannerTest, SetLineRenumbersTokensScannedAhead) {
   Scanner scanner(Write("1\n2\n3\n4\n#line 10 \"a.c\"\nsix\nseven\n").c_str());
   Token* tk;
-  while ((tk = scanner.Scan())->kind != Keelo::tkLineMarker) {
-  }
+  while ((tk = scanner.Scan())->kind != Keelo::tkLineMarker) {}
   EXPECT_EQ(tk->line, 5);
   Token* six = scanner.Peek();
   Token* seven = scanner.Peek();
@@ -357,10 +355,19 @@ TEST(KeywordMapTest, LooksUpTextByLength) {
     int length;
     int value;
   } rows[] = {
-      {L"do", 2, 67},   {L"double", 2, 67}, {L"int", 3, 61},    {L"intx", 3, 61},
-      {L"double", 6, 0}, {L"dxo", 3, 0},    {L"it", 2, 0},      {L"d", 1, 0},
-      {L"__attribute__", 13, 83},          {L"__attributx_", 13, 0},
-      {L"\xE9nt", 3, 0}, {L"in\xFFFF", 3, 0}, {L"", 0, 0},
+      {L"do", 2, 67},
+      {L"double", 2, 67},
+      {L"int", 3, 61},
+      {L"intx", 3, 61},
+      {L"double", 6, 0},
+      {L"dxo", 3, 0},
+      {L"it", 2, 0},
+      {L"d", 1, 0},
+      {L"__attribute__", 13, 83},
+      {L"__attributx_", 13, 0},
+      {L"\xE9nt", 3, 0},
+      {L"in\xFFFF", 3, 0},
+      {L"", 0, 0},
   };
   for (const Row& row : rows)
     EXPECT_EQ(map.get(row.text, row.length, 0), row.value) << "row " << (&row - rows);
@@ -377,12 +384,18 @@ TEST(WideToLong32Test, ReadsAsA32BitLong) {
     bool overflow;
   };
   const Row rows[] = {
-      {L"123 x", 10, 123, 3, false},       {L"  -0x1F;", 16, -31, 7, false},
-      {L"0xg", 16, 0, 1, false},           {L"x41", 16, 0, 0, false},
-      {L"", 10, 0, 0, false},              {L"2147483647", 10, 2147483647, 10, false},
-      {L"2147483648", 10, INT32_MAX, 10, true}, {L"-2147483648", 10, INT32_MIN, 11, false},
-      {L"-2147483649", 10, INT32_MIN, 11, true}, {L"1011'", 8, 521, 4, false},
-      {L"777777777777777777777", 8, INT32_MAX, 21, true}, {L"ffffFFFF", 16, INT32_MAX, 8, true},
+      {L"123 x", 10, 123, 3, false},
+      {L"  -0x1F;", 16, -31, 7, false},
+      {L"0xg", 16, 0, 1, false},
+      {L"x41", 16, 0, 0, false},
+      {L"", 10, 0, 0, false},
+      {L"2147483647", 10, 2147483647, 10, false},
+      {L"2147483648", 10, INT32_MAX, 10, true},
+      {L"-2147483648", 10, INT32_MIN, 11, false},
+      {L"-2147483649", 10, INT32_MIN, 11, true},
+      {L"1011'", 8, 521, 4, false},
+      {L"777777777777777777777", 8, INT32_MAX, 21, true},
+      {L"ffffFFFF", 16, INT32_MAX, 8, true},
   };
   for (const Row& r : rows) {
     const wchar_t* end = nullptr;
@@ -412,8 +425,7 @@ TEST_F(ScannerTest, FolderIsNoFile) {
 TEST_F(ScannerTest, IllegalByteOrderMarkIsFatal) {
   for (const char* start : {"\xEF\xBB\x41 a", "\xEF", "\xEF\xBF\xBB"}) {
     std::wstring name = Write(start);
-    ExpectFatal([&] { Scanner scanner(name.c_str()); },
-                "Illegal byte order mark at start of file");
+    ExpectFatal([&] { Scanner scanner(name.c_str()); }, "Illegal byte order mark at start of file");
   }
 }
 
@@ -423,8 +435,7 @@ TEST_F(ScannerTest, TooLongTokenIsFatal) {
     ExpectFatal(
         [&] {
           Scanner scanner(name.c_str());
-          while (scanner.Scan()->kind != Keelo::tkEOF) {
-          }
+          while (scanner.Scan()->kind != Keelo::tkEOF) {}
         },
         "--- Too long token value\n");
   }

@@ -63,9 +63,7 @@ class SourceTest : public ::testing::Test {
     try {
       parser->BuildMerge(farSymbols);
       parser->BuildLink();
-    } catch (...) {
-      ok = false;
-    }
+    } catch (...) { ok = false; }
     diagnostics = ::testing::internal::GetCapturedStderr();
     return ok;
   }

@@ -39,8 +39,9 @@ TEST_F(Statements, StatementShapes) {
       {"x = 1;", "ENTER 0; SPCHK; GADDR 2; CONST 1; STOR; LEAVE; RET"},
       {";", "ENTER 0; LEAVE; RET"},
       {"{ }", "ENTER 0; SPCHK; LEAVE; RET"},
-      {"if (a) x = 1;", "ENTER 0; SPCHK; GADDR 0; LOAD; JMPF 8; SPCHK; GADDR 2; CONST 1; STOR; "
-                        "LEAVE; RET"},
+      {"if (a) x = 1;",
+       "ENTER 0; SPCHK; GADDR 0; LOAD; JMPF 8; SPCHK; GADDR 2; CONST 1; STOR; "
+       "LEAVE; RET"},
       {"if (a) x = 1; else x = 2;",
        "ENTER 0; SPCHK; GADDR 0; LOAD; JMPF 11; SPCHK; GADDR 2; CONST 1; STOR; JMP 8; SPCHK; "
        "GADDR 2; CONST 2; STOR; LEAVE; RET"},
@@ -61,11 +62,11 @@ TEST_F(Statements, StatementShapes) {
        "ENTER 0; SPCHK; JMP 10; GADDR 2; DUP; LOAD; CONST 1; ADD; STOR; SPCHK; JMP -14; JMP -17; "
        "LEAVE; RET"},
       {"while (a) if (x) break; else continue;",
-       "ENTER 0; SPCHK; GADDR 0; LOAD; JMPF 22; SPCHK; GADDR 2; LOAD; JMPF 7; SPCHK; JMP 10; JMP 4; "
+       "ENTER 0; SPCHK; GADDR 0; LOAD; JMPF 22; SPCHK; GADDR 2; LOAD; JMPF 7; SPCHK; JMP 10; JMP "
+       "4; "
        "SPCHK; JMP -26; JMP -29; LEAVE; RET"},
       {"goto L; L: x = 1;", "ENTER 0; SPCHK; JMP 0; SPCHK; GADDR 2; CONST 1; STOR; LEAVE; RET"},
-      {"L: x = 1; goto L;",
-       "ENTER 0; SPCHK; GADDR 2; CONST 1; STOR; SPCHK; JMP -12; LEAVE; RET"},
+      {"L: x = 1; goto L;", "ENTER 0; SPCHK; GADDR 2; CONST 1; STOR; SPCHK; JMP -12; LEAVE; RET"},
       // A do statement ends at its ')': inside braces the ';' after it is
       // an empty statement of the block, and an else may follow the braces.
       {"if (a) { do x = 1; while (a); } else x = 2;",
@@ -183,8 +184,7 @@ TEST_F(Statements, Diagnostics) {
       {"switch (a) { case 1: case 1: ; }", 27, "error E003 -- case value '1' already used"},
       {"switch (a) { case -1: case 65535: ; }", 28,
        "error E003 -- case value '65535' already used"},
-      {"switch (a) { default: default: ; }", 23,
-       "error E003 -- case value 'default' already used"},
+      {"switch (a) { default: default: ; }", 23, "error E003 -- case value 'default' already used"},
       {"switch (a) { case 1: continue; }", 30, "error E004 -- continue not allowed"},
       {"continue;", 9, "error E004 -- continue not allowed"},
       {"switch (s) { case 1: ; }", 10, "error E033 -- integer required: found 'struct S '"},
@@ -213,8 +213,9 @@ TEST_F(Statements, Diagnostics) {
 
 TEST_F(Statements, ReturnValueMismatchAndMissingLabel) {
   std::string out = Failure("struct S {int m;} s;\nint g(void) { return s; }\n");
-  EXPECT_EQ(out, Line(2, 22, "error E058 -- type mismatch in return value, expected 'int', found "
-                        "'struct S '"));
+  EXPECT_EQ(out, Line(2, 22,
+                      "error E058 -- type mismatch in return value, expected 'int', found "
+                      "'struct S '"));
   TearDown();
   SetUp();
   out = Failure("void g(void) {\n  goto nowhere;\n}\n");
@@ -234,22 +235,21 @@ TEST_F(Statements, FunctionNamedWithoutCallWarns) {
             "ENTER 0; SPCHK; LEAVE; RET");
 }
 
-
 // Debug-line entries of statements: one at each statement's end (at the
 // token after its ";"), the block's start, line and end entries, and the for
 // loop's condition entry moved with the condition behind the increment.
 TEST(StatementLines, EntriesOfStatementsAndBlocks) {
-  testing_support::BuildResult build = testing_support::BuildProgram(
-      {"int x;\n"
-       "int main(void) {\n"
-       "  int i;\n"
-       "  for (i = 0; i < 3; i++)\n"
-       "    x += i;\n"
-       "  { int k; k = 1; }\n"
-       "  return x;\n"
-       "}\n"
-       "void __crtStartup(void) { main(); }\n"},
-      false);
+  testing_support::BuildResult build =
+      testing_support::BuildProgram({"int x;\n"
+                                     "int main(void) {\n"
+                                     "  int i;\n"
+                                     "  for (i = 0; i < 3; i++)\n"
+                                     "    x += i;\n"
+                                     "  { int k; k = 1; }\n"
+                                     "  return x;\n"
+                                     "}\n"
+                                     "void __crtStartup(void) { main(); }\n"},
+                                    false);
   ASSERT_TRUE(build.ok()) << build.diagnostics;
   std::string lines = build.debugLines;
   // The file lines name the compiled file by its temporary path.
@@ -277,7 +277,8 @@ TEST(StatementLines, EntriesOfStatementsAndBlocks) {
 }
 
 TEST(StatementRuns, CaseKeysAre16Bits) {
-  EXPECT_EQ(testing_support::RunPutProgram("int classify(int k) { switch (k) { case -1: return 1; case 65534: return 2;"
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "int classify(int k) { switch (k) { case -1: return 1; case 65534: return 2;"
                 "  case 0: return 3; } return 0; }"
                 "int main(void) { put(classify(-1)); put(classify(65535)); put(classify(-2));"
                 "  put(classify(0)); put(classify(5)); return 0; }"),
@@ -285,7 +286,8 @@ TEST(StatementRuns, CaseKeysAre16Bits) {
 }
 
 TEST(StatementRuns, JumpsAroundASwitchKeepTheirTargets) {
-  EXPECT_EQ(testing_support::RunPutProgram("int main(void) { int i, n = 0, k = 0;"
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "int main(void) { int i, n = 0, k = 0;"
                 "  for (i = 0; i < 5; i++) {"
                 "    switch (i) { case 1: continue; case 3: goto out; default: n += 1; }"
                 "    n += 10; }"
@@ -302,14 +304,16 @@ TEST(StatementRuns, JumpsAroundASwitchKeepTheirTargets) {
 }
 
 TEST(StatementRuns, ReachableEndAfterAReturnStillReturns) {
-  EXPECT_EQ(testing_support::RunPutProgram("int total;"
-                "void bump(int v) { goto L; return; L: total += v; }"
-                "int main(void) { bump(5); bump(7); put(total); return 0; }"),
-            "12 ");
+  EXPECT_EQ(
+      testing_support::RunPutProgram("int total;"
+                                     "void bump(int v) { goto L; return; L: total += v; }"
+                                     "int main(void) { bump(5); bump(7); put(total); return 0; }"),
+      "12 ");
 }
 
 TEST(StatementRuns, LoopsAndFallThrough) {
-  EXPECT_EQ(testing_support::RunPutProgram("int main(void) { int i, s = 0;"
+  EXPECT_EQ(testing_support::RunPutProgram(
+                "int main(void) { int i, s = 0;"
                 "  for (i = 0; i < 10; i++) { if (i & 1) continue; if (i == 8) break; s += i; }"
                 "  put(s); put(i);"
                 "  for (i = 0; i < 4; i++) switch (i) { case 0: s = 0; case 1: s += 1; break;"

@@ -133,20 +133,13 @@ TEST(TypePredicates, ByKind) {
     bool integer, pointer, isUnsigned, isSigned, pointerLike, word, isLong, record;
   };
   const std::vector<Row> rows = {
-      {MakeChar(false), 1, 0, 1, 0, 0, 0, 0, 0},
-      {Char(), 1, 0, 0, 1, 0, 0, 0, 0},
-      {MakeShort(false), 1, 0, 1, 0, 0, 1, 0, 0},
-      {Int(), 1, 0, 0, 1, 0, 1, 0, 0},
-      {MakeLong(false), 1, 0, 1, 0, 0, 0, 1, 0},
-      {Long(), 1, 0, 0, 1, 0, 0, 1, 0},
-      {Rec(TK_ENUM, L"e"), 1, 0, 0, 1, 0, 1, 0, 0},
-      {Ptr(Int()), 0, 1, 1, 0, 1, 1, 0, 0},
-      {Ptr(Far(Int())), 0, 1, 1, 0, 1, 1, 1, 0},
-      {Arr(Int(), 2), 0, 0, 0, 0, 1, 0, 0, 0},
-      {Fn(Int(), {Void()}), 0, 0, 0, 0, 1, 0, 0, 0},
-      {Rec(TK_STRUCT, L"s"), 0, 0, 0, 0, 0, 0, 0, 1},
-      {Rec(TK_UNION, L"u"), 0, 0, 0, 0, 0, 0, 0, 1},
-      {Void(), 0, 0, 0, 0, 0, 0, 0, 0},
+      {MakeChar(false), 1, 0, 1, 0, 0, 0, 0, 0},     {Char(), 1, 0, 0, 1, 0, 0, 0, 0},
+      {MakeShort(false), 1, 0, 1, 0, 0, 1, 0, 0},    {Int(), 1, 0, 0, 1, 0, 1, 0, 0},
+      {MakeLong(false), 1, 0, 1, 0, 0, 0, 1, 0},     {Long(), 1, 0, 0, 1, 0, 0, 1, 0},
+      {Rec(TK_ENUM, L"e"), 1, 0, 0, 1, 0, 1, 0, 0},  {Ptr(Int()), 0, 1, 1, 0, 1, 1, 0, 0},
+      {Ptr(Far(Int())), 0, 1, 1, 0, 1, 1, 1, 0},     {Arr(Int(), 2), 0, 0, 0, 0, 1, 0, 0, 0},
+      {Fn(Int(), {Void()}), 0, 0, 0, 0, 1, 0, 0, 0}, {Rec(TK_STRUCT, L"s"), 0, 0, 0, 0, 0, 0, 0, 1},
+      {Rec(TK_UNION, L"u"), 0, 0, 0, 0, 0, 0, 0, 1}, {Void(), 0, 0, 0, 0, 0, 0, 0, 0},
       {TypeRef(), 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const Row& r : rows) {
@@ -220,9 +213,7 @@ TEST(TypeRules, Compatibility) {
   for (const CompatibleCase& c : cases) {
     int warning = -1;
     EXPECT_EQ(CompatibleTypes(c.expected, c.found, warning), c.compatible) << c.what;
-    if (c.compatible) {
-      EXPECT_EQ(warning, c.warning) << c.what;
-    }
+    if (c.compatible) { EXPECT_EQ(warning, c.warning) << c.what; }
   }
 }
 
@@ -260,7 +251,8 @@ TEST(TypeRules, Sameness) {
 }
 
 TEST(TypeRules, Casts) {
-  const std::vector<PairCase> cases = {  // target, source
+  const std::vector<PairCase> cases = {
+      // target, source
       {"int to char pointer", Ptr(Char()), Int(), true},
       {"pointer to int", Int(), Ptr(Char()), true},
       {"array to long", Long(), Arr(Char(), 4), true},

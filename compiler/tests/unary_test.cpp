@@ -12,19 +12,19 @@ class Unary : public ExpressionFixture {
  protected:
   void SetUp() override {
     ExpressionFixture::SetUp();
-    Global(L"a", MakeInt(true));                       // 0
-    Global(L"x", MakeInt(true));                       // 2
-    Global(L"y", MakeInt(true));                       // 4
-    Global(L"c", MakeChar(true));                      // 6
-    Global(L"p", MakePointer(MakeInt(true)));          // 7
-    Global(L"arr", Array(MakeInt(true), 10));          // 9
-    Global(L"l", MakeLong(true));                      // 29
-    Global(L"uc", MakeChar(false));                    // 33
-    Global(L"lp", MakePointer(MakeLong(true)));        // 34
-    Global(L"vp", MakePointer(MakeVoid()));            // 36
+    Global(L"a", MakeInt(true));                 // 0
+    Global(L"x", MakeInt(true));                 // 2
+    Global(L"y", MakeInt(true));                 // 4
+    Global(L"c", MakeChar(true));                // 6
+    Global(L"p", MakePointer(MakeInt(true)));    // 7
+    Global(L"arr", Array(MakeInt(true), 10));    // 9
+    Global(L"l", MakeLong(true));                // 29
+    Global(L"uc", MakeChar(false));              // 33
+    Global(L"lp", MakePointer(MakeLong(true)));  // 34
+    Global(L"vp", MakePointer(MakeVoid()));      // 36
     StrongRef<Type> farInt = MakeInt(true);
     farInt->isFar = true;
-    Global(L"fq", MakePointer(farInt));                // 38
+    Global(L"fq", MakePointer(farInt));                   // 38
     Global(L"s", Struct(L"S", {{L"m", MakeInt(true)}}));  // 42
     Function(L"f", FunctionType(MakeInt(true), {}), 256);
   }

@@ -22,21 +22,23 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 class VariableTest : public SourceTest {};
 
 TEST_F(VariableTest, WorkedExampleInitialisationCode) {
-  ASSERT_TRUE(Compile("int a = 5;\n"
-                      "char s[] = \"hi\";\n"
-                      "long t;\n"
-                      "int v[3] = {1, 2};\n"
-                      "int *p = &v[1];\n"
-                      "char big[8];\n"))
+  ASSERT_TRUE(
+      Compile("int a = 5;\n"
+              "char s[] = \"hi\";\n"
+              "long t;\n"
+              "int v[3] = {1, 2};\n"
+              "int *p = &v[1];\n"
+              "char big[8];\n"))
       << diagnostics;
-  EXPECT_EQ(InitCode(), Join({
-                            {0x29, 0x00, 0x00, 0x09, 0x05, 0x00, 0x07},
-                            {0x29, 0x02, 0x00, 0x1A, 0x03, 0x00, 0x68, 0x69, 0x00},
-                            {0x29, 0x05, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x0E},
-                            {0x29, 0x09, 0x00, 0x1A, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00},
-                            {0x29, 0x0F, 0x00, 0x29, 0x0B, 0x00, 0x07},
-                            {0x29, 0x11, 0x00, 0x1B, 0x08, 0x00},
-                        }));
+  EXPECT_EQ(InitCode(),
+            Join({
+                {0x29, 0x00, 0x00, 0x09, 0x05, 0x00, 0x07},
+                {0x29, 0x02, 0x00, 0x1A, 0x03, 0x00, 0x68, 0x69, 0x00},
+                {0x29, 0x05, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x0E},
+                {0x29, 0x09, 0x00, 0x1A, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00},
+                {0x29, 0x0F, 0x00, 0x29, 0x0B, 0x00, 0x07},
+                {0x29, 0x11, 0x00, 0x1B, 0x08, 0x00},
+            }));
   EXPECT_EQ(parser->environment->publicScope->dataSize, 25);
   EXPECT_TRUE(Code().empty());
 }
@@ -102,8 +104,9 @@ TEST_F(VariableTest, AutoAtFileLevelIsNotPublished) {
 }
 
 TEST_F(VariableTest, ArraySizedByItsInitialiserMovesTheNextVariable) {
-  ASSERT_TRUE(Compile("int v[] = {1, 2, 3}; int w;\n"
-                      "void f(void) { int l[] = {4, 5}; int k = 6; }"))
+  ASSERT_TRUE(
+      Compile("int v[] = {1, 2, 3}; int w;\n"
+              "void f(void) { int l[] = {4, 5}; int k = 6; }"))
       << diagnostics;
   EXPECT_EQ(Public(L"v")->type->size, 6);
   EXPECT_EQ(Public(L"w")->address, 6);
@@ -119,10 +122,11 @@ TEST_F(VariableTest, ArraySizedByItsInitialiserMovesTheNextVariable) {
 // A literal longer than its fixed-size array is cut to the array: the data
 // written never reaches the next variable.
 TEST_F(VariableTest, StringTooLongForArrayIsCutToItsSize) {
-  ASSERT_TRUE(Compile("char s[3] = \"abc\";\n"
-                      "char next = 1;\n"
-                      "char g[2][2] = { \"abc\", \"d\" };\n"
-                      "void f(void) { char l[2] = \"xyz\"; }\n"))
+  ASSERT_TRUE(
+      Compile("char s[3] = \"abc\";\n"
+              "char next = 1;\n"
+              "char g[2][2] = { \"abc\", \"d\" };\n"
+              "void f(void) { char l[2] = \"xyz\"; }\n"))
       << diagnostics;
   EXPECT_EQ(diagnostics, Line(1, 13, "warning W007 -- string too long for array 's'") +
                              Line(3, 18, "warning W007 -- string too long for array 'g'") +
@@ -134,9 +138,9 @@ TEST_F(VariableTest, StringTooLongForArrayIsCutToItsSize) {
                             {0x29, 3, 0, vm::CONSTB, 1, vm::STORB},
                             {0x29, 4, 0, vm::INIT, 4, 0, 'a', 'b', 'd', 0},
                         }));
-  EXPECT_EQ(Code(), Join({{vm::ENTER, 2, 0},
-                          {vm::LADDR, 0, 0, vm::INIT, 2, 0, 'x', 'y'},
-                          {vm::LEAVE, vm::RET}}));
+  EXPECT_EQ(
+      Code(),
+      Join({{vm::ENTER, 2, 0}, {vm::LADDR, 0, 0, vm::INIT, 2, 0, 'x', 'y'}, {vm::LEAVE, vm::RET}}));
 }
 
 TEST_F(VariableTest, AddressesOfStringsAreFilledInWhenPlaced) {
@@ -154,9 +158,10 @@ TEST_F(VariableTest, AddressesOfStringsAreFilledInWhenPlaced) {
 }
 
 TEST_F(VariableTest, FarAddressesInitialiseFarPointers) {
-  ASSERT_TRUE(Compile("extern far long lv;\n"
-                      "far long *fp = &lv;\n"
-                      "far long *table[] = { 0, &lv };\n"))
+  ASSERT_TRUE(
+      Compile("extern far long lv;\n"
+              "far long *fp = &lv;\n"
+              "far long *table[] = { 0, &lv };\n"))
       << diagnostics;
   EXPECT_EQ(InitCode(), Join({{0x29, 0, 0, vm::FADDR, 0, 0, 0, 0, vm::STORL},
                               {0x29, 4, 0, vm::INIT, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}}));
@@ -169,9 +174,10 @@ TEST_F(VariableTest, FarAddressesInitialiseFarPointers) {
 }
 
 TEST_F(VariableTest, ArraysOfFarElementsAreFarObjects) {
-  ASSERT_TRUE(Compile("extern far char tbl[10];\n"
-                      "far char *q = tbl;\n"
-                      "far char *r[] = { &tbl[3] };\n"))
+  ASSERT_TRUE(
+      Compile("extern far char tbl[10];\n"
+              "far char *q = tbl;\n"
+              "far char *r[] = { &tbl[3] };\n"))
       << diagnostics;
   EXPECT_TRUE(Public(L"tbl")->type->isFar);
   EXPECT_EQ(InitCode(), Join({{0x29, 0, 0, vm::FADDR, 0, 0, 0, 0, vm::STORL},
@@ -182,11 +188,12 @@ TEST_F(VariableTest, ArraysOfFarElementsAreFarObjects) {
 }
 
 TEST_F(VariableTest, LocalsAreInitialisedByTheirFunction) {
-  ASSERT_TRUE(Compile("union U { int a; char b; };\n"
-                      "struct S { int a; char b; };\n"
-                      "int g;\n"
-                      "void f(void) { int x = g; long y = x; int *q = &x; union U u1; union U u2 = u1;"
-                      " struct S s1; struct S s2 = s1; }"))
+  ASSERT_TRUE(
+      Compile("union U { int a; char b; };\n"
+              "struct S { int a; char b; };\n"
+              "int g;\n"
+              "void f(void) { int x = g; long y = x; int *q = &x; union U u1; union U u2 = u1;"
+              " struct S s1; struct S s2 = s1; }"))
       << diagnostics;
   EXPECT_EQ(Code(), Join({
                         {vm::ENTER, 18, 0},
@@ -209,14 +216,17 @@ TEST_F(VariableTest, InitialiserErrorsNameTheirCause) {
   const DiagnosticCase cases[] = {
       {"int v[2] = {1, 2, 3};", "error E018 -- too many initializers"},
       {"struct P { char c; int i; } p = { 1, 2, 3 };", "error E018 -- too many initializers"},
-      {"union U { int a; } u = 5;", "error E060 -- type mismatch, expected 'union U ', found 'const int'"},
+      {"union U { int a; } u = 5;",
+       "error E060 -- type mismatch, expected 'union U ', found 'const int'"},
       {"int v[2] = 5;", "error E009 -- illegal array initialization"},
       {"struct P { int i; } a; struct P b = a;", "error E029 -- illegal 'static' initialization"},
       {"struct A { int i; }; struct B { int i; };\nvoid f(void) { struct A a; struct B b = a; }",
-       "error E059 -- type mismatch: incompatible structs, expected 'struct B ', found 'struct A '"},
+       "error E059 -- type mismatch: incompatible structs, expected 'struct B ', found 'struct A "
+       "'"},
       {"struct A { int i; };\nvoid f(void) { struct A a = 5; }",
        "error E060 -- type mismatch, expected 'struct A ', found 'const int'"},
-      {"int v[2] = {{1}, 2};", "error E048 -- array or struct (or union) required on the left side"},
+      {"int v[2] = {{1}, 2};",
+       "error E048 -- array or struct (or union) required on the left side"},
       {"int s[2] = \"a\";", "error E060 -- type mismatch, expected 'char []', found 'int [2]'"},
       {"char *names[] = { 1, x };", "error E049 -- symbol 'x' not defined"},
       {"int x; int a = x;", "error E040 -- initializer is not a constant"},
@@ -224,7 +234,8 @@ TEST_F(VariableTest, InitialiserErrorsNameTheirCause) {
       {"int d; int c = (d = 1);", "error E040 -- initializer is not a constant"},
       {"int n; int v[1] = { n };", "error E040 -- initializer is not a constant"},
       {"void f(void) { int x; int v[1] = { x }; }", "error E040 -- initializer is not a constant"},
-      {"void f(void) { int x; static int *p = &x; }", "error E026 -- global object required: found 'x'"},
+      {"void f(void) { int x; static int *p = &x; }",
+       "error E026 -- global object required: found 'x'"},
       {"int f(void); int (*fp)(void) = f;", "error E026 -- global object required: found 'f'"},
       {"void f(void) { int x; int *a[1] = { &x }; }", "error E025 -- illegal initialization"},
       {"extern far char fc[4]; char *np = fc;",
@@ -259,9 +270,10 @@ TEST_F(VariableTest, ArrayOfUnknownLengthWithoutInitialiserStopsWithTheCheck) {
   EXPECT_NE(diagnostics.find("**CHECK FAILED** (t && t->size > 0)"), std::string::npos)
       << diagnostics;
   EXPECT_FALSE(Compile("extern int a, b[];"));
-  EXPECT_NE(diagnostics.find("**CHECK FAILED** (!(decl2.type->size<=0 && !decl2.type->IsRecord()))\n"
-                             "at ("),
-            std::string::npos)
+  EXPECT_NE(
+      diagnostics.find("**CHECK FAILED** (!(decl2.type->size<=0 && !decl2.type->IsRecord()))\n"
+                       "at ("),
+      std::string::npos)
       << diagnostics;
   EXPECT_NE(diagnostics.find(") Keelo::Parser::VarDecl\n"), std::string::npos) << diagnostics;
 }

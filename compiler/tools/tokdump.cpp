@@ -32,9 +32,7 @@ std::string ParseAll(const std::wstring& name) {
     }
   } catch (Keelo::ErrorException code) {
     end = "thrown " + std::to_string(static_cast<int>(code)) + "\n";
-  } catch (int code) {
-    end = "thrown " + std::to_string(code) + "\n";
-  }
+  } catch (int code) { end = "thrown " + std::to_string(code) + "\n"; }
   parser.ReleaseScanner();
   return listing.Text() + end;
 }

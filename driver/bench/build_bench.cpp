@@ -152,7 +152,8 @@ Contender MakeContender(const std::string& name, const fs::path& root, int funct
                         std::vector<std::string> args, const std::string& cache) {
   fs::path folder = root / name;
   WriteProgram(folder / "work", functions);
-  return {name, {std::move(args), (folder / "work").string(), PrivateEnvironment(folder, cache)}, {}};
+  return {
+      name, {std::move(args), (folder / "work").string(), PrivateEnvironment(folder, cache)}, {}};
 }
 
 double Median(std::vector<double> values) {
@@ -165,7 +166,8 @@ double Median(std::vector<double> values) {
 bool Links(const Options& options, const fs::path& root, int functions) {
   fs::path folder = root / ("probe" + std::to_string(functions));
   WriteProgram(folder / "work", functions);
-  Command probe{{options.keelo, "-o", "program.kobj", "program.c"}, (folder / "work").string(),
+  Command probe{{options.keelo, "-o", "program.kobj", "program.c"},
+                (folder / "work").string(),
                 PrivateEnvironment(folder, (folder / "cache").string())};
   bool ok = Run(probe).has_value();
   std::error_code ignored;
@@ -196,7 +198,8 @@ void Measure(const Options& options, const fs::path& root, const char* title, in
                     (here / "Keelo" / "cache").string()),
       MakeContender("Keelo-no-cache", here, functions,
                     {options.keelo, "-o", "program.kobj", "program.c"}, noCache),
-      MakeContender("tcc", here, functions, {options.tcc, "-c", "program.c", "-o", "program.o"}, ""),
+      MakeContender("tcc", here, functions, {options.tcc, "-c", "program.c", "-o", "program.o"},
+                    ""),
       MakeContender("gcc", here, functions,
                     {options.gcc, "-O0", "-c", "program.c", "-o", "program.o"}, ""),
   };
@@ -210,8 +213,8 @@ void Measure(const Options& options, const fs::path& root, const char* title, in
   }
   std::printf("\n%s program: %d functions, %ld lines (with its header)\n", title, functions, lines);
   std::string heading = "median of " + std::to_string(options.runs) + " runs";
-  std::printf("  %-28s %12s %12s %14s %14s\n", heading.c_str(),
-              "wall ms", "cpu ms", "wall / tcc", "cpu / tcc");
+  std::printf("  %-28s %12s %12s %14s %14s\n", heading.c_str(), "wall ms", "cpu ms", "wall / tcc",
+              "cpu / tcc");
   const Contender& tcc = all[2];
   for (const auto& c : all) {
     if (c.failed) {
@@ -244,13 +247,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::path root = pattern;
-  std::printf("whole builds: Keelo (program image and flash image) beside tcc -c and gcc -O0 -c "
-              "on the same files;\nratios are the median of each round's ratio to tcc -c "
-              "(targets: small at most 3, largest at most 4)\n");
+  std::printf(
+      "whole builds: Keelo (program image and flash image) beside tcc -c and gcc -O0 -c "
+      "on the same files;\nratios are the median of each round's ratio to tcc -c "
+      "(targets: small at most 3, largest at most 4)\n");
   int largest = LargestThatLinks(options, root);
   Measure(options, root, "small", 7);
-  if (largest > 0) Measure(options, root, "largest", largest);
-  else std::printf("\nKeelo failed to build the generated program\n");
+  if (largest > 0)
+    Measure(options, root, "largest", largest);
+  else
+    std::printf("\nKeelo failed to build the generated program\n");
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return largest > 0 ? 0 : 1;

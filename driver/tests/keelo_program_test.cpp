@@ -46,7 +46,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::string n = std::to_string(serial++);
   std::string outPath = tmp + "/../stdout" + n + ".txt", errPath = tmp + "/../stderr" + n + ".txt";
   pelmora::test::ChildStart start(argTexts);
-  start.ReadFrom(0, "/dev/null").WriteTo(1, outPath).WriteTo(2, errPath).In(folder).Environment(envTexts);
+  start.ReadFrom(0, "/dev/null")
+      .WriteTo(1, outPath)
+      .WriteTo(2, errPath)
+      .In(folder)
+      .Environment(envTexts);
   RunResult result;
   pid_t pid = start.Spawn();
   if (pid < 0) return result;

@@ -5,12 +5,10 @@
 #include "ide/app/obrenta_app.h"
 
 int main(int argc, char** argv) {
-    if (!wxEntryStart(argc, argv))
-        return obrenta::kStageBaseInit;
-    obrenta::CObrentaApp& app = wxGetApp();
-    if (app.CallOnInit())
-        app.OnRun();
-    int code = app.OnExit();
-    wxEntryCleanup();
-    return code;
+  if (!wxEntryStart(argc, argv)) return obrenta::kStageBaseInit;
+  obrenta::CObrentaApp& app = wxGetApp();
+  if (app.CallOnInit()) app.OnRun();
+  int code = app.OnExit();
+  wxEntryCleanup();
+  return code;
 }

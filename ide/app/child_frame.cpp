@@ -2,18 +2,18 @@
 
 namespace obrenta {
 
-CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title)
+CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
+                         const wxString& title)
     : CChildFrameBase(doc, view, parent, wxID_ANY, title) {
-    // The tab's tooltip is the document's full path.
-    if (wxAuiMDIClientWindow* tabs = parent->GetClientWindow()) {
-        int index = tabs->GetPageIndex(this);
-        if (index != wxNOT_FOUND)
-            tabs->SetPageToolTip(index, doc->GetFilename());
-    }
+  // The tab's tooltip is the document's full path.
+  if (wxAuiMDIClientWindow* tabs = parent->GetClientWindow()) {
+    int index = tabs->GetPageIndex(this);
+    if (index != wxNOT_FOUND) tabs->SetPageToolTip(index, doc->GetFilename());
+  }
 }
 
 CChildFrame* CreateChildFrame(wxDocument* doc, wxView* view) {
-    return new CChildFrame(doc, view, TheMainFrame().GetParentFrame(), doc->GetUserReadableName());
+  return new CChildFrame(doc, view, TheMainFrame().GetParentFrame(), doc->GetUserReadableName());
 }
 
 }  // namespace obrenta

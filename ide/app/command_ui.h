@@ -36,6 +36,7 @@ void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFact
 
 // Every key of the table with the wx id of its command; overrides replace a
 // command's keys (the Customize dialog's keyboard page).
-std::vector<wxAcceleratorEntry> BuildAccelerators(const std::map<int, std::vector<std::string>>& overrides = {});
+std::vector<wxAcceleratorEntry> BuildAccelerators(
+    const std::map<int, std::vector<std::string>>& overrides = {});
 
 }  // namespace obrenta

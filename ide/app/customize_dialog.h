@@ -26,100 +26,100 @@ wxString CommandDragText(int command);
 int CommandOfDragText(const wxString& text);
 
 class CCustomizeDlg : public wxDialog {
-public:
-    using ApplyCustomization = std::function<void(const Customization&)>;
-    using ApplyTools = std::function<void(const std::vector<UserTool>&)>;
-    CCustomizeDlg(wxWindow* parent, Customization customization, std::vector<UserTool> tools,
-                  ApplyCustomization applyCustomization, ApplyTools applyTools);
+ public:
+  using ApplyCustomization = std::function<void(const Customization&)>;
+  using ApplyTools = std::function<void(const std::vector<UserTool>&)>;
+  CCustomizeDlg(wxWindow* parent, Customization customization, std::vector<UserTool> tools,
+                ApplyCustomization applyCustomization, ApplyTools applyTools);
 
-    wxNotebook* m_wndPages = nullptr;
+  wxNotebook* m_wndPages = nullptr;
 
-    // Commands page: a command of the list onto the chosen toolbar or menu.
-    wxListBox* m_wndCategories = nullptr;
-    wxListBox* m_wndCommands = nullptr;
-    wxChoice* m_wndTargetToolbar = nullptr;
-    wxListBox* m_wndToolbarButtons = nullptr;
-    bool SelectCommand(int command);
-    bool SelectTargetToolbar(int toolbar);
-    bool SelectTargetMenu(const std::string& menu);
-    void AddSelectedCommand();
-    // A command dragged from the list and dropped on a toolbar before position.
-    bool DropCommand(int toolbar, int command, size_t position);
-    void RemoveSelectedButton();
+  // Commands page: a command of the list onto the chosen toolbar or menu.
+  wxListBox* m_wndCategories = nullptr;
+  wxListBox* m_wndCommands = nullptr;
+  wxChoice* m_wndTargetToolbar = nullptr;
+  wxListBox* m_wndToolbarButtons = nullptr;
+  bool SelectCommand(int command);
+  bool SelectTargetToolbar(int toolbar);
+  bool SelectTargetMenu(const std::string& menu);
+  void AddSelectedCommand();
+  // A command dragged from the list and dropped on a toolbar before position.
+  bool DropCommand(int toolbar, int command, size_t position);
+  void RemoveSelectedButton();
 
-    // Toolbars page.
-    wxCheckListBox* m_wndToolbars = nullptr;
-    int NewToolbar(const std::string& name);
-    bool RenameSelectedToolbar(const std::string& name);
-    bool DeleteSelectedToolbar();
-    bool ResetSelectedToolbar();
-    void ShowToolbar(size_t index, bool show);
+  // Toolbars page.
+  wxCheckListBox* m_wndToolbars = nullptr;
+  int NewToolbar(const std::string& name);
+  bool RenameSelectedToolbar(const std::string& name);
+  bool DeleteSelectedToolbar();
+  bool ResetSelectedToolbar();
+  void ShowToolbar(size_t index, bool show);
 
-    // Tools page.
-    wxListBox* m_wndTools = nullptr;
-    wxTextCtrl* m_wndToolName = nullptr;
-    wxTextCtrl* m_wndToolCommand = nullptr;
-    wxTextCtrl* m_wndToolArguments = nullptr;
-    wxTextCtrl* m_wndToolFolder = nullptr;
-    void NewTool();
-    void DeleteSelectedTool();
-    void MoveSelectedTool(int step);
-    // Inserts the text at the caret of the arguments or initial-folder box.
-    void InsertMacro(wxTextCtrl* box, const std::string& text);
+  // Tools page.
+  wxListBox* m_wndTools = nullptr;
+  wxTextCtrl* m_wndToolName = nullptr;
+  wxTextCtrl* m_wndToolCommand = nullptr;
+  wxTextCtrl* m_wndToolArguments = nullptr;
+  wxTextCtrl* m_wndToolFolder = nullptr;
+  void NewTool();
+  void DeleteSelectedTool();
+  void MoveSelectedTool(int step);
+  // Inserts the text at the caret of the arguments or initial-folder box.
+  void InsertMacro(wxTextCtrl* box, const std::string& text);
 
-    // Keyboard page.
-    wxListBox* m_wndKeyCommands = nullptr;
-    wxListBox* m_wndCurrentKeys = nullptr;
-    wxTextCtrl* m_wndNewKey = nullptr;
-    void AssignKeyToSelected(const std::string& key);
-    void RemoveSelectedKey();
-    void ResetAllKeys();
+  // Keyboard page.
+  wxListBox* m_wndKeyCommands = nullptr;
+  wxListBox* m_wndCurrentKeys = nullptr;
+  wxTextCtrl* m_wndNewKey = nullptr;
+  void AssignKeyToSelected(const std::string& key);
+  void RemoveSelectedKey();
+  void ResetAllKeys();
 
-    // Options page.
-    wxCheckBox* m_wndTextLabels = nullptr;
-    wxCheckBox* m_wndTooltips = nullptr;
+  // Options page.
+  wxCheckBox* m_wndTextLabels = nullptr;
+  wxCheckBox* m_wndTooltips = nullptr;
 
-    const Customization& GetCustomization() const { return m_customization; }
-    const std::vector<UserTool>& GetTools() const { return m_tools; }
+  const Customization& GetCustomization() const { return m_customization; }
+  const std::vector<UserTool>& GetTools() const { return m_tools; }
 
-private:
-    wxWindow* CreateCommandsPage();
-    wxWindow* CreateToolbarsPage();
-    wxWindow* CreateToolsPage();
-    wxWindow* CreateKeyboardPage();
-    wxWindow* CreateOptionsPage();
+ private:
+  wxWindow* CreateCommandsPage();
+  wxWindow* CreateToolbarsPage();
+  wxWindow* CreateToolsPage();
+  wxWindow* CreateKeyboardPage();
+  wxWindow* CreateOptionsPage();
 
-    // The commands of a category ("All Commands" or a menu) with user tools.
-    std::vector<int> CommandsOfCategory(int category) const;
-    std::string CommandText(int command) const;
-    void FillCommands();
-    void FillTargetToolbars();
-    void FillToolbarButtons();
-    void FillToolbars();
-    void FillTools();
-    void ShowSelectedTool();
-    void StoreToolFields();
-    void FillKeyCommands();
-    void FillCurrentKeys();
-    int SelectedToolbarId() const;
-    std::string SelectedTargetMenu() const;  // empty when a toolbar is the target
-    int SelectedListToolbar() const;  // of the Toolbars page, 0 for none
-    // Changes the toolbar selected on the Toolbars page; on success the lists
-    // are refilled and the change applied.
-    bool ChangeSelectedToolbar(const std::function<bool(int id)>& change);
-    int SelectedKeyCommand() const;
-    void Changed();
-    void ToolsChanged();
-    void OnNewKeyDown(wxKeyEvent& event);
-    void OnCommandsMotion(wxMouseEvent& event);
+  // The commands of a category ("All Commands" or a menu) with user tools.
+  std::vector<int> CommandsOfCategory(int category) const;
+  std::string CommandText(int command) const;
+  void FillCommands();
+  void FillTargetToolbars();
+  void FillToolbarButtons();
+  void FillToolbars();
+  void FillTools();
+  void ShowSelectedTool();
+  void StoreToolFields();
+  void FillKeyCommands();
+  void FillCurrentKeys();
+  int SelectedToolbarId() const;
+  std::string SelectedTargetMenu() const;  // empty when a toolbar is the target
+  int SelectedListToolbar() const;         // of the Toolbars page, 0 for none
+  // Changes the toolbar selected on the Toolbars page; on success the lists
+  // are refilled and the change applied.
+  bool ChangeSelectedToolbar(const std::function<bool(int id)>& change);
+  int SelectedKeyCommand() const;
+  void Changed();
+  void ToolsChanged();
+  void OnNewKeyDown(wxKeyEvent& event);
+  void OnCommandsMotion(wxMouseEvent& event);
 
-    Customization m_customization;
-    std::vector<UserTool> m_tools;
-    ApplyCustomization m_applyCustomization;
-    ApplyTools m_applyTools;
-    std::vector<int> m_commandIds;     // of m_wndCommands
-    std::vector<int> m_keyCommandIds;  // of m_wndKeyCommands
-    bool m_filling = false;
+  Customization m_customization;
+  std::vector<UserTool> m_tools;
+  ApplyCustomization m_applyCustomization;
+  ApplyTools m_applyTools;
+  std::vector<int> m_commandIds;     // of m_wndCommands
+  std::vector<int> m_keyCommandIds;  // of m_wndKeyCommands
+  bool m_filling = false;
 };
 
 }  // namespace obrenta

@@ -26,8 +26,8 @@ namespace obrenta {
 std::string ReadExamplePurpose(const std::string& sourcePath);
 
 struct ExampleProject {
-    std::string name;         // the folder name without the part from its last dot
-    std::string projectPath;  // folder/name.kprj
+  std::string name;         // the folder name without the part from its last dot
+  std::string projectPath;  // folder/name.kprj
 };
 // The example projects in the folder's subfolders, in reverse order of the
 // folder listing (each one is inserted at the top of the list).
@@ -38,49 +38,50 @@ std::string ExamplesFolder();
 // One row of the keyboard map: the command's menu text (without "&" and the
 // shortcut part) or its number, and the keys.
 struct KeyboardMapRow {
-    std::string command;
-    std::string keys;
+  std::string command;
+  std::string keys;
 };
-std::vector<KeyboardMapRow> KeyboardMapRows(const std::vector<wxAcceleratorEntry>& keys, const wxMenuBar* menus);
+std::vector<KeyboardMapRow> KeyboardMapRows(const std::vector<wxAcceleratorEntry>& keys,
+                                            const wxMenuBar* menus);
 
 class CKeyboardMapDlg : public wxDialog {
-public:
-    CKeyboardMapDlg(wxWindow* parent, const std::vector<KeyboardMapRow>& rows);
-    wxListCtrl* m_wndList = nullptr;
+ public:
+  CKeyboardMapDlg(wxWindow* parent, const std::vector<KeyboardMapRow>& rows);
+  wxListCtrl* m_wndList = nullptr;
 };
 
 // The product's own picture (48 by 48 pixels), shown in the About box.
 wxBitmap ProductPicture();
 
 class CAboutDlg : public wxDialog {
-public:
-    explicit CAboutDlg(wxWindow* parent);
-    wxStaticText* m_wndVersion = nullptr;
-    wxStaticBitmap* m_wndPicture = nullptr;  // the product's picture, top left
+ public:
+  explicit CAboutDlg(wxWindow* parent);
+  wxStaticText* m_wndVersion = nullptr;
+  wxStaticBitmap* m_wndPicture = nullptr;  // the product's picture, top left
 
-private:
-    void OnToolchain(wxCommandEvent& event);
+ private:
+  void OnToolchain(wxCommandEvent& event);
 };
 
 class CToolchainInfoDlg : public wxDialog {
-public:
-    explicit CToolchainInfoDlg(wxWindow* parent);
-    wxListCtrl* m_wndList = nullptr;
+ public:
+  explicit CToolchainInfoDlg(wxWindow* parent);
+  wxListCtrl* m_wndList = nullptr;
 };
 
 class CWelcomeDlg : public wxDialog {
-public:
-    explicit CWelcomeDlg(wxWindow* parent);
-    std::string m_strProjectPath;
-    wxStaticText* m_wndGreeting = nullptr;
-    wxListCtrl* m_wndList = nullptr;
-    wxTextCtrl* m_wndPurpose = nullptr;
+ public:
+  explicit CWelcomeDlg(wxWindow* parent);
+  std::string m_strProjectPath;
+  wxStaticText* m_wndGreeting = nullptr;
+  wxListCtrl* m_wndList = nullptr;
+  wxTextCtrl* m_wndPurpose = nullptr;
 
-private:
-    void OnItemSelected(wxListEvent& event);
-    void OnItemActivated(wxListEvent& event);
-    void OnOpen(wxCommandEvent& event);
-    std::vector<ExampleProject> m_examples;
+ private:
+  void OnItemSelected(wxListEvent& event);
+  void OnItemActivated(wxListEvent& event);
+  void OnOpen(wxCommandEvent& event);
+  std::vector<ExampleProject> m_examples;
 };
 
 }  // namespace obrenta

@@ -8,38 +8,39 @@
 
 namespace obrenta {
 
-wxFileHistory* CDocManager::OnCreateFileHistory() { return new CRecentFileListEx(10, ID_FILE_MRU_FIRST); }
+wxFileHistory* CDocManager::OnCreateFileHistory() {
+  return new CRecentFileListEx(10, ID_FILE_MRU_FIRST);
+}
 
 CProjectDocTemplate::CProjectDocTemplate(wxDocManager* manager)
-    : wxDocTemplate(manager, "Project Files (*.kprj)", "*.kprj", wxEmptyString, "kprj", "Obrenta.Project",
-                    "Obrenta Project", CLASSINFO(wxDocument), CLASSINFO(CPlainView)) {}
+    : wxDocTemplate(manager, "Project Files (*.kprj)", "*.kprj", wxEmptyString, "kprj",
+                    "Obrenta.Project", "Obrenta Project", CLASSINFO(wxDocument),
+                    CLASSINFO(CPlainView)) {}
 
 wxDocument* CProjectDocTemplate::CreateDocument(const wxString& path, long) {
-    if (CMainFrame* frame = GetMainFrame()) {
-        if (path.empty())
-            frame->NewProject();
-        else
-            frame->OpenProject(path.utf8_string());
-    }
-    return nullptr;
+  if (CMainFrame* frame = GetMainFrame()) {
+    if (path.empty())
+      frame->NewProject();
+    else
+      frame->OpenProject(path.utf8_string());
+  }
+  return nullptr;
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPlainView, wxView);
 
 bool CPlainView::OnCreate(wxDocument* doc, long flags) {
-    if (!wxView::OnCreate(doc, flags))
-        return false;
-    CChildFrame* frame = CreateChildFrame(doc, this);
-    SetFrame(frame);
-    frame->Show();
-    return true;
+  if (!wxView::OnCreate(doc, flags)) return false;
+  CChildFrame* frame = CreateChildFrame(doc, this);
+  SetFrame(frame);
+  frame->Show();
+  return true;
 }
 
 bool CPlainView::OnClose(bool deleteWindow) {
-    if (!wxView::OnClose(deleteWindow))
-        return false;
-    Activate(false);
-    return true;
+  if (!wxView::OnClose(deleteWindow)) return false;
+  Activate(false);
+  return true;
 }
 
 }  // namespace obrenta

@@ -8,29 +8,29 @@
 namespace obrenta {
 
 class CDocManager : public wxDocManager {
-public:
-    // Initialised after construction, so that the file history is ours.
-    CDocManager() : wxDocManager(0, false) { Initialize(); }
-    // The recent-file list keeps 10 entries on the menu commands 57616 on.
-    wxFileHistory* OnCreateFileHistory() override;
+ public:
+  // Initialised after construction, so that the file history is ours.
+  CDocManager() : wxDocManager(0, false) { Initialize(); }
+  // The recent-file list keeps 10 entries on the menu commands 57616 on.
+  wxFileHistory* OnCreateFileHistory() override;
 };
 
 class CProjectDocTemplate : public wxDocTemplate {
-public:
-    explicit CProjectDocTemplate(wxDocManager* manager);
-    // Opens the path as the project (no path: a new project); never a document.
-    wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
+ public:
+  explicit CProjectDocTemplate(wxDocManager* manager);
+  // Opens the path as the project (no path: a new project); never a document.
+  wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
 };
 
 // A document window that shows nothing of its file.
 class CPlainView : public wxView {
-public:
-    bool OnCreate(wxDocument* doc, long flags) override;
-    void OnDraw(wxDC*) override {}
-    bool OnClose(bool deleteWindow) override;
+ public:
+  bool OnCreate(wxDocument* doc, long flags) override;
+  void OnDraw(wxDC*) override {}
+  bool OnClose(bool deleteWindow) override;
 
-private:
-    wxDECLARE_DYNAMIC_CLASS(CPlainView);
+ private:
+  wxDECLARE_DYNAMIC_CLASS(CPlainView);
 };
 
 }  // namespace obrenta

@@ -12,19 +12,18 @@
 namespace obrenta {
 
 inline wxString ToWx(std::string_view text) {
-    return wxString(text.data(), wxConvISO8859_1, text.size());
+  return wxString(text.data(), wxConvISO8859_1, text.size());
 }
 
 // Characters above 0xFF cannot be held by the 8-bit text; they become "?".
 inline std::string FromWx(const wxString& text) {
-    std::string bytes;
-    bytes.reserve(text.length());
-    for (wxUniChar c : text) {
-        auto code = static_cast<uint32_t>(c.GetValue());
-        bytes += code <= 0xFF ? static_cast<char>(code) : '?';
-    }
-    return bytes;
+  std::string bytes;
+  bytes.reserve(text.length());
+  for (wxUniChar c : text) {
+    auto code = static_cast<uint32_t>(c.GetValue());
+    bytes += code <= 0xFF ? static_cast<char>(code) : '?';
+  }
+  return bytes;
 }
 
 }  // namespace obrenta
-

@@ -7,15 +7,15 @@
 namespace obrenta {
 
 class CGotoLineDlg : public wxDialog {
-public:
-    // line: the number shown at the start (the caret's line, from 1).
-    CGotoLineDlg(wxWindow* parent, unsigned line);
+ public:
+  // line: the number shown at the start (the caret's line, from 1).
+  CGotoLineDlg(wxWindow* parent, unsigned line);
 
-    // The number entered, after OK.
-    unsigned m_nLine = 0;
-    wxTextCtrl* m_wndLine = nullptr;
+  // The number entered, after OK.
+  unsigned m_nLine = 0;
+  wxTextCtrl* m_wndLine = nullptr;
 
-    bool TransferDataFromWindow() override;
+  bool TransferDataFromWindow() override;
 };
 
 }  // namespace obrenta

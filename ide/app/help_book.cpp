@@ -10,56 +10,50 @@
 namespace obrenta {
 
 wxString HelpBookPath() {
-    std::string toolkit = GetToolkitFolder();
-    if (!toolkit.empty())
-        return wxString::FromUTF8(toolkit + "/IDE/Obrenta.htb");
-    wxFileName book(wxStandardPaths::Get().GetExecutablePath());
-    book.SetExt("htb");
-    return book.GetFullPath();
+  std::string toolkit = GetToolkitFolder();
+  if (!toolkit.empty()) return wxString::FromUTF8(toolkit + "/IDE/Obrenta.htb");
+  wxFileName book(wxStandardPaths::Get().GetExecutablePath());
+  book.SetExt("htb");
+  return book.GetFullPath();
 }
 
 std::optional<wxString> FindKeywordPage(const wxHtmlHelpData& data, const wxString& keyword) {
-    const wxHtmlHelpDataItems& index = data.GetIndexArray();
-    const wxHtmlHelpDataItem* caseless = nullptr;
-    for (size_t i = 0; i < index.size(); ++i) {
-        if (index[i].name == keyword)
-            return index[i].page;
-        if (!caseless && index[i].name.IsSameAs(keyword, false))
-            caseless = &index[i];
-    }
-    if (caseless)
-        return caseless->page;
-    return std::nullopt;
+  const wxHtmlHelpDataItems& index = data.GetIndexArray();
+  const wxHtmlHelpDataItem* caseless = nullptr;
+  for (size_t i = 0; i < index.size(); ++i) {
+    if (index[i].name == keyword) return index[i].page;
+    if (!caseless && index[i].name.IsSameAs(keyword, false)) caseless = &index[i];
+  }
+  if (caseless) return caseless->page;
+  return std::nullopt;
 }
 
 wxHtmlHelpController* OpenHelpBook(wxWindow* parent) {
-    static wxHtmlHelpController* controller = nullptr;
-    static bool loaded = false;
-    if (!controller) {
-        // The book is a zip archive: the file system needs its handler once.
-        wxFileSystem::AddHandler(new wxArchiveFSHandler);
-        controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, parent);
-    }
-    if (!loaded) {
-        wxFileName book(HelpBookPath());
-        loaded = book.FileExists() && controller->AddBook(book);
-    }
-    return loaded ? controller : nullptr;
+  static wxHtmlHelpController* controller = nullptr;
+  static bool loaded = false;
+  if (!controller) {
+    // The book is a zip archive: the file system needs its handler once.
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, parent);
+  }
+  if (!loaded) {
+    wxFileName book(HelpBookPath());
+    loaded = book.FileExists() && controller->AddBook(book);
+  }
+  return loaded ? controller : nullptr;
 }
 
 bool ShowHelpContents(wxWindow* parent) {
-    wxHtmlHelpController* controller = OpenHelpBook(parent);
-    return controller && controller->DisplayContents();
+  wxHtmlHelpController* controller = OpenHelpBook(parent);
+  return controller && controller->DisplayContents();
 }
 
 bool ShowKeywordHelp(wxWindow* parent, const wxString& keyword) {
-    wxHtmlHelpController* controller = OpenHelpBook(parent);
-    if (!controller)
-        return false;
-    std::optional<wxString> page = FindKeywordPage(*controller->GetHelpData(), keyword);
-    if (page)
-        return controller->Display(*page);
-    return controller->DisplayIndex();
+  wxHtmlHelpController* controller = OpenHelpBook(parent);
+  if (!controller) return false;
+  std::optional<wxString> page = FindKeywordPage(*controller->GetHelpData(), keyword);
+  if (page) return controller->Display(*page);
+  return controller->DisplayIndex();
 }
 
 }  // namespace obrenta

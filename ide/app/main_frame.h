@@ -36,200 +36,200 @@ class CTerminalBar;
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 class CMainFrame : public CMainFrameBase, public IMainFrame {
-public:
-    explicit CMainFrame(wxDocManager* manager);
-    ~CMainFrame() override;
+ public:
+  explicit CMainFrame(wxDocManager* manager);
+  ~CMainFrame() override;
 
-    // IMainFrame
-    CPelmoraProject* GetProject() override { return m_pProject.get(); }
-    ISettings& GetSettings() override;
-    wxAuiMDIParentFrame* GetParentFrame() override { return this; }
-    wxDocument* OpenDocument(const std::string& path) override;
-    bool OpenSourceAt(const std::string& path, int line, int column) override;
-    bool IsFocusInPane(const wxWindow* pane) const override;
-    EnablingState GetEnablingState() const override;
-    CSerialPortList& GetPortList() override { return m_portList; }
-    void UpdatePortCombo() override;
-    void SetLineColumnText(const wxString& text) override;
-    void SetOvertypeText(const wxString& text) override;
-    void ShowPane(wxWindow* pane, bool show) override;
+  // IMainFrame
+  CPelmoraProject* GetProject() override { return m_pProject.get(); }
+  ISettings& GetSettings() override;
+  wxAuiMDIParentFrame* GetParentFrame() override { return this; }
+  wxDocument* OpenDocument(const std::string& path) override;
+  bool OpenSourceAt(const std::string& path, int line, int column) override;
+  bool IsFocusInPane(const wxWindow* pane) const override;
+  EnablingState GetEnablingState() const override;
+  CSerialPortList& GetPortList() override { return m_portList; }
+  void UpdatePortCombo() override;
+  void SetLineColumnText(const wxString& text) override;
+  void SetOvertypeText(const wxString& text) override;
+  void ShowPane(wxWindow* pane, bool show) override;
 
-    // Opens a project file; true when it is (or already was) the open project.
-    bool OpenProject(const std::string& path);
-    // A new empty project in place of the open one (which may be saved first).
-    void NewProject();
-    // Closes the project; false when the user cancelled.
-    bool CloseProject();
+  // Opens a project file; true when it is (or already was) the open project.
+  bool OpenProject(const std::string& path);
+  // A new empty project in place of the open one (which may be saved first).
+  void NewProject();
+  // Closes the project; false when the user cancelled.
+  bool CloseProject();
 
-    // A tool run's line and end notice, on the user-interface thread.
-    void OnToolLine(const std::string& line, int kind);
-    void OnToolFinished(int exitCode, int kind);
+  // A tool run's line and end notice, on the user-interface thread.
+  void OnToolLine(const std::string& line, int kind);
+  void OnToolFinished(int exitCode, int kind);
 
-    COutputViewBar& Output() { return *m_wndOutput; }
-    CFileViewBar& ProjectExplorer() { return *m_wndProjectExplorer; }
-    CTerminalBar& Terminal() { return *m_wndTerminal; }
-    wxAuiManager& AuiManager() { return m_mgr; }
-    bool IsPaneShown(wxWindow* pane) { return m_mgr.GetPane(pane).IsShown(); }
-    // Reopens the documents that were open at the end of the last run.
-    void LoadMDIState();
-    void SaveMDIState();
-    // Refreshes the port list from the system; true when it changed.
-    bool RefreshPorts();
-    wxChoice* PortCombo() { return m_pPortCombo; }
-    wxComboBox* FindCombo() { return m_pFindCombo; }
-    // The user tools of the Tools menu; setting them keeps them in the settings.
-    const std::vector<UserTool>& UserTools() const { return m_userTools; }
-    void SetUserTools(std::vector<UserTool> tools);
-    // The path of the active document, empty when none is active or it is untitled.
-    std::string ActiveDocumentPath() const;
-    // Files dropped on the window open as documents, a ".kprj" as the project.
-    void AcceptDroppedFiles();
-    bool DropFiles(const std::vector<std::string>& paths);
-    // The window placement of the workspace; restoring keeps it on a screen.
-    void RestorePlacement();
-    void SavePlacement();
-    // The tab groups of the document area, kept in the workspace.
-    void SaveTabGroupState();
-    void LoadTabGroupState();
-    // Tab context menu 169, or 168 while a tab is being dropped.
-    wxMenu* CreateTabContextMenu(bool dropping);
-    // The toolbars as customised; applying a customisation keeps it in the
-    // workspace and builds the toolbars and keys again.
-    const Customization& GetCustomization() const { return m_customization; }
-    void ApplyCustomization(const Customization& customization);
-    wxAuiToolBar* ToolbarWindow(int id) const;
-    void ShowToolbar(int id, bool show);
-    bool IsToolbarShown(int id);
-    // The right-click menu of bars and panes: toolbars, panes, "Customize...".
-    wxMenu* CreateBarsMenu() const;
-    wxMenu* ToolbarsMenu() { return m_pToolbarsMenu; }
-    // A command dropped on a toolbar while the Customize dialog is open.
-    bool DropCommandOnToolbar(int toolbar, int command, size_t position);
-    // Tests drive the Customize dialog through this in place of ShowModal.
-    std::function<void(class CCustomizeDlg&)> m_customizeHook;
-    // Whether the frame has a handler of that key of the command table.
-    static bool HasHandler(const std::string& key) { return Handlers().count(key) > 0; }
-    // The caption: the program's title and the active document's name.
-    wxString CaptionText() const;
-    // The keys of the accelerator table and the command each one runs.
-    const std::vector<wxAcceleratorEntry>& Accelerators() const { return m_accelerators; }
+  COutputViewBar& Output() { return *m_wndOutput; }
+  CFileViewBar& ProjectExplorer() { return *m_wndProjectExplorer; }
+  CTerminalBar& Terminal() { return *m_wndTerminal; }
+  wxAuiManager& AuiManager() { return m_mgr; }
+  bool IsPaneShown(wxWindow* pane) { return m_mgr.GetPane(pane).IsShown(); }
+  // Reopens the documents that were open at the end of the last run.
+  void LoadMDIState();
+  void SaveMDIState();
+  // Refreshes the port list from the system; true when it changed.
+  bool RefreshPorts();
+  wxChoice* PortCombo() { return m_pPortCombo; }
+  wxComboBox* FindCombo() { return m_pFindCombo; }
+  // The user tools of the Tools menu; setting them keeps them in the settings.
+  const std::vector<UserTool>& UserTools() const { return m_userTools; }
+  void SetUserTools(std::vector<UserTool> tools);
+  // The path of the active document, empty when none is active or it is untitled.
+  std::string ActiveDocumentPath() const;
+  // Files dropped on the window open as documents, a ".kprj" as the project.
+  void AcceptDroppedFiles();
+  bool DropFiles(const std::vector<std::string>& paths);
+  // The window placement of the workspace; restoring keeps it on a screen.
+  void RestorePlacement();
+  void SavePlacement();
+  // The tab groups of the document area, kept in the workspace.
+  void SaveTabGroupState();
+  void LoadTabGroupState();
+  // Tab context menu 169, or 168 while a tab is being dropped.
+  wxMenu* CreateTabContextMenu(bool dropping);
+  // The toolbars as customised; applying a customisation keeps it in the
+  // workspace and builds the toolbars and keys again.
+  const Customization& GetCustomization() const { return m_customization; }
+  void ApplyCustomization(const Customization& customization);
+  wxAuiToolBar* ToolbarWindow(int id) const;
+  void ShowToolbar(int id, bool show);
+  bool IsToolbarShown(int id);
+  // The right-click menu of bars and panes: toolbars, panes, "Customize...".
+  wxMenu* CreateBarsMenu() const;
+  wxMenu* ToolbarsMenu() { return m_pToolbarsMenu; }
+  // A command dropped on a toolbar while the Customize dialog is open.
+  bool DropCommandOnToolbar(int toolbar, int command, size_t position);
+  // Tests drive the Customize dialog through this in place of ShowModal.
+  std::function<void(class CCustomizeDlg&)> m_customizeHook;
+  // Whether the frame has a handler of that key of the command table.
+  static bool HasHandler(const std::string& key) { return Handlers().count(key) > 0; }
+  // The caption: the program's title and the active document's name.
+  wxString CaptionText() const;
+  // The keys of the accelerator table and the command each one runs.
+  const std::vector<wxAcceleratorEntry>& Accelerators() const { return m_accelerators; }
 
-    // Commands and their updates go first to the pane or the find box that
-    // holds the keyboard focus, then to the active document.
-    bool ProcessEvent(wxEvent& event) override;
+  // Commands and their updates go first to the pane or the find box that
+  // holds the keyboard focus, then to the active document.
+  bool ProcessEvent(wxEvent& event) override;
 
-private:
-    void CreateMenuBar();
-    void CreateToolBars();
-    void CreateStatusBar6();
-    void CreateDockingWindows();
-    void SetAccelerators();
-    void BindCommands();
-    using CommandHandler = void (CMainFrame::*)(wxCommandEvent&);
-    // The frame's command handlers by the keys of the command table.
-    static const std::map<std::string, CommandHandler>& Handlers();
-    wxControl* MakeToolControl(wxAuiToolBar& bar, int command);
-    void BuildToolBars();
-    void RebuildToolBars();
-    // The saved pane layout may not know a toolbar's state: the customisation decides.
-    void ShowToolbarsAsCustomized();
-    void ShowUserTools();
-    void FillCustomMenuItems();
-    std::string UserToolLabel(int command) const;
-    void BindToolbarToggles();
-    void AppendToolbarItems(wxMenu& menu) const;
-    void FillToolbarsMenu();
-    void ShowBarsMenu();
-    void OnToggleToolbar(wxCommandEvent& event);
-    void OnUpdateToolbarToggle(wxUpdateUIEvent& event);
-    void OnViewCustomize(wxCommandEvent& event);
-    void ReplaceProject(std::unique_ptr<CPelmoraProject> project);
-    // Asks "Save old project?" and the like; false when the user cancelled.
-    bool AskToSaveProject(const wxString& question);
-    wxWindow* FocusedPane() const;
+ private:
+  void CreateMenuBar();
+  void CreateToolBars();
+  void CreateStatusBar6();
+  void CreateDockingWindows();
+  void SetAccelerators();
+  void BindCommands();
+  using CommandHandler = void (CMainFrame::*)(wxCommandEvent&);
+  // The frame's command handlers by the keys of the command table.
+  static const std::map<std::string, CommandHandler>& Handlers();
+  wxControl* MakeToolControl(wxAuiToolBar& bar, int command);
+  void BuildToolBars();
+  void RebuildToolBars();
+  // The saved pane layout may not know a toolbar's state: the customisation decides.
+  void ShowToolbarsAsCustomized();
+  void ShowUserTools();
+  void FillCustomMenuItems();
+  std::string UserToolLabel(int command) const;
+  void BindToolbarToggles();
+  void AppendToolbarItems(wxMenu& menu) const;
+  void FillToolbarsMenu();
+  void ShowBarsMenu();
+  void OnToggleToolbar(wxCommandEvent& event);
+  void OnUpdateToolbarToggle(wxUpdateUIEvent& event);
+  void OnViewCustomize(wxCommandEvent& event);
+  void ReplaceProject(std::unique_ptr<CPelmoraProject> project);
+  // Asks "Save old project?" and the like; false when the user cancelled.
+  bool AskToSaveProject(const wxString& question);
+  wxWindow* FocusedPane() const;
 
-    void OnClose(wxCloseEvent& event);
-    void OnProjectNew(wxCommandEvent& event);
-    void OnProjectOpen(wxCommandEvent& event);
-    void OnProjectClose(wxCommandEvent& event);
-    void OnProjectSave(wxCommandEvent& event);
-    void OnProjectSaveAs(wxCommandEvent& event);
-    void OnProjectAddFile(wxCommandEvent& event);
-    void OnProjectRemoveFile(wxCommandEvent& event);
-    void OnBuildAll(wxCommandEvent& event);
-    void OnDownload(wxCommandEvent& event);
-    void OnGo(wxCommandEvent& event);
-    void OnSerialPortItem(wxCommandEvent& event);
-    void OnPortComboSelected(wxCommandEvent& event);
-    void OnFileSaveAll(wxCommandEvent& event);
-    void OnFileClose(wxCommandEvent& event);
-    void OnWindowCloseAll(wxCommandEvent& event);
-    void OnHelp(wxCommandEvent& event);
-    void OnHelpWelcome(wxCommandEvent& event);
-    void OnTogglePane(wxCommandEvent& event);
-    void OnViewFullScreen(wxCommandEvent& event);
-    void OnViewStatusBar(wxCommandEvent& event);
-    void OnNothing(wxCommandEvent& event);
-    void OnHelpKeyboardMap(wxCommandEvent& event);
-    void OnExit(wxCommandEvent& event);
-    void OnUserTool(wxCommandEvent& event);
-    void OnNextPane(wxCommandEvent& event);
-    void OnPreviousPane(wxCommandEvent& event);
-    void OnFilePrintSetup(wxCommandEvent& event);
-    void OnWindowManager(wxCommandEvent& event);
-    void OnIdleUpdateCaption(wxIdleEvent& event);
-    void OnTabGroupCommand(wxCommandEvent& event);
-    void OnUpdateTabGroup(wxUpdateUIEvent& event);
-    void OnTabRightDown(wxAuiNotebookEvent& event);
-    void OnTabEndDrag(wxAuiNotebookEvent& event);
-    wxWindow* PageOfPath(const std::string& path);
-    // F6 and Shift+F6: the editor and the shown panes, in turn.
-    std::vector<wxWindow*> FocusCycle();
-    void FocusPaneOrEditor(wxWindow* target);
-    void CycleFocus(int step);
-    void OnUpdateByRules(wxUpdateUIEvent& event);
-    void OnUpdatePaneToggle(wxUpdateUIEvent& event);
-    void OnMenuOpen(wxMenuEvent& event);
-    void OnPortTimer(wxTimerEvent& event);
-    void OnFindComboEnter(wxCommandEvent& event);
-    // The caps, num and scroll lock panes of the status bar.
-    void OnIdleUpdateLockKeys(wxIdleEvent& event);
-    // Copy, Cut, Paste, Clear and Select All act on the find combo's text
-    // while it has the focus.
-    bool RouteEditToFindCombo(wxEvent& event);
-    bool IsFocusInFindCombo() const;
-    wxWindow* PaneOfCommand(int id) const;
-    // Status fields set from within painting are shown after the event.
-    void SetStatusTextLater(const wxString& text, int field);
-    void ShowPendingStatusTexts();
+  void OnClose(wxCloseEvent& event);
+  void OnProjectNew(wxCommandEvent& event);
+  void OnProjectOpen(wxCommandEvent& event);
+  void OnProjectClose(wxCommandEvent& event);
+  void OnProjectSave(wxCommandEvent& event);
+  void OnProjectSaveAs(wxCommandEvent& event);
+  void OnProjectAddFile(wxCommandEvent& event);
+  void OnProjectRemoveFile(wxCommandEvent& event);
+  void OnBuildAll(wxCommandEvent& event);
+  void OnDownload(wxCommandEvent& event);
+  void OnGo(wxCommandEvent& event);
+  void OnSerialPortItem(wxCommandEvent& event);
+  void OnPortComboSelected(wxCommandEvent& event);
+  void OnFileSaveAll(wxCommandEvent& event);
+  void OnFileClose(wxCommandEvent& event);
+  void OnWindowCloseAll(wxCommandEvent& event);
+  void OnHelp(wxCommandEvent& event);
+  void OnHelpWelcome(wxCommandEvent& event);
+  void OnTogglePane(wxCommandEvent& event);
+  void OnViewFullScreen(wxCommandEvent& event);
+  void OnViewStatusBar(wxCommandEvent& event);
+  void OnNothing(wxCommandEvent& event);
+  void OnHelpKeyboardMap(wxCommandEvent& event);
+  void OnExit(wxCommandEvent& event);
+  void OnUserTool(wxCommandEvent& event);
+  void OnNextPane(wxCommandEvent& event);
+  void OnPreviousPane(wxCommandEvent& event);
+  void OnFilePrintSetup(wxCommandEvent& event);
+  void OnWindowManager(wxCommandEvent& event);
+  void OnIdleUpdateCaption(wxIdleEvent& event);
+  void OnTabGroupCommand(wxCommandEvent& event);
+  void OnUpdateTabGroup(wxUpdateUIEvent& event);
+  void OnTabRightDown(wxAuiNotebookEvent& event);
+  void OnTabEndDrag(wxAuiNotebookEvent& event);
+  wxWindow* PageOfPath(const std::string& path);
+  // F6 and Shift+F6: the editor and the shown panes, in turn.
+  std::vector<wxWindow*> FocusCycle();
+  void FocusPaneOrEditor(wxWindow* target);
+  void CycleFocus(int step);
+  void OnUpdateByRules(wxUpdateUIEvent& event);
+  void OnUpdatePaneToggle(wxUpdateUIEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+  void OnPortTimer(wxTimerEvent& event);
+  void OnFindComboEnter(wxCommandEvent& event);
+  // The caps, num and scroll lock panes of the status bar.
+  void OnIdleUpdateLockKeys(wxIdleEvent& event);
+  // Copy, Cut, Paste, Clear and Select All act on the find combo's text
+  // while it has the focus.
+  bool RouteEditToFindCombo(wxEvent& event);
+  bool IsFocusInFindCombo() const;
+  wxWindow* PaneOfCommand(int id) const;
+  // Status fields set from within painting are shown after the event.
+  void SetStatusTextLater(const wxString& text, int field);
+  void ShowPendingStatusTexts();
 
-    std::unique_ptr<CPelmoraProject> m_pProject;
-    COutputViewBar* m_wndOutput = nullptr;
-    CTerminalBar* m_wndTerminal = nullptr;
-    CFileViewBar* m_wndProjectExplorer = nullptr;
-    wxAuiToolBar* m_wndToolBar = nullptr;
-    wxAuiToolBar* m_wndBuildBar = nullptr;
-    wxAuiToolBar* m_wndEditBar = nullptr;
-    wxChoice* m_pPortCombo = nullptr;
-    wxComboBox* m_pFindCombo = nullptr;
-    wxMenu* m_pPortMenu = nullptr;
-    wxMenu* m_pBuildMenu = nullptr;
-    wxMenu* m_pRecentFilesMenu = nullptr;
-    wxMenu* m_pRecentProjectsMenu = nullptr;
-    wxMenu* m_pToolbarsMenu = nullptr;
-    wxMenu* m_pToolsMenu = nullptr;
-    bool m_bReconnectTerminal = false;
-    std::map<int, wxString> m_pendingStatusTexts;
-    bool m_bStatusTextsPending = false;
-    std::vector<wxAcceleratorEntry> m_accelerators;
-    std::vector<UserTool> m_userTools;
-    Customization m_customization;
-    class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
-    std::vector<wxAuiToolBar*> m_toolbars;  // in the order of m_customization.toolbars
-    std::vector<wxMenuItem*> m_customMenuItems;  // what FillCustomMenuItems added
-    CSerialPortList m_portList;
-    wxTimer m_portTimer;
-    wxAuiManager m_mgr;
+  std::unique_ptr<CPelmoraProject> m_pProject;
+  COutputViewBar* m_wndOutput = nullptr;
+  CTerminalBar* m_wndTerminal = nullptr;
+  CFileViewBar* m_wndProjectExplorer = nullptr;
+  wxAuiToolBar* m_wndToolBar = nullptr;
+  wxAuiToolBar* m_wndBuildBar = nullptr;
+  wxAuiToolBar* m_wndEditBar = nullptr;
+  wxChoice* m_pPortCombo = nullptr;
+  wxComboBox* m_pFindCombo = nullptr;
+  wxMenu* m_pPortMenu = nullptr;
+  wxMenu* m_pBuildMenu = nullptr;
+  wxMenu* m_pRecentFilesMenu = nullptr;
+  wxMenu* m_pRecentProjectsMenu = nullptr;
+  wxMenu* m_pToolbarsMenu = nullptr;
+  wxMenu* m_pToolsMenu = nullptr;
+  bool m_bReconnectTerminal = false;
+  std::map<int, wxString> m_pendingStatusTexts;
+  bool m_bStatusTextsPending = false;
+  std::vector<wxAcceleratorEntry> m_accelerators;
+  std::vector<UserTool> m_userTools;
+  Customization m_customization;
+  class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
+  std::vector<wxAuiToolBar*> m_toolbars;           // in the order of m_customization.toolbars
+  std::vector<wxMenuItem*> m_customMenuItems;      // what FillCustomMenuItems added
+  CSerialPortList m_portList;
+  wxTimer m_portTimer;
+  wxAuiManager m_mgr;
 };
 
 // The main frame while it exists, else none.

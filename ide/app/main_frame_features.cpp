@@ -22,12 +22,11 @@ const char kTitle[] = "Pelmora IDE";
 
 // Files dropped on the main window open as documents, a ".kprj" as the project.
 class CFrameDropTarget : public wxFileDropTarget {
-public:
-    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
-        for (const wxString& file : files)
-            wxGetApp().OpenDocumentFile(file.utf8_string());
-        return true;
-    }
+ public:
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    for (const wxString& file : files) wxGetApp().OpenDocumentFile(file.utf8_string());
+    return true;
+  }
 };
 
 Rect ToRect(const wxRect& r) { return {r.x, r.y, r.width, r.height}; }
@@ -35,59 +34,54 @@ Rect ToRect(const wxRect& r) { return {r.x, r.y, r.width, r.height}; }
 }  // namespace
 
 void CMainFrame::AcceptDroppedFiles() {
-    SetDropTarget(new CFrameDropTarget);
-    GetClientWindow()->SetDropTarget(new CFrameDropTarget);
+  SetDropTarget(new CFrameDropTarget);
+  GetClientWindow()->SetDropTarget(new CFrameDropTarget);
 }
 
 bool CMainFrame::DropFiles(const std::vector<std::string>& paths) {
-    wxArrayString files;
-    for (const std::string& path : paths)
-        files.push_back(wxString::FromUTF8(path));
-    wxDropTarget* target = GetDropTarget();
-    return target && static_cast<CFrameDropTarget*>(target)->OnDropFiles(0, 0, files);
+  wxArrayString files;
+  for (const std::string& path : paths) files.push_back(wxString::FromUTF8(path));
+  wxDropTarget* target = GetDropTarget();
+  return target && static_cast<CFrameDropTarget*>(target)->OnDropFiles(0, 0, files);
 }
 
 // --- panes ---------------------------------------------------------------------
 
 std::vector<wxWindow*> CMainFrame::FocusCycle() {
-    std::vector<wxWindow*> cycle;
-    if (GetDocumentManager()->GetCurrentView())
-        cycle.push_back(GetClientWindow());
-    for (wxWindow* pane : {static_cast<wxWindow*>(m_wndProjectExplorer), static_cast<wxWindow*>(m_wndOutput),
-                           static_cast<wxWindow*>(m_wndTerminal)})
-        if (m_mgr.GetPane(pane).IsShown())
-            cycle.push_back(pane);
-    return cycle;
+  std::vector<wxWindow*> cycle;
+  if (GetDocumentManager()->GetCurrentView()) cycle.push_back(GetClientWindow());
+  for (wxWindow* pane :
+       {static_cast<wxWindow*>(m_wndProjectExplorer), static_cast<wxWindow*>(m_wndOutput),
+        static_cast<wxWindow*>(m_wndTerminal)})
+    if (m_mgr.GetPane(pane).IsShown()) cycle.push_back(pane);
+  return cycle;
 }
 
 void CMainFrame::FocusPaneOrEditor(wxWindow* target) {
-    if (target != GetClientWindow()) {
-        target->SetFocus();
-        return;
-    }
-    wxView* view = GetDocumentManager()->GetCurrentView();
-    if (auto* editor = dynamic_cast<CSourceEditorView*>(view); editor && editor->GetCtrl())
-        editor->GetCtrl()->SetFocus();
-    else if (view && view->GetFrame())
-        view->GetFrame()->SetFocus();
+  if (target != GetClientWindow()) {
+    target->SetFocus();
+    return;
+  }
+  wxView* view = GetDocumentManager()->GetCurrentView();
+  if (auto* editor = dynamic_cast<CSourceEditorView*>(view); editor && editor->GetCtrl())
+    editor->GetCtrl()->SetFocus();
+  else if (view && view->GetFrame())
+    view->GetFrame()->SetFocus();
 }
 
 void CMainFrame::CycleFocus(int step) {
-    std::vector<wxWindow*> cycle = FocusCycle();
-    if (cycle.empty())
-        return;
-    wxWindow* current = FocusedPane();
-    if (!current)
-        for (wxWindow* window = wxWindow::FindFocus(); window && !current; window = window->GetParent())
-            if (window == GetClientWindow())
-                current = window;
-    int count = static_cast<int>(cycle.size());
-    int index = -1;
-    for (int i = 0; i < count; ++i)
-        if (cycle[static_cast<size_t>(i)] == current)
-            index = i;
-    int next = index < 0 ? (step > 0 ? 0 : count - 1) : ((index + step) % count + count) % count;
-    FocusPaneOrEditor(cycle[static_cast<size_t>(next)]);
+  std::vector<wxWindow*> cycle = FocusCycle();
+  if (cycle.empty()) return;
+  wxWindow* current = FocusedPane();
+  if (!current)
+    for (wxWindow* window = wxWindow::FindFocus(); window && !current; window = window->GetParent())
+      if (window == GetClientWindow()) current = window;
+  int count = static_cast<int>(cycle.size());
+  int index = -1;
+  for (int i = 0; i < count; ++i)
+    if (cycle[static_cast<size_t>(i)] == current) index = i;
+  int next = index < 0 ? (step > 0 ? 0 : count - 1) : ((index + step) % count + count) % count;
+  FocusPaneOrEditor(cycle[static_cast<size_t>(next)]);
 }
 
 void CMainFrame::OnNextPane(wxCommandEvent&) { CycleFocus(1); }
@@ -96,45 +90,41 @@ void CMainFrame::OnPreviousPane(wxCommandEvent&) { CycleFocus(-1); }
 // --- caption ---------------------------------------------------------------------
 
 wxString CMainFrame::CaptionText() const {
-    wxDocument* document = GetDocumentManager()->GetCurrentDocument();
-    if (!document)
-        return kTitle;
-    return wxString(kTitle) + " - " + document->GetUserReadableName();
+  wxDocument* document = GetDocumentManager()->GetCurrentDocument();
+  if (!document) return kTitle;
+  return wxString(kTitle) + " - " + document->GetUserReadableName();
 }
 
 void CMainFrame::OnIdleUpdateCaption(wxIdleEvent& event) {
-    event.Skip();
-    wxString caption = CaptionText();
-    if (GetTitle() != caption)
-        SetTitle(caption);
+  event.Skip();
+  wxString caption = CaptionText();
+  if (GetTitle() != caption) SetTitle(caption);
 }
 
 // --- placement --------------------------------------------------------------------
 
 void CMainFrame::RestorePlacement() {
-    std::optional<WindowPlacement> placement = LoadWindowPlacement(GetSettings());
-    if (!placement)
-        return;
-    std::vector<Rect> screens;
-    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
-        screens.push_back(ToRect(wxDisplay(i).GetClientArea()));
-    Rect r = KeepOnScreen(placement->normal, screens);
-    SetSize(r.x, r.y, r.width, r.height);
-    if (placement->maximized)
-        Maximize(true);
+  std::optional<WindowPlacement> placement = LoadWindowPlacement(GetSettings());
+  if (!placement) return;
+  std::vector<Rect> screens;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+    screens.push_back(ToRect(wxDisplay(i).GetClientArea()));
+  Rect r = KeepOnScreen(placement->normal, screens);
+  SetSize(r.x, r.y, r.width, r.height);
+  if (placement->maximized) Maximize(true);
 }
 
 void CMainFrame::SavePlacement() {
-    WindowPlacement placement;
-    placement.maximized = IsMaximized();
-    if (placement.maximized || IsFullScreen() || IsIconized()) {
-        // The normal rectangle is the one kept from before, else the present one.
-        std::optional<WindowPlacement> kept = LoadWindowPlacement(GetSettings());
-        placement.normal = kept ? kept->normal : ToRect(GetRect());
-    } else {
-        placement.normal = ToRect(GetRect());
-    }
-    SaveWindowPlacement(GetSettings(), placement);
+  WindowPlacement placement;
+  placement.maximized = IsMaximized();
+  if (placement.maximized || IsFullScreen() || IsIconized()) {
+    // The normal rectangle is the one kept from before, else the present one.
+    std::optional<WindowPlacement> kept = LoadWindowPlacement(GetSettings());
+    placement.normal = kept ? kept->normal : ToRect(GetRect());
+  } else {
+    placement.normal = ToRect(GetRect());
+  }
+  SaveWindowPlacement(GetSettings(), placement);
 }
 
 // --- dialogs ---------------------------------------------------------------------
@@ -142,8 +132,8 @@ void CMainFrame::SavePlacement() {
 void CMainFrame::OnFilePrintSetup(wxCommandEvent&) { ShowPrintSetup(this); }
 
 void CMainFrame::OnWindowManager(wxCommandEvent&) {
-    CWindowsDlg dialog(this, *GetDocumentManager());
-    dialog.ShowModal();
+  CWindowsDlg dialog(this, *GetDocumentManager());
+  dialog.ShowModal();
 }
 
 }  // namespace obrenta
@@ -155,102 +145,97 @@ namespace obrenta {
 namespace {
 
 std::string PathOfPage(wxWindow* page) {
-    auto* child = dynamic_cast<CChildFrame*>(page);
-    wxDocument* document = child ? child->GetDocument() : nullptr;
-    return document ? document->GetFilename().utf8_string() : std::string();
+  auto* child = dynamic_cast<CChildFrame*>(page);
+  wxDocument* document = child ? child->GetDocument() : nullptr;
+  return document ? document->GetFilename().utf8_string() : std::string();
 }
 
 }  // namespace
 
 wxWindow* CMainFrame::PageOfPath(const std::string& path) {
-    for (wxObject* object : GetDocumentManager()->GetDocuments()) {
-        auto* document = static_cast<wxDocument*>(object);
-        if (document->GetFilename().utf8_string() == path && document->GetFirstView())
-            return document->GetFirstView()->GetFrame();
-    }
-    return nullptr;
+  for (wxObject* object : GetDocumentManager()->GetDocuments()) {
+    auto* document = static_cast<wxDocument*>(object);
+    if (document->GetFilename().utf8_string() == path && document->GetFirstView())
+      return document->GetFirstView()->GetFrame();
+  }
+  return nullptr;
 }
 
-void CMainFrame::SaveTabGroupState() { SaveTabGroups(GetSettings(), CaptureTabGroups(*GetClientWindow(), PathOfPage)); }
+void CMainFrame::SaveTabGroupState() {
+  SaveTabGroups(GetSettings(), CaptureTabGroups(*GetClientWindow(), PathOfPage));
+}
 
 void CMainFrame::LoadTabGroupState() {
-    ApplyTabGroups(*GetClientWindow(), LoadTabGroups(GetSettings()),
-                   [this](const std::string& path) { return PageOfPath(path); });
+  ApplyTabGroups(*GetClientWindow(), LoadTabGroups(GetSettings()),
+                 [this](const std::string& path) { return PageOfPath(path); });
 }
 
 void CMainFrame::OnTabGroupCommand(wxCommandEvent& event) {
-    wxWindow* page = GetActiveChild();
-    if (!page)
-        return;
-    wxAuiNotebook& book = *GetClientWindow();
-    switch (CommandOfWxId(event.GetId())) {
+  wxWindow* page = GetActiveChild();
+  if (!page) return;
+  wxAuiNotebook& book = *GetClientWindow();
+  switch (CommandOfWxId(event.GetId())) {
     case ID_TAB_NEW_HORIZONTAL: NewTabGroup(book, page, false); break;
     case ID_TAB_NEW_VERTICAL: NewTabGroup(book, page, true); break;
     case ID_TAB_MOVE_NEXT: MoveToTabGroup(book, page, 1); break;
     case ID_TAB_MOVE_PREVIOUS: MoveToTabGroup(book, page, -1); break;
     default: break;
-    }
+  }
 }
 
 void CMainFrame::OnUpdateTabGroup(wxUpdateUIEvent& event) {
-    wxWindow* page = GetActiveChild();
-    TabGroupChoices choices = page ? TabGroupChoicesFor(*GetClientWindow(), page) : TabGroupChoices();
-    switch (CommandOfWxId(event.GetId())) {
+  wxWindow* page = GetActiveChild();
+  TabGroupChoices choices = page ? TabGroupChoicesFor(*GetClientWindow(), page) : TabGroupChoices();
+  switch (CommandOfWxId(event.GetId())) {
     case ID_TAB_NEW_HORIZONTAL:
     case ID_TAB_NEW_VERTICAL: event.Enable(choices.newGroup); break;
     case ID_TAB_MOVE_NEXT: event.Enable(choices.moveNext); break;
     case ID_TAB_MOVE_PREVIOUS: event.Enable(choices.movePrevious); break;
     default: break;
-    }
+  }
 }
 
 wxMenu* CMainFrame::CreateTabContextMenu(bool dropping) {
-    wxWindow* page = GetActiveChild();
-    TabGroupChoices choices = page ? TabGroupChoicesFor(*GetClientWindow(), page) : TabGroupChoices();
-    auto* menu = new wxMenu;
-    auto add = [menu](int id) { menu->Append(WxId(id), wxString::FromUTF8(FindCommand(id)->text)); };
-    if (choices.newGroup) {
-        add(ID_TAB_NEW_HORIZONTAL);
-        add(ID_TAB_NEW_VERTICAL);
-    }
-    if (choices.moveNext)
-        add(ID_TAB_MOVE_NEXT);
-    if (choices.movePrevious)
-        add(ID_TAB_MOVE_PREVIOUS);
-    // No docking pane is ever shown as a tabbed document, so "Tabbed
-    // Document" is never allowed and stays off the menu.
-    if (dropping) {
-        if (menu->GetMenuItemCount() > 0)
-            menu->AppendSeparator();
-        add(ID_TAB_CANCEL);
-    }
-    return menu;
+  wxWindow* page = GetActiveChild();
+  TabGroupChoices choices = page ? TabGroupChoicesFor(*GetClientWindow(), page) : TabGroupChoices();
+  auto* menu = new wxMenu;
+  auto add = [menu](int id) { menu->Append(WxId(id), wxString::FromUTF8(FindCommand(id)->text)); };
+  if (choices.newGroup) {
+    add(ID_TAB_NEW_HORIZONTAL);
+    add(ID_TAB_NEW_VERTICAL);
+  }
+  if (choices.moveNext) add(ID_TAB_MOVE_NEXT);
+  if (choices.movePrevious) add(ID_TAB_MOVE_PREVIOUS);
+  // No docking pane is ever shown as a tabbed document, so "Tabbed
+  // Document" is never allowed and stays off the menu.
+  if (dropping) {
+    if (menu->GetMenuItemCount() > 0) menu->AppendSeparator();
+    add(ID_TAB_CANCEL);
+  }
+  return menu;
 }
 
 void CMainFrame::OnTabRightDown(wxAuiNotebookEvent& event) {
-    if (event.GetSelection() != wxNOT_FOUND)
-        GetClientWindow()->SetSelection(static_cast<size_t>(event.GetSelection()));
-    std::unique_ptr<wxMenu> menu(CreateTabContextMenu(false));
-    if (menu->GetMenuItemCount() > 0)
-        PopupMenu(menu.get());
+  if (event.GetSelection() != wxNOT_FOUND)
+    GetClientWindow()->SetSelection(static_cast<size_t>(event.GetSelection()));
+  std::unique_ptr<wxMenu> menu(CreateTabContextMenu(false));
+  if (menu->GetMenuItemCount() > 0) PopupMenu(menu.get());
 }
 
 void CMainFrame::OnTabEndDrag(wxAuiNotebookEvent& event) {
-    event.Skip();  // the notebook ends the drag and moves tabs between rows
-    auto* tabs = dynamic_cast<wxAuiTabCtrl*>(event.GetEventObject());
-    wxWindow* page = tabs ? tabs->GetWindowFromIdx(event.GetSelection()) : nullptr;
-    wxPoint point = wxGetMousePosition();
-    if (!page || !IsDropOutsideTabRows(*GetClientWindow(), point))
-        return;
-    // The menu opens once the drag has ended, never inside its handler.
-    CallAfter([this, page, point] {
-        int index = GetClientWindow()->GetPageIndex(page);
-        if (index == wxNOT_FOUND)
-            return;
-        GetClientWindow()->SetSelection(static_cast<size_t>(index));
-        std::unique_ptr<wxMenu> menu(CreateTabContextMenu(true));
-        PopupMenu(menu.get(), ScreenToClient(point));
-    });
+  event.Skip();  // the notebook ends the drag and moves tabs between rows
+  auto* tabs = dynamic_cast<wxAuiTabCtrl*>(event.GetEventObject());
+  wxWindow* page = tabs ? tabs->GetWindowFromIdx(event.GetSelection()) : nullptr;
+  wxPoint point = wxGetMousePosition();
+  if (!page || !IsDropOutsideTabRows(*GetClientWindow(), point)) return;
+  // The menu opens once the drag has ended, never inside its handler.
+  CallAfter([this, page, point] {
+    int index = GetClientWindow()->GetPageIndex(page);
+    if (index == wxNOT_FOUND) return;
+    GetClientWindow()->SetSelection(static_cast<size_t>(index));
+    std::unique_ptr<wxMenu> menu(CreateTabContextMenu(true));
+    PopupMenu(menu.get(), ScreenToClient(point));
+  });
 }
 
 }  // namespace obrenta

@@ -25,263 +25,252 @@ const char kTitle[] = "Pelmora IDE";
 const int kRecentCount = 10;
 
 bool IsSwitch(const std::string& arg, std::initializer_list<const char*> names) {
-    if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/'))
-        return false;
-    for (const char* name : names)
-        if (::strcasecmp(arg.c_str() + 1, name) == 0)
-            return true;
-    return false;
+  if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) return false;
+  for (const char* name : names)
+    if (::strcasecmp(arg.c_str() + 1, name) == 0) return true;
+  return false;
 }
 
 // The recent lists keep "File1".."File10" (or "Project%d") in a section.
-void LoadRecentList(wxFileHistory& history, wxConfigBase& config, const char* section, const char* format) {
-    std::vector<wxString> paths;
-    for (int n = 1; n <= kRecentCount; ++n) {
-        wxString path;
-        if (!config.Read(wxString::Format("/%s/", section) + wxString::Format(format, n), &path) || path.empty())
-            break;
-        paths.push_back(path);
-    }
-    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-        history.AddFileToHistory(*it);
+void LoadRecentList(wxFileHistory& history, wxConfigBase& config, const char* section,
+                    const char* format) {
+  std::vector<wxString> paths;
+  for (int n = 1; n <= kRecentCount; ++n) {
+    wxString path;
+    if (!config.Read(wxString::Format("/%s/", section) + wxString::Format(format, n), &path) ||
+        path.empty())
+      break;
+    paths.push_back(path);
+  }
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) history.AddFileToHistory(*it);
 }
 
-void SaveRecentList(wxFileHistory& history, wxConfigBase& config, const char* section, const char* format) {
-    config.DeleteGroup(wxString::Format("/%s", section));
-    for (size_t i = 0; i < history.GetCount(); ++i)
-        config.Write(wxString::Format("/%s/", section) + wxString::Format(format, static_cast<int>(i + 1)),
-                     history.GetHistoryFile(i));
+void SaveRecentList(wxFileHistory& history, wxConfigBase& config, const char* section,
+                    const char* format) {
+  config.DeleteGroup(wxString::Format("/%s", section));
+  for (size_t i = 0; i < history.GetCount(); ++i)
+    config.Write(
+        wxString::Format("/%s/", section) + wxString::Format(format, static_cast<int>(i + 1)),
+        history.GetHistoryFile(i));
 }
 
 }  // namespace
 
 // The product version of the program's own version record.
 uint32_t PackedProgramVersion() {
-    CFileVersionInfo version;
-    version.CreateForModule();
-    const CFileVersionInfo::FixedInfo& fixed = version.Fixed();
-    return PackVersion(fixed.productVersionMS >> 16, fixed.productVersionMS & 0xFFFF, fixed.productVersionLS >> 16,
-                       fixed.productVersionLS & 0xFFFF);
+  CFileVersionInfo version;
+  version.CreateForModule();
+  const CFileVersionInfo::FixedInfo& fixed = version.Fixed();
+  return PackVersion(fixed.productVersionMS >> 16, fixed.productVersionMS & 0xFFFF,
+                     fixed.productVersionLS >> 16, fixed.productVersionLS & 0xFFFF);
 }
 
 ShellCommand ParseShellCommand(const std::vector<std::string>& args) {
-    ShellCommand command;
-    if (args.empty())
-        return command;
-    const std::string& arg = args.front();
-    if (IsSwitch(arg, {"Register", "Regserver", "RegisterPerUser", "RegserverPerUser"}))
-        command.kind = ShellCommand::Register;
-    else if (IsSwitch(arg, {"Unregister", "Unregserver", "UnregisterPerUser", "UnregserverPerUser"}))
-        command.kind = ShellCommand::Unregister;
-    else {
-        command.kind = ShellCommand::FileOpen;
-        command.file = arg;
-    }
-    return command;
+  ShellCommand command;
+  if (args.empty()) return command;
+  const std::string& arg = args.front();
+  if (IsSwitch(arg, {"Register", "Regserver", "RegisterPerUser", "RegserverPerUser"}))
+    command.kind = ShellCommand::Register;
+  else if (IsSwitch(arg, {"Unregister", "Unregserver", "UnregisterPerUser", "UnregserverPerUser"}))
+    command.kind = ShellCommand::Unregister;
+  else {
+    command.kind = ShellCommand::FileOpen;
+    command.file = arg;
+  }
+  return command;
 }
 
-CObrentaApp::CObrentaApp() { SetAppName("Obrenta"); SetVendorName("Brevane srl"); }
+CObrentaApp::CObrentaApp() {
+  SetAppName("Obrenta");
+  SetVendorName("Brevane srl");
+}
 
 CObrentaApp::~CObrentaApp() = default;
 
 void CObrentaApp::CreateDocumentTemplates() {
-    m_pDocManager = new CDocManager;
-    m_pProjectTemplate = new CProjectDocTemplate(m_pDocManager);
-    m_pSourceTemplate = new wxDocTemplate(m_pDocManager, "C Source Files (*.c)", "*.c", wxEmptyString, "c",
-                                          "C Source", "C Source View", CLASSINFO(CSourceEditorDoc),
-                                          CLASSINFO(CSourceEditorView));
-    m_pHeaderTemplate = new wxDocTemplate(m_pDocManager, "C Header Files (*.h)", "*.h", wxEmptyString, "h",
-                                          "C Header", "C Header View", CLASSINFO(CSourceEditorDoc),
-                                          CLASSINFO(CSourceEditorView));
-    m_pResourceTemplate = new wxDocTemplate(m_pDocManager, "Resource Files (*.mco)", "*.mco", wxEmptyString, "mco",
-                                            "Resource", "Resource View", CLASSINFO(wxDocument),
-                                            CLASSINFO(CPlainView));
-    m_pSourceHeaderTemplate = new wxDocTemplate(m_pDocManager, "All C Files (*.c;*.h)", "*.c;*.h", wxEmptyString,
-                                                "c", "C File", "C File View", CLASSINFO(CSourceEditorDoc),
-                                                CLASSINFO(CSourceEditorView));
-    m_pAllFilesTemplate = new wxDocTemplate(m_pDocManager, "All Supported Files (*.c;*.h;*.mco)", "*.c;*.h;*.mco",
-                                            wxEmptyString, "c", "All Files", "All Files View",
-                                            CLASSINFO(wxDocument), CLASSINFO(CPlainView));
+  m_pDocManager = new CDocManager;
+  m_pProjectTemplate = new CProjectDocTemplate(m_pDocManager);
+  m_pSourceTemplate = new wxDocTemplate(m_pDocManager, "C Source Files (*.c)", "*.c", wxEmptyString,
+                                        "c", "C Source", "C Source View",
+                                        CLASSINFO(CSourceEditorDoc), CLASSINFO(CSourceEditorView));
+  m_pHeaderTemplate = new wxDocTemplate(m_pDocManager, "C Header Files (*.h)", "*.h", wxEmptyString,
+                                        "h", "C Header", "C Header View",
+                                        CLASSINFO(CSourceEditorDoc), CLASSINFO(CSourceEditorView));
+  m_pResourceTemplate =
+      new wxDocTemplate(m_pDocManager, "Resource Files (*.mco)", "*.mco", wxEmptyString, "mco",
+                        "Resource", "Resource View", CLASSINFO(wxDocument), CLASSINFO(CPlainView));
+  m_pSourceHeaderTemplate = new wxDocTemplate(
+      m_pDocManager, "All C Files (*.c;*.h)", "*.c;*.h", wxEmptyString, "c", "C File",
+      "C File View", CLASSINFO(CSourceEditorDoc), CLASSINFO(CSourceEditorView));
+  m_pAllFilesTemplate = new wxDocTemplate(
+      m_pDocManager, "All Supported Files (*.c;*.h;*.mco)", "*.c;*.h;*.mco", wxEmptyString, "c",
+      "All Files", "All Files View", CLASSINFO(wxDocument), CLASSINFO(CPlainView));
 }
 
 bool CObrentaApp::OnInit() {
-    ++m_nStartupStage;  // base initialisation
-    // Every setting goes through m_pSettings; the class library must not make
-    // a configuration file of its own on demand.
-    wxConfigBase::DontCreateOnDemand();
-    if (!m_pSettings)
-        m_pSettings = std::make_unique<CWxSettings>();
-    CreateDocumentTemplates();
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i].utf8_string());
-    ShellCommand shell = ParseShellCommand(args);
-    if (shell.kind == ShellCommand::Register || shell.kind == ShellCommand::Unregister) {
-        // The desktop's file types come with the installation; nothing to do.
-        m_nStartupStage = 0;
-        return false;
-    }
-    ++m_nStartupStage;  // the editing component is part of the program
-    ++m_nStartupStage;  // no further services to start
-    InitRecentLists();
-    CheckSetupVersion(shell.kind == ShellCommand::FileOpen);
-
-    auto* frame = new CMainFrame(m_pDocManager);
-    ++m_nStartupStage;  // frame created
-    ++m_nStartupStage;  // shell command
-    ShowMainFrame(frame, shell);
-    // The Welcome dialog comes once the frame is up, so it opens above it.
-    if (m_bShowWelcome)
-        frame->CallAfter([frame] {
-            wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
-            frame->GetEventHandler()->ProcessEvent(welcome);
-        });
-    Bind(wxEVT_MENU, &CObrentaApp::OnFileNew, this, WxId(ID_FILE_NEW));
-    Bind(wxEVT_MENU, &CObrentaApp::OnFileOpen, this, WxId(ID_FILE_OPEN));
-    Bind(wxEVT_MENU, &CObrentaApp::OnAppAbout, this, WxId(ID_APP_ABOUT));
-    Bind(wxEVT_MENU, &CObrentaApp::OnOpenRecentProject, this, ID_RECENT_PROJECT_FIRST, ID_RECENT_PROJECT_LAST);
-    Bind(wxEVT_MENU, &CObrentaApp::OnOpenRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
+  ++m_nStartupStage;  // base initialisation
+  // Every setting goes through m_pSettings; the class library must not make
+  // a configuration file of its own on demand.
+  wxConfigBase::DontCreateOnDemand();
+  if (!m_pSettings) m_pSettings = std::make_unique<CWxSettings>();
+  CreateDocumentTemplates();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  ShellCommand shell = ParseShellCommand(args);
+  if (shell.kind == ShellCommand::Register || shell.kind == ShellCommand::Unregister) {
+    // The desktop's file types come with the installation; nothing to do.
     m_nStartupStage = 0;
-    return true;
+    return false;
+  }
+  ++m_nStartupStage;  // the editing component is part of the program
+  ++m_nStartupStage;  // no further services to start
+  InitRecentLists();
+  CheckSetupVersion(shell.kind == ShellCommand::FileOpen);
+
+  auto* frame = new CMainFrame(m_pDocManager);
+  ++m_nStartupStage;  // frame created
+  ++m_nStartupStage;  // shell command
+  ShowMainFrame(frame, shell);
+  // The Welcome dialog comes once the frame is up, so it opens above it.
+  if (m_bShowWelcome)
+    frame->CallAfter([frame] {
+      wxCommandEvent welcome(wxEVT_MENU, WxId(ID_HELP_WELCOME));
+      frame->GetEventHandler()->ProcessEvent(welcome);
+    });
+  Bind(wxEVT_MENU, &CObrentaApp::OnFileNew, this, WxId(ID_FILE_NEW));
+  Bind(wxEVT_MENU, &CObrentaApp::OnFileOpen, this, WxId(ID_FILE_OPEN));
+  Bind(wxEVT_MENU, &CObrentaApp::OnAppAbout, this, WxId(ID_APP_ABOUT));
+  Bind(wxEVT_MENU, &CObrentaApp::OnOpenRecentProject, this, ID_RECENT_PROJECT_FIRST,
+       ID_RECENT_PROJECT_LAST);
+  Bind(wxEVT_MENU, &CObrentaApp::OnOpenRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
+  m_nStartupStage = 0;
+  return true;
 }
 
 void CObrentaApp::ShowMainFrame(CMainFrame* frame, const ShellCommand& shell) {
-    SetTopWindow(frame);
-    if (shell.kind == ShellCommand::Nothing)
-        frame->LoadMDIState();
-    else
-        OpenDocumentFile(shell.file);
-    frame->AcceptDroppedFiles();
-    frame->RestorePlacement();
-    frame->Show();
+  SetTopWindow(frame);
+  if (shell.kind == ShellCommand::Nothing)
+    frame->LoadMDIState();
+  else
+    OpenDocumentFile(shell.file);
+  frame->AcceptDroppedFiles();
+  frame->RestorePlacement();
+  frame->Show();
 }
 
 int CObrentaApp::OnExit() {
-    // Runs still going end before the objects their threads post to.
-    CToolRun::StopAll();
-    if (m_pSettings && m_pDocManager)
-        SaveRecentLists();
-    delete m_pDocManager;
-    m_pDocManager = nullptr;
-    int result = wxApp::OnExit();
-    return m_nStartupStage != 0 ? m_nStartupStage : result;
+  // Runs still going end before the objects their threads post to.
+  CToolRun::StopAll();
+  if (m_pSettings && m_pDocManager) SaveRecentLists();
+  delete m_pDocManager;
+  m_pDocManager = nullptr;
+  int result = wxApp::OnExit();
+  return m_nStartupStage != 0 ? m_nStartupStage : result;
 }
 
 void CObrentaApp::CheckSetupVersion(bool opensFile) {
-    SetupVersionCheck check = obrenta::CheckSetupVersion(*m_pSettings, PackedProgramVersion(), opensFile);
-    if (check.showWelcome)
-        m_bShowWelcome = true;
-    if (check.resetWorkspace)
-        m_pSettings->DeleteSection("Settings");
+  SetupVersionCheck check =
+      obrenta::CheckSetupVersion(*m_pSettings, PackedProgramVersion(), opensFile);
+  if (check.showWelcome) m_bShowWelcome = true;
+  if (check.resetWorkspace) m_pSettings->DeleteSection("Settings");
 }
 
 void CObrentaApp::InitRecentLists() {
-    while (RecentFiles().GetCount() > 0)
-        RecentFiles().RemoveFileFromHistory(0);
-    LoadRecentList(RecentFiles(), m_pSettings->Config(), "Recent File List", "File%d");
-    m_pRecentProjectList = std::make_unique<CRecentFileListEx>(kRecentCount, ID_RECENT_PROJECT_FIRST);
-    LoadRecentList(*m_pRecentProjectList, m_pSettings->Config(), "Recent Project List", "Project%d");
+  while (RecentFiles().GetCount() > 0) RecentFiles().RemoveFileFromHistory(0);
+  LoadRecentList(RecentFiles(), m_pSettings->Config(), "Recent File List", "File%d");
+  m_pRecentProjectList = std::make_unique<CRecentFileListEx>(kRecentCount, ID_RECENT_PROJECT_FIRST);
+  LoadRecentList(*m_pRecentProjectList, m_pSettings->Config(), "Recent Project List", "Project%d");
 }
 
 void CObrentaApp::SaveRecentLists() {
-    SaveRecentList(RecentFiles(), m_pSettings->Config(), "Recent File List", "File%d");
-    if (m_pRecentProjectList)
-        SaveRecentList(*m_pRecentProjectList, m_pSettings->Config(), "Recent Project List", "Project%d");
-    m_pSettings->Flush();
+  SaveRecentList(RecentFiles(), m_pSettings->Config(), "Recent File List", "File%d");
+  if (m_pRecentProjectList)
+    SaveRecentList(*m_pRecentProjectList, m_pSettings->Config(), "Recent Project List",
+                   "Project%d");
+  m_pSettings->Flush();
 }
 
 void CObrentaApp::AddToRecentProjectList(const std::string& path) {
-    if (m_pRecentProjectList && !path.empty())
-        m_pRecentProjectList->AddFileToHistory(wxString::FromUTF8(path));
+  if (m_pRecentProjectList && !path.empty())
+    m_pRecentProjectList->AddFileToHistory(wxString::FromUTF8(path));
 }
 
-std::vector<std::string> CObrentaApp::DoPromptFileNames(const wxString& title, long style,
-                                                        const std::vector<wxDocTemplate*>& templates) {
-    if (m_fileDialogHook)
-        return m_fileDialogHook(title, style);
-    std::vector<wxDocTemplate*> list = templates;
-    if (list.empty())
-        for (wxObject* object : m_pDocManager->GetTemplates())
-            list.push_back(static_cast<wxDocTemplate*>(object));
-    wxString filter;
-    for (wxDocTemplate* temp : list) {
-        if (temp->GetDescription().empty() || temp->GetFileFilter().empty())
-            continue;
-        filter += temp->GetDescription() + "|" + temp->GetFileFilter() + "|";
-    }
-    filter += "All Files (*.*)|*";
-    wxFileDialog dialog(GetTopWindow(), title, wxEmptyString, wxEmptyString, filter, style);
-    std::vector<std::string> paths;
-    if (dialog.ShowModal() != wxID_OK)
-        return paths;
-    wxArrayString chosen;
-    if (style & wxFD_MULTIPLE)
-        dialog.GetPaths(chosen);
-    else
-        chosen.push_back(dialog.GetPath());
-    for (const wxString& path : chosen)
-        paths.push_back(path.utf8_string());
-    return paths;
+std::vector<std::string> CObrentaApp::DoPromptFileNames(
+    const wxString& title, long style, const std::vector<wxDocTemplate*>& templates) {
+  if (m_fileDialogHook) return m_fileDialogHook(title, style);
+  std::vector<wxDocTemplate*> list = templates;
+  if (list.empty())
+    for (wxObject* object : m_pDocManager->GetTemplates())
+      list.push_back(static_cast<wxDocTemplate*>(object));
+  wxString filter;
+  for (wxDocTemplate* temp : list) {
+    if (temp->GetDescription().empty() || temp->GetFileFilter().empty()) continue;
+    filter += temp->GetDescription() + "|" + temp->GetFileFilter() + "|";
+  }
+  filter += "All Files (*.*)|*";
+  wxFileDialog dialog(GetTopWindow(), title, wxEmptyString, wxEmptyString, filter, style);
+  std::vector<std::string> paths;
+  if (dialog.ShowModal() != wxID_OK) return paths;
+  wxArrayString chosen;
+  if (style & wxFD_MULTIPLE)
+    dialog.GetPaths(chosen);
+  else
+    chosen.push_back(dialog.GetPath());
+  for (const wxString& path : chosen) paths.push_back(path.utf8_string());
+  return paths;
 }
 
 wxDocument* CObrentaApp::OpenDocumentFile(const std::string& path) {
-    if (path.empty())
-        return nullptr;
-    wxString name = wxString::FromUTF8(path);
-    if (!wxFileName::IsFileReadable(name))
-        return nullptr;
-    return m_pDocManager->CreateDocument(name, wxDOC_SILENT);
+  if (path.empty()) return nullptr;
+  wxString name = wxString::FromUTF8(path);
+  if (!wxFileName::IsFileReadable(name)) return nullptr;
+  return m_pDocManager->CreateDocument(name, wxDOC_SILENT);
 }
 
 wxDocument* CObrentaApp::NewSourceDocument() {
-    wxDocument* document = m_pSourceHeaderTemplate->CreateDocument(wxEmptyString, wxDOC_NEW);
-    if (!document)
-        return nullptr;
-    document->SetDocumentName(m_pSourceHeaderTemplate->GetDocumentName());
-    document->SetDocumentTemplate(m_pSourceHeaderTemplate);
-    if (!document->OnNewDocument()) {
-        document->DeleteAllViews();
-        return nullptr;
-    }
-    return document;
+  wxDocument* document = m_pSourceHeaderTemplate->CreateDocument(wxEmptyString, wxDOC_NEW);
+  if (!document) return nullptr;
+  document->SetDocumentName(m_pSourceHeaderTemplate->GetDocumentName());
+  document->SetDocumentTemplate(m_pSourceHeaderTemplate);
+  if (!document->OnNewDocument()) {
+    document->DeleteAllViews();
+    return nullptr;
+  }
+  return document;
 }
 
 int CObrentaApp::MessageBox(const wxString& text, long style, wxWindow* parent) {
-    if (m_messageBoxHook)
-        return m_messageBoxHook(text, style);
-    return wxMessageBox(text, kTitle, style, parent ? parent : GetTopWindow());
+  if (m_messageBoxHook) return m_messageBoxHook(text, style);
+  return wxMessageBox(text, kTitle, style, parent ? parent : GetTopWindow());
 }
 
 void CObrentaApp::OnFileNew(wxCommandEvent&) { NewSourceDocument(); }
 
 void CObrentaApp::OnFileOpen(wxCommandEvent&) {
-    for (const std::string& path :
-         DoPromptFileNames("Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
-                           {m_pSourceHeaderTemplate, m_pSourceTemplate, m_pHeaderTemplate}))
-        OpenDocumentFile(path);
+  for (const std::string& path :
+       DoPromptFileNames("Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
+                         {m_pSourceHeaderTemplate, m_pSourceTemplate, m_pHeaderTemplate}))
+    OpenDocumentFile(path);
 }
 
 void CObrentaApp::OnAppAbout(wxCommandEvent&) {
-    CAboutDlg dialog(GetTopWindow());
-    dialog.ShowModal();
+  CAboutDlg dialog(GetTopWindow());
+  dialog.ShowModal();
 }
 
 void CObrentaApp::OnOpenRecentProject(wxCommandEvent& event) {
-    size_t index = static_cast<size_t>(event.GetId() - ID_RECENT_PROJECT_FIRST);
-    if (index >= m_pRecentProjectList->GetCount())
-        return;
-    std::string path = m_pRecentProjectList->GetHistoryFile(index).utf8_string();
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || !frame->OpenProject(path))
-        m_pRecentProjectList->RemoveFileFromHistory(index);
+  size_t index = static_cast<size_t>(event.GetId() - ID_RECENT_PROJECT_FIRST);
+  if (index >= m_pRecentProjectList->GetCount()) return;
+  std::string path = m_pRecentProjectList->GetHistoryFile(index).utf8_string();
+  CMainFrame* frame = GetMainFrame();
+  if (!frame || !frame->OpenProject(path)) m_pRecentProjectList->RemoveFileFromHistory(index);
 }
 
 void CObrentaApp::OnOpenRecentFile(wxCommandEvent& event) {
-    size_t index = static_cast<size_t>(event.GetId() - ID_FILE_MRU_FIRST);
-    if (index >= RecentFiles().GetCount())
-        return;
-    if (!OpenDocumentFile(RecentFiles().GetHistoryFile(index).utf8_string()))
-        RecentFiles().RemoveFileFromHistory(index);
+  size_t index = static_cast<size_t>(event.GetId() - ID_FILE_MRU_FIRST);
+  if (index >= RecentFiles().GetCount()) return;
+  if (!OpenDocumentFile(RecentFiles().GetHistoryFile(index).utf8_string()))
+    RecentFiles().RemoveFileFromHistory(index);
 }
 
 }  // namespace obrenta

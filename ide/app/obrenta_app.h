@@ -21,75 +21,75 @@ class CMainFrame;
 
 // The shell command that the command line asks for.
 struct ShellCommand {
-    enum Kind { Nothing, FileOpen, Register, Unregister } kind = Nothing;
-    std::string file;
+  enum Kind { Nothing, FileOpen, Register, Unregister } kind = Nothing;
+  std::string file;
 };
 // "-Register" / "/Register" (also "Regserver"), "-Unregister" (also
 // "Unregserver"), case ignored; any other first argument names a file.
 ShellCommand ParseShellCommand(const std::vector<std::string>& args);
 
 class CObrentaApp : public wxApp {
-public:
-    CObrentaApp();
-    ~CObrentaApp() override;
+ public:
+  CObrentaApp();
+  ~CObrentaApp() override;
 
-    bool OnInit() override;
-    int OnExit() override;
+  bool OnInit() override;
+  int OnExit() override;
 
-    int StartupStage() const { return m_nStartupStage; }
-    CWxSettings& Settings() { return *m_pSettings; }
-    // Settings to use in place of the user's (before start-up; tests).
-    void UseSettings(std::unique_ptr<CWxSettings> settings) { m_pSettings = std::move(settings); }
-    wxDocManager* DocManager() { return m_pDocManager; }
-    wxFileHistory& RecentFiles() { return *m_pDocManager->GetFileHistory(); }
-    wxFileHistory& RecentProjects() { return *m_pRecentProjectList; }
+  int StartupStage() const { return m_nStartupStage; }
+  CWxSettings& Settings() { return *m_pSettings; }
+  // Settings to use in place of the user's (before start-up; tests).
+  void UseSettings(std::unique_ptr<CWxSettings> settings) { m_pSettings = std::move(settings); }
+  wxDocManager* DocManager() { return m_pDocManager; }
+  wxFileHistory& RecentFiles() { return *m_pDocManager->GetFileHistory(); }
+  wxFileHistory& RecentProjects() { return *m_pRecentProjectList; }
 
-    // Adds a path at the top of the recent-project list.
-    void AddToRecentProjectList(const std::string& path);
-    // The multi-file open dialog; the filter comes from the templates in
-    // their order (all templates when none are given). The chosen paths.
-    std::vector<std::string> DoPromptFileNames(const wxString& title, long style,
-                                               const std::vector<wxDocTemplate*>& templates);
-    // Opens a document, or a ".kprj" as the project (then none results).
-    wxDocument* OpenDocumentFile(const std::string& path);
-    // A new untitled source document.
-    wxDocument* NewSourceDocument();
-    // A message box with the program's title; tests answer it through the hook.
-    int MessageBox(const wxString& text, long style, wxWindow* parent = nullptr);
-    std::function<int(const wxString& text, long style)> m_messageBoxHook;
-    // The file dialogs; tests answer them through the hook.
-    std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
+  // Adds a path at the top of the recent-project list.
+  void AddToRecentProjectList(const std::string& path);
+  // The multi-file open dialog; the filter comes from the templates in
+  // their order (all templates when none are given). The chosen paths.
+  std::vector<std::string> DoPromptFileNames(const wxString& title, long style,
+                                             const std::vector<wxDocTemplate*>& templates);
+  // Opens a document, or a ".kprj" as the project (then none results).
+  wxDocument* OpenDocumentFile(const std::string& path);
+  // A new untitled source document.
+  wxDocument* NewSourceDocument();
+  // A message box with the program's title; tests answer it through the hook.
+  int MessageBox(const wxString& text, long style, wxWindow* parent = nullptr);
+  std::function<int(const wxString& text, long style)> m_messageBoxHook;
+  // The file dialogs; tests answer them through the hook.
+  std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
 
-    // Makes the frame the main window, reopens the workspace's documents (a
-    // plain start) or opens the command line's file, and shows it where it was.
-    void ShowMainFrame(CMainFrame* frame, const ShellCommand& shell);
-    // Reads "Setup"/"Version"; on a change resets the workspace.
-    void CheckSetupVersion(bool opensFile);
-    // Loads and saves both recent lists.
-    void InitRecentLists();
-    void SaveRecentLists();
+  // Makes the frame the main window, reopens the workspace's documents (a
+  // plain start) or opens the command line's file, and shows it where it was.
+  void ShowMainFrame(CMainFrame* frame, const ShellCommand& shell);
+  // Reads "Setup"/"Version"; on a change resets the workspace.
+  void CheckSetupVersion(bool opensFile);
+  // Loads and saves both recent lists.
+  void InitRecentLists();
+  void SaveRecentLists();
 
-    wxDocTemplate* m_pProjectTemplate = nullptr;
-    wxDocTemplate* m_pSourceTemplate = nullptr;
-    wxDocTemplate* m_pHeaderTemplate = nullptr;
-    wxDocTemplate* m_pResourceTemplate = nullptr;
-    wxDocTemplate* m_pSourceHeaderTemplate = nullptr;
-    wxDocTemplate* m_pAllFilesTemplate = nullptr;
-    bool m_bHiColorIcons = false;
-    bool m_bShowWelcome = false;
+  wxDocTemplate* m_pProjectTemplate = nullptr;
+  wxDocTemplate* m_pSourceTemplate = nullptr;
+  wxDocTemplate* m_pHeaderTemplate = nullptr;
+  wxDocTemplate* m_pResourceTemplate = nullptr;
+  wxDocTemplate* m_pSourceHeaderTemplate = nullptr;
+  wxDocTemplate* m_pAllFilesTemplate = nullptr;
+  bool m_bHiColorIcons = false;
+  bool m_bShowWelcome = false;
 
-private:
-    void CreateDocumentTemplates();
-    void OnFileNew(wxCommandEvent& event);
-    void OnFileOpen(wxCommandEvent& event);
-    void OnAppAbout(wxCommandEvent& event);
-    void OnOpenRecentProject(wxCommandEvent& event);
-    void OnOpenRecentFile(wxCommandEvent& event);
+ private:
+  void CreateDocumentTemplates();
+  void OnFileNew(wxCommandEvent& event);
+  void OnFileOpen(wxCommandEvent& event);
+  void OnAppAbout(wxCommandEvent& event);
+  void OnOpenRecentProject(wxCommandEvent& event);
+  void OnOpenRecentFile(wxCommandEvent& event);
 
-    int m_nStartupStage = kStageConstructed;
-    std::unique_ptr<CWxSettings> m_pSettings;
-    wxDocManager* m_pDocManager = nullptr;
-    std::unique_ptr<wxFileHistory> m_pRecentProjectList;
+  int m_nStartupStage = kStageConstructed;
+  std::unique_ptr<CWxSettings> m_pSettings;
+  wxDocManager* m_pDocManager = nullptr;
+  std::unique_ptr<wxFileHistory> m_pRecentProjectList;
 };
 
 // The program's version packed into one number ("Setup"/"Version").

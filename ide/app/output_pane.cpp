@@ -16,130 +16,132 @@ namespace obrenta {
 namespace {
 
 // The run's text is 8-bit: byte n is character n.
-wxString FromLatin1(std::string_view text) { return wxString(text.data(), wxConvISO8859_1, text.size()); }
+wxString FromLatin1(std::string_view text) {
+  return wxString(text.data(), wxConvISO8859_1, text.size());
+}
 
 std::string ToLatin1(const wxString& text) {
-    const wxCharBuffer bytes = text.mb_str(wxConvISO8859_1);
-    return std::string(bytes.data(), bytes.length());
+  const wxCharBuffer bytes = text.mb_str(wxConvISO8859_1);
+  return std::string(bytes.data(), bytes.length());
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
 
 COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxTAB_TRAVERSAL, "Output"), m_frame(frame) {
-    m_ctrlOutput = new wxStyledTextCtrl(this, 1, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
-    m_ctrlOutput->SetLexer(wxSTC_LEX_NULL);
-    m_ctrlOutput->StyleSetFont(wxSTC_STYLE_DEFAULT,
-                               wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName("Monospace")));
-    m_ctrlOutput->StyleClearAll();
-    m_ctrlOutput->UsePopUp(wxSTC_POPUP_NEVER);
-    m_ctrlOutput->SetEOLMode(wxSTC_EOL_CRLF);
-    m_ctrlOutput->SetReadOnly(true);
-    m_ctrlOutput->SetMarginWidth(1, 0);
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxTAB_TRAVERSAL, "Output"),
+      m_frame(frame) {
+  m_ctrlOutput =
+      new wxStyledTextCtrl(this, 1, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
+  m_ctrlOutput->SetLexer(wxSTC_LEX_NULL);
+  m_ctrlOutput->StyleSetFont(
+      wxSTC_STYLE_DEFAULT,
+      wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName("Monospace")));
+  m_ctrlOutput->StyleClearAll();
+  m_ctrlOutput->UsePopUp(wxSTC_POPUP_NEVER);
+  m_ctrlOutput->SetEOLMode(wxSTC_EOL_CRLF);
+  m_ctrlOutput->SetReadOnly(true);
+  m_ctrlOutput->SetMarginWidth(1, 0);
 
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_ctrlOutput, 1, wxEXPAND | wxALL, 1);
-    SetSizer(sizer);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_ctrlOutput, 1, wxEXPAND | wxALL, 1);
+  SetSizer(sizer);
 
-    m_ctrlOutput->Bind(wxEVT_STC_DOUBLECLICK, &COutputViewBar::OnDoubleClick, this);
-    m_ctrlOutput->Bind(wxEVT_CONTEXT_MENU, &COutputViewBar::OnContextMenu, this);
-    Bind(wxEVT_PAINT, &COutputViewBar::OnPaint, this);
-    Bind(wxEVT_SET_FOCUS, &COutputViewBar::OnSetFocus, this);
-    Bind(wxEVT_MENU, &COutputViewBar::OnCopy, this, ID_EDIT_COPY);
-    Bind(wxEVT_MENU, &COutputViewBar::OnClear, this, ID_EDIT_CLEAR);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_ctrlOutput->SelectAll(); }, ID_EDIT_SELECT_ALL);
-    Bind(wxEVT_MENU, &COutputViewBar::OnGoToError, this, WxId(ID_GOTO_ERROR));
-    Bind(wxEVT_MENU, &COutputViewBar::OnHide, this, WxId(ID_VIEW_OUTPUT));
-    for (int id : {static_cast<int>(ID_EDIT_COPY), static_cast<int>(ID_EDIT_CLEAR),
-                   static_cast<int>(ID_EDIT_SELECT_ALL), static_cast<int>(WxId(ID_GOTO_ERROR))})
-        Bind(wxEVT_UPDATE_UI, &COutputViewBar::OnUpdateAlwaysEnabled, this, id);
+  m_ctrlOutput->Bind(wxEVT_STC_DOUBLECLICK, &COutputViewBar::OnDoubleClick, this);
+  m_ctrlOutput->Bind(wxEVT_CONTEXT_MENU, &COutputViewBar::OnContextMenu, this);
+  Bind(wxEVT_PAINT, &COutputViewBar::OnPaint, this);
+  Bind(wxEVT_SET_FOCUS, &COutputViewBar::OnSetFocus, this);
+  Bind(wxEVT_MENU, &COutputViewBar::OnCopy, this, ID_EDIT_COPY);
+  Bind(wxEVT_MENU, &COutputViewBar::OnClear, this, ID_EDIT_CLEAR);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { m_ctrlOutput->SelectAll(); }, ID_EDIT_SELECT_ALL);
+  Bind(wxEVT_MENU, &COutputViewBar::OnGoToError, this, WxId(ID_GOTO_ERROR));
+  Bind(wxEVT_MENU, &COutputViewBar::OnHide, this, WxId(ID_VIEW_OUTPUT));
+  for (int id : {static_cast<int>(ID_EDIT_COPY), static_cast<int>(ID_EDIT_CLEAR),
+                 static_cast<int>(ID_EDIT_SELECT_ALL), static_cast<int>(WxId(ID_GOTO_ERROR))})
+    Bind(wxEVT_UPDATE_UI, &COutputViewBar::OnUpdateAlwaysEnabled, this, id);
 }
 
 void COutputViewBar::AppendLine(std::string_view line) {
-    m_ctrlOutput->SetReadOnly(false);
-    if (!line.empty() && line.front() == '\r') {
-        line.remove_prefix(1);
-        // The last line shown is the one before the empty line after the last CR LF.
-        int lastLine = m_ctrlOutput->GetLineCount() - 2;
-        if (lastLine >= 0) {
-            int start = m_ctrlOutput->PositionFromLine(lastLine);
-            m_ctrlOutput->DeleteRange(start, m_ctrlOutput->GetLength() - start);
-        }
+  m_ctrlOutput->SetReadOnly(false);
+  if (!line.empty() && line.front() == '\r') {
+    line.remove_prefix(1);
+    // The last line shown is the one before the empty line after the last CR LF.
+    int lastLine = m_ctrlOutput->GetLineCount() - 2;
+    if (lastLine >= 0) {
+      int start = m_ctrlOutput->PositionFromLine(lastLine);
+      m_ctrlOutput->DeleteRange(start, m_ctrlOutput->GetLength() - start);
     }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
-        line.remove_suffix(1);
-    m_ctrlOutput->AppendText(FromLatin1(line) + "\r\n");
-    m_ctrlOutput->DocumentEnd();
-    m_ctrlOutput->SetReadOnly(true);
+  }
+  while (!line.empty() &&
+         (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
+    line.remove_suffix(1);
+  m_ctrlOutput->AppendText(FromLatin1(line) + "\r\n");
+  m_ctrlOutput->DocumentEnd();
+  m_ctrlOutput->SetReadOnly(true);
 }
 
 void COutputViewBar::ClearOutput() {
-    m_ctrlOutput->SetReadOnly(false);
-    m_ctrlOutput->ClearAll();
-    m_ctrlOutput->SetReadOnly(true);
+  m_ctrlOutput->SetReadOnly(false);
+  m_ctrlOutput->ClearAll();
+  m_ctrlOutput->SetReadOnly(true);
 }
 
 std::vector<std::string> COutputViewBar::Lines() const {
-    std::vector<std::string> lines;
-    for (int i = 0; i + 1 < m_ctrlOutput->GetLineCount(); ++i)
-        lines.push_back(ToLatin1(m_ctrlOutput->GetLineText(i)));
-    return lines;
+  std::vector<std::string> lines;
+  for (int i = 0; i + 1 < m_ctrlOutput->GetLineCount(); ++i)
+    lines.push_back(ToLatin1(m_ctrlOutput->GetLineText(i)));
+  return lines;
 }
 
 std::string COutputViewBar::ResolveSourceFile(const std::string& name) const {
-    if (name.empty())
-        return {};
-    if (name.front() == '/')
-        return IsRegularFile(name) ? name : std::string();
-    if (CPelmoraProject* project = m_frame.GetProject(); project && !project->Folder().empty()) {
-        std::string inProject = MakeAbsolutePath(project->Folder(), name);
-        if (IsRegularFile(inProject))
-            return inProject;
-    }
-    return IsRegularFile(name) ? name : std::string();
+  if (name.empty()) return {};
+  if (name.front() == '/') return IsRegularFile(name) ? name : std::string();
+  if (CPelmoraProject* project = m_frame.GetProject(); project && !project->Folder().empty()) {
+    std::string inProject = MakeAbsolutePath(project->Folder(), name);
+    if (IsRegularFile(inProject)) return inProject;
+  }
+  return IsRegularFile(name) ? name : std::string();
 }
 
 void COutputViewBar::GoToErrorLine(int position) {
-    int line = m_ctrlOutput->LineFromPosition(position);
-    if (line < 0 || line >= m_ctrlOutput->GetLineCount())
-        return;
-    int start = m_ctrlOutput->PositionFromLine(line);
-    std::string text = ToLatin1(m_ctrlOutput->GetTextRange(start, start + m_ctrlOutput->LineLength(line)));
-    std::optional<SourcePlace> place = ParseSourcePlace(text);
-    if (!place)
-        return;
-    std::string file = ResolveSourceFile(place->file);
-    if (file.empty())
-        return;
-    if (m_frame.OpenSourceAt(file, place->line, place->column))
-        m_ctrlOutput->SetSelection(start, m_ctrlOutput->GetLineEndPosition(line));
+  int line = m_ctrlOutput->LineFromPosition(position);
+  if (line < 0 || line >= m_ctrlOutput->GetLineCount()) return;
+  int start = m_ctrlOutput->PositionFromLine(line);
+  std::string text =
+      ToLatin1(m_ctrlOutput->GetTextRange(start, start + m_ctrlOutput->LineLength(line)));
+  std::optional<SourcePlace> place = ParseSourcePlace(text);
+  if (!place) return;
+  std::string file = ResolveSourceFile(place->file);
+  if (file.empty()) return;
+  if (m_frame.OpenSourceAt(file, place->line, place->column))
+    m_ctrlOutput->SetSelection(start, m_ctrlOutput->GetLineEndPosition(line));
 }
 
 void COutputViewBar::OnDoubleClick(wxStyledTextEvent& event) { GoToErrorLine(event.GetPosition()); }
 
 void COutputViewBar::OnContextMenu(wxContextMenuEvent& event) {
-    wxMenu menu;
-    menu.Append(ID_EDIT_COPY, "&Copy");
-    menu.Append(ID_EDIT_CLEAR, "&Clear");
-    menu.AppendSeparator();
-    menu.Append(WxId(ID_GOTO_ERROR), "&Go To Error/Tag");
-    menu.AppendSeparator();
-    menu.Append(WxId(ID_VIEW_OUTPUT), "&Hide");
-    wxPoint point = event.GetPosition();
-    PopupMenu(&menu, point == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(point));
-    m_ctrlOutput->SetFocus();
+  wxMenu menu;
+  menu.Append(ID_EDIT_COPY, "&Copy");
+  menu.Append(ID_EDIT_CLEAR, "&Clear");
+  menu.AppendSeparator();
+  menu.Append(WxId(ID_GOTO_ERROR), "&Go To Error/Tag");
+  menu.AppendSeparator();
+  menu.Append(WxId(ID_VIEW_OUTPUT), "&Hide");
+  wxPoint point = event.GetPosition();
+  PopupMenu(&menu, point == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(point));
+  m_ctrlOutput->SetFocus();
 }
 
 void COutputViewBar::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(GetClientRect());
+  wxPaintDC dc(this);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(GetClientRect());
 }
 
 void COutputViewBar::OnSetFocus(wxFocusEvent&) { m_ctrlOutput->SetFocus(); }

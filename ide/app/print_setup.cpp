@@ -5,18 +5,19 @@
 namespace obrenta {
 
 wxPageSetupDialogData& ThePageSetupData() {
-    static wxPageSetupDialogData data;
-    return data;
+  static wxPageSetupDialogData data;
+  return data;
 }
 
-wxPrintDialogData PrintDialogDataForPrinting() { return wxPrintDialogData(ThePageSetupData().GetPrintData()); }
+wxPrintDialogData PrintDialogDataForPrinting() {
+  return wxPrintDialogData(ThePageSetupData().GetPrintData());
+}
 
 bool ShowPrintSetup(wxWindow* parent) {
-    wxPageSetupDialog dialog(parent, &ThePageSetupData());
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    ThePageSetupData() = dialog.GetPageSetupDialogData();
-    return true;
+  wxPageSetupDialog dialog(parent, &ThePageSetupData());
+  if (dialog.ShowModal() != wxID_OK) return false;
+  ThePageSetupData() = dialog.GetPageSetupDialogData();
+  return true;
 }
 
 }  // namespace obrenta

@@ -7,42 +7,41 @@
 namespace obrenta {
 
 void CRecentFileListEx::AddFileToHistory(const wxString& file) {
-    wxFileHistory::AddFileToHistory(file);
-    ShortenLabels();
+  wxFileHistory::AddFileToHistory(file);
+  ShortenLabels();
 }
 
 void CRecentFileListEx::RemoveFileFromHistory(size_t i) {
-    wxFileHistory::RemoveFileFromHistory(i);
-    ShortenLabels();
+  wxFileHistory::RemoveFileFromHistory(i);
+  ShortenLabels();
 }
 
 void CRecentFileListEx::UseMenu(wxMenu* menu) {
-    wxFileHistory::UseMenu(menu);
-    ShortenLabels();
+  wxFileHistory::UseMenu(menu);
+  ShortenLabels();
 }
 
 void CRecentFileListEx::AddFilesToMenu() {
-    wxFileHistory::AddFilesToMenu();
-    ShortenLabels();
+  wxFileHistory::AddFilesToMenu();
+  ShortenLabels();
 }
 
 void CRecentFileListEx::AddFilesToMenu(wxMenu* menu) {
-    wxFileHistory::AddFilesToMenu(menu);
-    ShortenLabels();
+  wxFileHistory::AddFilesToMenu(menu);
+  ShortenLabels();
 }
 
 void CRecentFileListEx::ShortenLabels() {
-    for (wxObject* object : GetMenus()) {
-        auto* menu = static_cast<wxMenu*>(object);
-        for (size_t i = 0; i < GetCount(); ++i) {
-            wxMenuItem* item = menu->FindItem(GetBaseId() + static_cast<int>(i));
-            if (!item)
-                continue;
-            wxString name = wxString::FromUTF8(ShortenDisplayName(GetHistoryFile(i).utf8_string()));
-            name.Replace("&", "&&");
-            item->SetItemLabel(wxString::Format("&%d %s", static_cast<int>(i + 1), name));
-        }
+  for (wxObject* object : GetMenus()) {
+    auto* menu = static_cast<wxMenu*>(object);
+    for (size_t i = 0; i < GetCount(); ++i) {
+      wxMenuItem* item = menu->FindItem(GetBaseId() + static_cast<int>(i));
+      if (!item) continue;
+      wxString name = wxString::FromUTF8(ShortenDisplayName(GetHistoryFile(i).utf8_string()));
+      name.Replace("&", "&&");
+      item->SetItemLabel(wxString::Format("&%d %s", static_cast<int>(i + 1), name));
     }
+  }
 }
 
 }  // namespace obrenta

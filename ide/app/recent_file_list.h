@@ -7,18 +7,18 @@
 namespace obrenta {
 
 class CRecentFileListEx : public wxFileHistory {
-public:
-    CRecentFileListEx(size_t maxFiles, wxWindowID idBase) : wxFileHistory(maxFiles, idBase) {}
+ public:
+  CRecentFileListEx(size_t maxFiles, wxWindowID idBase) : wxFileHistory(maxFiles, idBase) {}
 
-    void AddFileToHistory(const wxString& file) override;
-    void RemoveFileFromHistory(size_t i) override;
-    void UseMenu(wxMenu* menu) override;
-    void AddFilesToMenu() override;
-    void AddFilesToMenu(wxMenu* menu) override;
+  void AddFileToHistory(const wxString& file) override;
+  void RemoveFileFromHistory(size_t i) override;
+  void UseMenu(wxMenu* menu) override;
+  void AddFilesToMenu() override;
+  void AddFilesToMenu(wxMenu* menu) override;
 
-private:
-    // Gives every entry of every menu its shortened label.
-    void ShortenLabels();
+ private:
+  // Gives every entry of every menu its shortened label.
+  void ShortenLabels();
 };
 
 }  // namespace obrenta

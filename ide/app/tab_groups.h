@@ -19,9 +19,9 @@ int GroupOfPage(wxAuiNotebook& book, wxWindow* page);
 
 // What the tab commands may do with the page now.
 struct TabGroupChoices {
-    bool newGroup = false;      // the page's group holds another page
-    bool moveNext = false;      // a group follows the page's
-    bool movePrevious = false;  // a group precedes the page's
+  bool newGroup = false;      // the page's group holds another page
+  bool moveNext = false;      // a group follows the page's
+  bool movePrevious = false;  // a group precedes the page's
 };
 TabGroupChoices TabGroupChoicesFor(wxAuiNotebook& book, wxWindow* page);
 
@@ -35,7 +35,8 @@ bool NewTabGroup(wxAuiNotebook& book, wxWindow* page, bool vertical);
 bool MoveToTabGroup(wxAuiNotebook& book, wxWindow* page, int step);
 
 // The groups with the paths of their pages (pages without a path are left out).
-TabGroupLayout CaptureTabGroups(wxAuiNotebook& book, const std::function<std::string(wxWindow*)>& pathOfPage);
+TabGroupLayout CaptureTabGroups(wxAuiNotebook& book,
+                                const std::function<std::string(wxWindow*)>& pathOfPage);
 // Arranges the open pages into the groups of a layout; pages of paths that
 // are not open are skipped.
 void ApplyTabGroups(wxAuiNotebook& book, const TabGroupLayout& layout,

@@ -30,188 +30,179 @@ enum class LineState { Quiet, Data, Gone };
 // closed other end) reads as end of file for ever; the port's Read would
 // keep retrying it, so the reader stops before it reads from such a line.
 LineState WaitForLine(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, ms);
-    if (ready < 0)
-        return errno == EINTR ? LineState::Quiet : LineState::Gone;
-    if (ready == 0)
-        return LineState::Quiet;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-        return LineState::Gone;
-    return LineState::Data;
+  pollfd p{fd, POLLIN, 0};
+  int ready = ::poll(&p, 1, ms);
+  if (ready < 0) return errno == EINTR ? LineState::Quiet : LineState::Gone;
+  if (ready == 0) return LineState::Quiet;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return LineState::Gone;
+  return LineState::Data;
 }
 
 }  // namespace
 
 CTerminalBar::CTerminalBar(wxWindow* parent, IMainFrame& frame)
     : wxPanel(parent, wxID_ANY), m_frame(frame), m_nSpeed(kDefaultTerminalSpeed) {
-    CreateToolBar();
-    m_pView = new CTerminalCtrl(this, wxID_ANY);
-    m_pView->SetKeyHandler([this](int key) { SendKey(key); });
-    m_pView->SetContextMenuHandler([this](wxContextMenuEvent& event) { OnContextMenu(event); });
+  CreateToolBar();
+  m_pView = new CTerminalCtrl(this, wxID_ANY);
+  m_pView->SetKeyHandler([this](int key) { SendKey(key); });
+  m_pView->SetContextMenuHandler([this](wxContextMenuEvent& event) { OnContextMenu(event); });
 
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_pToolBar, 0, wxEXPAND);
-    sizer->Add(m_pView, 1, wxEXPAND | wxALL, 1);
-    SetSizer(sizer);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_pToolBar, 0, wxEXPAND);
+  sizer->Add(m_pView, 1, wxEXPAND | wxALL, 1);
+  SetSizer(sizer);
 
-    const int commands[] = {ID_TERMINAL_CONNECT, ID_TERMINAL_DISCONNECT, ID_TERMINAL_ECHO, ID_EDIT_COPY,
-                            ID_EDIT_PASTE,       ID_EDIT_CLEAR,          ID_EDIT_SELECT_ALL, ID_VIEW_TERMINAL};
-    for (int id : commands) {
-        Bind(wxEVT_MENU, &CTerminalBar::OnCommand, this, WxId(id));
-        Bind(wxEVT_UPDATE_UI, &CTerminalBar::OnUpdateCommand, this, WxId(id));
-    }
-    Bind(wxEVT_UPDATE_UI, &CTerminalBar::OnUpdateCommand, this, WxId(ID_TERMINAL_SPEED));
-    Bind(wxEVT_CONTEXT_MENU, &CTerminalBar::OnContextMenu, this);
-    Bind(wxEVT_SHOW, &CTerminalBar::OnShow, this);
-    Bind(wxEVT_SET_FOCUS, &CTerminalBar::OnSetFocus, this);
-    Bind(wxEVT_PAINT, &CTerminalBar::OnPaint, this);
+  const int commands[] = {ID_TERMINAL_CONNECT, ID_TERMINAL_DISCONNECT, ID_TERMINAL_ECHO,
+                          ID_EDIT_COPY,        ID_EDIT_PASTE,          ID_EDIT_CLEAR,
+                          ID_EDIT_SELECT_ALL,  ID_VIEW_TERMINAL};
+  for (int id : commands) {
+    Bind(wxEVT_MENU, &CTerminalBar::OnCommand, this, WxId(id));
+    Bind(wxEVT_UPDATE_UI, &CTerminalBar::OnUpdateCommand, this, WxId(id));
+  }
+  Bind(wxEVT_UPDATE_UI, &CTerminalBar::OnUpdateCommand, this, WxId(ID_TERMINAL_SPEED));
+  Bind(wxEVT_CONTEXT_MENU, &CTerminalBar::OnContextMenu, this);
+  Bind(wxEVT_SHOW, &CTerminalBar::OnShow, this);
+  Bind(wxEVT_SET_FOCUS, &CTerminalBar::OnSetFocus, this);
+  Bind(wxEVT_PAINT, &CTerminalBar::OnPaint, this);
 }
 
 CTerminalBar::~CTerminalBar() {
-    if (IsConnected())
-        Disconnect();
+  if (IsConnected()) Disconnect();
 }
 
 void CTerminalBar::CreateToolBar() {
-    m_pToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
-    wxSize size(16, 16);
-    m_pToolBar->AddTool(WxId(ID_TERMINAL_CONNECT), "Connect",
-                        wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, size), "Connect");
-    m_pToolBar->AddTool(WxId(ID_TERMINAL_DISCONNECT), "Disconnect",
-                        wxArtProvider::GetBitmap(wxART_CROSS_MARK, wxART_TOOLBAR, size), "Disconnect");
-    m_pSpeedBox = new wxChoice(m_pToolBar, WxId(ID_TERMINAL_SPEED));
-    for (int speed : kTerminalSpeeds)
-        m_pSpeedBox->Append(wxString::Format("%d", speed));
-    m_pSpeedBox->Bind(wxEVT_CHOICE, &CTerminalBar::OnSpeedChosen, this);
-    m_pToolBar->AddControl(m_pSpeedBox, "Speed");
-    m_pToolBar->AddCheckTool(WxId(ID_TERMINAL_ECHO), "Toggle Echo",
-                             wxArtProvider::GetBitmap(wxART_REPORT_VIEW, wxART_TOOLBAR, size), wxNullBitmap,
-                             "Toggle Echo");
-    m_pToolBar->Realize();
-    SelectSpeedInBox();
+  m_pToolBar =
+      new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
+  wxSize size(16, 16);
+  m_pToolBar->AddTool(WxId(ID_TERMINAL_CONNECT), "Connect",
+                      wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, size), "Connect");
+  m_pToolBar->AddTool(WxId(ID_TERMINAL_DISCONNECT), "Disconnect",
+                      wxArtProvider::GetBitmap(wxART_CROSS_MARK, wxART_TOOLBAR, size),
+                      "Disconnect");
+  m_pSpeedBox = new wxChoice(m_pToolBar, WxId(ID_TERMINAL_SPEED));
+  for (int speed : kTerminalSpeeds) m_pSpeedBox->Append(wxString::Format("%d", speed));
+  m_pSpeedBox->Bind(wxEVT_CHOICE, &CTerminalBar::OnSpeedChosen, this);
+  m_pToolBar->AddControl(m_pSpeedBox, "Speed");
+  m_pToolBar->AddCheckTool(WxId(ID_TERMINAL_ECHO), "Toggle Echo",
+                           wxArtProvider::GetBitmap(wxART_REPORT_VIEW, wxART_TOOLBAR, size),
+                           wxNullBitmap, "Toggle Echo");
+  m_pToolBar->Realize();
+  SelectSpeedInBox();
 }
 
 void CTerminalBar::SelectSpeedInBox() {
-    for (size_t i = 0; i < kTerminalSpeeds.size(); ++i) {
-        if (kTerminalSpeeds[i] == m_nSpeed)
-            m_pSpeedBox->SetSelection(static_cast<int>(i));
-    }
+  for (size_t i = 0; i < kTerminalSpeeds.size(); ++i) {
+    if (kTerminalSpeeds[i] == m_nSpeed) m_pSpeedBox->SetSelection(static_cast<int>(i));
+  }
 }
 
 void CTerminalBar::SetSpeed(int speed) {
-    if (IsConnected())
-        return;
-    m_nSpeed = speed;
-    SelectSpeedInBox();
+  if (IsConnected()) return;
+  m_nSpeed = speed;
+  SelectSpeedInBox();
 }
 
 // ---- connection ----
 
 bool CTerminalBar::OpenPort(Link& link) {
-    const std::string& port = m_frame.GetPortList().Selected();
-    return link.reader.Open(port.c_str(), 0, 0, false) == 0 &&
-           link.reader.Configure(static_cast<uint32_t>(m_nSpeed), 8, quarlet::kNoParity, quarlet::kOneStopBit) == 0 &&
-           link.reader.SetHandshake(quarlet::kHandshakeDtrOn) == 0 && link.reader.SetMask(quarlet::kEvRxChar) == 0 &&
-           link.reader.SetReadTimeout(quarlet::kReadTimeoutInterval, kReadTimeoutMs) == 0 &&
-           link.writer.Attach(link.reader.Fd(), false) == 0;
+  const std::string& port = m_frame.GetPortList().Selected();
+  return link.reader.Open(port.c_str(), 0, 0, false) == 0 &&
+         link.reader.Configure(static_cast<uint32_t>(m_nSpeed), 8, quarlet::kNoParity,
+                               quarlet::kOneStopBit) == 0 &&
+         link.reader.SetHandshake(quarlet::kHandshakeDtrOn) == 0 &&
+         link.reader.SetMask(quarlet::kEvRxChar) == 0 &&
+         link.reader.SetReadTimeout(quarlet::kReadTimeoutInterval, kReadTimeoutMs) == 0 &&
+         link.writer.Attach(link.reader.Fd(), false) == 0;
 }
 
 bool CTerminalBar::Connect() {
-    if (IsConnected())
-        return true;
-    auto link = std::make_shared<Link>();
-    if (!OpenPort(*link)) {
-        link->writer.Close();
-        link->reader.Close();
-        ShowConnectError();
-        return false;
-    }
-    link->pane = this;
-    m_pLink = link;
-    std::thread(ReadLoop, link).detach();
-    return true;
+  if (IsConnected()) return true;
+  auto link = std::make_shared<Link>();
+  if (!OpenPort(*link)) {
+    link->writer.Close();
+    link->reader.Close();
+    ShowConnectError();
+    return false;
+  }
+  link->pane = this;
+  m_pLink = link;
+  std::thread(ReadLoop, link).detach();
+  return true;
 }
 
 void CTerminalBar::ReadLoop(std::shared_ptr<Link> link) {
-    char buffer[kReadBlock];
-    for (;;) {
-        uint32_t count = 0;
-        LineState state = WaitForLine(link->reader.Fd(), kReadTimeoutMs);
-        if (state == LineState::Gone)
-            break;
-        if (state == LineState::Data) {
-            uint32_t error = link->reader.Read(buffer, kReadBlock, &count, quarlet::kSerialInfinite);
-            if (error != 0 && error != quarlet::kSerialErrorTimeout)
-                break;
-        }
-        std::lock_guard<std::mutex> guard(link->lock);
-        if (count > 0 && link->pane)
-            link->pane->CallAfter([pane = link->pane, bytes = std::string(buffer, count)] { pane->ShowReceived(bytes); });
-        if (link->stop)
-            break;
+  char buffer[kReadBlock];
+  for (;;) {
+    uint32_t count = 0;
+    LineState state = WaitForLine(link->reader.Fd(), kReadTimeoutMs);
+    if (state == LineState::Gone) break;
+    if (state == LineState::Data) {
+      uint32_t error = link->reader.Read(buffer, kReadBlock, &count, quarlet::kSerialInfinite);
+      if (error != 0 && error != quarlet::kSerialErrorTimeout) break;
     }
-    link->reader.Close();
     std::lock_guard<std::mutex> guard(link->lock);
-    link->finished = true;
-    link->ended.notify_all();
-    // A port that failed closes itself; a pane that already let go ignores it.
-    if (link->pane && !link->stop) {
-        CTerminalBar* pane = link->pane;
-        pane->CallAfter([pane, link] {
-            if (pane->m_pLink == link)
-                pane->Disconnect();
-        });
-    }
+    if (count > 0 && link->pane)
+      link->pane->CallAfter(
+          [pane = link->pane, bytes = std::string(buffer, count)] { pane->ShowReceived(bytes); });
+    if (link->stop) break;
+  }
+  link->reader.Close();
+  std::lock_guard<std::mutex> guard(link->lock);
+  link->finished = true;
+  link->ended.notify_all();
+  // A port that failed closes itself; a pane that already let go ignores it.
+  if (link->pane && !link->stop) {
+    CTerminalBar* pane = link->pane;
+    pane->CallAfter([pane, link] {
+      if (pane->m_pLink == link) pane->Disconnect();
+    });
+  }
 }
 
 void CTerminalBar::Disconnect() {
-    std::shared_ptr<Link> link = std::move(m_pLink);
-    if (!link)
-        return;
-    wxBusyCursor wait;
-    std::unique_lock<std::mutex> guard(link->lock);
-    link->stop = true;
-    link->pane = nullptr;
-    // A reader that has not ended by then closes its port when its read returns.
-    link->ended.wait_for(guard, kStopWait, [&link] { return link->finished; });
-    guard.unlock();
-    link->writer.Close();
+  std::shared_ptr<Link> link = std::move(m_pLink);
+  if (!link) return;
+  wxBusyCursor wait;
+  std::unique_lock<std::mutex> guard(link->lock);
+  link->stop = true;
+  link->pane = nullptr;
+  // A reader that has not ended by then closes its port when its read returns.
+  link->ended.wait_for(guard, kStopWait, [&link] { return link->finished; });
+  guard.unlock();
+  link->writer.Close();
 }
 
 // ---- sending ----
 
 bool CTerminalBar::WriteBytes(std::string_view bytes) {
-    if (!m_pLink)
-        return false;
-    uint32_t written = 0;
-    return m_pLink->writer.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written, quarlet::kSerialInfinite) == 0 &&
-           written == bytes.size();
+  if (!m_pLink) return false;
+  uint32_t written = 0;
+  return m_pLink->writer.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written,
+                               quarlet::kSerialInfinite) == 0 &&
+         written == bytes.size();
 }
 
 void CTerminalBar::SendKey(int key) {
-    char byte = static_cast<char>(key);
-    if (!WriteBytes(std::string_view(&byte, 1))) {
-        ErrorBeep();
-        return;
-    }
-    if (m_bEcho)
-        m_pView->WriteText(EchoOfSent(std::string_view(&byte, 1)), false);
+  char byte = static_cast<char>(key);
+  if (!WriteBytes(std::string_view(&byte, 1))) {
+    ErrorBeep();
+    return;
+  }
+  if (m_bEcho) m_pView->WriteText(EchoOfSent(std::string_view(&byte, 1)), false);
 }
 
 void CTerminalBar::SendPastedText(std::string_view clipboardText) {
-    std::string bytes = PasteBytes(clipboardText);
-    if (!WriteBytes(bytes)) {
-        ErrorBeep();
-        return;
-    }
-    if (m_bEcho)
-        m_pView->WriteText(EchoOfSent(bytes), false);
+  std::string bytes = PasteBytes(clipboardText);
+  if (!WriteBytes(bytes)) {
+    ErrorBeep();
+    return;
+  }
+  if (m_bEcho) m_pView->WriteText(EchoOfSent(bytes), false);
 }
 
 void CTerminalBar::ShowConnectError() {
-    wxMessageBox("Could not open connection to target device!", wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR,
-                 this);
+  wxMessageBox("Could not open connection to target device!", wxTheApp->GetAppDisplayName(),
+               wxOK | wxICON_ERROR, this);
 }
 
 void CTerminalBar::ErrorBeep() { wxBell(); }
@@ -219,89 +210,88 @@ void CTerminalBar::ErrorBeep() { wxBell(); }
 // ---- commands ----
 
 void CTerminalBar::OnCommand(wxCommandEvent& event) {
-    switch (WxId(event.GetId())) {
+  switch (WxId(event.GetId())) {
     case WxId(ID_TERMINAL_CONNECT): Connect(); break;
     case WxId(ID_TERMINAL_DISCONNECT): Disconnect(); break;
     case WxId(ID_TERMINAL_ECHO): m_bEcho = !m_bEcho; break;
     case WxId(ID_EDIT_COPY): m_pView->Copy(); break;
     case WxId(ID_EDIT_PASTE): {
-        wxTextDataObject data;
-        if (wxTheClipboard->Open()) {
-            bool got = wxTheClipboard->GetData(data);
-            wxTheClipboard->Close();
-            if (got)
-                SendPastedText(FromWx(data.GetText()));
-        }
-        break;
+      wxTextDataObject data;
+      if (wxTheClipboard->Open()) {
+        bool got = wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        if (got) SendPastedText(FromWx(data.GetText()));
+      }
+      break;
     }
     case WxId(ID_EDIT_CLEAR): m_pView->ClearScreen(); break;
     case WxId(ID_EDIT_SELECT_ALL): m_pView->SelectAll(); break;
     case WxId(ID_VIEW_TERMINAL):
-        if (wxWindow* top = wxGetTopLevelParent(this))
-            top->SetFocus();
-        m_frame.ShowPane(this, false);
-        break;
+      if (wxWindow* top = wxGetTopLevelParent(this)) top->SetFocus();
+      m_frame.ShowPane(this, false);
+      break;
     default: event.Skip(); break;
-    }
+  }
 }
 
 void CTerminalBar::OnUpdateCommand(wxUpdateUIEvent& event) {
-    switch (WxId(event.GetId())) {
+  switch (WxId(event.GetId())) {
     case WxId(ID_TERMINAL_CONNECT): event.Enable(!IsConnected()); break;
     case WxId(ID_TERMINAL_DISCONNECT): event.Enable(IsConnected()); break;
     case WxId(ID_TERMINAL_SPEED): event.Enable(!IsConnected()); break;
     case WxId(ID_TERMINAL_ECHO):
-        event.Enable(true);
-        event.Check(m_bEcho);
-        break;
-    case WxId(ID_EDIT_COPY): event.Enable(m_pView->GetSelectionStart() != m_pView->GetSelectionEnd()); break;
+      event.Enable(true);
+      event.Check(m_bEcho);
+      break;
+    case WxId(ID_EDIT_COPY):
+      event.Enable(m_pView->GetSelectionStart() != m_pView->GetSelectionEnd());
+      break;
     case WxId(ID_EDIT_PASTE): {
-        bool text = false;
-        if (wxTheClipboard->Open()) {
-            text = wxTheClipboard->IsSupported(wxDF_TEXT);
-            wxTheClipboard->Close();
-        }
-        event.Enable(text);
-        break;
+      bool text = false;
+      if (wxTheClipboard->Open()) {
+        text = wxTheClipboard->IsSupported(wxDF_TEXT);
+        wxTheClipboard->Close();
+      }
+      event.Enable(text);
+      break;
     }
     default: event.Enable(true); break;
-    }
+  }
 }
 
 void CTerminalBar::OnSpeedChosen(wxCommandEvent& event) {
-    int index = event.GetSelection();
-    if (!IsConnected() && index >= 0 && index < static_cast<int>(kTerminalSpeeds.size()))
-        m_nSpeed = kTerminalSpeeds[static_cast<size_t>(index)];
+  int index = event.GetSelection();
+  if (!IsConnected() && index >= 0 && index < static_cast<int>(kTerminalSpeeds.size()))
+    m_nSpeed = kTerminalSpeeds[static_cast<size_t>(index)];
 }
 
 void CTerminalBar::OnContextMenu(wxContextMenuEvent& event) {
-    wxMenu menu;
-    menu.Append(WxId(ID_EDIT_COPY), "&Copy");
-    menu.Append(WxId(ID_EDIT_PASTE), "&Paste");
-    menu.Append(WxId(ID_EDIT_CLEAR), "&Clear");
-    menu.AppendSeparator();
-    menu.Append(WxId(ID_EDIT_SELECT_ALL), "Select &All");
-    menu.AppendSeparator();
-    menu.Append(WxId(ID_VIEW_TERMINAL), "&Hide");
-    wxPoint point = event.GetPosition();
-    PopupMenu(&menu, point == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(point));
-    SetFocus();
+  wxMenu menu;
+  menu.Append(WxId(ID_EDIT_COPY), "&Copy");
+  menu.Append(WxId(ID_EDIT_PASTE), "&Paste");
+  menu.Append(WxId(ID_EDIT_CLEAR), "&Clear");
+  menu.AppendSeparator();
+  menu.Append(WxId(ID_EDIT_SELECT_ALL), "Select &All");
+  menu.AppendSeparator();
+  menu.Append(WxId(ID_VIEW_TERMINAL), "&Hide");
+  wxPoint point = event.GetPosition();
+  PopupMenu(&menu, point == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(point));
+  SetFocus();
 }
 
 void CTerminalBar::OnShow(wxShowEvent& event) {
-    if (event.IsShown())
-        SelectSpeedInBox();
-    event.Skip();
+  if (event.IsShown()) SelectSpeedInBox();
+  event.Skip();
 }
 
 void CTerminalBar::OnSetFocus(wxFocusEvent&) { m_pView->SetFocus(); }
 
 void CTerminalBar::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    wxRect rect = m_pView->GetRect().Inflate(1);
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(rect);
+  wxPaintDC dc(this);
+  wxRect rect = m_pView->GetRect().Inflate(1);
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(rect);
 }
 
 }  // namespace obrenta

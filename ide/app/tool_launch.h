@@ -12,7 +12,8 @@ namespace obrenta {
 // The argv that opens the command in a terminal emulator window
 // ("x-terminal-emulator -e <argv>"), or the command itself when no terminal
 // emulator is on the search path (it then runs attached to nothing).
-std::vector<std::string> TerminalWindowArgv(const std::vector<std::string>& argv, bool haveTerminal);
+std::vector<std::string> TerminalWindowArgv(const std::vector<std::string>& argv,
+                                            bool haveTerminal);
 // True when x-terminal-emulator is on the search path.
 bool HaveTerminalEmulator();
 // Starts the command in a terminal window without waiting for it; its end is

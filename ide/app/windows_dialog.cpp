@@ -9,82 +9,77 @@ CWindowsDlg::CWindowsDlg(wxWindow* parent, wxDocManager& manager)
     : wxDialog(parent, wxID_ANY, "Windows", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_manager(manager) {
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    m_wndList = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(320, 220), 0, nullptr,
-                              wxLB_EXTENDED | wxLB_NEEDED_SB);
-    sizer->Add(m_wndList, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    buttons->Add(new wxButton(this, ID_WINDOWS_ACTIVATE, "&Activate"), 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, ID_WINDOWS_SAVE, "&Save"), 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(new wxButton(this, ID_WINDOWS_CLOSE, "&Close Window(s)"), 0, wxEXPAND);
-    sizer->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(sizer);
-    Bind(wxEVT_BUTTON, &CWindowsDlg::OnActivate, this, ID_WINDOWS_ACTIVATE);
-    Bind(wxEVT_BUTTON, &CWindowsDlg::OnSave, this, ID_WINDOWS_SAVE);
-    Bind(wxEVT_BUTTON, &CWindowsDlg::OnCloseWindows, this, ID_WINDOWS_CLOSE);
-    m_wndList->Bind(wxEVT_LISTBOX, &CWindowsDlg::OnSelectionChanged, this);
-    m_wndList->Bind(wxEVT_LISTBOX_DCLICK, &CWindowsDlg::OnActivate, this);
-    FillList();
-    CentreOnParent();
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_wndList = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(320, 220), 0, nullptr,
+                            wxLB_EXTENDED | wxLB_NEEDED_SB);
+  sizer->Add(m_wndList, 1, wxEXPAND | wxALL, 10);
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(new wxButton(this, ID_WINDOWS_ACTIVATE, "&Activate"), 0, wxEXPAND | wxBOTTOM, 6);
+  buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxEXPAND | wxBOTTOM, 6);
+  buttons->Add(new wxButton(this, ID_WINDOWS_SAVE, "&Save"), 0, wxEXPAND | wxBOTTOM, 6);
+  buttons->Add(new wxButton(this, ID_WINDOWS_CLOSE, "&Close Window(s)"), 0, wxEXPAND);
+  sizer->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+  SetSizerAndFit(sizer);
+  Bind(wxEVT_BUTTON, &CWindowsDlg::OnActivate, this, ID_WINDOWS_ACTIVATE);
+  Bind(wxEVT_BUTTON, &CWindowsDlg::OnSave, this, ID_WINDOWS_SAVE);
+  Bind(wxEVT_BUTTON, &CWindowsDlg::OnCloseWindows, this, ID_WINDOWS_CLOSE);
+  m_wndList->Bind(wxEVT_LISTBOX, &CWindowsDlg::OnSelectionChanged, this);
+  m_wndList->Bind(wxEVT_LISTBOX_DCLICK, &CWindowsDlg::OnActivate, this);
+  FillList();
+  CentreOnParent();
 }
 
 void CWindowsDlg::FillList() {
-    m_documents.clear();
-    m_wndList->Clear();
-    wxDocument* current = m_manager.GetCurrentDocument();
-    for (wxObject* object : m_manager.GetDocuments()) {
-        auto* document = static_cast<wxDocument*>(object);
-        m_documents.push_back(document);
-        wxString name = document->GetFilename().empty() ? document->GetUserReadableName() : document->GetFilename();
-        int index = m_wndList->Append(name);
-        if (document == current)
-            m_wndList->SetSelection(index);
-    }
-    UpdateButtons();
+  m_documents.clear();
+  m_wndList->Clear();
+  wxDocument* current = m_manager.GetCurrentDocument();
+  for (wxObject* object : m_manager.GetDocuments()) {
+    auto* document = static_cast<wxDocument*>(object);
+    m_documents.push_back(document);
+    wxString name =
+        document->GetFilename().empty() ? document->GetUserReadableName() : document->GetFilename();
+    int index = m_wndList->Append(name);
+    if (document == current) m_wndList->SetSelection(index);
+  }
+  UpdateButtons();
 }
 
 std::vector<wxDocument*> CWindowsDlg::SelectedDocuments() const {
-    wxArrayInt selections;
-    m_wndList->GetSelections(selections);
-    std::vector<wxDocument*> documents;
-    for (int index : selections)
-        documents.push_back(m_documents[static_cast<size_t>(index)]);
-    return documents;
+  wxArrayInt selections;
+  m_wndList->GetSelections(selections);
+  std::vector<wxDocument*> documents;
+  for (int index : selections) documents.push_back(m_documents[static_cast<size_t>(index)]);
+  return documents;
 }
 
 void CWindowsDlg::UpdateButtons() {
-    size_t count = SelectedDocuments().size();
-    FindWindow(ID_WINDOWS_ACTIVATE)->Enable(count == 1);
-    FindWindow(ID_WINDOWS_SAVE)->Enable(count > 0);
-    FindWindow(ID_WINDOWS_CLOSE)->Enable(count > 0);
+  size_t count = SelectedDocuments().size();
+  FindWindow(ID_WINDOWS_ACTIVATE)->Enable(count == 1);
+  FindWindow(ID_WINDOWS_SAVE)->Enable(count > 0);
+  FindWindow(ID_WINDOWS_CLOSE)->Enable(count > 0);
 }
 
 void CWindowsDlg::OnSelectionChanged(wxCommandEvent&) { UpdateButtons(); }
 
 void CWindowsDlg::OnActivate(wxCommandEvent&) {
-    std::vector<wxDocument*> documents = SelectedDocuments();
-    if (documents.size() != 1)
-        return;
-    if (wxView* view = documents.front()->GetFirstView()) {
-        view->Activate(true);
-        if (wxWindow* frame = view->GetFrame())
-            frame->SetFocus();
-    }
-    EndModal(wxID_OK);
+  std::vector<wxDocument*> documents = SelectedDocuments();
+  if (documents.size() != 1) return;
+  if (wxView* view = documents.front()->GetFirstView()) {
+    view->Activate(true);
+    if (wxWindow* frame = view->GetFrame()) frame->SetFocus();
+  }
+  EndModal(wxID_OK);
 }
 
 void CWindowsDlg::OnSave(wxCommandEvent&) {
-    for (wxDocument* document : SelectedDocuments())
-        document->Save();
-    FillList();
+  for (wxDocument* document : SelectedDocuments()) document->Save();
+  FillList();
 }
 
 // Each document may ask to save its changes; one that is kept stays listed.
 void CWindowsDlg::OnCloseWindows(wxCommandEvent&) {
-    for (wxDocument* document : SelectedDocuments())
-        m_manager.CloseDocument(document);
-    FillList();
+  for (wxDocument* document : SelectedDocuments()) m_manager.CloseDocument(document);
+  FillList();
 }
 
 }  // namespace obrenta

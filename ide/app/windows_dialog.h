@@ -11,25 +11,25 @@
 namespace obrenta {
 
 class CWindowsDlg : public wxDialog {
-public:
-    CWindowsDlg(wxWindow* parent, wxDocManager& manager);
+ public:
+  CWindowsDlg(wxWindow* parent, wxDocManager& manager);
 
-    wxListBox* m_wndList = nullptr;
-    // Refills the list from the open documents.
-    void FillList();
-    // The documents selected in the list.
-    std::vector<wxDocument*> SelectedDocuments() const;
+  wxListBox* m_wndList = nullptr;
+  // Refills the list from the open documents.
+  void FillList();
+  // The documents selected in the list.
+  std::vector<wxDocument*> SelectedDocuments() const;
 
-    void OnActivate(wxCommandEvent& event);
-    void OnSave(wxCommandEvent& event);
-    void OnCloseWindows(wxCommandEvent& event);
+  void OnActivate(wxCommandEvent& event);
+  void OnSave(wxCommandEvent& event);
+  void OnCloseWindows(wxCommandEvent& event);
 
-private:
-    void OnSelectionChanged(wxCommandEvent& event);
-    void UpdateButtons();
+ private:
+  void OnSelectionChanged(wxCommandEvent& event);
+  void UpdateButtons();
 
-    wxDocManager& m_manager;
-    std::vector<wxDocument*> m_documents;
+  wxDocManager& m_manager;
+  std::vector<wxDocument*> m_documents;
 };
 
 // Ids of the dialog's buttons.

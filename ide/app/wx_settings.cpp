@@ -26,28 +26,28 @@ const char kFileName[] = "Obrenta.conf";
 wxString FromBytes(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 std::string ConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')  // a relative value is to be ignored
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user && user->pw_dir ? user->pw_dir : "";
-    }
-    return std::string(home) + "/.config";
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/')  // a relative value is to be ignored
+    return xdg;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user && user->pw_dir ? user->pw_dir : "";
+  }
+  return std::string(home) + "/.config";
 }
 
 std::unique_ptr<wxFileConfig> ConfigFromText(const std::string& text) {
-    wxStringInputStream stream(wxString::FromUTF8(text));
-    return std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+  wxStringInputStream stream(wxString::FromUTF8(text));
+  return std::make_unique<wxFileConfig>(stream, wxConvUTF8);
 }
 
 std::string TextOfConfig(wxFileConfig& config) {
-    wxMemoryOutputStream stream;
-    config.Save(stream, wxConvUTF8);
-    std::string text(stream.GetLength(), '\0');
-    stream.CopyTo(text.data(), text.size());
-    return text;
+  wxMemoryOutputStream stream;
+  config.Save(stream, wxConvUTF8);
+  std::string text(stream.GetLength(), '\0');
+  stream.CopyTo(text.data(), text.size());
+  return text;
 }
 
 }  // namespace
@@ -55,63 +55,60 @@ std::string TextOfConfig(wxFileConfig& config) {
 std::string UserSettingsPath() { return ConfigHome() + "/" + kCompany + "/" + kFileName; }
 
 wxString ConfigPath(std::string_view section, std::string_view key) {
-    return "/" + FromBytes(section) + "/" + FromBytes(key);
+  return "/" + FromBytes(section) + "/" + FromBytes(key);
 }
 
 CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
 
 CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
-    if (!ReadWholeFile(m_path, m_written))
-        m_written.clear();
-    m_pConfig = ConfigFromText(m_written);
+  if (!ReadWholeFile(m_path, m_written)) m_written.clear();
+  m_pConfig = ConfigFromText(m_written);
 }
 
 std::string CWxSettings::GetString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
-    wxString value;
-    if (!m_pConfig->Read(ConfigPath(section, key), &value))
-        return std::string(defaultValue);
-    return value.utf8_string();
+  wxString value;
+  if (!m_pConfig->Read(ConfigPath(section, key), &value)) return std::string(defaultValue);
+  return value.utf8_string();
 }
 
-void CWxSettings::SetString(std::string_view section, std::string_view key, std::string_view value) {
-    m_pConfig->Write(ConfigPath(section, key), FromBytes(value));
-    Flush();
+void CWxSettings::SetString(std::string_view section, std::string_view key,
+                            std::string_view value) {
+  m_pConfig->Write(ConfigPath(section, key), FromBytes(value));
+  Flush();
 }
 
 int CWxSettings::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
-    long value = defaultValue;
-    if (!m_pConfig->Read(ConfigPath(section, key), &value))
-        return defaultValue;
-    return static_cast<int>(value);
+  long value = defaultValue;
+  if (!m_pConfig->Read(ConfigPath(section, key), &value)) return defaultValue;
+  return static_cast<int>(value);
 }
 
 void CWxSettings::SetInt(std::string_view section, std::string_view key, int value) {
-    m_pConfig->Write(ConfigPath(section, key), static_cast<long>(value));
-    Flush();
+  m_pConfig->Write(ConfigPath(section, key), static_cast<long>(value));
+  Flush();
 }
 
 void CWxSettings::DeleteSection(std::string_view section) {
-    m_pConfig->DeleteGroup("/" + FromBytes(section));
-    Flush();
+  m_pConfig->DeleteGroup("/" + FromBytes(section));
+  Flush();
 }
 
 bool CWxSettings::Flush() {
-    std::string text = TextOfConfig(*m_pConfig);
-    if (text == m_written)
-        return true;
-    // The configuration folder is private to its user.
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
-    if (!folder.empty() && std::filesystem::create_directories(folder, error))
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    if (!pelmora::ReplaceFileWhole(m_path, text)) {
-        std::fprintf(stderr, "Obrenta: the settings could not be written to %s: %s\n", m_path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    m_written = std::move(text);
-    return true;
+  std::string text = TextOfConfig(*m_pConfig);
+  if (text == m_written) return true;
+  // The configuration folder is private to its user.
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
+  if (!folder.empty() && std::filesystem::create_directories(folder, error))
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+  if (!pelmora::ReplaceFileWhole(m_path, text)) {
+    std::fprintf(stderr, "Obrenta: the settings could not be written to %s: %s\n", m_path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  m_written = std::move(text);
+  return true;
 }
 
 }  // namespace obrenta

@@ -19,32 +19,32 @@ namespace obrenta {
 std::string UserSettingsPath();
 
 class CWxSettings : public ISettings {
-public:
-    // The user's settings file.
-    CWxSettings();
-    // The settings file at path (tests use a file of their own). A missing or
-    // unreadable file gives empty settings.
-    explicit CWxSettings(std::string path);
+ public:
+  // The user's settings file.
+  CWxSettings();
+  // The settings file at path (tests use a file of their own). A missing or
+  // unreadable file gives empty settings.
+  explicit CWxSettings(std::string path);
 
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view defaultValue) const override;
-    void SetString(std::string_view section, std::string_view key, std::string_view value) override;
-    int GetInt(std::string_view section, std::string_view key, int defaultValue) const override;
-    void SetInt(std::string_view section, std::string_view key, int value) override;
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue) const override;
+  void SetString(std::string_view section, std::string_view key, std::string_view value) override;
+  int GetInt(std::string_view section, std::string_view key, int defaultValue) const override;
+  void SetInt(std::string_view section, std::string_view key, int value) override;
 
-    // Deletes a section with everything below it; a missing one is fine.
-    void DeleteSection(std::string_view section);
-    // Writes the settings when they changed since they were read or last
-    // written, creating the folder when it is missing. False when they could
-    // not be written (the file then holds the settings written before).
-    bool Flush();
-    wxConfigBase& Config() { return *m_pConfig; }
-    const std::string& Path() const { return m_path; }
+  // Deletes a section with everything below it; a missing one is fine.
+  void DeleteSection(std::string_view section);
+  // Writes the settings when they changed since they were read or last
+  // written, creating the folder when it is missing. False when they could
+  // not be written (the file then holds the settings written before).
+  bool Flush();
+  wxConfigBase& Config() { return *m_pConfig; }
+  const std::string& Path() const { return m_path; }
 
-private:
-    std::string m_path;
-    std::unique_ptr<wxFileConfig> m_pConfig;
-    std::string m_written;  // the file's text as read or last written
+ private:
+  std::string m_path;
+  std::unique_ptr<wxFileConfig> m_pConfig;
+  std::string m_written;  // the file's text as read or last written
 };
 
 // "/section/key" in the store.

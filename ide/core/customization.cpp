@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 
-
 namespace obrenta {
 
 namespace {
@@ -11,253 +10,231 @@ namespace {
 const char kWorkspace[] = "Settings";
 
 std::string Key(const char* prefix, size_t index, const char* field) {
-    return prefix + std::to_string(index + 1) + field;
+  return prefix + std::to_string(index + 1) + field;
 }
 
 bool IsBuiltInToolbar(int id) {
-    for (const ToolbarDef& def : DefaultToolbars())
-        if (def.id == id)
-            return true;
-    return false;
+  for (const ToolbarDef& def : DefaultToolbars())
+    if (def.id == id) return true;
+  return false;
 }
 
 // A command that may stand on a toolbar: one of the table's or a user tool.
 bool IsButtonCommand(int command) {
-    return command == 0 || FindCommand(command) ||
-           (command >= ID_USER_TOOL_FIRST && command <= ID_USER_TOOL_LAST);
+  return command == 0 || FindCommand(command) ||
+         (command >= ID_USER_TOOL_FIRST && command <= ID_USER_TOOL_LAST);
 }
 
 std::string JoinButtons(const std::vector<int>& buttons) {
-    std::string text;
-    for (int button : buttons)
-        text += (text.empty() ? "" : ",") + std::to_string(button);
-    return text;
+  std::string text;
+  for (int button : buttons) text += (text.empty() ? "" : ",") + std::to_string(button);
+  return text;
 }
 
 std::vector<int> SplitButtons(const std::string& text) {
-    std::vector<int> buttons;
-    std::stringstream stream(text);
-    std::string item;
-    while (std::getline(stream, item, ','))
-        try {
-            int command = std::stoi(item);
-            if (IsButtonCommand(command))
-                buttons.push_back(command);
-        } catch (const std::exception&) {
-        }
-    return buttons;
+  std::vector<int> buttons;
+  std::stringstream stream(text);
+  std::string item;
+  while (std::getline(stream, item, ',')) try {
+      int command = std::stoi(item);
+      if (IsButtonCommand(command)) buttons.push_back(command);
+    } catch (const std::exception&) {}
+  return buttons;
 }
 
 }  // namespace
 
 Customization DefaultCustomization() {
-    Customization customization;
-    for (const ToolbarDef& def : DefaultToolbars())
-        customization.toolbars.push_back({def, true});
-    return customization;
+  Customization customization;
+  for (const ToolbarDef& def : DefaultToolbars()) customization.toolbars.push_back({def, true});
+  return customization;
 }
 
 bool IsUserToolbar(int id) { return id >= ID_USER_TOOLBAR_FIRST && id <= ID_USER_TOOLBAR_LAST; }
 
 const ToolbarState* FindToolbar(const Customization& customization, int id) {
-    for (const ToolbarState& toolbar : customization.toolbars)
-        if (toolbar.def.id == id)
-            return &toolbar;
-    return nullptr;
+  for (const ToolbarState& toolbar : customization.toolbars)
+    if (toolbar.def.id == id) return &toolbar;
+  return nullptr;
 }
 
 ToolbarState* FindToolbar(Customization& customization, int id) {
-    return const_cast<ToolbarState*>(FindToolbar(static_cast<const Customization&>(customization), id));
+  return const_cast<ToolbarState*>(
+      FindToolbar(static_cast<const Customization&>(customization), id));
 }
 
 int NewUserToolbar(Customization& customization, const std::string& name) {
-    if (name.empty())
-        return 0;
-    for (int id = ID_USER_TOOLBAR_FIRST; id <= ID_USER_TOOLBAR_LAST; ++id)
-        if (!FindToolbar(customization, id)) {
-            customization.toolbars.push_back({{id, name, {}}, true});
-            return id;
-        }
-    return 0;
+  if (name.empty()) return 0;
+  for (int id = ID_USER_TOOLBAR_FIRST; id <= ID_USER_TOOLBAR_LAST; ++id)
+    if (!FindToolbar(customization, id)) {
+      customization.toolbars.push_back({{id, name, {}}, true});
+      return id;
+    }
+  return 0;
 }
 
 bool RenameToolbar(Customization& customization, int id, const std::string& name) {
-    ToolbarState* toolbar = IsUserToolbar(id) ? FindToolbar(customization, id) : nullptr;
-    if (!toolbar || name.empty())
-        return false;
-    toolbar->def.title = name;
-    return true;
+  ToolbarState* toolbar = IsUserToolbar(id) ? FindToolbar(customization, id) : nullptr;
+  if (!toolbar || name.empty()) return false;
+  toolbar->def.title = name;
+  return true;
 }
 
 bool DeleteToolbar(Customization& customization, int id) {
-    if (!IsUserToolbar(id))
-        return false;
-    auto& toolbars = customization.toolbars;
-    auto it = std::find_if(toolbars.begin(), toolbars.end(), [id](const ToolbarState& t) { return t.def.id == id; });
-    if (it == toolbars.end())
-        return false;
-    toolbars.erase(it);
-    return true;
+  if (!IsUserToolbar(id)) return false;
+  auto& toolbars = customization.toolbars;
+  auto it = std::find_if(toolbars.begin(), toolbars.end(),
+                         [id](const ToolbarState& t) { return t.def.id == id; });
+  if (it == toolbars.end()) return false;
+  toolbars.erase(it);
+  return true;
 }
 
 bool ResetToolbar(Customization& customization, int id) {
-    ToolbarState* toolbar = FindToolbar(customization, id);
-    if (!toolbar)
-        return false;
-    toolbar->def.buttons.clear();
-    for (const ToolbarDef& def : DefaultToolbars())
-        if (def.id == id)
-            toolbar->def.buttons = def.buttons;
-    return true;
+  ToolbarState* toolbar = FindToolbar(customization, id);
+  if (!toolbar) return false;
+  toolbar->def.buttons.clear();
+  for (const ToolbarDef& def : DefaultToolbars())
+    if (def.id == id) toolbar->def.buttons = def.buttons;
+  return true;
 }
 
 bool AddToolbarButton(Customization& customization, int toolbar, int command, size_t position) {
-    ToolbarState* state = FindToolbar(customization, toolbar);
-    if (!state || !IsButtonCommand(command))
-        return false;
-    std::vector<int>& buttons = state->def.buttons;
-    buttons.insert(buttons.begin() + static_cast<std::ptrdiff_t>(std::min(position, buttons.size())), command);
-    return true;
+  ToolbarState* state = FindToolbar(customization, toolbar);
+  if (!state || !IsButtonCommand(command)) return false;
+  std::vector<int>& buttons = state->def.buttons;
+  buttons.insert(buttons.begin() + static_cast<std::ptrdiff_t>(std::min(position, buttons.size())),
+                 command);
+  return true;
 }
 
 bool RemoveToolbarButton(Customization& customization, int toolbar, size_t index) {
-    ToolbarState* state = FindToolbar(customization, toolbar);
-    if (!state || index >= state->def.buttons.size())
-        return false;
-    state->def.buttons.erase(state->def.buttons.begin() + static_cast<std::ptrdiff_t>(index));
-    return true;
+  ToolbarState* state = FindToolbar(customization, toolbar);
+  if (!state || index >= state->def.buttons.size()) return false;
+  state->def.buttons.erase(state->def.buttons.begin() + static_cast<std::ptrdiff_t>(index));
+  return true;
 }
 
 namespace {
 
 bool IsMenuBarMenu(const std::string& name) {
-    for (const MenuDef& menu : MenuBarMenus())
-        if (menu.name == name)
-            return true;
-    return false;
+  for (const MenuDef& menu : MenuBarMenus())
+    if (menu.name == name) return true;
+  return false;
 }
 
 }  // namespace
 
 bool AddMenuCommand(Customization& customization, const std::string& menu, int command) {
-    if (!IsMenuBarMenu(menu) || command == 0 || !IsButtonCommand(command))
-        return false;
-    std::vector<int>& commands = customization.menuCommands[menu];
-    if (std::find(commands.begin(), commands.end(), command) != commands.end())
-        return false;
-    commands.push_back(command);
-    return true;
+  if (!IsMenuBarMenu(menu) || command == 0 || !IsButtonCommand(command)) return false;
+  std::vector<int>& commands = customization.menuCommands[menu];
+  if (std::find(commands.begin(), commands.end(), command) != commands.end()) return false;
+  commands.push_back(command);
+  return true;
 }
 
 bool RemoveMenuCommand(Customization& customization, const std::string& menu, size_t index) {
-    auto it = customization.menuCommands.find(menu);
-    if (it == customization.menuCommands.end() || index >= it->second.size())
-        return false;
-    it->second.erase(it->second.begin() + static_cast<std::ptrdiff_t>(index));
-    if (it->second.empty())
-        customization.menuCommands.erase(it);
-    return true;
+  auto it = customization.menuCommands.find(menu);
+  if (it == customization.menuCommands.end() || index >= it->second.size()) return false;
+  it->second.erase(it->second.begin() + static_cast<std::ptrdiff_t>(index));
+  if (it->second.empty()) customization.menuCommands.erase(it);
+  return true;
 }
 
 std::vector<std::string> CommandKeys(const Customization& customization, int command) {
-    auto it = customization.keys.find(command);
-    if (it != customization.keys.end())
-        return it->second;
-    const CommandDef* def = FindCommand(command);
-    return def ? def->keys : std::vector<std::string>();
+  auto it = customization.keys.find(command);
+  if (it != customization.keys.end()) return it->second;
+  const CommandDef* def = FindCommand(command);
+  return def ? def->keys : std::vector<std::string>();
 }
 
 void RemoveKey(Customization& customization, int command, const std::string& key) {
-    std::vector<std::string> keys = CommandKeys(customization, command);
-    auto it = std::find(keys.begin(), keys.end(), key);
-    if (it == keys.end())
-        return;
-    keys.erase(it);
-    customization.keys[command] = keys;
+  std::vector<std::string> keys = CommandKeys(customization, command);
+  auto it = std::find(keys.begin(), keys.end(), key);
+  if (it == keys.end()) return;
+  keys.erase(it);
+  customization.keys[command] = keys;
 }
 
 void AssignKey(Customization& customization, int command, const std::string& key) {
-    if (key.empty())
-        return;
-    for (const CommandDef& def : CommandTable())
-        if (def.id != command)
-            RemoveKey(customization, def.id, key);
-    for (const auto& [other, keys] : std::map<int, std::vector<std::string>>(customization.keys))
-        if (other != command)
-            RemoveKey(customization, other, key);
-    std::vector<std::string> keys = CommandKeys(customization, command);
-    if (std::find(keys.begin(), keys.end(), key) == keys.end())
-        keys.push_back(key);
-    customization.keys[command] = keys;
+  if (key.empty()) return;
+  for (const CommandDef& def : CommandTable())
+    if (def.id != command) RemoveKey(customization, def.id, key);
+  for (const auto& [other, keys] : std::map<int, std::vector<std::string>>(customization.keys))
+    if (other != command) RemoveKey(customization, other, key);
+  std::vector<std::string> keys = CommandKeys(customization, command);
+  if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  customization.keys[command] = keys;
 }
 
 Customization LoadCustomization(const ISettings& settings) {
-    Customization customization = DefaultCustomization();
-    int count = settings.GetInt(kWorkspace, "ToolbarCount", -1);
-    if (count < 0)
-        return customization;
-    customization.toolbars.clear();
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-        int id = settings.GetInt(kWorkspace, Key("Toolbar", i, "Id"), 0);
-        if ((!IsBuiltInToolbar(id) && !IsUserToolbar(id)) || FindToolbar(customization, id))
-            continue;
-        ToolbarState toolbar;
-        toolbar.def.id = id;
-        toolbar.def.title = settings.GetString(kWorkspace, Key("Toolbar", i, "Title"), "");
-        toolbar.def.buttons = SplitButtons(settings.GetString(kWorkspace, Key("Toolbar", i, "Buttons"), ""));
-        toolbar.visible = settings.GetInt(kWorkspace, Key("Toolbar", i, "Visible"), 1) != 0;
-        customization.toolbars.push_back(std::move(toolbar));
+  Customization customization = DefaultCustomization();
+  int count = settings.GetInt(kWorkspace, "ToolbarCount", -1);
+  if (count < 0) return customization;
+  customization.toolbars.clear();
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+    int id = settings.GetInt(kWorkspace, Key("Toolbar", i, "Id"), 0);
+    if ((!IsBuiltInToolbar(id) && !IsUserToolbar(id)) || FindToolbar(customization, id)) continue;
+    ToolbarState toolbar;
+    toolbar.def.id = id;
+    toolbar.def.title = settings.GetString(kWorkspace, Key("Toolbar", i, "Title"), "");
+    toolbar.def.buttons =
+        SplitButtons(settings.GetString(kWorkspace, Key("Toolbar", i, "Buttons"), ""));
+    toolbar.visible = settings.GetInt(kWorkspace, Key("Toolbar", i, "Visible"), 1) != 0;
+    customization.toolbars.push_back(std::move(toolbar));
+  }
+  // A built-in toolbar is never lost.
+  for (const ToolbarDef& def : DefaultToolbars())
+    if (!FindToolbar(customization, def.id))
+      customization.toolbars.insert(customization.toolbars.begin(), {def, true});
+  int keyCount = settings.GetInt(kWorkspace, "KeyCommandCount", 0);
+  for (size_t i = 0; i < static_cast<size_t>(std::max(keyCount, 0)); ++i) {
+    int command = settings.GetInt(kWorkspace, Key("KeyCommand", i, "Id"), 0);
+    int keys = settings.GetInt(kWorkspace, Key("KeyCommand", i, "Count"), 0);
+    if (!IsButtonCommand(command) || command == 0) continue;
+    std::vector<std::string>& list = customization.keys[command];
+    for (size_t k = 0; k < static_cast<size_t>(std::max(keys, 0)); ++k) {
+      std::string key = settings.GetString(
+          kWorkspace, Key("KeyCommand", i, ("Key" + std::to_string(k + 1)).c_str()), "");
+      if (!key.empty()) list.push_back(key);
     }
-    // A built-in toolbar is never lost.
-    for (const ToolbarDef& def : DefaultToolbars())
-        if (!FindToolbar(customization, def.id))
-            customization.toolbars.insert(customization.toolbars.begin(), {def, true});
-    int keyCount = settings.GetInt(kWorkspace, "KeyCommandCount", 0);
-    for (size_t i = 0; i < static_cast<size_t>(std::max(keyCount, 0)); ++i) {
-        int command = settings.GetInt(kWorkspace, Key("KeyCommand", i, "Id"), 0);
-        int keys = settings.GetInt(kWorkspace, Key("KeyCommand", i, "Count"), 0);
-        if (!IsButtonCommand(command) || command == 0)
-            continue;
-        std::vector<std::string>& list = customization.keys[command];
-        for (size_t k = 0; k < static_cast<size_t>(std::max(keys, 0)); ++k) {
-            std::string key = settings.GetString(kWorkspace, Key("KeyCommand", i, ("Key" + std::to_string(k + 1)).c_str()), "");
-            if (!key.empty())
-                list.push_back(key);
-        }
-    }
-    for (const MenuDef& menu : MenuBarMenus())
-        for (int command : SplitButtons(settings.GetString(kWorkspace, "Menu" + menu.name + "Commands", "")))
-            AddMenuCommand(customization, menu.name, command);
-    customization.textLabels = settings.GetInt(kWorkspace, "ToolbarTextLabels", 0) != 0;
-    customization.tooltips = settings.GetInt(kWorkspace, "ToolbarTooltips", 1) != 0;
-    return customization;
+  }
+  for (const MenuDef& menu : MenuBarMenus())
+    for (int command :
+         SplitButtons(settings.GetString(kWorkspace, "Menu" + menu.name + "Commands", "")))
+      AddMenuCommand(customization, menu.name, command);
+  customization.textLabels = settings.GetInt(kWorkspace, "ToolbarTextLabels", 0) != 0;
+  customization.tooltips = settings.GetInt(kWorkspace, "ToolbarTooltips", 1) != 0;
+  return customization;
 }
 
 void SaveCustomization(ISettings& settings, const Customization& customization) {
-    settings.SetInt(kWorkspace, "ToolbarCount", static_cast<int>(customization.toolbars.size()));
-    for (size_t i = 0; i < customization.toolbars.size(); ++i) {
-        const ToolbarState& toolbar = customization.toolbars[i];
-        settings.SetInt(kWorkspace, Key("Toolbar", i, "Id"), toolbar.def.id);
-        settings.SetString(kWorkspace, Key("Toolbar", i, "Title"), toolbar.def.title);
-        settings.SetString(kWorkspace, Key("Toolbar", i, "Buttons"), JoinButtons(toolbar.def.buttons));
-        settings.SetInt(kWorkspace, Key("Toolbar", i, "Visible"), toolbar.visible ? 1 : 0);
-    }
-    settings.SetInt(kWorkspace, "KeyCommandCount", static_cast<int>(customization.keys.size()));
-    size_t i = 0;
-    for (const auto& [command, keys] : customization.keys) {
-        settings.SetInt(kWorkspace, Key("KeyCommand", i, "Id"), command);
-        settings.SetInt(kWorkspace, Key("KeyCommand", i, "Count"), static_cast<int>(keys.size()));
-        for (size_t k = 0; k < keys.size(); ++k)
-            settings.SetString(kWorkspace, Key("KeyCommand", i, ("Key" + std::to_string(k + 1)).c_str()), keys[k]);
-        ++i;
-    }
-    for (const MenuDef& menu : MenuBarMenus()) {
-        auto it = customization.menuCommands.find(menu.name);
-        settings.SetString(kWorkspace, "Menu" + menu.name + "Commands",
-                           it == customization.menuCommands.end() ? std::string() : JoinButtons(it->second));
-    }
-    settings.SetInt(kWorkspace, "ToolbarTextLabels", customization.textLabels ? 1 : 0);
-    settings.SetInt(kWorkspace, "ToolbarTooltips", customization.tooltips ? 1 : 0);
+  settings.SetInt(kWorkspace, "ToolbarCount", static_cast<int>(customization.toolbars.size()));
+  for (size_t i = 0; i < customization.toolbars.size(); ++i) {
+    const ToolbarState& toolbar = customization.toolbars[i];
+    settings.SetInt(kWorkspace, Key("Toolbar", i, "Id"), toolbar.def.id);
+    settings.SetString(kWorkspace, Key("Toolbar", i, "Title"), toolbar.def.title);
+    settings.SetString(kWorkspace, Key("Toolbar", i, "Buttons"), JoinButtons(toolbar.def.buttons));
+    settings.SetInt(kWorkspace, Key("Toolbar", i, "Visible"), toolbar.visible ? 1 : 0);
+  }
+  settings.SetInt(kWorkspace, "KeyCommandCount", static_cast<int>(customization.keys.size()));
+  size_t i = 0;
+  for (const auto& [command, keys] : customization.keys) {
+    settings.SetInt(kWorkspace, Key("KeyCommand", i, "Id"), command);
+    settings.SetInt(kWorkspace, Key("KeyCommand", i, "Count"), static_cast<int>(keys.size()));
+    for (size_t k = 0; k < keys.size(); ++k)
+      settings.SetString(kWorkspace, Key("KeyCommand", i, ("Key" + std::to_string(k + 1)).c_str()),
+                         keys[k]);
+    ++i;
+  }
+  for (const MenuDef& menu : MenuBarMenus()) {
+    auto it = customization.menuCommands.find(menu.name);
+    settings.SetString(
+        kWorkspace, "Menu" + menu.name + "Commands",
+        it == customization.menuCommands.end() ? std::string() : JoinButtons(it->second));
+  }
+  settings.SetInt(kWorkspace, "ToolbarTextLabels", customization.textLabels ? 1 : 0);
+  settings.SetInt(kWorkspace, "ToolbarTooltips", customization.tooltips ? 1 : 0);
 }
 
 }  // namespace obrenta

@@ -16,18 +16,19 @@
 namespace obrenta {
 
 struct ToolbarState {
-    ToolbarDef def;
-    bool visible = true;
-    bool operator==(const ToolbarState&) const = default;
+  ToolbarDef def;
+  bool visible = true;
+  bool operator==(const ToolbarState&) const = default;
 };
 
 struct Customization {
-    std::vector<ToolbarState> toolbars;               // built-in ones first, then the user's
-    std::map<int, std::vector<std::string>> keys;     // commands whose keys differ from the table
-    std::map<std::string, std::vector<int>> menuCommands;  // commands the user put at the end of a menu
-    bool textLabels = false;                          // toolbar buttons show their text
-    bool tooltips = true;                             // toolbar buttons show tooltips
-    bool operator==(const Customization&) const = default;
+  std::vector<ToolbarState> toolbars;            // built-in ones first, then the user's
+  std::map<int, std::vector<std::string>> keys;  // commands whose keys differ from the table
+  std::map<std::string, std::vector<int>>
+      menuCommands;         // commands the user put at the end of a menu
+  bool textLabels = false;  // toolbar buttons show their text
+  bool tooltips = true;     // toolbar buttons show tooltips
+  bool operator==(const Customization&) const = default;
 };
 
 Customization DefaultCustomization();
@@ -45,7 +46,8 @@ bool DeleteToolbar(Customization& customization, int id);
 bool ResetToolbar(Customization& customization, int id);
 // Puts a command (0: a separator) on a toolbar before position (at the end
 // when position is beyond it); false for an unknown toolbar or command.
-bool AddToolbarButton(Customization& customization, int toolbar, int command, size_t position = SIZE_MAX);
+bool AddToolbarButton(Customization& customization, int toolbar, int command,
+                      size_t position = SIZE_MAX);
 bool RemoveToolbarButton(Customization& customization, int toolbar, size_t index);
 
 // Puts a command at the end of a menu of the menu bar (by its name, "File"

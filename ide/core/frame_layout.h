@@ -22,14 +22,14 @@ constexpr size_t kRecentDisplayLength = 30;
 std::string ShortenDisplayName(std::string_view path, size_t maxLength = kRecentDisplayLength);
 
 struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect&) const = default;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
 };
 
 struct WindowPlacement {
-    Rect normal;             // position and size when not maximised
-    bool maximized = false;
-    bool operator==(const WindowPlacement&) const = default;
+  Rect normal;  // position and size when not maximised
+  bool maximized = false;
+  bool operator==(const WindowPlacement&) const = default;
 };
 
 // The placement in the workspace settings, none when absent or unreadable.

@@ -18,37 +18,37 @@
 namespace obrenta {
 
 class CIniFile {
-public:
-    // Reads the file at path; false (and an empty file) when it cannot be read.
-    bool Load(const std::string& path);
-    // Reads INI text.
-    void Parse(std::string_view text);
+ public:
+  // Reads the file at path; false (and an empty file) when it cannot be read.
+  bool Load(const std::string& path);
+  // Reads INI text.
+  void Parse(std::string_view text);
 
-    std::optional<std::string> Get(std::string_view section, std::string_view key) const;
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view defaultValue = {}) const;
-    // The value read as a profile integer: a "0x" prefix means hexadecimal,
-    // else decimal; reading stops at the first character that is no digit.
-    int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue = {}) const;
+  // The value read as a profile integer: a "0x" prefix means hexadecimal,
+  // else decimal; reading stops at the first character that is no digit.
+  int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
 
-    // Replaces the value of the key, or adds the key at the end of its section
-    // (the section is added at the end of the file when it is missing).
-    void SetString(std::string_view section, std::string_view key, std::string_view value);
+  // Replaces the value of the key, or adds the key at the end of its section
+  // (the section is added at the end of the file when it is missing).
+  void SetString(std::string_view section, std::string_view key, std::string_view value);
 
-    std::string Text() const;
-    // Writes Text() to path, replacing the file; false (and the old file kept)
-    // when that fails.
-    bool Save(const std::string& path) const;
+  std::string Text() const;
+  // Writes Text() to path, replacing the file; false (and the old file kept)
+  // when that fails.
+  bool Save(const std::string& path) const;
 
-private:
-    struct Section {
-        std::string name;
-        std::vector<std::pair<std::string, std::string>> entries;
-    };
-    Section* FindSection(std::string_view name);
-    const Section* FindSection(std::string_view name) const;
+ private:
+  struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> entries;
+  };
+  Section* FindSection(std::string_view name);
+  const Section* FindSection(std::string_view name) const;
 
-    std::vector<Section> m_sections;
+  std::vector<Section> m_sections;
 };
 
 // The profile-integer reading of a text: optional sign, "0x" for hexadecimal.

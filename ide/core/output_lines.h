@@ -13,20 +13,20 @@ namespace obrenta {
 // last line shown (on an empty pane it becomes the first one); trailing white
 // space is dropped from every line.
 class COutputText {
-public:
-    void AppendLine(std::string_view line);
-    void Clear() { m_lines.clear(); }
-    const std::vector<std::string>& Lines() const { return m_lines; }
+ public:
+  void AppendLine(std::string_view line);
+  void Clear() { m_lines.clear(); }
+  const std::vector<std::string>& Lines() const { return m_lines; }
 
-private:
-    std::vector<std::string> m_lines;
+ private:
+  std::vector<std::string> m_lines;
 };
 
 // A source place named by an output line.
 struct SourcePlace {
-    std::string file;
-    int line = 0;    // as written (1 is the first line)
-    int column = 1;  // as written, 1 when the line names none
+  std::string file;
+  int line = 0;    // as written (1 is the first line)
+  int column = 1;  // as written, 1 when the line names none
 };
 
 // The place a line names: a file name in double quotes followed by a colon,

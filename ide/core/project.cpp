@@ -23,24 +23,25 @@ constexpr int kImageGroup = 1;
 std::string FileKey(int i) { return "File" + std::to_string(i); }
 
 bool IsProjectExtension(const std::string& extension) {
-    return EqualNoCase(extension, ".c") || EqualNoCase(extension, ".h") || EqualNoCase(extension, ".mco");
+  return EqualNoCase(extension, ".c") || EqualNoCase(extension, ".h") ||
+         EqualNoCase(extension, ".mco");
 }
 
 std::string ReplaceAll(std::string text, char from, char to) {
-    std::replace(text.begin(), text.end(), from, to);
-    return text;
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
 }
 
 // A new folder of its own under the temporary folder, ending with "/"; empty
 // when none can be made.
 std::string MakePrivateFolder() {
-    std::string folder = pelmora::MakePrivateTempFolder("obrenta-");
-    return folder.empty() ? folder : folder + "/";
+  std::string folder = pelmora::MakePrivateTempFolder("obrenta-");
+  return folder.empty() ? folder : folder + "/";
 }
 
 bool IsFolder(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
 }
 }  // namespace
 
@@ -51,45 +52,44 @@ const std::array<CPelmoraProject::GroupSection, 3> CPelmoraProject::kSections = 
 }};
 
 std::string TemporaryFolder() {
-    std::string folder = pelmora::TempFolder();
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+  std::string folder = pelmora::TempFolder();
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 std::string ProjectFileEntry(const std::string& file, const std::string& folder) {
-    std::string_view name = NamePart(file);
-    if (name.empty() || name == "." || name == ".." || file.find_first_of("\r\n") != std::string::npos)
-        return {};
-    std::string relative = MakeRelativePath(file, folder);
-    bool whole = relative.starts_with('/') || relative.find('\\') != std::string::npos;
-    std::string entry = whole ? file : ReplaceAll(relative, '/', '\\');
-    if (entry.empty())
-        return {};
-    std::string loaded = FileOfProjectEntry(folder, entry);
-    if (loaded != MakeAbsolutePath(folder, file) || IsFolder(loaded))
-        return {};
-    return entry;
+  std::string_view name = NamePart(file);
+  if (name.empty() || name == "." || name == ".." ||
+      file.find_first_of("\r\n") != std::string::npos)
+    return {};
+  std::string relative = MakeRelativePath(file, folder);
+  bool whole = relative.starts_with('/') || relative.find('\\') != std::string::npos;
+  std::string entry = whole ? file : ReplaceAll(relative, '/', '\\');
+  if (entry.empty()) return {};
+  std::string loaded = FileOfProjectEntry(folder, entry);
+  if (loaded != MakeAbsolutePath(folder, file) || IsFolder(loaded)) return {};
+  return entry;
 }
 
 std::string FileOfProjectEntry(const std::string& folder, const std::string& entry) {
-    return MakeAbsolutePath(folder, entry.starts_with('/') ? entry : ReplaceAll(entry, '\\', '/'));
+  return MakeAbsolutePath(folder, entry.starts_with('/') ? entry : ReplaceAll(entry, '\\', '/'));
 }
 
-CPelmoraProject::CPelmoraProject(IProjectHost& host) : CPelmoraProject(host, GetToolchainFolders()) {}
+CPelmoraProject::CPelmoraProject(IProjectHost& host)
+    : CPelmoraProject(host, GetToolchainFolders()) {}
 
 CPelmoraProject::CPelmoraProject(IProjectHost& host, ToolchainFolders folders)
     : m_host(host),
       m_strFileName("NewProject.kprj"),
       m_privateFolder(MakePrivateFolder()),
       m_folders(std::move(folders)) {
-    // Without a folder of its own (no room for one), the files the tools
-    // write go to the temporary folder, where writing most likely fails too
-    // and is reported.
-    m_strFolder = m_privateFolder.empty() ? TemporaryFolder() : m_privateFolder;
-    m_Sources.nImage = 2;
-    m_Headers.nImage = 3;
-    m_Resources.nImage = 4;
+  // Without a folder of its own (no room for one), the files the tools
+  // write go to the temporary folder, where writing most likely fails too
+  // and is reported.
+  m_strFolder = m_privateFolder.empty() ? TemporaryFolder() : m_privateFolder;
+  m_Sources.nImage = 2;
+  m_Headers.nImage = 3;
+  m_Resources.nImage = 4;
 }
 
 CPelmoraProject::~CPelmoraProject() { RemovePrivateFolder(); }
@@ -97,184 +97,169 @@ CPelmoraProject::~CPelmoraProject() { RemovePrivateFolder(); }
 // The temporary folder goes when the project ends or moves elsewhere; a
 // project file saved inside it keeps it.
 void CPelmoraProject::RemovePrivateFolder() {
-    bool keep = !m_strPathName.empty() && m_strFolder.starts_with(m_privateFolder);
-    if (!m_privateFolder.empty() && !keep) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_privateFolder, ignored);
-    }
-    m_privateFolder.clear();
+  bool keep = !m_strPathName.empty() && m_strFolder.starts_with(m_privateFolder);
+  if (!m_privateFolder.empty() && !keep) {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_privateFolder, ignored);
+  }
+  m_privateFolder.clear();
 }
 
 void CPelmoraProject::SetRunning(int kind, bool running) {
-    if (kind >= 0 && kind < kToolKindCount)
-        m_Running[kind] = running;
+  if (kind >= 0 && kind < kToolKindCount) m_Running[kind] = running;
 }
 
-std::string CPelmoraProject::BaseName() const { return std::string(obrenta::BaseName(m_strFileName)); }
+std::string CPelmoraProject::BaseName() const {
+  return std::string(obrenta::BaseName(m_strFileName));
+}
 
 std::string CPelmoraProject::ProjectFilePath(const char* extension) const {
-    return m_strFolder + BaseName() + extension;
+  return m_strFolder + BaseName() + extension;
 }
 
 std::vector<std::string> CPelmoraProject::RelativePaths(const FileGroup& group) const {
-    std::vector<std::string> paths;
-    for (const auto& file : group.files)
-        paths.push_back(MakeRelativePath(file, m_strFolder));
-    return paths;
+  std::vector<std::string> paths;
+  for (const auto& file : group.files) paths.push_back(MakeRelativePath(file, m_strFolder));
+  return paths;
 }
 
 void CPelmoraProject::SetPathName(const std::string& path) {
-    m_strPathName = path;
-    m_strFolder = FolderPart(path);
-    m_strFileName = NamePart(path);
-    RemovePrivateFolder();
+  m_strPathName = path;
+  m_strFolder = FolderPart(path);
+  m_strFileName = NamePart(path);
+  RemovePrivateFolder();
 }
 
 // ---- Project file -------------------------------------------------------
 
 bool CPelmoraProject::Load(const std::string& path) {
-    CIniFile ini;
-    ini.Load(path);
-    if (ini.GetInt(kVersionSection, kVersionKey, 0) != kVersion)
-        return false;
-    SetPathName(path);
-    m_bModified = false;
-    m_Items.clear();
-    for (const auto& section : kSections) {
-        FileGroup& group = this->*section.group;
-        group.files.clear();
-        for (int i = 0; i < kMaxFilesPerGroup; ++i) {
-            std::string value = ini.GetString(section.name, FileKey(i));
-            if (value.empty())
-                break;
-            group.files.push_back(FileOfProjectEntry(m_strFolder, value));
-        }
+  CIniFile ini;
+  ini.Load(path);
+  if (ini.GetInt(kVersionSection, kVersionKey, 0) != kVersion) return false;
+  SetPathName(path);
+  m_bModified = false;
+  m_Items.clear();
+  for (const auto& section : kSections) {
+    FileGroup& group = this->*section.group;
+    group.files.clear();
+    for (int i = 0; i < kMaxFilesPerGroup; ++i) {
+      std::string value = ini.GetString(section.name, FileKey(i));
+      if (value.empty()) break;
+      group.files.push_back(FileOfProjectEntry(m_strFolder, value));
     }
-    m_host.AddToRecentProjects(m_strPathName);
-    return true;
+  }
+  m_host.AddToRecentProjects(m_strPathName);
+  return true;
 }
 
 bool CPelmoraProject::Save(const std::string& path) {
-    std::string folder(FolderPart(path));
-    CIniFile ini;
-    ini.SetString(kVersionSection, kVersionKey, kVersionText);
-    for (const auto& section : kSections) {
-        int i = 0;
-        for (const auto& file : (this->*section.group).files)
-            if (std::string entry = ProjectFileEntry(file, folder); !entry.empty())
-                ini.SetString(section.name, FileKey(i++), entry);
-    }
-    if (path.empty() || !ini.Save(path))
-        return false;
-    SetPathName(path);
-    m_bModified = false;
-    m_host.AddToRecentProjects(m_strPathName);
-    return true;
+  std::string folder(FolderPart(path));
+  CIniFile ini;
+  ini.SetString(kVersionSection, kVersionKey, kVersionText);
+  for (const auto& section : kSections) {
+    int i = 0;
+    for (const auto& file : (this->*section.group).files)
+      if (std::string entry = ProjectFileEntry(file, folder); !entry.empty())
+        ini.SetString(section.name, FileKey(i++), entry);
+  }
+  if (path.empty() || !ini.Save(path)) return false;
+  SetPathName(path);
+  m_bModified = false;
+  m_host.AddToRecentProjects(m_strPathName);
+  return true;
 }
 
 // ---- File list ----------------------------------------------------------
 
 const CPelmoraProject::FileGroup& CPelmoraProject::GetGroupForFile(const std::string& path) const {
-    std::string_view name = NamePart(path);
-    size_t dot = name.rfind('.');
-    std::string_view extension = dot == std::string_view::npos ? name : name.substr(dot + 1);
-    if (EqualNoCase(extension, "c"))
-        return m_Sources;
-    if (EqualNoCase(extension, "h"))
-        return m_Headers;
-    return m_Resources;
+  std::string_view name = NamePart(path);
+  size_t dot = name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  if (EqualNoCase(extension, "c")) return m_Sources;
+  if (EqualNoCase(extension, "h")) return m_Headers;
+  return m_Resources;
 }
 
 CPelmoraProject::FileGroup& CPelmoraProject::GetGroupForFile(const std::string& path) {
-    return const_cast<FileGroup&>(std::as_const(*this).GetGroupForFile(path));
+  return const_cast<FileGroup&>(std::as_const(*this).GetGroupForFile(path));
 }
 
 bool CPelmoraProject::ContainsFile(const std::string& path) const {
-    const FileList& files = GetGroupForFile(path).files;
-    return std::find(files.begin(), files.end(), path) != files.end();
+  const FileList& files = GetGroupForFile(path).files;
+  return std::find(files.begin(), files.end(), path) != files.end();
 }
 
 void CPelmoraProject::AddFile(const std::string& path) {
-    if (!IsProjectExtension(GetFileExtension(path)))
-        return;
-    FileGroup& group = GetGroupForFile(path);
-    group.files.push_back(path);
-    if (!IsUpdatingTags())
-        UpdateDependencies();
-    InsertFileItem(group, std::prev(group.files.end()));
-    if (m_pTree && group.hItem) {
-        m_pTree->Expand(group.hItem);
-        m_pTree->Redraw();
-    }
-    m_bModified = true;
+  if (!IsProjectExtension(GetFileExtension(path))) return;
+  FileGroup& group = GetGroupForFile(path);
+  group.files.push_back(path);
+  if (!IsUpdatingTags()) UpdateDependencies();
+  InsertFileItem(group, std::prev(group.files.end()));
+  if (m_pTree && group.hItem) {
+    m_pTree->Expand(group.hItem);
+    m_pTree->Redraw();
+  }
+  m_bModified = true;
 }
 
 void CPelmoraProject::InsertFileItem(FileGroup& group, FileList::iterator pos) {
-    if (!m_pTree || !group.hItem)
-        return;
-    Item item = m_pTree->InsertItem(group.hItem, MakeRelativePath(*pos, m_strFolder), group.nImage, false);
-    m_Items.push_back({&group, pos, item});
+  if (!m_pTree || !group.hItem) return;
+  Item item =
+      m_pTree->InsertItem(group.hItem, MakeRelativePath(*pos, m_strFolder), group.nImage, false);
+  m_Items.push_back({&group, pos, item});
 }
 
 void CPelmoraProject::EraseFile(FileGroup& group, FileList::iterator pos) {
-    auto item = std::find_if(m_Items.begin(), m_Items.end(),
-                             [&](const ProjectItem& p) { return p.group == &group && p.pos == pos; });
-    group.files.erase(pos);
-    if (!IsUpdatingTags())
-        UpdateDependencies();
-    if (item != m_Items.end()) {
-        if (m_pTree) {
-            m_pTree->DeleteItem(item->hItem);
-            m_pTree->Redraw();
-        }
-        m_Items.erase(item);
+  auto item = std::find_if(m_Items.begin(), m_Items.end(),
+                           [&](const ProjectItem& p) { return p.group == &group && p.pos == pos; });
+  group.files.erase(pos);
+  if (!IsUpdatingTags()) UpdateDependencies();
+  if (item != m_Items.end()) {
+    if (m_pTree) {
+      m_pTree->DeleteItem(item->hItem);
+      m_pTree->Redraw();
     }
-    m_bModified = true;
+    m_Items.erase(item);
+  }
+  m_bModified = true;
 }
 
 void CPelmoraProject::RemoveFile(const std::string& path) {
-    FileGroup& group = GetGroupForFile(path);
-    auto pos = std::find(group.files.begin(), group.files.end(), path);
-    if (pos != group.files.end())
-        EraseFile(group, pos);
+  FileGroup& group = GetGroupForFile(path);
+  auto pos = std::find(group.files.begin(), group.files.end(), path);
+  if (pos != group.files.end()) EraseFile(group, pos);
 }
 
 void CPelmoraProject::RemoveItem(Item item) {
-    auto it = std::find_if(m_Items.begin(), m_Items.end(),
-                           [&](const ProjectItem& p) { return item && p.hItem == item; });
-    if (it != m_Items.end())
-        EraseFile(*it->group, it->pos);
+  auto it = std::find_if(m_Items.begin(), m_Items.end(),
+                         [&](const ProjectItem& p) { return item && p.hItem == item; });
+  if (it != m_Items.end()) EraseFile(*it->group, it->pos);
 }
 
 std::optional<std::string> CPelmoraProject::GetItemPath(Item item) const {
-    for (const auto& p : m_Items)
-        if (item && p.hItem == item)
-            return *p.pos;
-    return std::nullopt;
+  for (const auto& p : m_Items)
+    if (item && p.hItem == item) return *p.pos;
+  return std::nullopt;
 }
 
 // ---- Tree ---------------------------------------------------------------
 
 void CPelmoraProject::FillTree() {
-    m_Items.clear();
-    for (const auto& section : kSections)
-        (this->*section.group).hItem = 0;
-    if (m_pTree) {
-        m_pTree->DeleteAllItems();
-        Item root = m_pTree->InsertItem(0, m_strFileName, kImageRoot, true);
-        for (const auto& section : kSections)
-            FillTreeGroup(root, section.name, this->*section.group);
-        m_pTree->Expand(root);
-    }
-    if (!IsUpdatingTags())
-        UpdateDependencies();
+  m_Items.clear();
+  for (const auto& section : kSections) (this->*section.group).hItem = 0;
+  if (m_pTree) {
+    m_pTree->DeleteAllItems();
+    Item root = m_pTree->InsertItem(0, m_strFileName, kImageRoot, true);
+    for (const auto& section : kSections) FillTreeGroup(root, section.name, this->*section.group);
+    m_pTree->Expand(root);
+  }
+  if (!IsUpdatingTags()) UpdateDependencies();
 }
 
 void CPelmoraProject::FillTreeGroup(Item parent, const char* title, FileGroup& group) {
-    group.hItem = m_pTree->InsertItem(parent, title, kImageGroup, false);
-    for (auto pos = group.files.begin(); pos != group.files.end(); ++pos)
-        InsertFileItem(group, pos);
-    m_pTree->Expand(group.hItem);
+  group.hItem = m_pTree->InsertItem(parent, title, kImageGroup, false);
+  for (auto pos = group.files.begin(); pos != group.files.end(); ++pos) InsertFileItem(group, pos);
+  m_pTree->Expand(group.hItem);
 }
 
 }  // namespace obrenta

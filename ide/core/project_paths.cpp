@@ -5,113 +5,100 @@
 namespace obrenta {
 
 std::string GetFileExtension(std::string_view path) {
-    size_t dot = path.rfind('.');
-    return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+  size_t dot = path.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
 }
 
 int GetFolderDepth(std::string_view path) {
-    if (!path.empty() && path.back() == '/')
-        path.remove_suffix(1);
-    int count = 0;
-    for (size_t slash = path.rfind('/'); slash != std::string_view::npos; slash = path.rfind('/')) {
-        path = path.substr(0, slash);
-        ++count;
-    }
-    return count - 1;
+  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  int count = 0;
+  for (size_t slash = path.rfind('/'); slash != std::string_view::npos; slash = path.rfind('/')) {
+    path = path.substr(0, slash);
+    ++count;
+  }
+  return count - 1;
 }
 
 int GetSubfolderDepth(std::string_view outer, std::string_view inner) {
-    if (!inner.starts_with(outer))
-        return -1;
-    return GetFolderDepth(inner) - GetFolderDepth(outer);
+  if (!inner.starts_with(outer)) return -1;
+  return GetFolderDepth(inner) - GetFolderDepth(outer);
 }
 
 std::string StripFolderLevels(std::string_view folder, int n) {
-    if (folder == "/")
-        return "/";  // nothing lies above the root
-    if (!folder.empty() && folder.back() == '/')
-        folder.remove_suffix(1);
-    for (int i = 0; i < n; ++i) {
-        size_t slash = folder.rfind('/');
-        if (slash != std::string_view::npos)
-            folder = folder.substr(0, slash);
-    }
-    if (folder.empty())
-        return "/";
-    return std::string(folder);
+  if (folder == "/") return "/";  // nothing lies above the root
+  if (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  for (int i = 0; i < n; ++i) {
+    size_t slash = folder.rfind('/');
+    if (slash != std::string_view::npos) folder = folder.substr(0, slash);
+  }
+  if (folder.empty()) return "/";
+  return std::string(folder);
 }
 
 std::string_view FolderPart(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 std::string_view NamePart(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string_view BaseName(std::string_view fileName) {
-    return fileName.substr(0, fileName.rfind('.'));
+  return fileName.substr(0, fileName.rfind('.'));
 }
 
 std::string MakeRelativePath(std::string_view path, std::string_view folder) {
-    std::string_view pathFolder = FolderPart(path);
-    std::string_view projectFolder = FolderPart(folder);
-    if (!pathFolder.starts_with('/') || !projectFolder.starts_with('/'))
-        return std::string(path);
+  std::string_view pathFolder = FolderPart(path);
+  std::string_view projectFolder = FolderPart(folder);
+  if (!pathFolder.starts_with('/') || !projectFolder.starts_with('/')) return std::string(path);
 
-    // The longest folder above (or equal to) the project folder that holds the path.
-    std::string common;
-    for (int k = 0;; ++k) {
-        common = StripFolderLevels(projectFolder, k);
-        if (common == "/")
-            break;
-        if (pathFolder.starts_with(common) && pathFolder.size() > common.size() &&
-            pathFolder[common.size()] == '/')
-            break;
-    }
-    std::string result;
-    for (int up = GetSubfolderDepth(common, projectFolder); up > 0; --up)
-        result += "../";
-    size_t restStart = common == "/" ? 1 : common.size() + 1;
-    result += pathFolder.substr(restStart);
-    result += NamePart(path);
-    return result;
+  // The longest folder above (or equal to) the project folder that holds the path.
+  std::string common;
+  for (int k = 0;; ++k) {
+    common = StripFolderLevels(projectFolder, k);
+    if (common == "/") break;
+    if (pathFolder.starts_with(common) && pathFolder.size() > common.size() &&
+        pathFolder[common.size()] == '/')
+      break;
+  }
+  std::string result;
+  for (int up = GetSubfolderDepth(common, projectFolder); up > 0; --up) result += "../";
+  size_t restStart = common == "/" ? 1 : common.size() + 1;
+  result += pathFolder.substr(restStart);
+  result += NamePart(path);
+  return result;
 }
 
 std::string MakeAbsolutePath(std::string_view folder, std::string_view relativePath) {
-    std::string_view projectFolder = FolderPart(folder);
-    if (!projectFolder.starts_with('/'))
-        return std::string(relativePath);
-    std::string joined = relativePath.starts_with('/')
-                             ? std::string(relativePath)
-                             : std::string(projectFolder) + std::string(relativePath);
-    // Resolve "." and ".." by the text alone, as the system resolves a full path name;
-    // ".." above the root stays at the root.
-    std::vector<std::string_view> parts;
-    std::string_view rest = joined;
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
+  std::string_view projectFolder = FolderPart(folder);
+  if (!projectFolder.starts_with('/')) return std::string(relativePath);
+  std::string joined = relativePath.starts_with('/')
+                           ? std::string(relativePath)
+                           : std::string(projectFolder) + std::string(relativePath);
+  // Resolve "." and ".." by the text alone, as the system resolves a full path name;
+  // ".." above the root stays at the root.
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
     }
-    std::string result;
-    for (std::string_view part : parts) {
-        result += '/';
-        result += part;
-    }
-    if (result.empty() || joined.back() == '/')
-        result += '/';
-    return result;
+    parts.push_back(part);
+  }
+  std::string result;
+  for (std::string_view part : parts) {
+    result += '/';
+    result += part;
+  }
+  if (result.empty() || joined.back() == '/') result += '/';
+  return result;
 }
 
 }  // namespace obrenta

@@ -18,8 +18,8 @@ namespace obrenta {
 
 // A port found by the enumeration.
 struct SerialPortInfo {
-    std::string name;         // as the loader and the terminal open it
-    std::string description;  // what the user sees beside the name
+  std::string name;         // as the loader and the terminal open it
+  std::string description;  // what the user sees beside the name
 };
 
 // Compare functions take (entry, key) and return negative, 0 or positive.
@@ -41,7 +41,8 @@ int PortTextContains(std::string_view entry, std::string_view text);
 // equal entry is there, else 1.
 int SortedAdd(std::vector<std::string>& list, const std::string& entry, const PortCompare& compare);
 // Index of the first entry for which compare(entry, key) is 0, or -1.
-int FindMatching(const std::vector<std::string>& list, std::string_view key, const PortCompare& compare);
+int FindMatching(const std::vector<std::string>& list, std::string_view key,
+                 const PortCompare& compare);
 
 // Command of the "Serial Port" item and combo; its port items follow it.
 inline constexpr int kSerialPortCommand = 33000;
@@ -49,30 +50,30 @@ inline constexpr int kFirstPortItemCommand = 33001;
 inline constexpr int kMaxPortItems = 255;
 
 class CSerialPortList {
-public:
-    // Rebuilds the list from the ports found; true when it holds an entry.
-    // The selection stays as it is.
-    bool Refresh(const std::vector<SerialPortInfo>& ports);
-    // The selection at start-up: the saved port when it is present, else the
-    // first port whose description mentions "Pelmora", else the first port;
-    // with no ports the saved name (or "*") stays.
-    void LoadSetting(const ISettings& settings);
-    // Selects the name part of text and writes it to the settings at once.
-    void Select(std::string_view text, ISettings& settings);
-    // Selects entry index; false for an index outside the list.
-    bool SelectByIndex(int index, ISettings& settings);
-    // Index of the entry of the selected port, or -1.
-    int FindSelectedIndex() const;
+ public:
+  // Rebuilds the list from the ports found; true when it holds an entry.
+  // The selection stays as it is.
+  bool Refresh(const std::vector<SerialPortInfo>& ports);
+  // The selection at start-up: the saved port when it is present, else the
+  // first port whose description mentions "Pelmora", else the first port;
+  // with no ports the saved name (or "*") stays.
+  void LoadSetting(const ISettings& settings);
+  // Selects the name part of text and writes it to the settings at once.
+  void Select(std::string_view text, ISettings& settings);
+  // Selects entry index; false for an index outside the list.
+  bool SelectByIndex(int index, ISettings& settings);
+  // Index of the entry of the selected port, or -1.
+  int FindSelectedIndex() const;
 
-    int Count() const { return static_cast<int>(m_entries.size()); }
-    const std::vector<std::string>& Entries() const { return m_entries; }
-    const std::string& Selected() const { return m_selected; }
-    // The port items of the menu: command and text, at most 255.
-    std::vector<std::pair<int, std::string>> MenuItems() const;
+  int Count() const { return static_cast<int>(m_entries.size()); }
+  const std::vector<std::string>& Entries() const { return m_entries; }
+  const std::string& Selected() const { return m_selected; }
+  // The port items of the menu: command and text, at most 255.
+  std::vector<std::pair<int, std::string>> MenuItems() const;
 
-private:
-    std::vector<std::string> m_entries;
-    std::string m_selected = "*";
+ private:
+  std::vector<std::string> m_entries;
+  std::string m_selected = "*";
 };
 
 // The serial ports that sysfs under root (normally "/sys") lists: every tty

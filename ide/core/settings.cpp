@@ -6,21 +6,23 @@ namespace obrenta {
 
 std::string CMemorySettings::GetString(std::string_view section, std::string_view key,
                                        std::string_view defaultValue) const {
-    auto it = m_values.find({std::string(section), std::string(key)});
-    return it == m_values.end() ? std::string(defaultValue) : it->second;
+  auto it = m_values.find({std::string(section), std::string(key)});
+  return it == m_values.end() ? std::string(defaultValue) : it->second;
 }
 
-void CMemorySettings::SetString(std::string_view section, std::string_view key, std::string_view value) {
-    m_values[{std::string(section), std::string(key)}] = value;
+void CMemorySettings::SetString(std::string_view section, std::string_view key,
+                                std::string_view value) {
+  m_values[{std::string(section), std::string(key)}] = value;
 }
 
-int CMemorySettings::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
-    auto it = m_values.find({std::string(section), std::string(key)});
-    return it == m_values.end() ? defaultValue : ParseProfileInt(it->second);
+int CMemorySettings::GetInt(std::string_view section, std::string_view key,
+                            int defaultValue) const {
+  auto it = m_values.find({std::string(section), std::string(key)});
+  return it == m_values.end() ? defaultValue : ParseProfileInt(it->second);
 }
 
 void CMemorySettings::SetInt(std::string_view section, std::string_view key, int value) {
-    SetString(section, key, std::to_string(value));
+  SetString(section, key, std::to_string(value));
 }
 
 }  // namespace obrenta

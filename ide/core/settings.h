@@ -11,27 +11,28 @@
 namespace obrenta {
 
 class ISettings {
-public:
-    virtual ~ISettings() = default;
-    virtual std::string GetString(std::string_view section, std::string_view key,
-                                  std::string_view defaultValue) const = 0;
-    virtual void SetString(std::string_view section, std::string_view key, std::string_view value) = 0;
-    virtual int GetInt(std::string_view section, std::string_view key, int defaultValue) const = 0;
-    virtual void SetInt(std::string_view section, std::string_view key, int value) = 0;
+ public:
+  virtual ~ISettings() = default;
+  virtual std::string GetString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const = 0;
+  virtual void SetString(std::string_view section, std::string_view key,
+                         std::string_view value) = 0;
+  virtual int GetInt(std::string_view section, std::string_view key, int defaultValue) const = 0;
+  virtual void SetInt(std::string_view section, std::string_view key, int value) = 0;
 };
 
 // Settings held in memory, for tests and for runs that must not touch the
 // user's configuration.
 class CMemorySettings : public ISettings {
-public:
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view defaultValue) const override;
-    void SetString(std::string_view section, std::string_view key, std::string_view value) override;
-    int GetInt(std::string_view section, std::string_view key, int defaultValue) const override;
-    void SetInt(std::string_view section, std::string_view key, int value) override;
+ public:
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue) const override;
+  void SetString(std::string_view section, std::string_view key, std::string_view value) override;
+  int GetInt(std::string_view section, std::string_view key, int defaultValue) const override;
+  void SetInt(std::string_view section, std::string_view key, int value) override;
 
-private:
-    std::map<std::pair<std::string, std::string>, std::string> m_values;
+ private:
+  std::map<std::pair<std::string, std::string>, std::string> m_values;
 };
 
 }  // namespace obrenta

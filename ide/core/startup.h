@@ -13,12 +13,12 @@ namespace obrenta {
 
 // Exit codes of a start that stopped at a stage; 0 after a normal run.
 enum StartupStage : int {
-    kStageConstructed = 0x10000,
-    kStageBaseInit = 65537,
-    kStageEditorComponent = 65538,
-    kStageServices = 65539,
-    kStageMainFrame = 65540,
-    kStageShellCommand = 65541,
+  kStageConstructed = 0x10000,
+  kStageBaseInit = 65537,
+  kStageEditorComponent = 65538,
+  kStageServices = 65539,
+  kStageMainFrame = 65540,
+  kStageShellCommand = 65541,
 };
 
 // A product version as one 32-bit number: the low bytes of major, minor,
@@ -26,8 +26,8 @@ enum StartupStage : int {
 uint32_t PackVersion(uint32_t major, uint32_t minor, uint32_t build, uint32_t revision);
 
 struct SetupVersionCheck {
-    bool resetWorkspace = false;  // delete the saved window layout
-    bool showWelcome = false;     // show the Welcome dialog at the end of start-up
+  bool resetWorkspace = false;  // delete the saved window layout
+  bool showWelcome = false;     // show the Welcome dialog at the end of start-up
 };
 
 // Compares "Setup"/"Version" with the program's packed version. On a change a

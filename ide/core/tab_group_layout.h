@@ -11,9 +11,9 @@
 namespace obrenta {
 
 struct TabGroup {
-    bool vertical = false;               // beside the groups before it (else below them)
-    std::vector<std::string> documents;  // paths, in tab order
-    bool operator==(const TabGroup&) const = default;
+  bool vertical = false;               // beside the groups before it (else below them)
+  std::vector<std::string> documents;  // paths, in tab order
+  bool operator==(const TabGroup&) const = default;
 };
 
 using TabGroupLayout = std::vector<TabGroup>;

@@ -16,29 +16,29 @@
 namespace obrenta {
 
 struct TagEntry {
-    std::string name;
-    std::string file;
-    std::string address;
-    std::vector<std::pair<std::string, std::string>> fields;
+  std::string name;
+  std::string file;
+  std::string address;
+  std::vector<std::pair<std::string, std::string>> fields;
 
-    // The value of an extension field ("kind" also for a field without a key).
-    std::optional<std::string> Field(std::string_view key) const;
+  // The value of an extension field ("kind" also for a field without a key).
+  std::optional<std::string> Field(std::string_view key) const;
 };
 
 class CTagsFile {
-public:
-    // Reads the whole file; false when it cannot be opened.
-    bool Open(const std::string& path);
-    void Parse(std::string_view text);
+ public:
+  // Reads the whole file; false when it cannot be opened.
+  bool Open(const std::string& path);
+  void Parse(std::string_view text);
 
-    // Entries whose name equals name exactly (case observed), in file order.
-    std::vector<const TagEntry*> FindExact(std::string_view name) const;
-    // Entries whose name begins with prefix, compared without regard to case.
-    std::vector<const TagEntry*> FindPrefixNoCase(std::string_view prefix) const;
-    const std::vector<TagEntry>& Entries() const { return m_entries; }
+  // Entries whose name equals name exactly (case observed), in file order.
+  std::vector<const TagEntry*> FindExact(std::string_view name) const;
+  // Entries whose name begins with prefix, compared without regard to case.
+  std::vector<const TagEntry*> FindPrefixNoCase(std::string_view prefix) const;
+  const std::vector<TagEntry>& Entries() const { return m_entries; }
 
-private:
-    std::vector<TagEntry> m_entries;
+ private:
+  std::vector<TagEntry> m_entries;
 };
 
 // Parses one entry line; none for a line that holds no entry.

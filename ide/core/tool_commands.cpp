@@ -10,78 +10,76 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 ToolCommand BuildCommand(const ToolchainFolders& folders, const std::string& projectFolder,
                          std::string_view baseName) {
-    return {{folders.toolchain + "Keelo", "@" + std::string(baseName) + ".rsp"}, projectFolder};
+  return {{folders.toolchain + "Keelo", "@" + std::string(baseName) + ".rsp"}, projectFolder};
 }
 
 ToolCommand SyntaxCheckCommand(const ToolchainFolders& folders, const std::string& file) {
-    return {{folders.toolchain + "Keelo", "-c", file}, {}};
+  return {{folders.toolchain + "Keelo", "-c", file}, {}};
 }
 
 ToolCommand DownloadCommand(const ToolchainFolders& folders, const std::string& port,
                             const std::string& hexPath) {
-    return {{folders.toolchain + "Quarlet", "-p", port, "-c", hexPath}, {}};
+  return {{folders.toolchain + "Quarlet", "-p", port, "-c", hexPath}, {}};
 }
 
 ToolCommand DependenciesCommand(const ToolchainFolders& folders, const std::string& projectFolder,
                                 const std::string& depsPath) {
-    return {{folders.toolchain + "Keelo", "-L", depsPath, "@" + depsPath}, projectFolder};
+  return {{folders.toolchain + "Keelo", "-L", depsPath, "@" + depsPath}, projectFolder};
 }
 
 // universal-ctags knows no C kinds "c" (class) and "n" (namespace); asking for
 // them only draws warnings, so the kinds are the C ones of the full set.
 ToolCommand TagsCommand(const ToolchainFolders& folders, const std::string& projectFolder,
                         const std::string& tagsPath, const std::string& depsPath) {
-    return {{folders.addons + "ctags", "-f", tagsPath, "--language-force=C", "--C-kinds=defglmpstuvx",
-             "--fields=akmnsStz", "-n", "-V", "-I", "__attribute__+", "-L", depsPath},
-            projectFolder};
+  return {{folders.addons + "ctags", "-f", tagsPath, "--language-force=C", "--C-kinds=defglmpstuvx",
+           "--fields=akmnsStz", "-n", "-V", "-I", "__attribute__+", "-L", depsPath},
+          projectFolder};
 }
 
 ToolCommand SimulatorCommand(const ToolchainFolders& folders, const std::string& projectFolder,
                              std::string_view baseName) {
-    return {{folders.toolchain + "Drovin", std::string(baseName) + ".bin"}, projectFolder};
+  return {{folders.toolchain + "Drovin", std::string(baseName) + ".bin"}, projectFolder};
 }
 
 std::string ResponseFileText(const std::vector<std::string>& resources, std::string_view outputName,
                              const std::vector<std::string>& sources) {
-    std::string text;
-    for (const auto& file : resources)
-        text += "-r " + Quoted(file) + "\r\n";
-    // The response-file reader splits words at blanks: a name with one is quoted.
-    bool needsQuotes = outputName.find_first_of(" \t") != std::string_view::npos;
-    text += "-o " + (needsQuotes ? Quoted(outputName) : std::string(outputName)) + "\r\n";
-    for (const auto& file : sources)
-        text += Quoted(file) + "\r\n";
-    return text;
+  std::string text;
+  for (const auto& file : resources) text += "-r " + Quoted(file) + "\r\n";
+  // The response-file reader splits words at blanks: a name with one is quoted.
+  bool needsQuotes = outputName.find_first_of(" \t") != std::string_view::npos;
+  text += "-o " + (needsQuotes ? Quoted(outputName) : std::string(outputName)) + "\r\n";
+  for (const auto& file : sources) text += Quoted(file) + "\r\n";
+  return text;
 }
 
 std::string DependencyListText(const std::vector<std::string>& sources,
                                const std::vector<std::string>& headers) {
-    std::string text;
-    for (const auto* group : {&sources, &headers})
-        for (const auto& file : *group)
-            text += Quoted(file) + "\r\n";
-    return text;
+  std::string text;
+  for (const auto* group : {&sources, &headers})
+    for (const auto& file : *group) text += Quoted(file) + "\r\n";
+  return text;
 }
 
 std::string StartText(int kind) {
-    switch (kind) {
+  switch (kind) {
     case kToolBuild: return "-- Build started --";
     case kToolSyntaxCheck: return "-- Syntax check started --";
     case kToolDownload: return "-- Download started --";
     default: return {};
-    }
+  }
 }
 
 std::string FinishedText(int kind, int exitCode) {
-    bool ok = exitCode == 0;
-    switch (kind) {
+  bool ok = exitCode == 0;
+  switch (kind) {
     case kToolBuild: return ok ? "-- Build successful --" : "-- Build failed --";
-    case kToolSyntaxCheck: return ok ? "-- Syntax check successful --" : "-- Syntax check failed --";
+    case kToolSyntaxCheck:
+      return ok ? "-- Syntax check successful --" : "-- Syntax check failed --";
     case kToolDownload: return ok ? "-- Download successful --" : "-- Download failed --";
     case kToolDependencies: return ok ? "-- Updated dependencies --" : "-- Dependencies failed --";
     case kToolTags: return ok ? "-- Updated tags --" : "-- Tags failed --";
     default: return {};
-    }
+  }
 }
 
 }  // namespace obrenta

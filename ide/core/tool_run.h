@@ -16,36 +16,36 @@ namespace obrenta {
 // A CR at the very end of what has arrived waits for the next bytes, which may
 // bring its LF.
 class CLineCutter {
-public:
-    // Adds bytes and returns the lines they complete. NUL bytes are dropped.
-    std::vector<std::string> Feed(std::string_view bytes);
-    // At the end of the output: what is left, unchanged (no leading "\r"), or
-    // nothing when nothing is left.
-    std::vector<std::string> Finish();
+ public:
+  // Adds bytes and returns the lines they complete. NUL bytes are dropped.
+  std::vector<std::string> Feed(std::string_view bytes);
+  // At the end of the output: what is left, unchanged (no leading "\r"), or
+  // nothing when nothing is left.
+  std::vector<std::string> Finish();
 
-private:
-    std::string m_pending;
-    bool m_replace = false;
+ private:
+  std::string m_pending;
+  bool m_replace = false;
 };
 
 // The child program and how it is started.
 struct ToolCommand {
-    std::vector<std::string> argv;  // argv[0] is the program; searched on PATH without a "/"
-    std::string workingFolder;      // empty: the environment's current directory
+  std::vector<std::string> argv;  // argv[0] is the program; searched on PATH without a "/"
+  std::string workingFolder;      // empty: the environment's current directory
 };
 
 class CToolRun {
-public:
-    // Starts the child (in a process group of its own) and its reader thread.
-    // Lines and the end notice go to sink, which must outlive the run or the
-    // next StopAll. Returns 0 on success, else the system error code: a failed
-    // process start has already posted PostFinished with that code; a failed
-    // pipe creation posts nothing.
-    static int Start(const ToolCommand& command, int kind, IToolSink& sink);
-    // Ends every run still going before the objects its thread uses go away
-    // (the program's end): the run's process group is killed, nothing more is
-    // posted, and every reader thread has ended when this returns.
-    static void StopAll();
+ public:
+  // Starts the child (in a process group of its own) and its reader thread.
+  // Lines and the end notice go to sink, which must outlive the run or the
+  // next StopAll. Returns 0 on success, else the system error code: a failed
+  // process start has already posted PostFinished with that code; a failed
+  // pipe creation posts nothing.
+  static int Start(const ToolCommand& command, int kind, IToolSink& sink);
+  // Ends every run still going before the objects its thread uses go away
+  // (the program's end): the run's process group is killed, nothing more is
+  // posted, and every reader thread has ended when this returns.
+  static void StopAll();
 };
 
 // The system's message text for an error code.

@@ -12,9 +12,9 @@ namespace obrenta {
 std::vector<std::string> ToolchainFiles(const std::string& toolchainFolder);
 
 struct ToolchainInfoRow {
-    std::string name;     // the file description; empty for a file without version record
-    std::string version;  // "major.minor.build (revision)"; "0.0.0 (0)" without record
-    std::string path;
+  std::string name;     // the file description; empty for a file without version record
+  std::string version;  // "major.minor.build (revision)"; "0.0.0 (0)" without record
+  std::string path;
 };
 std::vector<ToolchainInfoRow> ToolchainInfoRows(const std::string& toolchainFolder);
 

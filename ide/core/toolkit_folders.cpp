@@ -10,33 +10,30 @@ namespace obrenta {
 
 namespace {
 std::string RunningProgramPath() {
-    char buffer[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
 std::string WithoutTrailingSlash(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 }  // namespace
 
 std::string GetToolkitFolder() {
-    if (const char* env = std::getenv("PELMORA_TOOLKIT"); env && *env)
-        return WithoutTrailingSlash(env);
-    std::string program = RunningProgramPath();
-    if (program.empty())
-        return {};
-    std::string programFolder = WithoutTrailingSlash(std::string(FolderPart(program)));
-    return WithoutTrailingSlash(std::string(FolderPart(programFolder)));
+  if (const char* env = std::getenv("PELMORA_TOOLKIT"); env && *env)
+    return WithoutTrailingSlash(env);
+  std::string program = RunningProgramPath();
+  if (program.empty()) return {};
+  std::string programFolder = WithoutTrailingSlash(std::string(FolderPart(program)));
+  return WithoutTrailingSlash(std::string(FolderPart(programFolder)));
 }
 
 ToolchainFolders ToolchainFoldersFor(const std::string& toolkitFolder) {
-    if (toolkitFolder.empty())
-        return {};
-    std::string base = toolkitFolder == "/" ? std::string() : toolkitFolder;
-    return {base + "/Toolchain/", base + "/IDE/Addons/"};
+  if (toolkitFolder.empty()) return {};
+  std::string base = toolkitFolder == "/" ? std::string() : toolkitFolder;
+  return {base + "/Toolchain/", base + "/IDE/Addons/"};
 }
 
 ToolchainFolders GetToolchainFolders() { return ToolchainFoldersFor(GetToolkitFolder()); }

@@ -11,8 +11,8 @@
 namespace obrenta {
 
 struct ToolchainFolders {
-    std::string toolchain;  // ends with "/", or empty: programs are searched on PATH
-    std::string addons;     // likewise
+  std::string toolchain;  // ends with "/", or empty: programs are searched on PATH
+  std::string addons;     // likewise
 };
 
 // The toolkit folder without a trailing "/", or empty when it cannot be found.

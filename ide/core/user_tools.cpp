@@ -13,143 +13,143 @@ const char kWorkspace[] = "Settings";
 
 // The folder part of a path (without the final "/"), the name and the extension.
 struct PathParts {
-    std::string folder, name, extension;
+  std::string folder, name, extension;
 };
 
 PathParts SplitPath(std::string_view path) {
-    PathParts parts;
-    size_t slash = path.rfind('/');
-    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (slash != std::string_view::npos)
-        parts.folder = std::string(path.substr(0, slash == 0 ? 1 : slash));
-    size_t dot = file.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        parts.name = std::string(file);
-    } else {
-        parts.name = std::string(file.substr(0, dot));
-        parts.extension = std::string(file.substr(dot));
-    }
-    return parts;
+  PathParts parts;
+  size_t slash = path.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (slash != std::string_view::npos)
+    parts.folder = std::string(path.substr(0, slash == 0 ? 1 : slash));
+  size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    parts.name = std::string(file);
+  } else {
+    parts.name = std::string(file.substr(0, dot));
+    parts.extension = std::string(file.substr(dot));
+  }
+  return parts;
 }
 
-std::string ToolKey(int index, const char* field) { return "UserTool" + std::to_string(index) + field; }
+std::string ToolKey(int index, const char* field) {
+  return "UserTool" + std::to_string(index) + field;
+}
 
 }  // namespace
 
 const std::vector<ToolMacro>& ArgumentMacros() {
-    static const std::vector<ToolMacro> macros = {
-        {"Item Path", "$(ItemPath)"}, {"Item Filename", "$(ItemFilename)"}, {"Item Extension", "$(ItemExtension)"}};
-    return macros;
+  static const std::vector<ToolMacro> macros = {{"Item Path", "$(ItemPath)"},
+                                                {"Item Filename", "$(ItemFilename)"},
+                                                {"Item Extension", "$(ItemExtension)"}};
+  return macros;
 }
 
 const std::vector<ToolMacro>& FolderMacros() {
-    static const std::vector<ToolMacro> macros = {{"Item Directory", "$(ItemDirectory)"},
-                                                  {"Windows Directory", "$(WindowsDirectory)"},
-                                                  {"System Directory", "$(SystemDirectory)"}};
-    return macros;
+  static const std::vector<ToolMacro> macros = {{"Item Directory", "$(ItemDirectory)"},
+                                                {"Windows Directory", "$(WindowsDirectory)"},
+                                                {"System Directory", "$(SystemDirectory)"}};
+  return macros;
 }
 
 std::string ExpandToolMacros(std::string_view text, std::string_view itemPath) {
-    PathParts parts = SplitPath(itemPath);
-    const std::pair<std::string_view, std::string> values[] = {
-        {"$(ItemPath)", std::string(itemPath)}, {"$(ItemFilename)", parts.name},
-        {"$(ItemExtension)", parts.extension},  {"$(ItemDirectory)", parts.folder},
-        {"$(WindowsDirectory)", kWindowsDirectory}, {"$(SystemDirectory)", kSystemDirectory},
-    };
-    std::string result;
-    size_t i = 0;
-    while (i < text.size()) {
-        bool replaced = false;
-        if (text[i] == '$')
-            for (const auto& [name, value] : values)
-                if (text.substr(i, name.size()) == name) {
-                    result += value;
-                    i += name.size();
-                    replaced = true;
-                    break;
-                }
-        if (!replaced)
-            result += text[i++];
-    }
-    return result;
+  PathParts parts = SplitPath(itemPath);
+  const std::pair<std::string_view, std::string> values[] = {
+      {"$(ItemPath)", std::string(itemPath)},     {"$(ItemFilename)", parts.name},
+      {"$(ItemExtension)", parts.extension},      {"$(ItemDirectory)", parts.folder},
+      {"$(WindowsDirectory)", kWindowsDirectory}, {"$(SystemDirectory)", kSystemDirectory},
+  };
+  std::string result;
+  size_t i = 0;
+  while (i < text.size()) {
+    bool replaced = false;
+    if (text[i] == '$')
+      for (const auto& [name, value] : values)
+        if (text.substr(i, name.size()) == name) {
+          result += value;
+          i += name.size();
+          replaced = true;
+          break;
+        }
+    if (!replaced) result += text[i++];
+  }
+  return result;
 }
 
 std::vector<std::string> SplitToolArguments(std::string_view arguments) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (char c : arguments) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inWord)
-                words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : arguments) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
     }
-    if (inWord)
-        words.push_back(std::move(word));
-    return words;
+  }
+  if (inWord) words.push_back(std::move(word));
+  return words;
 }
 
 ToolCommand UserToolCommand(const UserTool& tool, std::string_view itemPath) {
-    ToolCommand command;
-    command.argv.push_back(ExpandToolMacros(tool.command, itemPath));
-    for (const std::string& word : SplitToolArguments(tool.arguments))
-        command.argv.push_back(ExpandToolMacros(word, itemPath));
-    command.workingFolder = ExpandToolMacros(tool.initialFolder, itemPath);
-    return command;
+  ToolCommand command;
+  command.argv.push_back(ExpandToolMacros(tool.command, itemPath));
+  for (const std::string& word : SplitToolArguments(tool.arguments))
+    command.argv.push_back(ExpandToolMacros(word, itemPath));
+  command.workingFolder = ExpandToolMacros(tool.initialFolder, itemPath);
+  return command;
 }
 
-std::vector<UserTool> DefaultUserTools(std::string_view quickSynthesisFolder, std::string_view t2siOpenCommand) {
-    return {
-        {"&QuickSynthesis4", QuickSynthesisCommand(quickSynthesisFolder), "", ""},
-        {"Quick&T2SI", T2siCommand(t2siOpenCommand), "", ""},
-        // The desktop's file manager opens the folder it is given.
-        {"&Windows Explorer", "xdg-open", ".", ""},
-        // A web address opens in the desktop's browser.
-        {"Pelmora On-&Line", "xdg-open", kProductWebAddress, ""},
-    };
+std::vector<UserTool> DefaultUserTools(std::string_view quickSynthesisFolder,
+                                       std::string_view t2siOpenCommand) {
+  return {
+      {"&QuickSynthesis4", QuickSynthesisCommand(quickSynthesisFolder), "", ""},
+      {"Quick&T2SI", T2siCommand(t2siOpenCommand), "", ""},
+      // The desktop's file manager opens the folder it is given.
+      {"&Windows Explorer", "xdg-open", ".", ""},
+      // A web address opens in the desktop's browser.
+      {"Pelmora On-&Line", "xdg-open", kProductWebAddress, ""},
+  };
 }
 
 std::vector<UserTool> LoadUserTools(const ISettings& settings) {
-    std::vector<UserTool> tools;
-    int count = settings.GetInt(kWorkspace, "UserToolCount", 0);
-    for (int i = 1; i <= count && i <= kMaxUserTools; ++i)
-        tools.push_back({settings.GetString(kWorkspace, ToolKey(i, "Name"), ""),
-                         settings.GetString(kWorkspace, ToolKey(i, "Command"), ""),
-                         settings.GetString(kWorkspace, ToolKey(i, "Arguments"), ""),
-                         settings.GetString(kWorkspace, ToolKey(i, "InitialFolder"), "")});
-    return tools;
+  std::vector<UserTool> tools;
+  int count = settings.GetInt(kWorkspace, "UserToolCount", 0);
+  for (int i = 1; i <= count && i <= kMaxUserTools; ++i)
+    tools.push_back({settings.GetString(kWorkspace, ToolKey(i, "Name"), ""),
+                     settings.GetString(kWorkspace, ToolKey(i, "Command"), ""),
+                     settings.GetString(kWorkspace, ToolKey(i, "Arguments"), ""),
+                     settings.GetString(kWorkspace, ToolKey(i, "InitialFolder"), "")});
+  return tools;
 }
 
 void SaveUserTools(ISettings& settings, const std::vector<UserTool>& tools) {
-    int count = 0;
-    for (const UserTool& tool : tools) {
-        if (count == kMaxUserTools)
-            break;
-        ++count;
-        settings.SetString(kWorkspace, ToolKey(count, "Name"), tool.name);
-        settings.SetString(kWorkspace, ToolKey(count, "Command"), tool.command);
-        settings.SetString(kWorkspace, ToolKey(count, "Arguments"), tool.arguments);
-        settings.SetString(kWorkspace, ToolKey(count, "InitialFolder"), tool.initialFolder);
-    }
-    settings.SetInt(kWorkspace, "UserToolCount", count);
+  int count = 0;
+  for (const UserTool& tool : tools) {
+    if (count == kMaxUserTools) break;
+    ++count;
+    settings.SetString(kWorkspace, ToolKey(count, "Name"), tool.name);
+    settings.SetString(kWorkspace, ToolKey(count, "Command"), tool.command);
+    settings.SetString(kWorkspace, ToolKey(count, "Arguments"), tool.arguments);
+    settings.SetString(kWorkspace, ToolKey(count, "InitialFolder"), tool.initialFolder);
+  }
+  settings.SetInt(kWorkspace, "UserToolCount", count);
 }
 
 std::vector<UserTool> UserToolsAtStart(ISettings& settings) {
-    std::vector<UserTool> tools = LoadUserTools(settings);
-    if (tools.empty()) {
-        // The two speech tools' registry entries do not exist on this platform.
-        tools = DefaultUserTools("", "");
-        SaveUserTools(settings, tools);
-    }
-    return tools;
+  std::vector<UserTool> tools = LoadUserTools(settings);
+  if (tools.empty()) {
+    // The two speech tools' registry entries do not exist on this platform.
+    tools = DefaultUserTools("", "");
+    SaveUserTools(settings, tools);
+  }
+  return tools;
 }
 
 }  // namespace obrenta

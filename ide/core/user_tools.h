@@ -14,11 +14,11 @@
 namespace obrenta {
 
 struct UserTool {
-    std::string name;           // the menu text, with its "&" mnemonic
-    std::string command;        // program path or name (searched on PATH)
-    std::string arguments;      // words separated by blanks; "..." keeps blanks
-    std::string initialFolder;  // empty: the environment's current folder
-    bool operator==(const UserTool&) const = default;
+  std::string name;           // the menu text, with its "&" mnemonic
+  std::string command;        // program path or name (searched on PATH)
+  std::string arguments;      // words separated by blanks; "..." keeps blanks
+  std::string initialFolder;  // empty: the environment's current folder
+  bool operator==(const UserTool&) const = default;
 };
 
 // The product's home page.
@@ -26,8 +26,8 @@ extern const char kProductWebAddress[];
 
 // What the argument and initial-folder menus insert, with their menu texts.
 struct ToolMacro {
-    const char* menuText;
-    const char* text;
+  const char* menuText;
+  const char* text;
 };
 const std::vector<ToolMacro>& ArgumentMacros();
 const std::vector<ToolMacro>& FolderMacros();
@@ -49,7 +49,8 @@ ToolCommand UserToolCommand(const UserTool& tool, std::string_view itemPath);
 // The four tools made when the list is empty: the speech-synthesis program
 // (its folder value given), the speech compiler (the open command of its file
 // type given), the file manager and the product's home page.
-std::vector<UserTool> DefaultUserTools(std::string_view quickSynthesisFolder, std::string_view t2siOpenCommand);
+std::vector<UserTool> DefaultUserTools(std::string_view quickSynthesisFolder,
+                                       std::string_view t2siOpenCommand);
 
 // The tools in the workspace settings; at most ten are kept.
 std::vector<UserTool> LoadUserTools(const ISettings& settings);

@@ -14,7 +14,10 @@ constexpr uint8_t kNak = 0x3F;
 }  // namespace
 
 BootloaderEmulator::BootloaderEmulator(int masterFd, const EmulatorConfig& config)
-    : flash(0x80000, 0xFF), m_fd(masterFd), m_config(config), m_entryFailures(config.entryFailures) {
+    : flash(0x80000, 0xFF),
+      m_fd(masterFd),
+      m_config(config),
+      m_entryFailures(config.entryFailures) {
   flash[0x1FFF0] = config.firmwareMajor;
   flash[0x1FFF1] = config.firmwareMinor;
   m_thread = std::thread([this] { Run(); });
@@ -46,7 +49,9 @@ void BootloaderEmulator::Send(const uint8_t* bytes, size_t count) {
   }
 }
 
-void BootloaderEmulator::Send(std::initializer_list<uint8_t> bytes) { Send(bytes.begin(), bytes.size()); }
+void BootloaderEmulator::Send(std::initializer_list<uint8_t> bytes) {
+  Send(bytes.begin(), bytes.size());
+}
 
 // lo mid hi, XORed into check
 uint32_t BootloaderEmulator::Address(uint8_t& check) {
@@ -84,8 +89,7 @@ void BootloaderEmulator::Run() {
       else
         Command(byte);
     }
-  } catch (Stopped&) {
-  }
+  } catch (Stopped&) {}
 }
 
 void BootloaderEmulator::Adapter(uint8_t command) {
@@ -117,7 +121,8 @@ void BootloaderEmulator::Command(uint8_t command) {
   switch (command) {
     case 0x00: Send({kAckByte, kAckByte}); break;
     case 0x01:
-      Send({m_config.id1, m_config.id2, static_cast<uint8_t>(m_config.id1 ^ m_config.id2), kAckByte});
+      Send({m_config.id1, m_config.id2, static_cast<uint8_t>(m_config.id1 ^ m_config.id2),
+            kAckByte});
       break;
     case 0x13:
       Next();
@@ -138,7 +143,8 @@ void BootloaderEmulator::Command(uint8_t command) {
       Send({kAckByte});
       speedsWhileWriting.push_back(LineSpeed());
       if (static_cast<int>(address) == m_config.failEraseAt) break;
-      std::fill(flash.begin() + (address & 0x7F000), flash.begin() + (address & 0x7F000) + 0x1000, 0xFF);
+      std::fill(flash.begin() + (address & 0x7F000), flash.begin() + (address & 0x7F000) + 0x1000,
+                0xFF);
       erased.push_back(address);
       Send({kAckByte});
       break;
@@ -170,7 +176,8 @@ void BootloaderEmulator::Command(uint8_t command) {
       speedsWhileReading.push_back(LineSpeed());
       readBack.push_back(address);
       uint8_t block[256];
-      std::copy(flash.begin() + (address & 0x7FF00), flash.begin() + (address & 0x7FF00) + 256, block);
+      std::copy(flash.begin() + (address & 0x7FF00), flash.begin() + (address & 0x7FF00) + 256,
+                block);
       if (static_cast<int>(address) == m_config.corruptReadAt) block[7] ^= 0x01;
       if (std::all_of(block, block + 256, [&](uint8_t b) { return b == block[0]; })) {
         Send({0, block[0], block[0], kAckByte});

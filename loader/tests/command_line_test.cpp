@@ -15,11 +15,12 @@ using loader_test::ScratchFolder;
 TEST(LoaderCommandLine, NoArgumentsPrintsTheUsage) {
   auto run = RunProgram({QuarletPath()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      run.out,
-      "Arguments: -p <out-port> -c <hex-file>\n\nWhere:\n\t<out-port>\tis the device name of connected "
-      "serial port\n\t\t\tor the handle number of an open serial device\n\n\t<hex-file>\tis the file name "
-      "of user program to download\n\n");
+  EXPECT_EQ(run.out,
+            "Arguments: -p <out-port> -c <hex-file>\n\nWhere:\n\t<out-port>\tis the device name of "
+            "connected "
+            "serial port\n\t\t\tor the handle number of an open serial device\n\n\t<hex-file>\tis "
+            "the file name "
+            "of user program to download\n\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -47,7 +48,10 @@ TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
        "Error: cannot open response file (" + tmp.File("none.rsp") + ")\n",
        ""},
       {{"@" + rsp}, 5, "Error: cannot open input file (" + missing + ")\n", ""},
-      {{"-p", "ttyS0", "-c", bad}, 7, "Error: invalid checksum at line 2 in input file (" + bad + ")\n", ""},
+      {{"-p", "ttyS0", "-c", bad},
+       7,
+       "Error: invalid checksum at line 2 in input file (" + bad + ")\n",
+       ""},
       // The second port is the one used; a name without a folder is under /dev.
       {{"-p", "first", "word", "-p", "ttyQuarletNone", "-c", hex},
        10,
@@ -59,7 +63,10 @@ TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
        "Open port '/nonexistent/tty'...\n"},
       {{"-p", ":0", "-c", hex}, 10, "Error: cannot open target device (:0)\n", ""},
       {{"-p", ":abc", "-c", hex}, 10, "Error: cannot open target device (:abc)\n", ""},
-      {{"-p", ":4294967296", "-c", hex}, 10, "Error: cannot open target device (:4294967296)\n", ""},
+      {{"-p", ":4294967296", "-c", hex},
+       10,
+       "Error: cannot open target device (:4294967296)\n",
+       ""},
       {{"-p", ":900", "-c", hex}, 10, "Error: cannot open target device (:900)\n", ""},
   };
   for (const Case& c : cases) {

@@ -49,7 +49,9 @@ int OpenRaw(const std::string& path) {
   return fd;
 }
 
-void Mark(FlashImage& image, uint32_t address) { image.sectors[address / kSectorSize] = kSectorUsed; }
+void Mark(FlashImage& image, uint32_t address) {
+  image.sectors[address / kSectorSize] = kSectorUsed;
+}
 
 // A user program: a block of zeros (sent as one fill byte), a block of 255
 // zeros and a 0x01 (sent whole), and the version 1.02 at 0x2FFF0.
@@ -73,7 +75,8 @@ std::string ProgressLine(const char* step, const std::vector<uint32_t>& addresse
     std::snprintf(buffer, sizeof buffer, "\r%s %05X ", step, addresses[i]);
     text += buffer;
     if (i == stopAfter) break;
-    std::snprintf(buffer, sizeof buffer, ": %d%%", static_cast<int>(100 * (i + 1) / addresses.size()));
+    std::snprintf(buffer, sizeof buffer, ": %d%%",
+                  static_cast<int>(100 * (i + 1) / addresses.size()));
     text += buffer;
   }
   return text + "\n";
@@ -138,7 +141,8 @@ TEST_F(DownloadTest, WritesTheImageWithProgressLines) {
                      "Found 2 sectors to be erased...\n" +
                      ProgressLine("Erase sector", {0x20000, 0x2F000}) +
                      "Found 3 blocks to be programmed...\n" +
-                     ProgressLine("Program block", {0x20000, 0x20100, 0x2FF00}) + "Switch to low speed...\n" +
+                     ProgressLine("Program block", {0x20000, 0x20100, 0x2FF00}) +
+                     "Switch to low speed...\n" +
                      ProgressLine("Verify block", BlocksOf({0x20000, 0x2F000})));
   EXPECT_TRUE(std::equal(image.program.begin() + 0x20000, image.program.begin() + 0x30000,
                          emulator->flash.begin() + 0x20000));
@@ -164,9 +168,10 @@ TEST_F(DownloadTest, RetriesTheEntryAndReportsEachRetry) {
   config.entryFailures = 2;
   Start(config);
   ASSERT_EQ(Download(UserProgram()), 0) << err;
-  std::string expected = Opening() +
-                         "Enter bootloader...\n\rRetry attempt 1\rRetry attempt 2\nIdentification...\n"
-                         "Found Pelmora module...\n";
+  std::string expected =
+      Opening() +
+      "Enter bootloader...\n\rRetry attempt 1\rRetry attempt 2\nIdentification...\n"
+      "Found Pelmora module...\n";
   EXPECT_EQ(out.substr(0, expected.size()), expected);
 }
 
@@ -193,14 +198,16 @@ TEST_F(DownloadTest, FailuresGiveTheirNumberedResult) {
   } const cases[] = {
       {"device", [](EmulatorConfig& c) { c.id2 = 0x80; }, 2, 13, "Error: unknown target device\n",
        "Identification...\n"},
-      {"flash", [](EmulatorConfig& c) { c.flashStatus = 0; }, 2, 14, "Error: unknown target flash\n",
-       "Found Pelmora module...\n"},
+      {"flash", [](EmulatorConfig& c) { c.flashStatus = 0; }, 2, 14,
+       "Error: unknown target flash\n", "Found Pelmora module...\n"},
       {"version", [](EmulatorConfig&) {}, 3, 18,
-       "Error: firmware version mismatch (found 1.02, expected 1.03)\n", "Found code flash BF4A...\n"},
+       "Error: firmware version mismatch (found 1.02, expected 1.03)\n",
+       "Found code flash BF4A...\n"},
       {"version unread", [](EmulatorConfig& c) { c.versionReadFails = true; }, 2, 18,
-       "Error: firmware version mismatch (found FF.FF, expected 1.02)\n", "Found code flash BF4A...\n"},
-      {"erase", [](EmulatorConfig& c) { c.failEraseAt = 0x2F000; }, 2, 15, "Error: failed erasing sector\n",
-       "\rErase sector 20000 : 50%\rErase sector 2F000 \n"},
+       "Error: firmware version mismatch (found FF.FF, expected 1.02)\n",
+       "Found code flash BF4A...\n"},
+      {"erase", [](EmulatorConfig& c) { c.failEraseAt = 0x2F000; }, 2, 15,
+       "Error: failed erasing sector\n", "\rErase sector 20000 : 50%\rErase sector 2F000 \n"},
       {"program", [](EmulatorConfig& c) { c.failProgramAt = 0x20100; }, 2, 16,
        "Error: failed programming block\n", "\rProgram block 20000 : 33%\rProgram block 20100 \n"},
       {"verify", [](EmulatorConfig& c) { c.corruptReadAt = 0x20100; }, 2, 17,
@@ -281,7 +288,8 @@ TEST_F(DownloadTest, InheritedDescriptorInDefaultModeIsMadeBinary) {
 // The module's own adapter: DTR and the line speed, behind the link.
 class AdapterLink : public SerialLink {
  public:
-  AdapterLink(CSerial& serial, BootloaderEmulator& emulator) : SerialLink(serial), m_emulator(emulator) {}
+  AdapterLink(CSerial& serial, BootloaderEmulator& emulator)
+      : SerialLink(serial), m_emulator(emulator) {}
   int AdapterKind() override { return kAdapterModule; }
   bool SetDtr(bool raised) override {
     dtr.push_back(raised);
@@ -340,7 +348,9 @@ TEST_F(DownloadTest, QuarletDownloadsAHexFile) {
       tmp.Write("user.hex", ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n:00000001FF\n");
   auto run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c", hex});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind(Opening() + kIdentified + "User program matches firmware version (1.02)\n", 0), 0u)
+  EXPECT_EQ(
+      run.out.rfind(Opening() + kIdentified + "User program matches firmware version (1.02)\n", 0),
+      0u)
       << run.out;
   int fd = OpenRaw(slavePath);
   ASSERT_GE(fd, 0);

@@ -87,8 +87,8 @@ TEST_F(HexReaderTest, OnlyDataAndWellFormedExtendedAddressRecordsCount) {
                      Record(1, 0, {}) +                        // end of file: reading goes on
                      Record(4, 0, {0x00, 0x05, 0x00, 0x00}) +  // four bytes: ignored
                      Record(4, 0x0010, {0x00, 0x06}) +         // address not 0: ignored
-                     Record(2, 0, {0x10, 0x00}) + Record(3, 0, {0, 0, 0, 0}) + Record(5, 0, {0, 0, 0, 0}) +
-                     Record(0x22, 0, {1}) + Record(0, 0x0101, {0xBB});
+                     Record(2, 0, {0x10, 0x00}) + Record(3, 0, {0, 0, 0, 0}) +
+                     Record(5, 0, {0, 0, 0, 0}) + Record(0x22, 0, {1}) + Record(0, 0x0101, {0xBB});
   ASSERT_EQ(Read(text), 0);
   EXPECT_EQ(image.program[0x30100], 0xAA);
   EXPECT_EQ(image.program[0x30101], 0xBB);
@@ -160,7 +160,8 @@ TEST_F(HexReaderTest, MissingFileIsCodeFive) {
   std::string missing = tmp.File("none.hex");
   testing::internal::CaptureStderr();
   EXPECT_EQ(ReadHexFile(missing.c_str(), image), 5);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: cannot open input file (" + missing + ")\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: cannot open input file (" + missing + ")\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(ReadHexFile(tmp.Path().c_str(), image), 5);  // a folder
   testing::internal::GetCapturedStderr();

@@ -303,7 +303,8 @@ TEST_F(SerialTest, TerminalVariantReadsWithinTheIntervalAndWritesThroughADuplica
   char buffer[1000];
   uint32_t got = 99;
   auto start = Clock::now();
-  EXPECT_EQ(reader.Read(buffer, sizeof buffer, &got, kSerialInfinite), 0u);  // no data: ends by itself
+  EXPECT_EQ(reader.Read(buffer, sizeof buffer, &got, kSerialInfinite),
+            0u);  // no data: ends by itself
   EXPECT_EQ(got, 0u);
   EXPECT_GE(ElapsedMs(start), 95);
   EXPECT_LT(ElapsedMs(start), 1000);

@@ -27,7 +27,8 @@ inline std::string ReadWhole(const std::string& path) { return pelmora::test::Re
 
 // Runs a program with argv; standard output and error go to files that are
 // read back. extraFd, when not negative, is handed to the child as inheritFd.
-inline RunResult RunProgram(const std::vector<std::string>& args, int extraFd = -1, int inheritFd = -1) {
+inline RunResult RunProgram(const std::vector<std::string>& args, int extraFd = -1,
+                            int inheritFd = -1) {
   ScratchFolder tmp;
   std::string outPath = tmp.File("out"), errPath = tmp.File("err");
   pelmora::test::ChildStart start(args);

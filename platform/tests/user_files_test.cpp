@@ -23,9 +23,7 @@ class UserFilesTest : public ::testing::Test {
     ASSERT_FALSE(scratch_.Path().empty());
     dir_ = scratch_.Path();
   }
-  void TearDown() override {
-    unsetenv("XDG_CACHE_HOME");
-  }
+  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;

@@ -117,7 +117,9 @@ TEST_F(PreprocessFileTest, OptionsAndLineNumbers) {
 }
 
 TEST_F(PreprocessFileTest, ByteOrderMarkIsKept) {
-  Write("utf8.c", "\xEF\xBB\xBF" "char s[] = \"h\xC3\xA9\";\n");
+  Write("utf8.c",
+        "\xEF\xBB\xBF"
+        "char s[] = \"h\xC3\xA9\";\n");
   Write("latin1.c", "char s[] = \"h\xE9\";\n");
   std::string diagnostics;
   ASSERT_EQ(Run("utf8.c", "utf8.i", diagnostics), 0) << diagnostics;
@@ -290,12 +292,9 @@ TEST_F(TextCacheTest, SourceChangedDuringTheRunIsNotKept) {
 TEST_F(TextCacheTest, OnlyTextsOfTheirOwnFilesAreKept) {
   Write("inc.h", "int from_header;\n");
   const char* const sources[] = {
-      "#include \"inc.h\"\n",
-      "#inc\\\nlude \"inc.h\"\n",
-      "char d[] = __DATE__;\n",
-      "#if __has_include(\"inc.h\")\n#endif\n",
-      "#warning careful\nint w;\n",
-      "#line 3 \"other.c\"\nint moved;\n",
+      "#include \"inc.h\"\n",       "#inc\\\nlude \"inc.h\"\n",
+      "char d[] = __DATE__;\n",     "#if __has_include(\"inc.h\")\n#endif\n",
+      "#warning careful\nint w;\n", "#line 3 \"other.c\"\nint moved;\n",
   };
   int runs = 0;
   for (const char* source : sources) {
@@ -333,7 +332,8 @@ TEST_F(TextCacheTest, CacheFolderMissingUnusableOrDamaged) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
   std::filesystem::path kept;
-  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/new/cache/pelmora/preprocessed"))
+  for (const auto& e :
+       std::filesystem::directory_iterator(dir_ + "/new/cache/pelmora/preprocessed"))
     if (e.path().extension() == ".i") kept = e.path();
   ASSERT_FALSE(kept.empty());
   std::string entry = ReadFile(kept.string());

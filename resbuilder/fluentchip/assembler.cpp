@@ -11,8 +11,8 @@ namespace {
 bool IsName(const std::string& text) {
   if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
   return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || c == '?' || c == '@';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '?' || c == '@';
   });
 }
 
@@ -77,7 +77,8 @@ class Assembler {
       message = "'.dcd' outside a segment";
       return false;
     }
-    if (std::find(module_.externals.begin(), module_.externals.end(), name) == module_.externals.end()) {
+    if (std::find(module_.externals.begin(), module_.externals.end(), name) ==
+        module_.externals.end()) {
       message = "undeclared symbol '" + name + "'";
       return false;
     }

@@ -18,7 +18,8 @@ void AppendHexByte(std::string& text, uint8_t value) {
 }
 
 // Adds one record's line to `hex`.
-void AppendRecord(std::string& hex, uint8_t type, uint16_t address, const uint8_t* data, size_t count) {
+void AppendRecord(std::string& hex, uint8_t type, uint16_t address, const uint8_t* data,
+                  size_t count) {
   const uint8_t head[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(address >> 8),
                            static_cast<uint8_t>(address), type};
   unsigned sum = 0;
@@ -64,7 +65,8 @@ bool FlashSpace::Put(uint32_t address, const std::vector<uint8_t>& data, std::st
 
 std::string FlashSpace::Binary() const {
   std::string image(end_, '\xFF');
-  for (const auto& [address, bytes] : runs_) std::copy(bytes.begin(), bytes.end(), image.begin() + address);
+  for (const auto& [address, bytes] : runs_)
+    std::copy(bytes.begin(), bytes.end(), image.begin() + address);
   return image;
 }
 
@@ -92,7 +94,8 @@ std::string FlashSpace::IntelHex() const {
     for (uint32_t done = 0; done < bytes.size();) {
       const uint32_t address = start + done;
       const uint32_t toSegmentEnd = 0x10000 - (address & 0xFFFF);
-      const uint32_t count = std::min({kRecordBytes, static_cast<uint32_t>(bytes.size()) - done, toSegmentEnd});
+      const uint32_t count =
+          std::min({kRecordBytes, static_cast<uint32_t>(bytes.size()) - done, toSegmentEnd});
       if (address >> 16 != upper) {
         upper = address >> 16;
         const uint8_t segment[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};

@@ -13,7 +13,6 @@ inline constexpr uint32_t kFlashSize = 0x100000;
 // Only what is placed is kept: a build places a few kilobytes of a megabyte.
 class FlashSpace {
  public:
-
   // Places bytes at `address`. False with a message when they run past the
   // flash or overlap bytes placed before.
   bool Put(uint32_t address, const std::vector<uint8_t>& data, std::string& error);

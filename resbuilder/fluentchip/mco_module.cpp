@@ -47,7 +47,8 @@ class ModuleReader {
     }
     McoSegment& segment = module_.segments.back();
     if ((keyword == "public" || keyword == "dcd") && words.size() == 2) {
-      segment.items.push_back({keyword == "public" ? McoItem::Public : McoItem::Slot, words[1], {}});
+      segment.items.push_back(
+          {keyword == "public" ? McoItem::Public : McoItem::Slot, words[1], {}});
       return true;
     }
     if (keyword == "data") return Data(words, segment, message);
@@ -94,7 +95,8 @@ class ModuleReader {
       message = "cannot read data file '" + path + "'";
       return false;
     }
-    segment.items.push_back({McoItem::Data, "", std::vector<uint8_t>(contents.begin(), contents.end())});
+    segment.items.push_back(
+        {McoItem::Data, "", std::vector<uint8_t>(contents.begin(), contents.end())});
     return true;
   }
 
@@ -119,8 +121,10 @@ std::string McoText(const McoModule& module) {
     for (const McoItem& item : segment.items) {
       if (item.kind == McoItem::Public) text += "public " + item.name + "\n";
       if (item.kind == McoItem::Slot) text += "dcd " + item.name + "\n";
-      for (size_t i = 0; item.kind == McoItem::Data && i < item.bytes.size(); i += kBytesPerDataLine)
-        text += "data" + HexBytes(&item.bytes[i], std::min(kBytesPerDataLine, item.bytes.size() - i)) + "\n";
+      for (size_t i = 0; item.kind == McoItem::Data && i < item.bytes.size();
+           i += kBytesPerDataLine)
+        text += "data" +
+                HexBytes(&item.bytes[i], std::min(kBytesPerDataLine, item.bytes.size() - i)) + "\n";
     }
   }
   return text + "end\n";

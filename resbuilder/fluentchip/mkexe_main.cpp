@@ -29,8 +29,8 @@ struct Request {
 };
 
 // Handles one option with its argument; raw bytes go into `flash` at once.
-bool Option(const std::string& option, const std::string& value, Request& request, FlashSpace& flash,
-            uint32_t& position, std::vector<Range>& busy, std::string& error) {
+bool Option(const std::string& option, const std::string& value, Request& request,
+            FlashSpace& flash, uint32_t& position, std::vector<Range>& busy, std::string& error) {
   uint32_t number = 0;
   if (option == "-r") {
     request.modules.push_back(value);
@@ -61,7 +61,8 @@ bool Option(const std::string& option, const std::string& value, Request& reques
       }
       contents.assign(1, static_cast<char>(number));
     }
-    if (!flash.Put(position, std::vector<uint8_t>(contents.begin(), contents.end()), error)) return false;
+    if (!flash.Put(position, std::vector<uint8_t>(contents.begin(), contents.end()), error))
+      return false;
     busy.push_back({position, position + static_cast<uint32_t>(contents.size())});
     position += static_cast<uint32_t>(contents.size());
   } else if (option == "-m" || option == "-b" || option == "-h") {
@@ -95,7 +96,8 @@ int Run(int argc, char** argv) {
   std::string error;
   for (int i = 1; i < argc; i += 2) {
     if (i + 1 >= argc) return Fail(kTool, std::string("option '") + argv[i] + "' needs a value");
-    if (!Option(argv[i], argv[i + 1], request, flash, position, busy, error)) return Fail(kTool, error);
+    if (!Option(argv[i], argv[i + 1], request, flash, position, busy, error))
+      return Fail(kTool, error);
   }
   std::vector<McoModule> modules(request.modules.size());
   for (size_t i = 0; i < modules.size(); ++i)

@@ -43,7 +43,8 @@ bool ChooseAddresses(const std::vector<McoModule>& modules, std::vector<Range> b
         cursor += segment.Size();
         blocked.push_back({start, cursor});
       }
-      placement.segments.push_back({segment.name, segment.segmentClass, module.path, start, segment.Size()});
+      placement.segments.push_back(
+          {segment.name, segment.segmentClass, module.path, start, segment.Size()});
     }
   return true;
 }
@@ -85,7 +86,8 @@ bool PlaceModules(const std::vector<McoModule>& modules, const std::vector<Range
     for (const McoSegment& segment : module.segments) {
       std::vector<uint8_t> bytes;
       for (const McoItem& item : segment.items) {
-        if (item.kind == McoItem::Data) bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
+        if (item.kind == McoItem::Data)
+          bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
         if (item.kind != McoItem::Slot) continue;
         const auto found = addresses.find(item.name);
         if (found == addresses.end()) {

@@ -25,8 +25,10 @@ class DrovinImageTest : public GastrelTest {
 TEST_F(DrovinImageTest, ProgramWithAResourcePlaysTheSoundAtItsPlacedAddress) {
   if (!std::filesystem::exists(kDrovin)) GTEST_SKIP() << "Drovin not built";
   Put("hello.raw", std::string(40, 'h'));
-  ResData_AddFile(Put("voice.mco", "mco 1\nsegment VOICE const\npublic snd_pad\ndata 00 11 22\n"
-                                   "public snd_hello\nfile hello.raw\nend\n").c_str());
+  ResData_AddFile(Put("voice.mco",
+                      "mco 1\nsegment VOICE const\npublic snd_pad\ndata 00 11 22\n"
+                      "public snd_hello\nfile hello.raw\nend\n")
+                      .c_str());
   ResData_AddSymbol("snd_hello");
   ASSERT_EQ(Process(), 1) << errors_;
   const char* name = nullptr;
@@ -39,10 +41,14 @@ TEST_F(DrovinImageTest, ProgramWithAResourcePlaysTheSoundAtItsPlacedAddress) {
       "        LIFTN 0\n"
       "        CONST 0xFFFF | CONST 0 | JMP main\n"
       "main:   ENTER 0\n"
-      "        LIFTB | PRE 1 | CONST 7 | CONSTL " + std::to_string(address) + " | CONST 3 | SYSCALL 58 | POST | DROPB\n"
+      "        LIFTB | PRE 1 | CONST 7 | CONSTL " +
+      std::to_string(address) +
+      " | CONST 3 | SYSCALL 58 | POST | DROPB\n"
       "        LEAVE | RET\n");
   WriteFile(Path("prog.kobj"), std::string(code.begin(), code.end()));
-  ASSERT_EQ(ResData_Build(Path("voice").c_str(), Path("prog.kobj").c_str(), Path("work.bin").c_str(), 255), 0);
+  ASSERT_EQ(ResData_Build(Path("voice").c_str(), Path("prog.kobj").c_str(),
+                          Path("work.bin").c_str(), 255),
+            0);
 
   const std::string image = ReadFile(Path("voice.bin"));
   ASSERT_EQ(image.size(), 0x30000u + 43);
@@ -52,7 +58,9 @@ TEST_F(DrovinImageTest, ProgramWithAResourcePlaysTheSoundAtItsPlacedAddress) {
   std::string output;
   EXPECT_EQ(RunDrovin(Path("voice.bin"), output), 0);
   EXPECT_EQ(errors_, "");
-  EXPECT_NE(output.find("drovin::_PlaySnd(index=7, speechTable=030003, scale=3)\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("drovin::_PlaySnd(index=7, speechTable=030003, scale=3)\n"),
+            std::string::npos)
+      << output;
   EXPECT_NE(output.find("-- execution end!"), std::string::npos);
 }
 

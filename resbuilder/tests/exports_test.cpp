@@ -40,7 +40,8 @@ TEST_F(ExportsTest, FolderSettingTooLongIsR001AndKeepsTheLists) {
 
   // 259 characters and the terminator fit: a real installation that long.
   std::string folder = dir_;
-  while (folder.size() < 259) folder += "/" + std::string(std::min<size_t>(100, 258 - folder.size()), 'f');
+  while (folder.size() < 259)
+    folder += "/" + std::string(std::min<size_t>(100, 258 - folder.size()), 'f');
   ASSERT_EQ(folder.size(), 259u);
   std::filesystem::create_directories(folder);
   std::filesystem::create_symlink(kStandInFolder + "/bin", folder + "/bin");
@@ -62,12 +63,15 @@ TEST_F(ExportsTest, FolderWithoutTheToolsIsR001) {
   };
   for (const auto& c : cases) {
     const std::string folder = FakeFluentChip("", "");
-    if (*c.remove) std::filesystem::remove_all(folder + "/" + c.remove);
-    else std::filesystem::remove_all(folder);
+    if (*c.remove)
+      std::filesystem::remove_all(folder + "/" + c.remove);
+    else
+      std::filesystem::remove_all(folder);
     setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
     StderrCapture capture(Path("stderr.txt"));
     EXPECT_EQ(ResData_Init(), -1) << c.what;
-    EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find FluentChip installation\n") << c.what;
+    EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find FluentChip installation\n")
+        << c.what;
   }
   // A tool that is a folder is no tool.
   const std::string folder = FakeFluentChip("", "");
@@ -93,7 +97,8 @@ TEST_F(ExportsTest, FolderSettingLosesOneTrailingSlash) {
   Put("prog.kobj", "P");
   UseFluentChip(folder + "/");
   ASSERT_EQ(ResData_Build(Path("out").c_str(), Path("prog.kobj").c_str(), "", 255), 0);
-  EXPECT_EQ(ReadFile(folder + "/bin/mkexe.exe.args").substr(0, folder.size() + 15), folder + "/bin/mkexe.exe\n");
+  EXPECT_EQ(ReadFile(folder + "/bin/mkexe.exe.args").substr(0, folder.size() + 15),
+            folder + "/bin/mkexe.exe\n");
 }
 
 TEST_F(ExportsTest, ToolkitFolderSettingLeadsToItsFluentChipFolder) {
@@ -111,15 +116,18 @@ TEST_F(ExportsTest, ToolkitFolderSettingLeadsToItsFluentChipFolder) {
 
 // The library finds the stand-ins beside its own Toolchain folder by itself.
 TEST_F(ExportsTest, SharedLibraryExportsTheFunctionsAndFindsFluentChipFromItsOwnPlace) {
-  void* library = dlopen((std::string(PELMORA_TOOLCHAIN_DIR) + "/libGastrel.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen((std::string(PELMORA_TOOLCHAIN_DIR) + "/libGastrel.so").c_str(),
+                         RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto init = reinterpret_cast<int (*)()>(dlsym(library, "ResData_Init"));
   auto addFile = reinterpret_cast<int (*)(const char*)>(dlsym(library, "ResData_AddFile"));
   auto addSymbol = reinterpret_cast<int (*)(const char*)>(dlsym(library, "ResData_AddSymbol"));
   auto process = reinterpret_cast<int (*)(const char*)>(dlsym(library, "ResData_Process"));
-  auto next = reinterpret_cast<int (*)(const char**, int*)>(dlsym(library, "ResData_GetNextSymbol"));
+  auto next =
+      reinterpret_cast<int (*)(const char**, int*)>(dlsym(library, "ResData_GetNextSymbol"));
   auto exit = reinterpret_cast<int (*)()>(dlsym(library, "ResData_Exit"));
-  ASSERT_TRUE(init && addFile && addSymbol && process && next && exit && dlsym(library, "ResData_Build"));
+  ASSERT_TRUE(init && addFile && addSymbol && process && next && exit &&
+              dlsym(library, "ResData_Build"));
   EXPECT_EQ(dlsym(library, "ReportResourceError"), nullptr);  // the rest stays hidden
 
   unsetenv("PELMORA_FLUENTCHIP");

@@ -66,13 +66,15 @@ TEST_F(FlashImageTest, ToolCommandLines) {
                                           "\n-p\n02FFF0h\n-c\n1\n-c\n0\n-b\n" + out + ".bin\n-h\n" +
                                           out + ".hex\n");
   ASSERT_EQ(Build(Path("res.bin"), 255), 0) << errors_;
-  EXPECT_EQ(ReadFile(tool + ".args"), tool + "\n-p\n030000h\n-i\n" + Path("res.bin") + "\n-p\n020000h\n-i\n" +
-                                          Path("prog.kobj") + "\n-p\n02FFF0h\n-c\n1\n-c\n255\n-b\n" +
-                                          out + ".bin\n-h\n" + out + ".hex\n");
+  EXPECT_EQ(ReadFile(tool + ".args"), tool + "\n-p\n030000h\n-i\n" + Path("res.bin") +
+                                          "\n-p\n020000h\n-i\n" + Path("prog.kobj") +
+                                          "\n-p\n02FFF0h\n-c\n1\n-c\n255\n-b\n" + out +
+                                          ".bin\n-h\n" + out + ".hex\n");
 }
 
 TEST_F(FlashImageTest, MissingOrStaleHexIsReported) {
-  const std::string message = "resource: error R007 -- cannot update output file (" + Path("out.hex") + ")\n";
+  const std::string message =
+      "resource: error R007 -- cannot update output file (" + Path("out.hex") + ")\n";
   // The installation went away after ResData_Init.
   const std::string gone = FakeFluentChip("", "");
   UseFluentChip(gone);
@@ -99,8 +101,9 @@ TEST_F(FlashImageTest, MissingOrStaleHexIsReported) {
   UseFluentChip(folder);
   MakeOlder(Path("out.hex"), -3600);
   EXPECT_EQ(Build("", 255), -7);
-  EXPECT_EQ(errors_, "resource: cannot run " + folder + "/bin/mkexe.exe: cannot start the program: " +
-                         std::strerror(EACCES) + "\n" + message);
+  EXPECT_EQ(errors_, "resource: cannot run " + folder +
+                         "/bin/mkexe.exe: cannot start the program: " + std::strerror(EACCES) +
+                         "\n" + message);
 
   // No program image: nothing to compare the HEX file with.
   std::filesystem::remove(Path("prog.kobj"));

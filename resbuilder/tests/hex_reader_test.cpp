@@ -32,9 +32,10 @@ class HexReaderTest : public ::testing::Test {
 
 TEST_F(HexReaderTest, RecordsThatCross64KWithAnUpperRecordStayContiguousAndKeepFFData) {
   const std::vector<uint8_t> ff(16, 0xFF);
-  ASSERT_EQ(Read({Upper(3), Record(0, 0xFFE0, {1, 2}), Record(0, 0xFFE2, std::vector<uint8_t>(14, 0xFF)),
-                  Record(0, 0xFFF0, ff), Upper(4), Record(0, 0x0000, {9})}),
-            0);
+  ASSERT_EQ(
+      Read({Upper(3), Record(0, 0xFFE0, {1, 2}), Record(0, 0xFFE2, std::vector<uint8_t>(14, 0xFF)),
+            Record(0, 0xFFF0, ff), Upper(4), Record(0, 0x0000, {9})}),
+      0);
   EXPECT_EQ(At(0x3FFE0), 1);
   EXPECT_EQ(At(0x40000), 9);
   EXPECT_EQ(placed_.resourceEnd, 0x10001u);
@@ -49,7 +50,8 @@ TEST_F(HexReaderTest, AfterAJumpRecordsOfFFOnlyAreSkipped) {
   // Once a jump was seen, skipping stays on even for records that follow on.
   PlacedData again;
   HexRecordReader reader(again);
-  for (const auto& line : {Upper(3), Record(0, 0x0000, {1}), Record(0, 0x0005, {2}), Record(0, 0x0006, {0xFF})})
+  for (const auto& line :
+       {Upper(3), Record(0, 0x0000, {1}), Record(0, 0x0005, {2}), Record(0, 0x0006, {0xFF})})
     ASSERT_EQ(reader.ReadRecord(line), 0);
   EXPECT_EQ(again.resourceEnd, 6u);
 }
@@ -85,9 +87,10 @@ TEST_F(HexReaderTest, SlotTableIsFilledAndNeverWrittenPastItsEnd) {
 }
 
 TEST_F(HexReaderTest, UpperRecordsOfAnotherShapeAndOtherTypesAreIgnored) {
-  ASSERT_EQ(Read({Record(0x04, 0x0001, {0, 3}), Record(0x04, 0, {0, 3, 0}), Record(0x05, 0, {0, 3, 0, 0}),
-                  Record(0x02, 0, {0x30, 0}), Record(0, 0x0000, {1}), Record(0x01, 0, {})}),
-            0);
+  ASSERT_EQ(
+      Read({Record(0x04, 0x0001, {0, 3}), Record(0x04, 0, {0, 3, 0}), Record(0x05, 0, {0, 3, 0, 0}),
+            Record(0x02, 0, {0x30, 0}), Record(0, 0x0000, {1}), Record(0x01, 0, {})}),
+      0);
   EXPECT_EQ(placed_.resourceEnd, 0u);
 }
 
@@ -104,13 +107,13 @@ TEST_F(HexReaderTest, MalformedRecordsAndBadChecksums) {
     int error;
   } cases[] = {
       {"", 11},
-      {"020000040003F7", 11},        // no colon
-      {":020000", 11},               // fewer than four fields
-      {":0200000400", 11},           // data missing
+      {"020000040003F7", 11},  // no colon
+      {":020000", 11},         // fewer than four fields
+      {":0200000400", 11},     // data missing
       {":020000040003", 11},
-      {":0200000400G3F7", 11},       // not a hexadecimal digit
-      {":020000040003F8", 12},       // sum is not 0
-      {":00000001FE", 12},           // checksum checked on ignored types too
+      {":0200000400G3F7", 11},  // not a hexadecimal digit
+      {":020000040003F8", 12},  // sum is not 0
+      {":00000001FE", 12},      // checksum checked on ignored types too
   };
   for (const auto& c : cases) {
     PlacedData placed;

@@ -57,13 +57,17 @@ TEST_F(PlacementTest, ThreeSymbolsArePlacedAndReadBackInOrder) {
   using Pairs = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(HandedOut(), (Pairs{{"A", 0x30000}, {"B", 0x30003}, {"C", 0x30008}}));
   // The resource image holds exactly the placed data from 0x30000.
-  EXPECT_EQ(ReadFile(Path("work.bin")), std::string("\x01\x02\x03" "BBBBB" "\xC1\xC2"));
+  EXPECT_EQ(ReadFile(Path("work.bin")), std::string("\x01\x02\x03"
+                                                    "BBBBB"
+                                                    "\xC1\xC2"));
   // The third slot, 8 bytes after the first, holds C's address.
-  EXPECT_NE(ReadFile(Path("work.hex")).find(":0C000000000003000300030008000300E0"), std::string::npos);
+  EXPECT_NE(ReadFile(Path("work.hex")).find(":0C000000000003000300030008000300E0"),
+            std::string::npos);
 }
 
 TEST_F(PlacementTest, SymbolsNeedNotFollowTheModulesOrderAndFilesArePlacedAsGiven) {
-  const std::string second = Put("second.MCO", "mco 1\nsegment MORE const\npublic D\ndata 44\nend\n");
+  const std::string second =
+      Put("second.MCO", "mco 1\nsegment MORE const\npublic D\ndata 44\nend\n");
   ASSERT_EQ(ResData_AddFile(SoundModule().c_str()), 1);
   ASSERT_EQ(ResData_AddFile(second.c_str()), 1);
   AddSymbols({"D", "A"});
@@ -75,7 +79,8 @@ TEST_F(PlacementTest, SymbolsNeedNotFollowTheModulesOrderAndFilesArePlacedAsGive
 
 TEST_F(PlacementTest, ToolCommandLines) {
   Put("prepared.hex", ":020000040003F7\n:0100000055AA\n:02000004000FEB\n:0400000000000300F9\n");
-  UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  UseFluentChip(
+      FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
   const std::string sounds = SoundModule();
   const std::string more = Put("more sounds.mco", "mco 1\nend\n");
   ResData_AddFile(sounds.c_str());
@@ -84,9 +89,10 @@ TEST_F(PlacementTest, ToolCommandLines) {
   ASSERT_EQ(Process(), 1) << errors_;
   const std::string bin = Path("fake/bin/"), work = Path("work");
   EXPECT_EQ(ReadFile(bin + "mkmco.exe.args"), bin + "mkmco.exe\n" + work + ".mca\n");
-  EXPECT_EQ(ReadFile(bin + "mkexe.exe.args"),
-            bin + "mkexe.exe\n-m\n" + work + ".map\n-x\n0:02FFFFh\n-x\n080000h:0EFFFFh\n-r\n" + work +
-                ".mco\n-r\n" + sounds + "\n-r\n" + more + "\n-b\n" + work + ".bin\n-h\n" + work + ".hex\n");
+  EXPECT_EQ(ReadFile(bin + "mkexe.exe.args"), bin + "mkexe.exe\n-m\n" + work +
+                                                  ".map\n-x\n0:02FFFFh\n-x\n080000h:0EFFFFh\n-r\n" +
+                                                  work + ".mco\n-r\n" + sounds + "\n-r\n" + more +
+                                                  "\n-b\n" + work + ".bin\n-h\n" + work + ".hex\n");
   using Pairs = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(HandedOut(), (Pairs{{"A", 0x30000}}));
 }
@@ -112,9 +118,12 @@ TEST_F(PlacementTest, MissingOrSilentToolsLeaveOutputsMissingOrStale) {
     std::string message;
   } cases[] = {
       {"no mkmco", "missing", "", "R007 -- cannot update output file (" + work + ".mco)\n"},
-      {"mkmco writes nothing", "true", "", "R007 -- cannot update output file (" + work + ".mco)\n"},
-      {"no mkexe", "touch \"${1%.mca}.mco\"", "missing", "R007 -- cannot update output file (" + work + ".hex)\n"},
-      {"stale hex", "touch \"${1%.mca}.mco\"", "true", "R007 -- cannot update output file (" + work + ".hex)\n"},
+      {"mkmco writes nothing", "true", "",
+       "R007 -- cannot update output file (" + work + ".mco)\n"},
+      {"no mkexe", "touch \"${1%.mca}.mco\"", "missing",
+       "R007 -- cannot update output file (" + work + ".hex)\n"},
+      {"stale hex", "touch \"${1%.mca}.mco\"", "true",
+       "R007 -- cannot update output file (" + work + ".hex)\n"},
   };
   ResData_AddFile(SoundModule().c_str());
   for (const auto& c : cases) {
@@ -166,7 +175,8 @@ TEST_F(PlacementTest, ToolsThatCannotStartAreReported) {
     AddSymbols({"A"});
     EXPECT_EQ(Process(), -7) << c.what;
     EXPECT_EQ(errors_, "resource: cannot run " + tool + ": " + c.reason +
-                           "\nresource: error R007 -- cannot update output file (" + c.output + ")\n")
+                           "\nresource: error R007 -- cannot update output file (" + c.output +
+                           ")\n")
         << c.what;
   }
 }
@@ -177,7 +187,8 @@ TEST_F(PlacementTest, AFailedPlacementLeavesNoCurrentHex) {
   AddSymbols({"A", "Nowhere"});
   EXPECT_EQ(Process(), -7);
   EXPECT_EQ(errors_, "mkexe.exe: unresolved symbol Nowhere (" + Path("work.mco") +
-                         ")\nresource: error R007 -- cannot update output file (" + Path("work.hex") + ")\n");
+                         ")\nresource: error R007 -- cannot update output file (" +
+                         Path("work.hex") + ")\n");
   using Pairs = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(HandedOut(), (Pairs{{"A", -1}, {"Nowhere", -1}}));
 }
@@ -190,22 +201,35 @@ TEST_F(PlacementTest, BadHexOutputIsReportedByNumber) {
     std::string message;
     std::vector<std::pair<std::string, int>> handedOut;
   } cases[] = {
-      {"slot below 0x30000", ":02000004000FEB\n:080000000000030000FF0200F4\n",
-       "R010 -- invalid data in output file (" + mco + ")\n", {{"A", 0x30000}, {"B", -1}}},
-      {"slot at 0x80000", ":02000004000FEB\n:080000000000030000000800ED\n",
-       "R010 -- invalid data in output file (" + mco + ")\n", {{"A", 0x30000}, {"B", -1}}},
-      {"slot not filled", ":02000004000FEB\n:0400000000000300F9\n",
-       "R010 -- invalid data in output file (" + mco + ")\n", {{"A", 0x30000}, {"B", -1}}},
-      {"malformed", ":02000004000F\n", "R011 -- unexpected format in output file (" + hex + ")\n",
+      {"slot below 0x30000",
+       ":02000004000FEB\n:080000000000030000FF0200F4\n",
+       "R010 -- invalid data in output file (" + mco + ")\n",
+       {{"A", 0x30000}, {"B", -1}}},
+      {"slot at 0x80000",
+       ":02000004000FEB\n:080000000000030000000800ED\n",
+       "R010 -- invalid data in output file (" + mco + ")\n",
+       {{"A", 0x30000}, {"B", -1}}},
+      {"slot not filled",
+       ":02000004000FEB\n:0400000000000300F9\n",
+       "R010 -- invalid data in output file (" + mco + ")\n",
+       {{"A", 0x30000}, {"B", -1}}},
+      {"malformed",
+       ":02000004000F\n",
+       "R011 -- unexpected format in output file (" + hex + ")\n",
        {{"A", -1}, {"B", -1}}},
-      {"checksum", ":02000004000FEC\n", "R012 -- invalid checksum in output file (" + hex + ")\n",
+      {"checksum",
+       ":02000004000FEC\n",
+       "R012 -- invalid checksum in output file (" + hex + ")\n",
        {{"A", -1}, {"B", -1}}},
-      {"beyond 0x7FFFF", ":020000040007F3\n:10FFF80000000000000000000000000000000000F9\n",
-       "R013 -- out of data memory in file (" + hex + ")\n", {{"A", -1}, {"B", -1}}},
+      {"beyond 0x7FFFF",
+       ":020000040007F3\n:10FFF80000000000000000000000000000000000F9\n",
+       "R013 -- out of data memory in file (" + hex + ")\n",
+       {{"A", -1}, {"B", -1}}},
   };
   for (const auto& c : cases) {
     Put("prepared.hex", c.contents);
-    UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+    UseFluentChip(
+        FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
     ResData_AddFile(SoundModule().c_str());
     AddSymbols({"A", "B"});
     EXPECT_LT(Process(), 0) << c.what;
@@ -228,7 +252,8 @@ TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
   ResData_AddFile(Path("small.mco").c_str());
   AddSymbols({"Big", "Small"});
   EXPECT_EQ(Process(), -10);
-  EXPECT_EQ(errors_, "resource: error R010 -- invalid data in output file (" + Path("work.mco") + ")\n");
+  EXPECT_EQ(errors_,
+            "resource: error R010 -- invalid data in output file (" + Path("work.mco") + ")\n");
   using Pairs = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(HandedOut(), (Pairs{{"Big", 0x30000}, {"Small", -1}}));
 
@@ -238,7 +263,8 @@ TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
   AddSymbols({"Huge"});
   EXPECT_EQ(Process(), -7);
   EXPECT_EQ(errors_, "mkexe.exe: out of memory placing segment HUGE of " + Path("huge.mco") +
-                         "\nresource: error R007 -- cannot update output file (" + Path("work.hex") + ")\n");
+                         "\nresource: error R007 -- cannot update output file (" +
+                         Path("work.hex") + ")\n");
 }
 
 TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
@@ -247,17 +273,19 @@ TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
   {
     StderrCapture capture(Path("stderr.txt"));
     EXPECT_EQ(ResData_Process(Path("no-such-folder/work").c_str()), -6);
-    EXPECT_EQ(capture.Finish(),
-              "resource: error R006 -- cannot create output file (" + Path("no-such-folder/work.mca") + ")\n");
+    EXPECT_EQ(capture.Finish(), "resource: error R006 -- cannot create output file (" +
+                                    Path("no-such-folder/work.mca") + ")\n");
   }
   // The resource image cannot replace what the tool wrote: a folder stands there.
   Put("prepared.hex", ":02000004000FEB\n:0400000000000300F9\n");
-  UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  UseFluentChip(
+      FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
   ResData_AddFile(Path("sounds.mco").c_str());
   AddSymbols({"A"});
   std::filesystem::create_directory(Path("work.bin"));
   EXPECT_EQ(Process(), -6);
-  EXPECT_EQ(errors_, "resource: error R006 -- cannot create output file (" + Path("work.bin") + ")\n");
+  EXPECT_EQ(errors_,
+            "resource: error R006 -- cannot create output file (" + Path("work.bin") + ")\n");
   // A folder in place of the HEX file cannot be opened.
   std::filesystem::remove(Path("work.bin"));
   UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", "mkdir -p \"" + Path("work.hex") + "\""));

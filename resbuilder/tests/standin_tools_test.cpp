@@ -19,7 +19,9 @@ class StandInTest : public GastrelTest {
 };
 
 TEST_F(StandInTest, AssemblerTextBecomesAnObjectModule) {
-  Put("w.mca", ".aseg VM_USER_DATA, const\n.org 0F0000h\n\n.extrn (const) snd_a ; a sound\n\t.dcd snd_a\n\n.end\n");
+  Put("w.mca",
+      ".aseg VM_USER_DATA, const\n.org 0F0000h\n\n.extrn (const) snd_a ; a sound\n\t.dcd "
+      "snd_a\n\n.end\n");
   ASSERT_EQ(Run("mkmco.exe", {Path("w.mca")}), 0) << errors_;
   EXPECT_EQ(ReadFile(Path("w.mco")),
             "mco 1\nextrn snd_a\nsegment VM_USER_DATA const at 0F0000h\ndcd snd_a\nend\n");
@@ -35,7 +37,8 @@ TEST_F(StandInTest, AssemblerRefusesWhatItDoesNotKnow) {
     const char* message;
   } cases[] = {
       {".aseg D, const\n.dcd x\n.end\n", "line 2: undeclared symbol 'x'"},
-      {".aseg D, const\n.extrn (const) x\n.dcd x\n.org 0F0000h\n.end\n", "line 4: '.org' must open a segment"},
+      {".aseg D, const\n.extrn (const) x\n.dcd x\n.org 0F0000h\n.end\n",
+       "line 4: '.org' must open a segment"},
       {".aseg D, const\n.db 1\n.end\n", "line 2: unknown directive '.db'"},
       {".aseg D\n.end\n", "line 1: expected '.aseg name, class'"},
       {".aseg D, const\n.org 0F0000\n.end\n", "line 2: bad address '0F0000'"},
@@ -52,7 +55,8 @@ TEST_F(StandInTest, AssemblerRefusesWhatItDoesNotKnow) {
 
 // Every kind of white space separates words, and a line of nothing else is blank.
 TEST_F(StandInTest, AnyWhiteSpaceIsBlank) {
-  Put("ws.mco", "mco 1\n\f\n\v\n \t\v\f\r\nsegment\vS\fconst\npublic\fX\ndata\v01\f02\r\n\f\nend\n");
+  Put("ws.mco",
+      "mco 1\n\f\n\v\n \t\v\f\r\nsegment\vS\fconst\npublic\fX\ndata\v01\f02\r\n\f\nend\n");
   ASSERT_EQ(Run("mkexe.exe", {"-r", Path("ws.mco"), "-h", Path("o.hex")}), 0) << errors_;
   EXPECT_EQ(ReadFile(Path("o.hex")), ":020000000102FB\n:00000001FF\n");
 
@@ -67,8 +71,8 @@ TEST_F(StandInTest, HexRecordsFollowTheStretchesOfPlacedBytes) {
   std::string twenty;
   for (char c = 0; c < 20; ++c) twenty += c;
   Put("twenty.bin", twenty);
-  ASSERT_EQ(Run("mkexe.exe", {"-p", "02FFF8h", "-i", Path("twenty.bin"), "-c", "170", "-p", "030100h", "-c", "1",
-                              "-h", Path("o.hex")}),
+  ASSERT_EQ(Run("mkexe.exe", {"-p", "02FFF8h", "-i", Path("twenty.bin"), "-c", "170", "-p",
+                              "030100h", "-c", "1", "-h", Path("o.hex")}),
             0)
       << errors_;
   EXPECT_EQ(ReadFile(Path("o.hex")),
@@ -78,19 +82,32 @@ TEST_F(StandInTest, HexRecordsFollowTheStretchesOfPlacedBytes) {
 
 TEST_F(StandInTest, RelocatableDataGoesAroundExcludedAndAbsoluteRanges) {
   Put("abs.mco", "mco 1\nsegment FIXED const at 30004h\npublic F\ndata AA\nend\n");
-  Put("rel.mco", "mco 1\nsegment ONE const\npublic R1\ndata 01 02 03\nsegment TWO const\npublic R2\ndata 04 05\nend\n");
+  Put("rel.mco",
+      "mco 1\nsegment ONE const\npublic R1\ndata 01 02 03\nsegment TWO const\npublic R2\ndata 04 "
+      "05\nend\n");
   ASSERT_EQ(Run("mkexe.exe", {"-x", "0:02FFFFh", "-r", Path("abs.mco"), "-r", Path("rel.mco"), "-m",
                               Path("o.map"), "-b", Path("o.bin")}),
             0)
       << errors_;
   EXPECT_EQ(ReadFile(Path("o.map")),
             "; placement map\n"
-            "segment FIXED const 030004h 030005h " + Path("abs.mco") + "\n"
-            "segment ONE const 030000h 030003h " + Path("rel.mco") + "\n"
-            "segment TWO const 030005h 030007h " + Path("rel.mco") + "\n"
-            "symbol F 030004h " + Path("abs.mco") + "\n"
-            "symbol R1 030000h " + Path("rel.mco") + "\n"
-            "symbol R2 030005h " + Path("rel.mco") + "\n");
+            "segment FIXED const 030004h 030005h " +
+                Path("abs.mco") +
+                "\n"
+                "segment ONE const 030000h 030003h " +
+                Path("rel.mco") +
+                "\n"
+                "segment TWO const 030005h 030007h " +
+                Path("rel.mco") +
+                "\n"
+                "symbol F 030004h " +
+                Path("abs.mco") +
+                "\n"
+                "symbol R1 030000h " +
+                Path("rel.mco") +
+                "\n"
+                "symbol R2 030005h " +
+                Path("rel.mco") + "\n");
   EXPECT_EQ(ReadFile(Path("o.bin")).substr(0x30000), "\x01\x02\x03\xFF\xAA\x04\x05");
 }
 
@@ -106,14 +123,17 @@ TEST_F(StandInTest, PlacementErrors) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"-r", Path("a.mco"), "-r", Path("dup.mco")}, "symbol X defined twice (" + Path("dup.mco") + ")"},
+      {{"-r", Path("a.mco"), "-r", Path("dup.mco")},
+       "symbol X defined twice (" + Path("dup.mco") + ")"},
       {{"-x", "080000h:0EFFFFh", "-r", Path("excl.mco")},
        "segment S of " + Path("excl.mco") + " at 080000h lies outside the usable flash"},
       {{"-r", Path("junk.mco")}, Path("junk.mco") + ":1: not an object module"},
       {{"-r", Path("bytes.mco")}, Path("bytes.mco") + ":3: bad data byte '1FF'"},
-      {{"-r", Path("nofile.mco")}, Path("nofile.mco") + ":3: cannot read data file '" + Path("missing.raw") + "'"},
+      {{"-r", Path("nofile.mco")},
+       Path("nofile.mco") + ":3: cannot read data file '" + Path("missing.raw") + "'"},
       {{"-r", Path("none.mco")}, "cannot open module '" + Path("none.mco") + "'"},
-      {{"-p", "020000h", "-i", Path("one.bin"), "-p", "020000h", "-c", "1"}, "data overlap at 020000h"},
+      {{"-p", "020000h", "-i", Path("one.bin"), "-p", "020000h", "-c", "1"},
+       "data overlap at 020000h"},
       {{"-p", "0FFFFFh", "-c", "1", "-c", "2"}, "data at 100000h runs past the end of flash"},
       {{"-c", "-1"}, "bad constant byte '-1'"},
       {{"-x", "30000h:20000h"}, "bad range '30000h:20000h'"},

@@ -31,7 +31,8 @@ std::vector<uint8_t> LoopProgram(unsigned outer) {
           CONST 0xFFFF | CONST 0 | JMP main
   main:   ENTER 4                                   ; word i at 0, word j at 2
           LADDR 2 | CONST 0 | STOR
-  outer:  LADDR 2 | LOAD | CONST )" + std::to_string(outer) + R"( | LTU | JMPF done
+  outer:  LADDR 2 | LOAD | CONST )" +
+                                std::to_string(outer) + R"( | LTU | JMPF done
           LADDR 0 | CONST 0 | STOR
   inner:  LADDR 0 | LOAD | CONST 10000 | LTU | JMPF next
           GADDR 0 | GADDR 0 | LOADL | LADDR 0 | LOAD | LZFILL | LADD | STORL
@@ -46,21 +47,25 @@ std::vector<uint8_t> LoopProgram(unsigned outer) {
 uint64_t CountInstructions(const uint8_t* code, int size, drovin::Console& console) {
   drovin::VirtualMachine vm(code, size, console);
   uint64_t steps = 0;
-  for (; vm.PC != drovin::kEndOfProgram && vm.PC != drovin::kEndAddress && vm.PC != drovin::kStopAddress; ++steps)
+  for (; vm.PC != drovin::kEndOfProgram && vm.PC != drovin::kEndAddress &&
+         vm.PC != drovin::kStopAddress;
+       ++steps)
     vm.Step();
   return steps;
 }
 
 int CountImage(const char* path, drovin::Console& console) {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
   if (image.size() <= static_cast<size_t>(drovin::ImageCodeOffset)) {
     std::fprintf(stderr, "no program in %s\n", path);
     return 1;
   }
   const size_t size = std::min<size_t>(image.size() - drovin::ImageCodeOffset, 0x10000);
-  std::printf("%llu\n", static_cast<unsigned long long>(
-                            CountInstructions(image.data() + drovin::ImageCodeOffset, static_cast<int>(size), console)));
+  std::printf("%llu\n",
+              static_cast<unsigned long long>(CountInstructions(
+                  image.data() + drovin::ImageCodeOffset, static_cast<int>(size), console)));
   return 0;
 }
 
@@ -72,7 +77,8 @@ int main(int argc, char** argv) {
   drovin::Console console(quiet, nowhere, stderr);
   if (argc > 2 && std::strcmp(argv[1], "--count") == 0) return CountImage(argv[2], console);
 
-  const unsigned outer = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 2000;
+  const unsigned outer =
+      argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 2000;
   // The count grows by the same amount with every outer iteration.
   const std::vector<uint8_t> one = LoopProgram(1), two = LoopProgram(2);
   const uint64_t first = CountInstructions(one.data(), static_cast<int>(one.size()), console);
@@ -83,12 +89,14 @@ int main(int argc, char** argv) {
   drovin::VirtualMachine vm(code.data(), static_cast<int>(code.size()), console);
   const auto start = std::chrono::steady_clock::now();
   const drovin::RunEnd end = vm.Run();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const uint32_t sum = vm.ReadLong(0);
   const uint32_t expected = static_cast<uint32_t>(outer * (9999ull * 10000 / 2));
   std::printf("instructions: %llu in %.3f s\n", static_cast<unsigned long long>(total), seconds);
-  std::printf("VM instructions per second: %.0f million (floor: 300 million)\n", total / seconds / 1e6);
+  std::printf("VM instructions per second: %.0f million (floor: 300 million)\n",
+              total / seconds / 1e6);
   if (end != drovin::RunEnd::Normal || sum != expected) {
     std::printf("wrong result: sum %u, expected %u\n", sum, expected);
     return 1;

@@ -14,7 +14,7 @@ TEST(Console, ScriptedBytesAreKeysInOrder) {
   EXPECT_TRUE(c.KeyWaiting());
   EXPECT_TRUE(c.KeyWaiting());  // looking does not take the key
   EXPECT_EQ(c.PollKey(), 'a');
-  c.DiscardWaitingKeys();       // scripted keys are never dropped
+  c.DiscardWaitingKeys();  // scripted keys are never dropped
   EXPECT_EQ(c.ReadKey(), 'b');
   EXPECT_EQ(c.ReadKey(), 0xE9);
   EXPECT_FALSE(c.KeyWaiting());

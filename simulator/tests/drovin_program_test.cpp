@@ -51,8 +51,10 @@ bool Drain(std::vector<std::pair<int, std::string*>>& sources, int timeoutMs) {
     if (!fds[i].revents) continue;
     char buf[4096];
     const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-    if (n > 0) sources[i].second->append(buf, static_cast<size_t>(n));
-    else sources.erase(sources.begin() + static_cast<long>(i));
+    if (n > 0)
+      sources[i].second->append(buf, static_cast<size_t>(n));
+    else
+      sources.erase(sources.begin() + static_cast<long>(i));
   }
   return !sources.empty();
 }
@@ -73,10 +75,10 @@ Outcome RunDrovin(std::vector<std::string> args, const std::string& keys) {
   if (pid > 0) {
     EXPECT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     close(in[1]);
-    std::vector<std::pair<int, std::string*>> sources = {{out[0], &result.out}, {err[0], &result.err}};
+    std::vector<std::pair<int, std::string*>> sources = {{out[0], &result.out},
+                                                         {err[0], &result.err}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Drain(sources, 100) && std::chrono::steady_clock::now() < deadline) {
-    }
+    while (Drain(sources, 100) && std::chrono::steady_clock::now() < deadline) {}
     result.exitCode = pelmora::test::WaitForExitCode(pid, 10000);
   } else {
     close(in[1]);
@@ -250,7 +252,8 @@ TEST(Drovin, TerminalIsRestoredWhenKilledBySignal) {
   std::string screen;
   std::vector<std::pair<int, std::string*>> sources = {{master, &screen}};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (screen.find("press any key") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+  while (screen.find("press any key") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
     Drain(sources, 50);
   termios raw{};
   ASSERT_EQ(tcgetattr(terminal, &raw), 0);

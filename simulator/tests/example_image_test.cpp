@@ -33,7 +33,8 @@ TEST(ExampleImage, MatchesItsInstructionText) {
   image.insert(image.end(), code.begin(), code.end());
   if (std::getenv("DROVIN_WRITE_EXAMPLE")) {
     std::ofstream(kExample + ".bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
   }
   EXPECT_EQ(ReadFile(kExample + ".bin"), image);
 }

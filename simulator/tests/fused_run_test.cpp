@@ -33,12 +33,16 @@ void ExpectRunEqualsSteps(const std::string& source) {
 }
 
 TEST(FusedRuns, EveryWordOperatorWithAConstantOrALocal) {
-  for (const char* op : {"ADD", "SUB", "MUL", "MULU", "AND", "OR", "XOR", "SAR", "SHR", "SHL", "EQ", "NE", "LT",
-                         "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
+  for (const char* op : {"ADD", "SUB", "MUL", "MULU", "AND", "OR", "XOR", "SAR", "SHR", "SHL",
+                         "EQ",  "NE",  "LT",  "GT",   "LE",  "GE", "LTU", "GTU", "LEU", "GEU"}) {
     const std::string o = op;
-    ExpectRunEqualsSteps(InFunction("LADDR 4 | LADDR 0 | LOAD | CONST 3 | " + o + " | STOR\n"
-                                    "LADDR 6 | LADDR 0 | LOAD | LADDR 2 | LOAD | " + o + " | STOR\n"
-                                    "LADDR 6 | PADDR 2 | LOAD | CONST 17 | " + o + " | STOR"));
+    ExpectRunEqualsSteps(InFunction("LADDR 4 | LADDR 0 | LOAD | CONST 3 | " + o +
+                                    " | STOR\n"
+                                    "LADDR 6 | LADDR 0 | LOAD | LADDR 2 | LOAD | " +
+                                    o +
+                                    " | STOR\n"
+                                    "LADDR 6 | PADDR 2 | LOAD | CONST 17 | " +
+                                    o + " | STOR"));
   }
 }
 
@@ -46,15 +50,22 @@ TEST(FusedRuns, EveryComparisonFeedingABranch) {
   for (const char* op : {"AND", "EQ", "NE", "LT", "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
     const std::string o = op;
     // Counts local 4 up from -3 while it compares to 2 one way or the other.
-    ExpectRunEqualsSteps(InFunction("LADDR 4 | CONST 0xFFFD | STOR\n"
-                                    "loop: LADDR 4 | LOAD | CONST 2 | " + o + " | JMPF out\n"
-                                    "SPCHK | LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR\n"
-                                    "LADDR 4 | LOAD | CONST 9 | GE | JMPF loop | JMP out\n"
-                                    "out: LADDR 6 | LOAD | PADDR 0 | LOAD | " + o + " | JMPF done\n"
-                                    "LADDR 6 | DUP | LOAD | LADDR 4 | LOAD | ADD | STOR\n"
-                                    "done: PADDR 0 | LOAD | CONST 6 | " + o + " | JMPF end\n"
-                                    "LADDR 6 | CONST 1 | STOR\n"
-                                    "end: SPCHK"));
+    ExpectRunEqualsSteps(
+        InFunction("LADDR 4 | CONST 0xFFFD | STOR\n"
+                   "loop: LADDR 4 | LOAD | CONST 2 | " +
+                   o +
+                   " | JMPF out\n"
+                   "SPCHK | LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR\n"
+                   "LADDR 4 | LOAD | CONST 9 | GE | JMPF loop | JMP out\n"
+                   "out: LADDR 6 | LOAD | PADDR 0 | LOAD | " +
+                   o +
+                   " | JMPF done\n"
+                   "LADDR 6 | DUP | LOAD | LADDR 4 | LOAD | ADD | STOR\n"
+                   "done: PADDR 0 | LOAD | CONST 6 | " +
+                   o +
+                   " | JMPF end\n"
+                   "LADDR 6 | CONST 1 | STOR\n"
+                   "end: SPCHK"));
   }
 }
 
@@ -97,7 +108,8 @@ TEST(FusedRuns, NearTheTopOfTheStack) {
   const std::string source =
       "LIFTN 0xFFC0 | CONST 0xFFFF | CONST 0 | JMP main\n"
       "main: ENTER 8 | LADDR 0 | CONST 0 | STOR\n"
-      "loop: CONSTL 1 | CONSTL 2 | CONSTL 3 | CONSTL 4 | CONSTL 5 | CONSTL 6 | CONSTL 7 | CONSTL 8 | CONSTL 9\n"
+      "loop: CONSTL 1 | CONSTL 2 | CONSTL 3 | CONSTL 4 | CONSTL 5 | CONSTL 6 | CONSTL 7 | CONSTL 8 "
+      "| CONSTL 9\n"
       "DROPN 36 | LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR\n"
       "LADDR 0 | LOAD | CONST 3 | LTU | JMPF out | JMP loop\n"
       "out: LEAVE | RET";

@@ -19,7 +19,8 @@ struct HostileCase {
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<uint8_t> Code64K(std::initializer_list<std::pair<uint16_t, std::vector<uint8_t>>> pieces) {
+std::vector<uint8_t> Code64K(
+    std::initializer_list<std::pair<uint16_t, std::vector<uint8_t>>> pieces) {
   std::vector<uint8_t> code(0x10000, 0xFF);
   for (const auto& [at, bytes] : pieces) std::copy(bytes.begin(), bytes.end(), code.begin() + at);
   return code;
@@ -28,13 +29,14 @@ std::vector<uint8_t> Code64K(std::initializer_list<std::pair<uint16_t, std::vect
 class HostileImages : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileImages, LoadListAndRunToAnEnd) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("drovin-hostile-" + std::to_string(getpid()) + ".bin");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("drovin-hostile-" + std::to_string(getpid()) + ".bin");
   {
     std::vector<uint8_t> bytes(0x20000, 0xFF);
     bytes.insert(bytes.end(), GetParam().code.begin(), GetParam().code.end());
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   ScriptedConsole io("xQ");  // a key for the prompt; a Q would stop a run that never ends
   ASSERT_EQ(LoadProgramImage(file.c_str(), io.console()), 0);
@@ -45,38 +47,45 @@ TEST_P(HostileImages, LoadListAndRunToAnEnd) {
   EXPECT_NE(io.Out().find("-- execution end!"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, HostileImages, ::testing::Values(
-    HostileCase{"Truncated", {vm::CONST, 0x12}, "illegal opcode 255 at 3\n"},
-    HostileCase{"AllErased", std::vector<uint8_t>(0x10000, 0xFF), "illegal opcode 255 at 0\n"},
-    // CONSTL at 0xFFFC takes its last operand byte from address 0; the run goes
-    // on at address 1, inside the first jump.
-    HostileCase{"StraddlesTheEndOfCode",
-                Code64K({{0, {vm::JMP, 0xF9, 0xFF}}, {0xFFFC, {vm::CONSTL}}}),
-                "illegal opcode 249 at 1\n"},
-    HostileCase{"JumpTableStraddlesTheEndOfCode",
-                Code64K({{0, {vm::JMP, 0xF7, 0xFF}}, {0xFFFA, {vm::CONST, 0x25, 0x00, vm::JMPTBL, 0x08, 0x00}}}),
-                "illegal opcode 255 at 8\n"},
-    HostileCase{"HugeConstN", {vm::CONSTN, 0xFF, 0xFF}, "illegal opcode 255 at 2\n"},
-    HostileCase{"HugeInit", {vm::INIT, 0xFF, 0xFF}, "illegal opcode 255 at 2\n"},
-    // The address popped below an empty stack, then 65535 bytes pushed: past 0xFFFF.
-    HostileCase{"HugeLoadN", {vm::LOADN, 0xFF, 0xFF}, "stack overflow at 0\n"},
-    HostileCase{"HugeStorN", {vm::STORN, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
-    HostileCase{"HugeXchgN", {vm::XCHGN, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
-    HostileCase{"HugeZero", {vm::ZERO, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
-    HostileCase{"HugeLiftN", {vm::LIFTN, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
-    HostileCase{"HugeEnter", {vm::ENTER, 0xFF, 0xFF}, "stack overflow at 0\n"},
-    HostileCase{"HugeJumpTable", {vm::JMPTBL, 0xFF, 0xFF}, "illegal opcode 255 at 2\n"},
-    HostileCase{"HugeValue", {vm::CONST, 0xFC, 0xFF, vm::CONST, 0xFF, 0xFF, vm::STOR, vm::VALUE},
-                "illegal opcode 255 at 8\n"},
-    HostileCase{"HighLibraryCall", {vm::SYSCALL, 0xFF, 0xFF}, "illegal syscall 65535 at 0\n"},
-    HostileCase{"HighBuiltinCall", {vm::SYSOP, 0xFF}, "illegal sysop 255 at 0\n"},
-    HostileCase{"CallIntoTheEndMarkers", {vm::CONST, 0xF5, 0xFF, vm::CALL}, "illegal opcode 255 at 65525\n"},
-    HostileCase{"ReturnIntoErasedFlash", {vm::CONST, 0x34, 0x12, vm::CONST, 0, 0, vm::RET},
-                "illegal opcode 255 at 4660\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Images, HostileImages,
+    ::testing::Values(
+        HostileCase{"Truncated", {vm::CONST, 0x12}, "illegal opcode 255 at 3\n"},
+        HostileCase{"AllErased", std::vector<uint8_t>(0x10000, 0xFF), "illegal opcode 255 at 0\n"},
+        // CONSTL at 0xFFFC takes its last operand byte from address 0; the run goes
+        // on at address 1, inside the first jump.
+        HostileCase{"StraddlesTheEndOfCode",
+                    Code64K({{0, {vm::JMP, 0xF9, 0xFF}}, {0xFFFC, {vm::CONSTL}}}),
+                    "illegal opcode 249 at 1\n"},
+        HostileCase{"JumpTableStraddlesTheEndOfCode",
+                    Code64K({{0, {vm::JMP, 0xF7, 0xFF}},
+                             {0xFFFA, {vm::CONST, 0x25, 0x00, vm::JMPTBL, 0x08, 0x00}}}),
+                    "illegal opcode 255 at 8\n"},
+        HostileCase{"HugeConstN", {vm::CONSTN, 0xFF, 0xFF}, "illegal opcode 255 at 2\n"},
+        HostileCase{"HugeInit", {vm::INIT, 0xFF, 0xFF}, "illegal opcode 255 at 2\n"},
+        // The address popped below an empty stack, then 65535 bytes pushed: past 0xFFFF.
+        HostileCase{"HugeLoadN", {vm::LOADN, 0xFF, 0xFF}, "stack overflow at 0\n"},
+        HostileCase{"HugeStorN", {vm::STORN, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
+        HostileCase{"HugeXchgN", {vm::XCHGN, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
+        HostileCase{"HugeZero", {vm::ZERO, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
+        HostileCase{"HugeLiftN", {vm::LIFTN, 0xFF, 0xFF}, "illegal opcode 255 at 3\n"},
+        HostileCase{"HugeEnter", {vm::ENTER, 0xFF, 0xFF}, "stack overflow at 0\n"},
+        HostileCase{"HugeJumpTable", {vm::JMPTBL, 0xFF, 0xFF}, "illegal opcode 255 at 2\n"},
+        HostileCase{"HugeValue",
+                    {vm::CONST, 0xFC, 0xFF, vm::CONST, 0xFF, 0xFF, vm::STOR, vm::VALUE},
+                    "illegal opcode 255 at 8\n"},
+        HostileCase{"HighLibraryCall", {vm::SYSCALL, 0xFF, 0xFF}, "illegal syscall 65535 at 0\n"},
+        HostileCase{"HighBuiltinCall", {vm::SYSOP, 0xFF}, "illegal sysop 255 at 0\n"},
+        HostileCase{"CallIntoTheEndMarkers",
+                    {vm::CONST, 0xF5, 0xFF, vm::CALL},
+                    "illegal opcode 255 at 65525\n"},
+        HostileCase{"ReturnIntoErasedFlash",
+                    {vm::CONST, 0x34, 0x12, vm::CONST, 0, 0, vm::RET},
+                    "illegal opcode 255 at 4660\n"}));
 
 TEST(HostileImages, ShorterThanTheFirmwareArea) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("drovin-short-" + std::to_string(getpid()) + ".bin");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("drovin-short-" + std::to_string(getpid()) + ".bin");
   std::ofstream(file, std::ios::binary).write("\x09\x01\x00", 3);
   ScriptedConsole io("x");
   ASSERT_EQ(LoadProgramImage(file.c_str(), io.console()), 0);

@@ -15,7 +15,8 @@ std::string Listing(const std::vector<uint8_t>& code, int codeSize = -1) {
   char* text = nullptr;
   size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
-  ProgramLister(code.data(), codeSize < 0 ? static_cast<int>(code.size()) : codeSize).ListProgram(out);
+  ProgramLister(code.data(), codeSize < 0 ? static_cast<int>(code.size()) : codeSize)
+      .ListProgram(out);
   std::fclose(out);
   std::string result(text, size);
   std::free(text);
@@ -88,7 +89,8 @@ TEST(Listing, EveryOperandForm) {
 
 TEST(Listing, JumpTableEntriesCountFromTheTableEnd) {
   // Size 10 holds two whole entries; the odd bytes are passed over.
-  const std::vector<uint8_t> code = {vm::JMPTBL, 10, 0, 5, 0, 0xF6, 0xFF, 6, 0, 2, 0, 0, 0, vm::RET};
+  const std::vector<uint8_t> code = {vm::JMPTBL, 10, 0, 5, 0, 0xF6, 0xFF,
+                                     6,          0,  2, 0, 0, 0,    vm::RET};
   EXPECT_EQ(Listing(code),
             "ProgSize = 14\n"
             "    0: JMPTBL  10 -> 13 :\n\t[    5] -10 -> 3\n\t[    6] +2 -> 15\n"
@@ -116,7 +118,8 @@ TEST(Listing, OperandsPastTheEndReadAsErasedFlash) {
   EXPECT_EQ(Listing(constant), "ProgSize = 2\n    0: CONST   65332\n");
   const std::vector<uint8_t> block = {vm::CONSTN, 0xFF, 0xFF, 7};
   EXPECT_EQ(Listing(block),
-            "ProgSize = 4\n    0: CONSTN  65535 :\n\t[\n\t\t07 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+            "ProgSize = 4\n    0: CONSTN  65535 :\n\t[\n\t\t07 FF FF FF FF FF FF FF FF FF FF FF FF "
+            "FF FF FF "
             "\n\t\t...\n\t\tFF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n\t]\n");
 }
 

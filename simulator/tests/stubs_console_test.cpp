@@ -89,8 +89,8 @@ struct KeyCase {
 // Keys A to D (and E for A) held down pull inputs 0 to 3 low, within the mask.
 TEST(InputKeys, GetInputStrongReadsHeldKeys) {
   const KeyCase cases[] = {
-      {"", 0x000F, 0x000F},     {"AC\n", 0x000F, 0x000A}, {"E\n", 0x0003, 0x0002},
-      {"ac\n", 0x000F, 0x000A}, {"D\n", 0x0007, 0x0007},  {"BD", 0xFFFF, 0x0005},
+      {"", 0x000F, 0x000F},     {"AC\n", 0x000F, 0x000A},    {"E\n", 0x0003, 0x0002},
+      {"ac\n", 0x000F, 0x000A}, {"D\n", 0x0007, 0x0007},     {"BD", 0xFFFF, 0x0005},
       {"x\n", 0x000F, 0x000F},  {"ABCDE\n", 0x0000, 0x0000},
   };
   for (const KeyCase& c : cases) {
@@ -137,12 +137,9 @@ struct LedCase {
 
 TEST(LedLine, SetOutputShowsTheMaskedLeds) {
   const LedCase cases[] = {
-      {0x0300, 0x0100, "G-  Y! Y2-  R- "},
-      {0x0F00, 0x0000, "G!  Y! Y2!  R! "},
-      {0x0F00, 0x0F00, "G-  Y- Y2-  R- "},
-      {0x0C00, 0x0400, "G-  Y- Y2-  R! "},
-      {0xFFFF, 0xF0FF, "G!  Y! Y2!  R! "},
-      {0x00FF, 0x0000, nullptr},
+      {0x0300, 0x0100, "G-  Y! Y2-  R- "}, {0x0F00, 0x0000, "G!  Y! Y2!  R! "},
+      {0x0F00, 0x0F00, "G-  Y- Y2-  R- "}, {0x0C00, 0x0400, "G-  Y- Y2-  R! "},
+      {0xFFFF, 0xF0FF, "G!  Y! Y2!  R! "}, {0x00FF, 0x0000, nullptr},
       {0xF000, 0x0000, nullptr},
   };
   for (const LedCase& c : cases) {

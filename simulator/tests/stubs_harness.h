@@ -17,9 +17,16 @@ namespace drovin::test {
 // An argument block, packed as the compiler packs it.
 class Args {
  public:
-  Args& Byte(uint8_t v) { bytes_.push_back(v); return *this; }
-  Args& Word(uint16_t v) { return Byte(static_cast<uint8_t>(v)).Byte(static_cast<uint8_t>(v >> 8)); }
-  Args& Long(uint32_t v) { return Word(static_cast<uint16_t>(v)).Word(static_cast<uint16_t>(v >> 16)); }
+  Args& Byte(uint8_t v) {
+    bytes_.push_back(v);
+    return *this;
+  }
+  Args& Word(uint16_t v) {
+    return Byte(static_cast<uint8_t>(v)).Byte(static_cast<uint8_t>(v >> 8));
+  }
+  Args& Long(uint32_t v) {
+    return Word(static_cast<uint16_t>(v)).Word(static_cast<uint16_t>(v >> 16));
+  }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
@@ -44,9 +51,9 @@ class StubCall {
       : io(input), vm(nullptr, 0, io.console()) {
     vm.FillBlock(0, guard, 0x10000);
     vm.FillBlock(0, 0, kNullArea);
-    vm.WriteWord(kCallerFrame, 0xFFFF);      // return address
-    vm.WriteWord(kCallerFrame + 2, 0);       // saved PP
-    vm.WriteWord(kCallerFrame + 4, 0);       // saved LP
+    vm.WriteWord(kCallerFrame, 0xFFFF);  // return address
+    vm.WriteWord(kCallerFrame + 2, 0);   // saved PP
+    vm.WriteWord(kCallerFrame + 4, 0);   // saved LP
     vm.LP = kCallerFrame + 6;
     vm.PC = 0x1234;
   }

@@ -69,7 +69,8 @@ class DrovinProgram : public ::testing::Test {
     const std::vector<uint8_t> code = Assemble(kProgram);
     bytes.insert(bytes.end(), code.begin(), code.end());
     std::ofstream(image_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override {
     if (child_ > 0) {

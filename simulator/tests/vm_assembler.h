@@ -5,7 +5,8 @@
 //   done:  LEAVE | RET
 //
 // Instructions stand one a line or are separated by '|'; ';' starts a
-// comment. "name:" defines a label at the current address. Operands follow the instruction's operand form:
+// comment. "name:" defines a label at the current address. Operands follow the instruction's
+// operand form:
 //   byte, word, long      a number (decimal, 0x hex, negative) or a label
 //   count                 a number
 //   count+data            data items (numbers as bytes, "text" as its bytes
@@ -60,7 +61,10 @@ class Assembler {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
-      if (std::isspace(static_cast<unsigned char>(s[i]))) { ++i; continue; }
+      if (std::isspace(static_cast<unsigned char>(s[i]))) {
+        ++i;
+        continue;
+      }
       std::string tok;
       if (s[i] == '"') {
         tok += s[i++];
@@ -82,15 +86,24 @@ class Assembler {
     // Strip the comment, outside of quotes.
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && quoted) { ++i; continue; }
+      if (line[i] == '\\' && quoted) {
+        ++i;
+        continue;
+      }
       if (line[i] == '"') quoted = !quoted;
-      if (line[i] == ';' && !quoted) { line = line.substr(0, i); break; }
+      if (line[i] == ';' && !quoted) {
+        line = line.substr(0, i);
+        break;
+      }
     }
     // Split at '|', outside of quotes.
     quoted = false;
     size_t start = 0;
     for (size_t i = 0; i <= line.size(); ++i) {
-      if (i < line.size() && line[i] == '\\' && quoted) { ++i; continue; }
+      if (i < line.size() && line[i] == '\\' && quoted) {
+        ++i;
+        continue;
+      }
       if (i < line.size() && line[i] == '"') quoted = !quoted;
       if (i == line.size() || (line[i] == '|' && !quoted)) {
         AssembleStatement(Tokens(line.substr(start, i - start)));
@@ -111,8 +124,14 @@ class Assembler {
     std::string mnemonic = tokens.front();
     for (char& c : mnemonic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::vector<std::string> args(tokens.begin() + 1, tokens.end());
-    if (mnemonic == "DB") { for (uint8_t b : Data(args)) code_.push_back(b); return; }
-    if (mnemonic == "DW") { for (const auto& a : args) Emit16(static_cast<uint16_t>(Value(a))); return; }
+    if (mnemonic == "DB") {
+      for (uint8_t b : Data(args)) code_.push_back(b);
+      return;
+    }
+    if (mnemonic == "DW") {
+      for (const auto& a : args) Emit16(static_cast<uint16_t>(Value(a)));
+      return;
+    }
     if (mnemonic == "ORG") {
       const long to = Value(One(args));
       if (to < Here()) Fail("ORG goes backwards");
@@ -136,7 +155,9 @@ class Assembler {
         code_.insert(code_.end(), data.begin(), data.end());
         break;
       }
-      case vm::Operand::Displacement: Emit16(static_cast<uint16_t>(Displacement(One(args), at + 3))); break;
+      case vm::Operand::Displacement:
+        Emit16(static_cast<uint16_t>(Displacement(One(args), at + 3)));
+        break;
       case vm::Operand::Table: {
         const int tableEnd = at + 3 + 4 * static_cast<int>(args.size());
         Emit16(static_cast<uint16_t>(4 * args.size()));
@@ -152,8 +173,14 @@ class Assembler {
   }
 
   int Here() const { return static_cast<int>(code_.size()); }
-  void Emit16(uint16_t v) { code_.push_back(static_cast<uint8_t>(v)); code_.push_back(static_cast<uint8_t>(v >> 8)); }
-  void Emit32(uint32_t v) { Emit16(static_cast<uint16_t>(v)); Emit16(static_cast<uint16_t>(v >> 16)); }
+  void Emit16(uint16_t v) {
+    code_.push_back(static_cast<uint8_t>(v));
+    code_.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void Emit32(uint32_t v) {
+    Emit16(static_cast<uint16_t>(v));
+    Emit16(static_cast<uint16_t>(v >> 16));
+  }
 
   const std::string& One(const std::vector<std::string>& args) const {
     if (args.size() != 1) Fail("expected one operand");
@@ -167,7 +194,8 @@ class Assembler {
   }
 
   bool IsNumber(const std::string& s) const {
-    return !s.empty() && (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-' || s[0] == '+');
+    return !s.empty() &&
+           (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-' || s[0] == '+');
   }
 
   // A number, or the address of a label.

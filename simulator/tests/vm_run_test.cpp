@@ -34,7 +34,8 @@ TEST(RunEnds, AtTheEndAddress) {
 }
 
 TEST(RunEnds, AddressesBetweenTheEndMarkersAreCode) {
-  MachineUnderTest m("JMP 0xFFEF\nORG 0xFFF2\nJMP 9", kGuard);  // to 0xFFF2, then to 0xFFF5 + 9 = 0xFFFE
+  MachineUnderTest m("JMP 0xFFEF\nORG 0xFFF2\nJMP 9",
+                     kGuard);  // to 0xFFF2, then to 0xFFF5 + 9 = 0xFFFE
   EXPECT_EQ(m.vm.Run(), RunEnd::EndAddress);
 }
 
@@ -52,7 +53,8 @@ TEST(RunEnds, CodePastTheImageIsErasedFlash) {
 }
 
 TEST(RunEnds, StackOverflowIsWarnedBeforeEachInstruction) {
-  MachineUnderTest m("LIFTN 0xFFF0 | CONST 1 | DROP | DROPB | JMP 0xFFF3", kGuard);  // 11 + 0xFFF3 = 0xFFFE
+  MachineUnderTest m("LIFTN 0xFFF0 | CONST 1 | DROP | DROPB | JMP 0xFFF3",
+                     kGuard);  // 11 + 0xFFF3 = 0xFFFE
   EXPECT_EQ(m.vm.Run(), RunEnd::EndAddress);
   EXPECT_EQ(m.io.Err(),
             "stack overflow at 3\n"
@@ -61,7 +63,8 @@ TEST(RunEnds, StackOverflowIsWarnedBeforeEachInstruction) {
 }
 
 TEST(RunEnds, StackOverflowInTheWarningZoneGoesOn) {
-  MachineUnderTest m("LIFTN 0xFFF0 | CONSTL 0x44332211 | DROPL | JMP 0xFFF2", kGuard);  // 12 + 0xFFF2 = 0xFFFE
+  MachineUnderTest m("LIFTN 0xFFF0 | CONSTL 0x44332211 | DROPL | JMP 0xFFF2",
+                     kGuard);  // 12 + 0xFFF2 = 0xFFFE
   EXPECT_EQ(m.vm.Run(), RunEnd::EndAddress);
   EXPECT_EQ(m.vm.ReadLong(0xFFF0), 0x44332211u);
   EXPECT_EQ(m.io.Err(),
@@ -87,23 +90,25 @@ TEST_P(Faults, EndTheRunWithAMessage) {
   EXPECT_EQ(m.io.Err(), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(DivisionByZero, Faults, ::testing::Values(
-    FaultCase{"CONST 1 | CONST 0 | DIV", "division by zero at 6\n"},
-    FaultCase{"CONST 1 | CONST 0 | DIVU", "division by zero at 6\n"},
-    FaultCase{"CONST 1 | CONST 0 | MOD", "division by zero at 6\n"},
-    FaultCase{"CONST 1 | CONST 0 | MODU", "division by zero at 6\n"},
-    FaultCase{"CONSTL 1 | CONSTL 0x100000000 | LDIV", "division by zero at 10\n"},
-    FaultCase{"CONSTL 1 | CONSTL 0 | LDIVU", "division by zero at 10\n"},
-    FaultCase{"CONSTL 1 | CONSTL 0 | LMOD", "division by zero at 10\n"},
-    FaultCase{"CONSTL 1 | CONSTL 0 | LMODU", "division by zero at 10\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    DivisionByZero, Faults,
+    ::testing::Values(FaultCase{"CONST 1 | CONST 0 | DIV", "division by zero at 6\n"},
+                      FaultCase{"CONST 1 | CONST 0 | DIVU", "division by zero at 6\n"},
+                      FaultCase{"CONST 1 | CONST 0 | MOD", "division by zero at 6\n"},
+                      FaultCase{"CONST 1 | CONST 0 | MODU", "division by zero at 6\n"},
+                      FaultCase{"CONSTL 1 | CONSTL 0x100000000 | LDIV", "division by zero at 10\n"},
+                      FaultCase{"CONSTL 1 | CONSTL 0 | LDIVU", "division by zero at 10\n"},
+                      FaultCase{"CONSTL 1 | CONSTL 0 | LMOD", "division by zero at 10\n"},
+                      FaultCase{"CONSTL 1 | CONSTL 0 | LMODU", "division by zero at 10\n"}));
 
-INSTANTIATE_TEST_SUITE_P(UnknownLibraryCalls, Faults, ::testing::Values(
-    FaultCase{"CONST 0 | SYSCALL 141", "illegal syscall 141 at 3\n"},
-    FaultCase{"SYSCALL 0x7FFF", "illegal syscall 32767 at 0\n"},
-    FaultCase{"SYSCALL 0x803D", "illegal syscall 32829 at 0\n"},
-    FaultCase{"SYSCALL 0xFFFF", "illegal syscall 65535 at 0\n"},
-    FaultCase{"SYSOP 14", "illegal sysop 14 at 0\n"},
-    FaultCase{"SYSOP 255", "illegal sysop 255 at 0\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    UnknownLibraryCalls, Faults,
+    ::testing::Values(FaultCase{"CONST 0 | SYSCALL 141", "illegal syscall 141 at 3\n"},
+                      FaultCase{"SYSCALL 0x7FFF", "illegal syscall 32767 at 0\n"},
+                      FaultCase{"SYSCALL 0x803D", "illegal syscall 32829 at 0\n"},
+                      FaultCase{"SYSCALL 0xFFFF", "illegal syscall 65535 at 0\n"},
+                      FaultCase{"SYSOP 14", "illegal sysop 14 at 0\n"},
+                      FaultCase{"SYSOP 255", "illegal sysop 255 at 0\n"}));
 
 // An instruction that moves SP past 0xFFFF ends the run: the stack would go
 // on over the globals. Named once, also when it starts in the warning zone.
@@ -111,24 +116,28 @@ class StackWrap : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(StackWrap, EndsTheRunBeforeTheGlobalsAreOverwritten) {
   // A global word at address 0 that a wrapped stack would overwrite first.
-  MachineUnderTest m(std::string("LIFTN 2 | GADDR 0 | CONST 0x1234 | STOR\n") + GetParam().code, kGuard);
+  MachineUnderTest m(std::string("LIFTN 2 | GADDR 0 | CONST 0x1234 | STOR\n") + GetParam().code,
+                     kGuard);
   EXPECT_EQ(m.vm.Run(), RunEnd::Stopped);
   EXPECT_EQ(m.vm.PC, 0xFFF0);
   EXPECT_EQ(m.io.Err(), GetParam().message);
   EXPECT_EQ(m.vm.ReadWord(0), 0x1234);
 }
 
-INSTANTIATE_TEST_SUITE_P(Instructions, StackWrap, ::testing::Values(
-    FaultCase{"LIFTN 0xFFFC | CONSTL 1", "stack overflow at 13\n"},
-    FaultCase{"LIFTN 0xFFFD | CONST 1", "stack overflow at 13\n"},
-    FaultCase{"LIFTN 0xFFFC | LIFTB | LIFTB", "stack overflow at 13\nstack overflow at 14\n"},
-    FaultCase{"LIFTN 0xFF00 | ENTER 0xFC", "stack overflow at 13\n"},
-    FaultCase{"LIFTN 0xFF00 | LIFTN 0xFF", "stack overflow at 13\n"},
-    FaultCase{"LIFTN 0xFF00 | CONSTN \"abc\" | LIFTN 0xFC", "stack overflow at 19\n"},
-    FaultCase{"LIFTN 0xFF00 | GADDR 0 | LOADN 0x100", "stack overflow at 16\n"},
-    FaultCase{"LIFTN 0xFFEC | PRE 0 | CONSTL 1 | CONSTL 1 | CONSTL 1 | CONSTL 1",
-             "stack overflow at 16\nstack overflow at 21\nstack overflow at 26\nstack overflow at 31\n"},
-    FaultCase{"LIFTN 0xFFFD | SYSOP 4", "stack overflow at 13\n"}));  // rand pushes its word
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, StackWrap,
+    ::testing::Values(
+        FaultCase{"LIFTN 0xFFFC | CONSTL 1", "stack overflow at 13\n"},
+        FaultCase{"LIFTN 0xFFFD | CONST 1", "stack overflow at 13\n"},
+        FaultCase{"LIFTN 0xFFFC | LIFTB | LIFTB", "stack overflow at 13\nstack overflow at 14\n"},
+        FaultCase{"LIFTN 0xFF00 | ENTER 0xFC", "stack overflow at 13\n"},
+        FaultCase{"LIFTN 0xFF00 | LIFTN 0xFF", "stack overflow at 13\n"},
+        FaultCase{"LIFTN 0xFF00 | CONSTN \"abc\" | LIFTN 0xFC", "stack overflow at 19\n"},
+        FaultCase{"LIFTN 0xFF00 | GADDR 0 | LOADN 0x100", "stack overflow at 16\n"},
+        FaultCase{"LIFTN 0xFFEC | PRE 0 | CONSTL 1 | CONSTL 1 | CONSTL 1 | CONSTL 1",
+                  "stack overflow at 16\nstack overflow at 21\nstack overflow at 26\nstack "
+                  "overflow at 31\n"},
+        FaultCase{"LIFTN 0xFFFD | SYSOP 4", "stack overflow at 13\n"}));  // rand pushes its word
 
 TEST(StackWrap, DeepRecursionThroughABigFrameStops) {
   // f(n) has 100 bytes of locals and calls f(n - 1) until n is 0: 700 levels
@@ -145,7 +154,8 @@ TEST(StackWrap, DeepRecursionThroughABigFrameStops) {
     done: LEAVE | RET)");
   EXPECT_EQ(m.vm.Start(), RunEnd::Stopped);
   const std::string err = m.io.Err();
-  EXPECT_EQ(err.substr(err.rfind("stack overflow at ")), "stack overflow at 52\n");  // the CONST 1 in f
+  EXPECT_EQ(err.substr(err.rfind("stack overflow at ")),
+            "stack overflow at 52\n");  // the CONST 1 in f
   EXPECT_EQ(m.vm.ReadWord(0), 0x1234);
 }
 

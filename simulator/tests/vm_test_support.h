@@ -25,7 +25,8 @@ class ScriptedConsole {
   explicit ScriptedConsole(std::string_view input = {}) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    if (!input.empty() && write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    if (!input.empty() &&
+        write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
       throw std::runtime_error("input longer than a pipe holds");
     close(fds[1]);
     in_ = fds[0];
@@ -45,8 +46,14 @@ class ScriptedConsole {
   ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
   Console& console() { return *console_; }
-  std::string Out() { std::fflush(out_); return std::string(outText_, outSize_); }
-  std::string Err() { std::fflush(err_); return std::string(errText_, errSize_); }
+  std::string Out() {
+    std::fflush(out_);
+    return std::string(outText_, outSize_);
+  }
+  std::string Err() {
+    std::fflush(err_);
+    return std::string(errText_, errSize_);
+  }
 
  private:
   int in_ = -1;
@@ -62,12 +69,15 @@ class ScriptedConsole {
 // A machine over assembled code, with a scripted console.
 struct MachineUnderTest {
   explicit MachineUnderTest(std::string_view source, std::string_view input = {})
-      : code(Assemble(source)), io(input), vm(code.data(), static_cast<int>(code.size()), io.console()) {}
+      : code(Assemble(source)),
+        io(input),
+        vm(code.data(), static_cast<int>(code.size()), io.console()) {}
 
   // Steps until PC reaches `address` (by default the end of the code); fails
   // the run after `limit` steps.
   void StepTo(int address = -1, int limit = 100000) {
-    const uint16_t stop = static_cast<uint16_t>(address < 0 ? static_cast<int>(code.size()) : address);
+    const uint16_t stop =
+        static_cast<uint16_t>(address < 0 ? static_cast<int>(code.size()) : address);
     for (int i = 0; vm.PC != stop; ++i) {
       if (i == limit) throw std::runtime_error("code did not reach its end");
       vm.Step();
@@ -90,7 +100,10 @@ struct MachineUnderTest {
 inline std::vector<uint8_t> HexBytes(std::string_view text) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') { ++i; continue; }
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
     bytes.push_back(static_cast<uint8_t>(std::stoul(std::string(text.substr(i, 2)), nullptr, 16)));
     i += 2;
   }

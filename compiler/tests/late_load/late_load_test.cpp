@@ -53,9 +53,12 @@ std::string LargeProgram() {
   std::string text = "long total;\n";
   for (int i = 0; i < 300; ++i) {
     std::string n = std::to_string(i);
-    text += "int f" + n + "(int a, int b) { int x = a * " + n + " + b; long l = x;"
+    text += "int f" + n + "(int a, int b) { int x = a * " + n +
+            " + b; long l = x;"
             " struct { char c; int v[3]; } s; s.v[1] = x;"
-            " if (x > " + n + ") x -= b; else x = a ? x : b;"
+            " if (x > " +
+            n +
+            ") x -= b; else x = a ? x : b;"
             " total += l; return x + s.v[1] + (int)(l >> 2)" +
             (i > 0 ? " + f" + std::to_string(i - 1) + "(b, x)" : std::string()) + "; }\n";
   }

@@ -8,7 +8,11 @@
 namespace {
 
 TEST(Opcodes, NumbersAndMnemonicsOfEachBlock) {
-  struct Case { unsigned op; const char* mnemonic; vm::Operand operand; };
+  struct Case {
+    unsigned op;
+    const char* mnemonic;
+    vm::Operand operand;
+  };
   const Case cases[] = {
       {0, "LOADB", vm::Operand::None},        {9, "CONST", vm::Operand::Word},
       {16, "CONSTL", vm::Operand::Long},      {19, "DUPL", vm::Operand::None},

@@ -24,197 +24,204 @@ namespace {
 
 // Answers the next modal dialog, a native one included, with Cancel.
 class DialogCanceller : public wxTimer {
-public:
-    DialogCanceller() { StartOnce(300); }
-    bool cancelled = false;
-    void Notify() override {
-        using ListFn = void* (*)();
-        using ResponseFn = void (*)(void*, int);
-        using BoolFn = int (*)(void*);
-        auto list = reinterpret_cast<ListFn>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
-        auto respond = reinterpret_cast<ResponseFn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-        auto modal = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
-        auto visible = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
-        struct Node { void* data; Node* next; Node* prev; };
-        auto isDialog = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-        auto dialogType = reinterpret_cast<unsigned long (*)()>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
-        if (list && respond && modal && visible && isDialog && dialogType)
-            for (auto* node = static_cast<Node*>(list()); node; node = node->next)
-                if (isDialog(node->data, dialogType()) && modal(node->data) && visible(node->data)) {
-                    respond(node->data, -6);  // cancel
-                    cancelled = true;
-                }
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
-                dialog->EndModal(wxID_CANCEL);
-                cancelled = true;
-            }
-        if (!cancelled)
-            Start(300, true);
-    }
+ public:
+  DialogCanceller() { StartOnce(300); }
+  bool cancelled = false;
+  void Notify() override {
+    using ListFn = void* (*)();
+    using ResponseFn = void (*)(void*, int);
+    using BoolFn = int (*)(void*);
+    auto list = reinterpret_cast<ListFn>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+    auto respond = reinterpret_cast<ResponseFn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    auto modal = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
+    auto visible = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+    struct Node {
+      void* data;
+      Node* next;
+      Node* prev;
+    };
+    auto isDialog = reinterpret_cast<int (*)(void*, unsigned long)>(
+        dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    auto dialogType =
+        reinterpret_cast<unsigned long (*)()>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
+    if (list && respond && modal && visible && isDialog && dialogType)
+      for (auto* node = static_cast<Node*>(list()); node; node = node->next)
+        if (isDialog(node->data, dialogType()) && modal(node->data) && visible(node->data)) {
+          respond(node->data, -6);  // cancel
+          cancelled = true;
+        }
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+        dialog->EndModal(wxID_CANCEL);
+        cancelled = true;
+      }
+    if (!cancelled) Start(300, true);
+  }
 };
 
 class FrameFeaturesTest : public ::testing::Test {
-protected:
-    void SetUp() override { CloseProjectAndDocuments(); }
-    void TearDown() override {
-        SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-        Pump();
-    }
-    // A source file in a scratch folder, opened as a document.
-    static std::string OpenScratchSource(const std::string& name) {
-        std::string path = MakeScratchFolder() + name;
-        WriteTextFile(path, "int x;\n");
-        EXPECT_NE(Frame().OpenDocument(path), nullptr);
-        Pump();
-        return path;
-    }
+ protected:
+  void SetUp() override { CloseProjectAndDocuments(); }
+  void TearDown() override {
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Pump();
+  }
+  // A source file in a scratch folder, opened as a document.
+  static std::string OpenScratchSource(const std::string& name) {
+    std::string path = MakeScratchFolder() + name;
+    WriteTextFile(path, "int x;\n");
+    EXPECT_NE(Frame().OpenDocument(path), nullptr);
+    Pump();
+    return path;
+  }
 };
 
 TEST_F(FrameFeaturesTest, UserToolRunsForTheActiveDocumentAndItsOutputReachesTheOutputPane) {
-    std::string path = OpenScratchSource("blink.c");
-    std::string folder = path.substr(0, path.rfind('/'));
-    std::vector<UserTool> saved = Frame().UserTools();
-    Frame().SetUserTools({{"&Echo", "echo", "tool-says $(ItemFilename)$(ItemExtension)", ""},
-                          {"&Where", "pwd", "", "$(ItemDirectory)"}});
-    wxMenuItem* item = Frame().GetMenuBar()->FindItem(WxId(ID_USER_TOOL_FIRST));
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetItemLabel(), "&Echo");
-    EXPECT_EQ(Frame().GetMenuBar()->FindItem(WxId(ID_USER_TOOL_FIRST + 2)), nullptr);
-    SendCommand(WxId(ID_USER_TOOL_FIRST));
-    EXPECT_TRUE(PumpUntil([] { return OutputHas("tool-says blink.c"); }, 10000));
-    SendCommand(WxId(ID_USER_TOOL_FIRST + 1));
-    EXPECT_TRUE(PumpUntil([&] { return OutputHas(folder); }, 10000));
-    Frame().SetUserTools(saved);
+  std::string path = OpenScratchSource("blink.c");
+  std::string folder = path.substr(0, path.rfind('/'));
+  std::vector<UserTool> saved = Frame().UserTools();
+  Frame().SetUserTools({{"&Echo", "echo", "tool-says $(ItemFilename)$(ItemExtension)", ""},
+                        {"&Where", "pwd", "", "$(ItemDirectory)"}});
+  wxMenuItem* item = Frame().GetMenuBar()->FindItem(WxId(ID_USER_TOOL_FIRST));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabel(), "&Echo");
+  EXPECT_EQ(Frame().GetMenuBar()->FindItem(WxId(ID_USER_TOOL_FIRST + 2)), nullptr);
+  SendCommand(WxId(ID_USER_TOOL_FIRST));
+  EXPECT_TRUE(PumpUntil([] { return OutputHas("tool-says blink.c"); }, 10000));
+  SendCommand(WxId(ID_USER_TOOL_FIRST + 1));
+  EXPECT_TRUE(PumpUntil([&] { return OutputHas(folder); }, 10000));
+  Frame().SetUserTools(saved);
 }
 
 TEST_F(FrameFeaturesTest, DefaultUserToolsFillTheToolsMenu) {
-    ASSERT_GE(Frame().UserTools().size(), 4u);
-    EXPECT_EQ(Frame().UserTools()[2].name, "&Windows Explorer");
-    EXPECT_NE(Frame().GetMenuBar()->FindItem(WxId(ID_USER_TOOL_FIRST + 3)), nullptr);
+  ASSERT_GE(Frame().UserTools().size(), 4u);
+  EXPECT_EQ(Frame().UserTools()[2].name, "&Windows Explorer");
+  EXPECT_NE(Frame().GetMenuBar()->FindItem(WxId(ID_USER_TOOL_FIRST + 3)), nullptr);
 }
 
 // The window that holds the keyboard focus, as one of the panes, the
 // document area, or none.
 wxWindow* FocusArea() {
-    for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
-        if (window == &Frame().Output() || window == &Frame().Terminal() || window == &Frame().ProjectExplorer() ||
-            window == Frame().GetClientWindow())
-            return window;
-    return nullptr;
+  for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+    if (window == &Frame().Output() || window == &Frame().Terminal() ||
+        window == &Frame().ProjectExplorer() || window == Frame().GetClientWindow())
+      return window;
+  return nullptr;
 }
 
 TEST_F(FrameFeaturesTest, F6AndShiftF6CycleTheEditorAndThePanes) {
-    OpenScratchSource("cycle.c");
-    Frame().Raise();
-    auto* view = dynamic_cast<CSourceEditorView*>(Frame().GetDocumentManager()->GetCurrentView());
-    ASSERT_NE(view, nullptr);
-    view->GetCtrl()->SetFocus();
-    ASSERT_TRUE(PumpUntil([] { return FocusArea() == Frame().GetClientWindow(); }, 3000));
-    wxUIActionSimulator keys;
-    const std::vector<wxWindow*> order{&Frame().ProjectExplorer(), &Frame().Output(), &Frame().Terminal(),
-                                       Frame().GetClientWindow()};
-    for (wxWindow* expected : order) {
-        keys.Char(WXK_F6);
-        EXPECT_TRUE(PumpUntil([expected] { return FocusArea() == expected; }, 3000)) << expected->GetName();
-    }
-    keys.Char(WXK_F6, wxMOD_SHIFT);
-    EXPECT_TRUE(PumpUntil([] { return FocusArea() == &Frame().Terminal(); }, 3000));
-    // A hidden pane is left out.
-    Frame().ShowPane(&Frame().Output(), false);
-    Frame().Terminal().SetFocus();
-    ASSERT_TRUE(PumpUntil([] { return FocusArea() == &Frame().Terminal(); }, 3000));
-    SendCommand(WxId(ID_PREV_PANE));
-    EXPECT_TRUE(PumpUntil([] { return FocusArea() == &Frame().ProjectExplorer(); }, 3000));
-    Frame().ShowPane(&Frame().Output(), true);
+  OpenScratchSource("cycle.c");
+  Frame().Raise();
+  auto* view = dynamic_cast<CSourceEditorView*>(Frame().GetDocumentManager()->GetCurrentView());
+  ASSERT_NE(view, nullptr);
+  view->GetCtrl()->SetFocus();
+  ASSERT_TRUE(PumpUntil([] { return FocusArea() == Frame().GetClientWindow(); }, 3000));
+  wxUIActionSimulator keys;
+  const std::vector<wxWindow*> order{&Frame().ProjectExplorer(), &Frame().Output(),
+                                     &Frame().Terminal(), Frame().GetClientWindow()};
+  for (wxWindow* expected : order) {
+    keys.Char(WXK_F6);
+    EXPECT_TRUE(PumpUntil([expected] { return FocusArea() == expected; }, 3000))
+        << expected->GetName();
+  }
+  keys.Char(WXK_F6, wxMOD_SHIFT);
+  EXPECT_TRUE(PumpUntil([] { return FocusArea() == &Frame().Terminal(); }, 3000));
+  // A hidden pane is left out.
+  Frame().ShowPane(&Frame().Output(), false);
+  Frame().Terminal().SetFocus();
+  ASSERT_TRUE(PumpUntil([] { return FocusArea() == &Frame().Terminal(); }, 3000));
+  SendCommand(WxId(ID_PREV_PANE));
+  EXPECT_TRUE(PumpUntil([] { return FocusArea() == &Frame().ProjectExplorer(); }, 3000));
+  Frame().ShowPane(&Frame().Output(), true);
 }
 
 TEST_F(FrameFeaturesTest, CaptionShowsTheActiveDocument) {
-    EXPECT_EQ(Frame().GetTitle(), "Pelmora IDE");
-    OpenScratchSource("caption.c");
-    EXPECT_EQ(Frame().GetTitle(), "Pelmora IDE - caption.c");
+  EXPECT_EQ(Frame().GetTitle(), "Pelmora IDE");
+  OpenScratchSource("caption.c");
+  EXPECT_EQ(Frame().GetTitle(), "Pelmora IDE - caption.c");
 }
 
 TEST_F(FrameFeaturesTest, WindowsCommandOpensTheDialog) {
-    OpenScratchSource("listed.c");
-    DialogCanceller canceller;
-    SendCommand(WxId(ID_WINDOW_MANAGER));
-    EXPECT_TRUE(canceller.cancelled);
+  OpenScratchSource("listed.c");
+  DialogCanceller canceller;
+  SendCommand(WxId(ID_WINDOW_MANAGER));
+  EXPECT_TRUE(canceller.cancelled);
 }
 
 TEST_F(FrameFeaturesTest, WindowsDialogClosesTwoDocumentsAtOnce) {
-    OpenScratchSource("one.c");
-    OpenScratchSource("two.c");
-    std::string third = OpenScratchSource("three.c");
-    CWindowsDlg dialog(&Frame(), *Frame().GetDocumentManager());
-    ASSERT_EQ(dialog.m_wndList->GetCount(), 3u);
-    EXPECT_EQ(dialog.FindWindow(wxID_HELP), nullptr);
-    dialog.m_wndList->DeselectAll();
-    dialog.m_wndList->SetSelection(0);
-    dialog.m_wndList->SetSelection(1);
-    wxCommandEvent close(wxEVT_BUTTON, ID_WINDOWS_CLOSE);
-    dialog.OnCloseWindows(close);
-    Pump();
-    ASSERT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 1u);
-    EXPECT_EQ(Frame().ActiveDocumentPath(), third);
-    EXPECT_EQ(dialog.m_wndList->GetCount(), 1u);
+  OpenScratchSource("one.c");
+  OpenScratchSource("two.c");
+  std::string third = OpenScratchSource("three.c");
+  CWindowsDlg dialog(&Frame(), *Frame().GetDocumentManager());
+  ASSERT_EQ(dialog.m_wndList->GetCount(), 3u);
+  EXPECT_EQ(dialog.FindWindow(wxID_HELP), nullptr);
+  dialog.m_wndList->DeselectAll();
+  dialog.m_wndList->SetSelection(0);
+  dialog.m_wndList->SetSelection(1);
+  wxCommandEvent close(wxEVT_BUTTON, ID_WINDOWS_CLOSE);
+  dialog.OnCloseWindows(close);
+  Pump();
+  ASSERT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 1u);
+  EXPECT_EQ(Frame().ActiveDocumentPath(), third);
+  EXPECT_EQ(dialog.m_wndList->GetCount(), 1u);
 }
 
 TEST_F(FrameFeaturesTest, PrintSetupOpensAndCloses) {
-    DialogCanceller canceller;
-    SendCommand(WxId(ID_FILE_PRINT_SETUP));
-    EXPECT_TRUE(canceller.cancelled);
+  DialogCanceller canceller;
+  SendCommand(WxId(ID_FILE_PRINT_SETUP));
+  EXPECT_TRUE(canceller.cancelled);
 }
 
 TEST_F(FrameFeaturesTest, DroppingAProjectFileOpensItAsTheProject) {
-    std::string folder = MakeScratchFolder();
-    WriteTextFile(folder + "main.c", "void main(void) {}\n");
-    WriteTextFile(folder + "drop.kprj", "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\n");
-    EXPECT_TRUE(Frame().DropFiles({folder + "drop.kprj", folder + "main.c"}));
-    ASSERT_NE(Frame().GetProject(), nullptr);
-    EXPECT_EQ(Frame().GetProject()->PathName(), folder + "drop.kprj");
-    EXPECT_EQ(Frame().ActiveDocumentPath(), folder + "main.c");
-    PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); });
+  std::string folder = MakeScratchFolder();
+  WriteTextFile(folder + "main.c", "void main(void) {}\n");
+  WriteTextFile(folder + "drop.kprj",
+                "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\n");
+  EXPECT_TRUE(Frame().DropFiles({folder + "drop.kprj", folder + "main.c"}));
+  ASSERT_NE(Frame().GetProject(), nullptr);
+  EXPECT_EQ(Frame().GetProject()->PathName(), folder + "drop.kprj");
+  EXPECT_EQ(Frame().ActiveDocumentPath(), folder + "main.c");
+  PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); });
 }
 
 TEST_F(FrameFeaturesTest, GoToLineDialogTakesUnsignedNumbersOnly) {
-    CGotoLineDlg dialog(&Frame(), 12);
-    EXPECT_EQ(dialog.GetTitle(), "Go To");
-    EXPECT_EQ(dialog.m_wndLine->GetValue(), "12");
-    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetLabel(), "&Go To");
-    EXPECT_EQ(dialog.FindWindow(wxID_CANCEL)->GetLabel(), "Close");
-    dialog.m_wndLine->ChangeValue("4294967295");
-    EXPECT_TRUE(dialog.TransferDataFromWindow());
-    EXPECT_EQ(dialog.m_nLine, 4294967295u);
-    dialog.m_wndLine->ChangeValue("");
-    EXPECT_FALSE(dialog.TransferDataFromWindow());
+  CGotoLineDlg dialog(&Frame(), 12);
+  EXPECT_EQ(dialog.GetTitle(), "Go To");
+  EXPECT_EQ(dialog.m_wndLine->GetValue(), "12");
+  EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetLabel(), "&Go To");
+  EXPECT_EQ(dialog.FindWindow(wxID_CANCEL)->GetLabel(), "Close");
+  dialog.m_wndLine->ChangeValue("4294967295");
+  EXPECT_TRUE(dialog.TransferDataFromWindow());
+  EXPECT_EQ(dialog.m_nLine, 4294967295u);
+  dialog.m_wndLine->ChangeValue("");
+  EXPECT_FALSE(dialog.TransferDataFromWindow());
 }
 
 TEST_F(FrameFeaturesTest, RecentListsShowShortenedNames) {
-    wxFileHistory& recent = wxGetApp().RecentFiles();
-    std::string path = "/home/someone/projects/pelmora/examples/blink/main.c";
-    recent.AddFileToHistory(wxString::FromUTF8(path));
-    wxMenuItem* item = Frame().GetMenuBar()->FindItem(ID_FILE_MRU_FIRST);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetItemLabel(), "&1 /home/.../blink/main.c");
-    recent.RemoveFileFromHistory(0);
+  wxFileHistory& recent = wxGetApp().RecentFiles();
+  std::string path = "/home/someone/projects/pelmora/examples/blink/main.c";
+  recent.AddFileToHistory(wxString::FromUTF8(path));
+  wxMenuItem* item = Frame().GetMenuBar()->FindItem(ID_FILE_MRU_FIRST);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabel(), "&1 /home/.../blink/main.c");
+  recent.RemoveFileFromHistory(0);
 }
 
 TEST_F(FrameFeaturesTest, WindowPlacementIsKeptAndBroughtBackOnScreen) {
-    wxRect before = Frame().GetRect();
-    Frame().SetSize(40, 30, 700, 500);
-    Pump();
-    Frame().SavePlacement();
-    Frame().SetSize(0, 0, 300, 200);
-    Frame().RestorePlacement();
-    Pump();
-    EXPECT_EQ(Frame().GetSize(), wxSize(700, 500));
-    SaveWindowPlacement(Frame().GetSettings(), {{9000, 9000, 640, 480}, false});
-    Frame().RestorePlacement();
-    Pump();
-    wxRect screen = wxDisplay(0u).GetClientArea();
-    EXPECT_TRUE(screen.Contains(Frame().GetRect())) << Frame().GetRect().x;
-    Frame().SetSize(before);
+  wxRect before = Frame().GetRect();
+  Frame().SetSize(40, 30, 700, 500);
+  Pump();
+  Frame().SavePlacement();
+  Frame().SetSize(0, 0, 300, 200);
+  Frame().RestorePlacement();
+  Pump();
+  EXPECT_EQ(Frame().GetSize(), wxSize(700, 500));
+  SaveWindowPlacement(Frame().GetSettings(), {{9000, 9000, 640, 480}, false});
+  Frame().RestorePlacement();
+  Pump();
+  wxRect screen = wxDisplay(0u).GetClientArea();
+  EXPECT_TRUE(screen.Contains(Frame().GetRect())) << Frame().GetRect().x;
+  Frame().SetSize(before);
 }
 
 }  // namespace
@@ -224,82 +231,84 @@ namespace obrenta::testing {
 namespace {
 
 std::vector<std::string> DocumentsOfGroup(size_t group) {
-    std::vector<std::string> paths;
-    std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(*Frame().GetClientWindow());
-    if (group >= groups.size())
-        return paths;
-    for (size_t i = 0; i < groups[group]->GetPageCount(); ++i) {
-        auto* child = dynamic_cast<CChildFrame*>(groups[group]->GetPage(i).window);
-        paths.push_back(child->GetDocument()->GetFilename().utf8_string());
-    }
-    return paths;
+  std::vector<std::string> paths;
+  std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(*Frame().GetClientWindow());
+  if (group >= groups.size()) return paths;
+  for (size_t i = 0; i < groups[group]->GetPageCount(); ++i) {
+    auto* child = dynamic_cast<CChildFrame*>(groups[group]->GetPage(i).window);
+    paths.push_back(child->GetDocument()->GetFilename().utf8_string());
+  }
+  return paths;
 }
 
 TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
-    std::string folder = MakeScratchFolder();
-    for (const char* name : {"a.c", "b.c", "c.c"}) {
-        WriteTextFile(folder + name, "int x;\n");
-        ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
-    }
-    Pump();
-    EXPECT_FALSE(IsEnabled(WxId(ID_TAB_MOVE_NEXT)));
-    ASSERT_TRUE(IsEnabled(WxId(ID_TAB_NEW_VERTICAL)));
-    SendCommand(WxId(ID_TAB_NEW_VERTICAL));  // c.c, the active one, goes right
-    Pump();
-    ASSERT_EQ(TabGroupsOf(*Frame().GetClientWindow()).size(), 2u);
-    EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
-    // b.c follows it into the new group.
-    auto* b = static_cast<wxDocument*>(Frame().GetDocumentManager()->GetDocuments()[1]);
-    b->GetFirstView()->Activate(true);
-    Frame().GetClientWindow()->SetSelection(Frame().GetClientWindow()->GetPageIndex(b->GetFirstView()->GetFrame()));
-    Pump();
-    ASSERT_TRUE(IsEnabled(WxId(ID_TAB_MOVE_NEXT)));
-    SendCommand(WxId(ID_TAB_MOVE_NEXT));
-    Pump();
-    EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
-    EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
-    {
-        std::unique_ptr<wxMenu> menu(Frame().CreateTabContextMenu(false));
-        EXPECT_NE(menu->FindItem(WxId(ID_TAB_MOVE_PREVIOUS)), nullptr);
-        EXPECT_EQ(menu->FindItem(WxId(ID_TAB_MOVE_NEXT)), nullptr);
-    }
+  std::string folder = MakeScratchFolder();
+  for (const char* name : {"a.c", "b.c", "c.c"}) {
+    WriteTextFile(folder + name, "int x;\n");
+    ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
+  }
+  Pump();
+  EXPECT_FALSE(IsEnabled(WxId(ID_TAB_MOVE_NEXT)));
+  ASSERT_TRUE(IsEnabled(WxId(ID_TAB_NEW_VERTICAL)));
+  SendCommand(WxId(ID_TAB_NEW_VERTICAL));  // c.c, the active one, goes right
+  Pump();
+  ASSERT_EQ(TabGroupsOf(*Frame().GetClientWindow()).size(), 2u);
+  EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
+  // b.c follows it into the new group.
+  auto* b = static_cast<wxDocument*>(Frame().GetDocumentManager()->GetDocuments()[1]);
+  b->GetFirstView()->Activate(true);
+  Frame().GetClientWindow()->SetSelection(
+      Frame().GetClientWindow()->GetPageIndex(b->GetFirstView()->GetFrame()));
+  Pump();
+  ASSERT_TRUE(IsEnabled(WxId(ID_TAB_MOVE_NEXT)));
+  SendCommand(WxId(ID_TAB_MOVE_NEXT));
+  Pump();
+  EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
+  EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
+  {
+    std::unique_ptr<wxMenu> menu(Frame().CreateTabContextMenu(false));
+    EXPECT_NE(menu->FindItem(WxId(ID_TAB_MOVE_PREVIOUS)), nullptr);
+    EXPECT_EQ(menu->FindItem(WxId(ID_TAB_MOVE_NEXT)), nullptr);
+  }
 
-    RestartFrame();
-    std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(*Frame().GetClientWindow());
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_GT(groups[1]->GetScreenRect().x, groups[0]->GetScreenRect().x);  // side by side
-    EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
-    EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-    Pump();
+  RestartFrame();
+  std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(*Frame().GetClientWindow());
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_GT(groups[1]->GetScreenRect().x, groups[0]->GetScreenRect().x);  // side by side
+  EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
+  EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
 }
 
 // A tab dropped beside the tab rows asks with the drop menu instead of letting
 // the notebook split by itself; a drop on a tab row only moves the tab.
 TEST(TabGroupTest, DropBesideTheTabRowsAsksWithTheDropMenu) {
-    std::string folder = MakeScratchFolder();
-    for (const char* name : {"a.c", "b.c"}) {
-        WriteTextFile(folder + name, "int x;\n");
-        ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
-    }
-    Pump();
-    wxAuiNotebook& book = *Frame().GetClientWindow();
-    EXPECT_EQ(book.GetWindowStyleFlag() & wxAUI_NB_TAB_SPLIT, 0);
-    std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(book);
-    ASSERT_EQ(groups.size(), 1u);
-    wxRect row = groups[0]->GetScreenRect();
-    wxRect page = Frame().GetActiveChild()->GetScreenRect();
-    EXPECT_TRUE(IsDropOutsideTabRows(book, page.GetPosition() + wxSize(page.width / 2, page.height / 2)));
-    EXPECT_FALSE(IsDropOutsideTabRows(book, row.GetPosition() + wxSize(row.width / 2, row.height / 2)));
-    EXPECT_FALSE(IsDropOutsideTabRows(book, book.GetScreenRect().GetBottomRight() + wxSize(20, 20)));
+  std::string folder = MakeScratchFolder();
+  for (const char* name : {"a.c", "b.c"}) {
+    WriteTextFile(folder + name, "int x;\n");
+    ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
+  }
+  Pump();
+  wxAuiNotebook& book = *Frame().GetClientWindow();
+  EXPECT_EQ(book.GetWindowStyleFlag() & wxAUI_NB_TAB_SPLIT, 0);
+  std::vector<wxAuiTabCtrl*> groups = TabGroupsOf(book);
+  ASSERT_EQ(groups.size(), 1u);
+  wxRect row = groups[0]->GetScreenRect();
+  wxRect page = Frame().GetActiveChild()->GetScreenRect();
+  EXPECT_TRUE(
+      IsDropOutsideTabRows(book, page.GetPosition() + wxSize(page.width / 2, page.height / 2)));
+  EXPECT_FALSE(
+      IsDropOutsideTabRows(book, row.GetPosition() + wxSize(row.width / 2, row.height / 2)));
+  EXPECT_FALSE(IsDropOutsideTabRows(book, book.GetScreenRect().GetBottomRight() + wxSize(20, 20)));
 
-    std::unique_ptr<wxMenu> menu(Frame().CreateTabContextMenu(true));
-    ASSERT_GE(menu->GetMenuItemCount(), 3u);
-    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), WxId(ID_TAB_NEW_HORIZONTAL));
-    EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), WxId(ID_TAB_NEW_VERTICAL));
-    EXPECT_EQ(menu->FindItemByPosition(menu->GetMenuItemCount() - 1)->GetId(), WxId(ID_TAB_CANCEL));
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-    Pump();
+  std::unique_ptr<wxMenu> menu(Frame().CreateTabContextMenu(true));
+  ASSERT_GE(menu->GetMenuItemCount(), 3u);
+  EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), WxId(ID_TAB_NEW_HORIZONTAL));
+  EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), WxId(ID_TAB_NEW_VERTICAL));
+  EXPECT_EQ(menu->FindItemByPosition(menu->GetMenuItemCount() - 1)->GetId(), WxId(ID_TAB_CANCEL));
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
 }
 
 }  // namespace
@@ -310,232 +319,235 @@ namespace {
 
 // The tool ids of a toolbar window, separators left out.
 std::vector<int> ToolIds(wxAuiToolBar* bar) {
-    std::vector<int> ids;
-    for (size_t i = 0; bar && i < bar->GetToolCount(); ++i) {
-        wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
-        if (item->GetKind() != wxITEM_SEPARATOR)
-            ids.push_back(item->GetId());
-    }
-    return ids;
+  std::vector<int> ids;
+  for (size_t i = 0; bar && i < bar->GetToolCount(); ++i) {
+    wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
+    if (item->GetKind() != wxITEM_SEPARATOR) ids.push_back(item->GetId());
+  }
+  return ids;
 }
 
 class CustomizeTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        Frame().m_customizeHook = nullptr;
-        Frame().ApplyCustomization(DefaultCustomization());
-        Pump();
-    }
-    // Opens the Customize dialog as the menu does and lets the test use it.
-    static void Customize(const std::function<void(CCustomizeDlg&)>& use) {
-        Frame().m_customizeHook = use;
-        SendCommand(WxId(ID_VIEW_CUSTOMIZE));
-        Frame().m_customizeHook = nullptr;
-        Pump();
-    }
+ protected:
+  void TearDown() override {
+    Frame().m_customizeHook = nullptr;
+    Frame().ApplyCustomization(DefaultCustomization());
+    Pump();
+  }
+  // Opens the Customize dialog as the menu does and lets the test use it.
+  static void Customize(const std::function<void(CCustomizeDlg&)>& use) {
+    Frame().m_customizeHook = use;
+    SendCommand(WxId(ID_VIEW_CUSTOMIZE));
+    Frame().m_customizeHook = nullptr;
+    Pump();
+  }
 };
 
 TEST_F(CustomizeTest, UserToolbarWithACommandSurvivesARestart) {
-    int id = 0;
-    Customize([&id](CCustomizeDlg& dialog) {
-        id = dialog.NewToolbar("My Build");
-        ASSERT_TRUE(dialog.SelectCommand(ID_BUILD_ALL));
-        dialog.AddSelectedCommand();
-        ASSERT_TRUE(dialog.SelectCommand(ID_SERIAL_PORT));  // the port box is on Build already: a button here
-        dialog.AddSelectedCommand();
-    });
-    ASSERT_EQ(id, ID_USER_TOOLBAR_FIRST);
-    ASSERT_NE(Frame().ToolbarWindow(id), nullptr);
-    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(id)), (std::vector<int>{WxId(ID_BUILD_ALL), WxId(ID_SERIAL_PORT)}));
-    EXPECT_TRUE(Frame().IsToolbarShown(id));
+  int id = 0;
+  Customize([&id](CCustomizeDlg& dialog) {
+    id = dialog.NewToolbar("My Build");
+    ASSERT_TRUE(dialog.SelectCommand(ID_BUILD_ALL));
+    dialog.AddSelectedCommand();
+    ASSERT_TRUE(
+        dialog.SelectCommand(ID_SERIAL_PORT));  // the port box is on Build already: a button here
+    dialog.AddSelectedCommand();
+  });
+  ASSERT_EQ(id, ID_USER_TOOLBAR_FIRST);
+  ASSERT_NE(Frame().ToolbarWindow(id), nullptr);
+  EXPECT_EQ(ToolIds(Frame().ToolbarWindow(id)),
+            (std::vector<int>{WxId(ID_BUILD_ALL), WxId(ID_SERIAL_PORT)}));
+  EXPECT_TRUE(Frame().IsToolbarShown(id));
 
-    RestartFrame();
-    wxAuiToolBar* bar = Frame().ToolbarWindow(id);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(ToolIds(bar), (std::vector<int>{WxId(ID_BUILD_ALL), WxId(ID_SERIAL_PORT)}));
-    EXPECT_EQ(Frame().AuiManager().GetPane(bar).caption, "My Build");
-    EXPECT_TRUE(Frame().IsToolbarShown(id));
-    // The boxes are still where they belong and still work.
-    EXPECT_EQ(Frame().FindCombo()->GetParent(), Frame().ToolbarWindow(ID_TOOLBAR_STANDARD));
-    EXPECT_EQ(Frame().PortCombo()->GetParent(), Frame().ToolbarWindow(ID_TOOLBAR_BUILD));
+  RestartFrame();
+  wxAuiToolBar* bar = Frame().ToolbarWindow(id);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(ToolIds(bar), (std::vector<int>{WxId(ID_BUILD_ALL), WxId(ID_SERIAL_PORT)}));
+  EXPECT_EQ(Frame().AuiManager().GetPane(bar).caption, "My Build");
+  EXPECT_TRUE(Frame().IsToolbarShown(id));
+  // The boxes are still where they belong and still work.
+  EXPECT_EQ(Frame().FindCombo()->GetParent(), Frame().ToolbarWindow(ID_TOOLBAR_STANDARD));
+  EXPECT_EQ(Frame().PortCombo()->GetParent(), Frame().ToolbarWindow(ID_TOOLBAR_BUILD));
 }
 
 TEST_F(CustomizeTest, CommandDroppedOnAToolbarLandsWhereItIsDropped) {
-    auto dropOnEdit = [](int command, wxCoord x) {
-        wxAuiToolBar* bar = Frame().ToolbarWindow(ID_TOOLBAR_EDIT);
-        return static_cast<wxTextDropTarget*>(bar->GetDropTarget())->OnDropText(x, 5, CommandDragText(command));
-    };
-    EXPECT_FALSE(dropOnEdit(ID_GO, 1000));  // no Customize dialog open
-    Customize([&dropOnEdit](CCustomizeDlg&) {
-        EXPECT_TRUE(dropOnEdit(ID_GO, 1000));      // beyond the buttons: at the end
-        EXPECT_FALSE(static_cast<wxTextDropTarget*>(Frame().ToolbarWindow(ID_TOOLBAR_EDIT)->GetDropTarget())
-                         ->OnDropText(5, 5, "plain text"));
-    });
-    std::vector<int> expected{32786, 32793, 0, 57636, 57641, ID_GO};
-    EXPECT_EQ(FindToolbar(Frame().GetCustomization(), ID_TOOLBAR_EDIT)->def.buttons,
-              expected);
-    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_EDIT)).back(), WxId(ID_GO));
-    EXPECT_EQ(CommandOfDragText(CommandDragText(32788)), 32788);
-    EXPECT_EQ(CommandOfDragText("obrenta-command:x"), 0);
+  auto dropOnEdit = [](int command, wxCoord x) {
+    wxAuiToolBar* bar = Frame().ToolbarWindow(ID_TOOLBAR_EDIT);
+    return static_cast<wxTextDropTarget*>(bar->GetDropTarget())
+        ->OnDropText(x, 5, CommandDragText(command));
+  };
+  EXPECT_FALSE(dropOnEdit(ID_GO, 1000));  // no Customize dialog open
+  Customize([&dropOnEdit](CCustomizeDlg&) {
+    EXPECT_TRUE(dropOnEdit(ID_GO, 1000));  // beyond the buttons: at the end
+    EXPECT_FALSE(
+        static_cast<wxTextDropTarget*>(Frame().ToolbarWindow(ID_TOOLBAR_EDIT)->GetDropTarget())
+            ->OnDropText(5, 5, "plain text"));
+  });
+  std::vector<int> expected{32786, 32793, 0, 57636, 57641, ID_GO};
+  EXPECT_EQ(FindToolbar(Frame().GetCustomization(), ID_TOOLBAR_EDIT)->def.buttons, expected);
+  EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_EDIT)).back(), WxId(ID_GO));
+  EXPECT_EQ(CommandOfDragText(CommandDragText(32788)), 32788);
+  EXPECT_EQ(CommandOfDragText("obrenta-command:x"), 0);
 }
 
 TEST_F(CustomizeTest, CommandAddedToAMenuIsThereAfterARestartAndRuns) {
-    Customize([](CCustomizeDlg& dialog) {
-        ASSERT_TRUE(dialog.SelectTargetMenu("Window"));
-        ASSERT_TRUE(dialog.SelectCommand(ID_VIEW_OUTPUT));
-        dialog.AddSelectedCommand();
-        EXPECT_EQ(dialog.m_wndToolbarButtons->GetCount(), 1u);
-    });
-    auto windowMenu = [] {
-        wxMenuBar* bar = Frame().GetMenuBar();
-        return bar->GetMenu(static_cast<size_t>(bar->FindMenu("Window")));
-    };
-    ASSERT_NE(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
-    RestartFrame();
-    ASSERT_NE(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
-    ASSERT_TRUE(Frame().IsPaneShown(&Frame().Output()));
-    SendCommand(WxId(ID_VIEW_OUTPUT));
-    EXPECT_FALSE(Frame().IsPaneShown(&Frame().Output()));
-    SendCommand(WxId(ID_VIEW_OUTPUT));
-    Customize([](CCustomizeDlg& dialog) {
-        ASSERT_TRUE(dialog.SelectTargetMenu("Window"));
-        dialog.m_wndToolbarButtons->SetSelection(0);
-        dialog.RemoveSelectedButton();
-    });
-    EXPECT_EQ(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+  Customize([](CCustomizeDlg& dialog) {
+    ASSERT_TRUE(dialog.SelectTargetMenu("Window"));
+    ASSERT_TRUE(dialog.SelectCommand(ID_VIEW_OUTPUT));
+    dialog.AddSelectedCommand();
+    EXPECT_EQ(dialog.m_wndToolbarButtons->GetCount(), 1u);
+  });
+  auto windowMenu = [] {
+    wxMenuBar* bar = Frame().GetMenuBar();
+    return bar->GetMenu(static_cast<size_t>(bar->FindMenu("Window")));
+  };
+  ASSERT_NE(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+  RestartFrame();
+  ASSERT_NE(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+  ASSERT_TRUE(Frame().IsPaneShown(&Frame().Output()));
+  SendCommand(WxId(ID_VIEW_OUTPUT));
+  EXPECT_FALSE(Frame().IsPaneShown(&Frame().Output()));
+  SendCommand(WxId(ID_VIEW_OUTPUT));
+  Customize([](CCustomizeDlg& dialog) {
+    ASSERT_TRUE(dialog.SelectTargetMenu("Window"));
+    dialog.m_wndToolbarButtons->SetSelection(0);
+    dialog.RemoveSelectedButton();
+  });
+  EXPECT_EQ(windowMenu()->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
 }
 
 TEST_F(CustomizeTest, ToolbarsAreShownHiddenRenamedDeletedAndReset) {
-    Customize([](CCustomizeDlg& dialog) {
-        dialog.ShowToolbar(2, false);  // Edit
-        int id = dialog.NewToolbar("Spare");
-        EXPECT_TRUE(dialog.RenameSelectedToolbar("Renamed"));
-        EXPECT_EQ(dialog.GetCustomization().toolbars.back().def.title, "Renamed");
-        EXPECT_TRUE(dialog.DeleteSelectedToolbar() || id == 0);
-        dialog.m_wndToolbars->SetSelection(0);
-        EXPECT_FALSE(dialog.DeleteSelectedToolbar());  // Standard stays
-        dialog.SelectTargetToolbar(ID_TOOLBAR_BUILD);
-        dialog.m_wndToolbarButtons->SetSelection(0);
-        dialog.RemoveSelectedButton();
-    });
-    EXPECT_FALSE(Frame().IsToolbarShown(ID_TOOLBAR_EDIT));
-    EXPECT_EQ(Frame().ToolbarWindow(ID_USER_TOOLBAR_FIRST), nullptr);
-    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_BUILD)).front(), WxId(ID_BUILD_ALL));
-    // The View menu's list and the bars menu toggle it back.
-    wxMenuItem* item = Frame().ToolbarsMenu()->FindItem(WxId(ID_TOOLBAR_EDIT));
-    ASSERT_NE(item, nullptr);
-    SendCommand(WxId(ID_TOOLBAR_EDIT));
-    EXPECT_TRUE(Frame().IsToolbarShown(ID_TOOLBAR_EDIT));
-    std::unique_ptr<wxMenu> bars(Frame().CreateBarsMenu());
-    EXPECT_NE(bars->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
-    EXPECT_EQ(bars->FindItemByPosition(bars->GetMenuItemCount() - 1)->GetId(), WxId(ID_VIEW_CUSTOMIZE));
-    Customize([](CCustomizeDlg& dialog) {
-        dialog.m_wndToolbars->SetSelection(1);
-        EXPECT_TRUE(dialog.ResetSelectedToolbar());
-    });
-    EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_BUILD)).front(), WxId(ID_CHECK_SYNTAX));
+  Customize([](CCustomizeDlg& dialog) {
+    dialog.ShowToolbar(2, false);  // Edit
+    int id = dialog.NewToolbar("Spare");
+    EXPECT_TRUE(dialog.RenameSelectedToolbar("Renamed"));
+    EXPECT_EQ(dialog.GetCustomization().toolbars.back().def.title, "Renamed");
+    EXPECT_TRUE(dialog.DeleteSelectedToolbar() || id == 0);
+    dialog.m_wndToolbars->SetSelection(0);
+    EXPECT_FALSE(dialog.DeleteSelectedToolbar());  // Standard stays
+    dialog.SelectTargetToolbar(ID_TOOLBAR_BUILD);
+    dialog.m_wndToolbarButtons->SetSelection(0);
+    dialog.RemoveSelectedButton();
+  });
+  EXPECT_FALSE(Frame().IsToolbarShown(ID_TOOLBAR_EDIT));
+  EXPECT_EQ(Frame().ToolbarWindow(ID_USER_TOOLBAR_FIRST), nullptr);
+  EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_BUILD)).front(), WxId(ID_BUILD_ALL));
+  // The View menu's list and the bars menu toggle it back.
+  wxMenuItem* item = Frame().ToolbarsMenu()->FindItem(WxId(ID_TOOLBAR_EDIT));
+  ASSERT_NE(item, nullptr);
+  SendCommand(WxId(ID_TOOLBAR_EDIT));
+  EXPECT_TRUE(Frame().IsToolbarShown(ID_TOOLBAR_EDIT));
+  std::unique_ptr<wxMenu> bars(Frame().CreateBarsMenu());
+  EXPECT_NE(bars->FindItem(WxId(ID_VIEW_OUTPUT)), nullptr);
+  EXPECT_EQ(bars->FindItemByPosition(bars->GetMenuItemCount() - 1)->GetId(),
+            WxId(ID_VIEW_CUSTOMIZE));
+  Customize([](CCustomizeDlg& dialog) {
+    dialog.m_wndToolbars->SetSelection(1);
+    EXPECT_TRUE(dialog.ResetSelectedToolbar());
+  });
+  EXPECT_EQ(ToolIds(Frame().ToolbarWindow(ID_TOOLBAR_BUILD)).front(), WxId(ID_CHECK_SYNTAX));
 }
 
 TEST_F(CustomizeTest, EveryToolbarOffersCustomizeAndTheDialogOpensAndCloses) {
-    for (const ToolbarState& state : Frame().GetCustomization().toolbars) {
-        wxAuiToolBar* bar = Frame().ToolbarWindow(state.def.id);
-        ASSERT_NE(bar, nullptr);
-        EXPECT_TRUE(bar->GetOverflowVisible()) << state.def.title;
-        int opened = 0;
-        Frame().m_customizeHook = [&opened](CCustomizeDlg&) { ++opened; };
-        wxCommandEvent customize(wxEVT_MENU, WxId(ID_VIEW_CUSTOMIZE));
-        bar->GetEventHandler()->ProcessEvent(customize);  // as its "Customize..." item sends it
-        EXPECT_EQ(opened, 1) << state.def.title;
-    }
-    Frame().m_customizeHook = nullptr;
-    DialogCanceller canceller;
-    SendCommand(WxId(ID_VIEW_CUSTOMIZE));
-    EXPECT_TRUE(canceller.cancelled);
+  for (const ToolbarState& state : Frame().GetCustomization().toolbars) {
+    wxAuiToolBar* bar = Frame().ToolbarWindow(state.def.id);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->GetOverflowVisible()) << state.def.title;
+    int opened = 0;
+    Frame().m_customizeHook = [&opened](CCustomizeDlg&) { ++opened; };
+    wxCommandEvent customize(wxEVT_MENU, WxId(ID_VIEW_CUSTOMIZE));
+    bar->GetEventHandler()->ProcessEvent(customize);  // as its "Customize..." item sends it
+    EXPECT_EQ(opened, 1) << state.def.title;
+  }
+  Frame().m_customizeHook = nullptr;
+  DialogCanceller canceller;
+  SendCommand(WxId(ID_VIEW_CUSTOMIZE));
+  EXPECT_TRUE(canceller.cancelled);
 }
 
 // A right click on a pane's caption opens the menu of bars and panes.
 TEST_F(CustomizeTest, RightClickOnAPaneCaptionOpensTheBarsMenu) {
-    Frame().Raise();
-    Pump(100);
-    int opened = 0;
-    auto count = [&opened](wxMenuEvent& event) {
-        if (event.GetMenu() && event.GetMenu()->FindItem(WxId(ID_VIEW_CUSTOMIZE)) &&
-            event.GetMenu()->FindItem(WxId(ID_TOOLBAR_STANDARD)))
-            ++opened;
-        event.Skip();
-    };
-    Frame().Bind(wxEVT_MENU_OPEN, count);
-    // Escape closes the menu once it is open.
-    wxTimer closer;
-    closer.Bind(wxEVT_TIMER, [&opened](wxTimerEvent&) {
-        if (opened)
-            wxUIActionSimulator().Char(WXK_ESCAPE);
-    });
-    closer.Start(200);
-    wxPoint caption = Frame().Output().GetScreenPosition() + wxPoint(20, -8);
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(caption);
-    Pump(50);
-    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(PumpUntil([&opened] { return opened > 0; }, 3000));
-    Pump(300);
-    closer.Stop();
-    Frame().Unbind(wxEVT_MENU_OPEN, count);
+  Frame().Raise();
+  Pump(100);
+  int opened = 0;
+  auto count = [&opened](wxMenuEvent& event) {
+    if (event.GetMenu() && event.GetMenu()->FindItem(WxId(ID_VIEW_CUSTOMIZE)) &&
+        event.GetMenu()->FindItem(WxId(ID_TOOLBAR_STANDARD)))
+      ++opened;
+    event.Skip();
+  };
+  Frame().Bind(wxEVT_MENU_OPEN, count);
+  // Escape closes the menu once it is open.
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [&opened](wxTimerEvent&) {
+    if (opened) wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  closer.Start(200);
+  wxPoint caption = Frame().Output().GetScreenPosition() + wxPoint(20, -8);
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(caption);
+  Pump(50);
+  mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+  EXPECT_TRUE(PumpUntil([&opened] { return opened > 0; }, 3000));
+  Pump(300);
+  closer.Stop();
+  Frame().Unbind(wxEVT_MENU_OPEN, count);
 }
 
 TEST_F(CustomizeTest, EveryHandlerOfTheCommandTableIsTheFrames) {
-    for (const CommandDef& command : CommandTable()) {
-        if (!command.handler.empty()) {
-            EXPECT_TRUE(CMainFrame::HasHandler(command.handler)) << command.handler;
-        }
+  for (const CommandDef& command : CommandTable()) {
+    if (!command.handler.empty()) {
+      EXPECT_TRUE(CMainFrame::HasHandler(command.handler)) << command.handler;
     }
+  }
 }
 
 TEST_F(CustomizeTest, KeyboardPageAssignsAndRemovesKeys) {
-    Customize([](CCustomizeDlg& dialog) {
-        dialog.m_wndKeyCommands->SetSelection(wxNOT_FOUND);
-        for (unsigned i = 0; i < dialog.m_wndKeyCommands->GetCount(); ++i)
-            if (dialog.m_wndKeyCommands->GetString(i) == "Go")
-                dialog.m_wndKeyCommands->SetSelection(static_cast<int>(i));
-        dialog.AssignKeyToSelected("Ctrl+Shift+G");
-        dialog.AssignKeyToSelected("not a key");
-        ASSERT_EQ(dialog.m_wndCurrentKeys->GetCount(), 2u);
-    });
-    bool found = false;
-    for (const wxAcceleratorEntry& entry : Frame().Accelerators())
-        found = found || (entry.GetCommand() == WxId(ID_GO) && entry.GetKeyCode() == 'G' &&
-                          entry.GetFlags() == (wxACCEL_CTRL | wxACCEL_SHIFT));
-    EXPECT_TRUE(found);
+  Customize([](CCustomizeDlg& dialog) {
+    dialog.m_wndKeyCommands->SetSelection(wxNOT_FOUND);
+    for (unsigned i = 0; i < dialog.m_wndKeyCommands->GetCount(); ++i)
+      if (dialog.m_wndKeyCommands->GetString(i) == "Go")
+        dialog.m_wndKeyCommands->SetSelection(static_cast<int>(i));
+    dialog.AssignKeyToSelected("Ctrl+Shift+G");
+    dialog.AssignKeyToSelected("not a key");
+    ASSERT_EQ(dialog.m_wndCurrentKeys->GetCount(), 2u);
+  });
+  bool found = false;
+  for (const wxAcceleratorEntry& entry : Frame().Accelerators())
+    found = found || (entry.GetCommand() == WxId(ID_GO) && entry.GetKeyCode() == 'G' &&
+                      entry.GetFlags() == (wxACCEL_CTRL | wxACCEL_SHIFT));
+  EXPECT_TRUE(found);
 }
 
 TEST_F(CustomizeTest, ToolsPageEditsTheUserToolsWithTheMacroMenus) {
-    std::vector<UserTool> saved = Frame().UserTools();
-    Customize([](CCustomizeDlg& dialog) {
-        dialog.NewTool();
-        dialog.m_wndToolName->SetValue("&Lines");
-        dialog.m_wndToolCommand->SetValue("wc");
-        dialog.m_wndToolArguments->SetValue("-l ");
-        dialog.m_wndToolArguments->SetInsertionPointEnd();
-        dialog.InsertMacro(dialog.m_wndToolArguments, ArgumentMacros()[0].text);
-        dialog.InsertMacro(dialog.m_wndToolFolder, FolderMacros()[0].text);
-    });
-    ASSERT_EQ(Frame().UserTools().size(), saved.size() + 1);
-    EXPECT_EQ(Frame().UserTools().back(), (UserTool{"&Lines", "wc", "-l $(ItemPath)", "$(ItemDirectory)"}));
-    EXPECT_EQ(LoadUserTools(Frame().GetSettings()), Frame().UserTools());
-    Frame().SetUserTools(saved);
+  std::vector<UserTool> saved = Frame().UserTools();
+  Customize([](CCustomizeDlg& dialog) {
+    dialog.NewTool();
+    dialog.m_wndToolName->SetValue("&Lines");
+    dialog.m_wndToolCommand->SetValue("wc");
+    dialog.m_wndToolArguments->SetValue("-l ");
+    dialog.m_wndToolArguments->SetInsertionPointEnd();
+    dialog.InsertMacro(dialog.m_wndToolArguments, ArgumentMacros()[0].text);
+    dialog.InsertMacro(dialog.m_wndToolFolder, FolderMacros()[0].text);
+  });
+  ASSERT_EQ(Frame().UserTools().size(), saved.size() + 1);
+  EXPECT_EQ(Frame().UserTools().back(),
+            (UserTool{"&Lines", "wc", "-l $(ItemPath)", "$(ItemDirectory)"}));
+  EXPECT_EQ(LoadUserTools(Frame().GetSettings()), Frame().UserTools());
+  Frame().SetUserTools(saved);
 }
 
 TEST_F(CustomizeTest, VersionCheckResetsTheCustomisation) {
-    Customization custom = DefaultCustomization();
-    NewUserToolbar(custom, "Gone");
-    Frame().ApplyCustomization(custom);
-    CMemorySettings settings;
-    SaveCustomization(settings, custom);
-    ASSERT_EQ(LoadCustomization(settings), custom);
-    CWxSettings& real = wxGetApp().Settings();
-    real.DeleteSection("Settings");  // what the version check does
-    EXPECT_EQ(LoadCustomization(real), DefaultCustomization());
-    EXPECT_EQ(UserToolsAtStart(real), DefaultUserTools("", ""));
+  Customization custom = DefaultCustomization();
+  NewUserToolbar(custom, "Gone");
+  Frame().ApplyCustomization(custom);
+  CMemorySettings settings;
+  SaveCustomization(settings, custom);
+  ASSERT_EQ(LoadCustomization(settings), custom);
+  CWxSettings& real = wxGetApp().Settings();
+  real.DeleteSection("Settings");  // what the version check does
+  EXPECT_EQ(LoadCustomization(real), DefaultCustomization());
+  EXPECT_EQ(UserToolsAtStart(real), DefaultUserTools("", ""));
 }
 
 }  // namespace

@@ -21,213 +21,211 @@ namespace {
 const char kSource[] = "int main(void)\n{\n    return 0;\n}\n";
 
 void SetClipboardText(const wxString& text) {
-    ASSERT_TRUE(wxTheClipboard->Open());
-    wxTheClipboard->SetData(new wxTextDataObject(text));
-    wxTheClipboard->Close();
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject(text));
+  wxTheClipboard->Close();
 }
 
 wxString ClipboardText() {
-    wxTextDataObject data;
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->GetData(data);
-        wxTheClipboard->Close();
-    }
-    return data.GetText();
+  wxTextDataObject data;
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+  }
+  return data.GetText();
 }
 
 bool FocusIsIn(wxWindow* window) {
-    for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
-        if (focus == window)
-            return true;
-    return false;
+  for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
+    if (focus == window) return true;
+  return false;
 }
 
 void FocusAndWait(wxWindow* window) {
-    window->SetFocus();
-    ASSERT_TRUE(PumpUntil([window] { return FocusIsIn(window); }, 5000));
+  window->SetFocus();
+  ASSERT_TRUE(PumpUntil([window] { return FocusIsIn(window); }, 5000));
 }
 
 // A source document open in the frame, its editor and its tab.
 class FrameFocusTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CloseProjectAndDocuments();
-        m_path = MakeScratchFolder() + "main.c";
-        WriteTextFile(m_path, kSource);
-        m_document = Frame().OpenDocument(m_path);
-        ASSERT_NE(m_document, nullptr);
-        m_editor = wxDynamicCast(m_document->GetFirstView(), CSourceEditorView)->GetCtrl();
-        Pump();
-    }
-    void TearDown() override {
-        SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-        Pump();
-    }
+ protected:
+  void SetUp() override {
+    CloseProjectAndDocuments();
+    m_path = MakeScratchFolder() + "main.c";
+    WriteTextFile(m_path, kSource);
+    m_document = Frame().OpenDocument(m_path);
+    ASSERT_NE(m_document, nullptr);
+    m_editor = wxDynamicCast(m_document->GetFirstView(), CSourceEditorView)->GetCtrl();
+    Pump();
+  }
+  void TearDown() override {
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Pump();
+  }
 
-    wxString TabText() const {
-        wxAuiMDIClientWindow* tabs = Frame().GetClientWindow();
-        return tabs->GetPageText(tabs->GetSelection());
-    }
-    // The editor as the document holds it: its text and that nothing changed.
-    void ExpectEditorUntouched() const {
-        EXPECT_EQ(m_editor->GetText(), kSource);
-        EXPECT_FALSE(m_document->IsModified());
-    }
+  wxString TabText() const {
+    wxAuiMDIClientWindow* tabs = Frame().GetClientWindow();
+    return tabs->GetPageText(tabs->GetSelection());
+  }
+  // The editor as the document holds it: its text and that nothing changed.
+  void ExpectEditorUntouched() const {
+    EXPECT_EQ(m_editor->GetText(), kSource);
+    EXPECT_FALSE(m_document->IsModified());
+  }
 
-    std::string m_path;
-    wxDocument* m_document = nullptr;
-    CSourceEditorCtrl* m_editor = nullptr;
+  std::string m_path;
+  wxDocument* m_document = nullptr;
+  CSourceEditorCtrl* m_editor = nullptr;
 };
 
 TEST_F(FrameFocusTest, OutputPaneTakesTheEditCommandsOfItsText) {
-    COutputViewBar& output = Frame().Output();
-    output.AppendLine("first");
-    output.AppendLine("second");
-    FocusAndWait(output.GetCtrl());
+  COutputViewBar& output = Frame().Output();
+  output.AppendLine("first");
+  output.AppendLine("second");
+  FocusAndWait(output.GetCtrl());
 
-    SendCommand(ID_EDIT_SELECT_ALL);
-    EXPECT_EQ(output.GetCtrl()->GetSelectedText(), "first\r\nsecond\r\n");
-    EXPECT_EQ(m_editor->GetSelectedText(), "");
-    SendCommand(ID_EDIT_COPY);
-    EXPECT_EQ(ClipboardText(), "first\nsecond\n");
+  SendCommand(ID_EDIT_SELECT_ALL);
+  EXPECT_EQ(output.GetCtrl()->GetSelectedText(), "first\r\nsecond\r\n");
+  EXPECT_EQ(m_editor->GetSelectedText(), "");
+  SendCommand(ID_EDIT_COPY);
+  EXPECT_EQ(ClipboardText(), "first\nsecond\n");
 
-    // The read-only text takes no paste, cut or undo, and neither does the
-    // document behind it.
-    SetClipboardText("pasted");
-    for (int id : {ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO}) {
-        EXPECT_FALSE(IsEnabled(id)) << id;
-        SendCommand(id);
-    }
-    ExpectEditorUntouched();
-    EXPECT_EQ(output.Lines(), (std::vector<std::string>{"first", "second"}));
+  // The read-only text takes no paste, cut or undo, and neither does the
+  // document behind it.
+  SetClipboardText("pasted");
+  for (int id : {ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO}) {
+    EXPECT_FALSE(IsEnabled(id)) << id;
+    SendCommand(id);
+  }
+  ExpectEditorUntouched();
+  EXPECT_EQ(output.Lines(), (std::vector<std::string>{"first", "second"}));
 
-    SendCommand(ID_EDIT_CLEAR);
-    EXPECT_TRUE(output.Lines().empty());
-    ExpectEditorUntouched();
+  SendCommand(ID_EDIT_CLEAR);
+  EXPECT_TRUE(output.Lines().empty());
+  ExpectEditorUntouched();
 }
 
 // The module's side of the line is a pseudo-terminal.
 TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
-    testing_support::CPseudoTerminal module;
-    ASSERT_TRUE(module.IsOpen());
-    std::string previousPort = Frame().GetPortList().Selected();
-    Frame().GetPortList().Select(module.SlaveName(), Frame().GetSettings());
-    CTerminalBar& terminal = Frame().Terminal();
-    ASSERT_TRUE(terminal.Connect());
-    FocusAndWait(&terminal.View());
+  testing_support::CPseudoTerminal module;
+  ASSERT_TRUE(module.IsOpen());
+  std::string previousPort = Frame().GetPortList().Selected();
+  Frame().GetPortList().Select(module.SlaveName(), Frame().GetSettings());
+  CTerminalBar& terminal = Frame().Terminal();
+  ASSERT_TRUE(terminal.Connect());
+  FocusAndWait(&terminal.View());
 
-    SetClipboardText("one\r\ntwo\nthree");
-    EXPECT_TRUE(IsEnabled(ID_EDIT_PASTE));
-    SendCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(module.Receive(13), "one\rtwo\rthree");
-    ExpectEditorUntouched();
+  SetClipboardText("one\r\ntwo\nthree");
+  EXPECT_TRUE(IsEnabled(ID_EDIT_PASTE));
+  SendCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(module.Receive(13), "one\rtwo\rthree");
+  ExpectEditorUntouched();
 
-    ASSERT_TRUE(module.Send("hello"));
-    EXPECT_TRUE(PumpUntil([&] { return terminal.View().Screen().Text() == "hello"; }, 5000));
-    SendCommand(ID_EDIT_SELECT_ALL);
-    SendCommand(ID_EDIT_COPY);
-    EXPECT_EQ(ClipboardText(), "hello");
-    SendCommand(ID_EDIT_CUT);  // nothing to cut on a terminal, nor in the document
-    SendCommand(ID_EDIT_CLEAR);
-    EXPECT_EQ(terminal.View().GetText(), "");
-    ExpectEditorUntouched();
+  ASSERT_TRUE(module.Send("hello"));
+  EXPECT_TRUE(PumpUntil([&] { return terminal.View().Screen().Text() == "hello"; }, 5000));
+  SendCommand(ID_EDIT_SELECT_ALL);
+  SendCommand(ID_EDIT_COPY);
+  EXPECT_EQ(ClipboardText(), "hello");
+  SendCommand(ID_EDIT_CUT);  // nothing to cut on a terminal, nor in the document
+  SendCommand(ID_EDIT_CLEAR);
+  EXPECT_EQ(terminal.View().GetText(), "");
+  ExpectEditorUntouched();
 
-    terminal.Disconnect();
-    Frame().GetPortList().Select(previousPort, Frame().GetSettings());
+  terminal.Disconnect();
+  Frame().GetPortList().Select(previousPort, Frame().GetSettings());
 }
 
 TEST_F(FrameFocusTest, FindBoxTakesTheEditCommandsOfItsText) {
-    wxComboBox* find = Frame().FindCombo();
-    find->SetValue("needle");
-    FocusAndWait(find);
-    SendCommand(ID_EDIT_SELECT_ALL);
-    SendCommand(ID_EDIT_COPY);
-    EXPECT_EQ(ClipboardText(), "needle");
-    SendCommand(ID_EDIT_CLEAR);
-    EXPECT_EQ(find->GetValue(), "");
-    SetClipboardText("pin");
-    SendCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(find->GetValue(), "pin");
-    SendCommand(ID_EDIT_UNDO);
-    ExpectEditorUntouched();
+  wxComboBox* find = Frame().FindCombo();
+  find->SetValue("needle");
+  FocusAndWait(find);
+  SendCommand(ID_EDIT_SELECT_ALL);
+  SendCommand(ID_EDIT_COPY);
+  EXPECT_EQ(ClipboardText(), "needle");
+  SendCommand(ID_EDIT_CLEAR);
+  EXPECT_EQ(find->GetValue(), "");
+  SetClipboardText("pin");
+  SendCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(find->GetValue(), "pin");
+  SendCommand(ID_EDIT_UNDO);
+  ExpectEditorUntouched();
 }
 
 TEST_F(FrameFocusTest, EditCommandsReachTheEditorThatHasTheFocus) {
-    FocusAndWait(m_editor);
-    SetClipboardText("/* pasted */");
-    SendCommand(ID_EDIT_PASTE);
-    EXPECT_EQ(m_editor->GetText(), wxString("/* pasted */") + kSource);
-    SendCommand(ID_EDIT_UNDO);
-    EXPECT_EQ(m_editor->GetText(), kSource);
+  FocusAndWait(m_editor);
+  SetClipboardText("/* pasted */");
+  SendCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(m_editor->GetText(), wxString("/* pasted */") + kSource);
+  SendCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(m_editor->GetText(), kSource);
 }
 
 TEST_F(FrameFocusTest, TabShowsOneModifiedMarkUntilSaveOrUndo) {
-    FocusAndWait(m_editor);
-    auto* frame = dynamic_cast<wxTopLevelWindow*>(m_document->GetFirstView()->GetFrame());
-    ASSERT_NE(frame, nullptr);
-    auto expectTitle = [&](const wxString& title) {
-        Pump();
-        EXPECT_EQ(TabText(), title);
-        EXPECT_EQ(frame->GetTitle(), title);
-    };
-    expectTitle("main.c");
-    m_editor->AddText("x");
-    expectTitle("main.c*");
-    SendCommand(WxId(ID_FILE_SAVE));
-    expectTitle("main.c");
-    std::string saved;
-    ASSERT_TRUE(ReadWholeFile(m_path, saved));
-    EXPECT_EQ(saved, std::string("x") + kSource);
+  FocusAndWait(m_editor);
+  auto* frame = dynamic_cast<wxTopLevelWindow*>(m_document->GetFirstView()->GetFrame());
+  ASSERT_NE(frame, nullptr);
+  auto expectTitle = [&](const wxString& title) {
+    Pump();
+    EXPECT_EQ(TabText(), title);
+    EXPECT_EQ(frame->GetTitle(), title);
+  };
+  expectTitle("main.c");
+  m_editor->AddText("x");
+  expectTitle("main.c*");
+  SendCommand(WxId(ID_FILE_SAVE));
+  expectTitle("main.c");
+  std::string saved;
+  ASSERT_TRUE(ReadWholeFile(m_path, saved));
+  EXPECT_EQ(saved, std::string("x") + kSource);
 
-    m_editor->AddText("y");
-    expectTitle("main.c*");
-    SendCommand(ID_EDIT_UNDO);  // back to the saved text
-    expectTitle("main.c");
-    SendCommand(ID_EDIT_REDO);
-    expectTitle("main.c*");
-    SendCommand(ID_EDIT_UNDO);
-    expectTitle("main.c");
+  m_editor->AddText("y");
+  expectTitle("main.c*");
+  SendCommand(ID_EDIT_UNDO);  // back to the saved text
+  expectTitle("main.c");
+  SendCommand(ID_EDIT_REDO);
+  expectTitle("main.c*");
+  SendCommand(ID_EDIT_UNDO);
+  expectTitle("main.c");
 }
 
 // The editor reports its caret while it paints; the status bar shows it
 // once that event is over.
 TEST_F(FrameFocusTest, StatusBarShowsTheCaretsPlace) {
-    m_editor->GotoPos(m_editor->PositionFromLine(2) + 4);
-    Pump();
-    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Line: 2, Col: 4");
-    m_editor->GotoPos(1);
-    Pump();
-    EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Line: 0, Col: 1");
+  m_editor->GotoPos(m_editor->PositionFromLine(2) + 4);
+  Pump();
+  EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Line: 2, Col: 4");
+  m_editor->GotoPos(1);
+  Pump();
+  EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Line: 0, Col: 1");
 }
 
 TEST_F(FrameFocusTest, FailedSearchFlashesTheMainFrame) {
-    // The document window is a tab inside the frame; only the frame can flash.
-    EXPECT_EQ(OutermostWindow(m_editor), &Frame());
+  // The document window is a tab inside the frame; only the frame can flash.
+  EXPECT_EQ(OutermostWindow(m_editor), &Frame());
 }
 
 TEST(WelcomeDialogTest, IsModalToTheFrameAndShowsItsTextWhole) {
-    bool seen = false;
-    wxTimer inspect;
-    inspect.Bind(wxEVT_TIMER, [&seen](wxTimerEvent&) {
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<CWelcomeDlg*>(window);
-            if (!dialog || !dialog->IsShown())
-                continue;
-            seen = true;
-            EXPECT_TRUE(dialog->IsModal());
-            EXPECT_EQ(dialog->GetParent(), &Frame());
-            // No line of the greeting is cut: the text gets the room it asks for.
-            wxStaticText* greeting = dialog->m_wndGreeting;
-            EXPECT_GE(greeting->GetSize().x, greeting->GetBestSize().x);
-            EXPECT_GE(greeting->GetSize().y, greeting->GetBestSize().y);
-            EXPECT_LE(greeting->GetSize().x, dialog->GetClientSize().x);
-            EXPECT_GE(greeting->GetLabel().Freq('\n'), 3u);
-            dialog->EndModal(wxID_CANCEL);
-        }
-    });
-    inspect.StartOnce(300);
-    SendCommand(WxId(ID_HELP_WELCOME));
-    EXPECT_TRUE(seen);
+  bool seen = false;
+  wxTimer inspect;
+  inspect.Bind(wxEVT_TIMER, [&seen](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<CWelcomeDlg*>(window);
+      if (!dialog || !dialog->IsShown()) continue;
+      seen = true;
+      EXPECT_TRUE(dialog->IsModal());
+      EXPECT_EQ(dialog->GetParent(), &Frame());
+      // No line of the greeting is cut: the text gets the room it asks for.
+      wxStaticText* greeting = dialog->m_wndGreeting;
+      EXPECT_GE(greeting->GetSize().x, greeting->GetBestSize().x);
+      EXPECT_GE(greeting->GetSize().y, greeting->GetBestSize().y);
+      EXPECT_LE(greeting->GetSize().x, dialog->GetClientSize().x);
+      EXPECT_GE(greeting->GetLabel().Freq('\n'), 3u);
+      dialog->EndModal(wxID_CANCEL);
+    }
+  });
+  inspect.StartOnce(300);
+  SendCommand(WxId(ID_HELP_WELCOME));
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -33,258 +33,257 @@ constexpr auto kPatience = std::chrono::seconds(90);
 
 // The top-level windows that a process shows on the display.
 class CDisplay {
-public:
-    CDisplay() : m_display(XOpenDisplay(nullptr)) {}
-    ~CDisplay() {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool IsOpen() const { return m_display != nullptr; }
+ public:
+  CDisplay() : m_display(XOpenDisplay(nullptr)) {}
+  ~CDisplay() {
+    if (m_display) XCloseDisplay(m_display);
+  }
+  bool IsOpen() const { return m_display != nullptr; }
 
-    // Title of every viewable top-level window of the process.
-    std::map<Window, std::string> WindowsOf(pid_t pid) {
-        std::map<Window, std::string> windows;
-        Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
-            return windows;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (WindowPid(children[i]) == pid && XGetWindowAttributes(m_display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                windows[children[i]] = Title(children[i]);
-        }
-        XFree(children);
-        return windows;
+  // Title of every viewable top-level window of the process.
+  std::map<Window, std::string> WindowsOf(pid_t pid) {
+    std::map<Window, std::string> windows;
+    Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return windows;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (WindowPid(children[i]) == pid &&
+          XGetWindowAttributes(m_display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        windows[children[i]] = Title(children[i]);
     }
+    XFree(children);
+    return windows;
+  }
 
-    // Asks the window to close, as the close box of its frame does.
-    void Close(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, window, False, NoEventMask, &event);
-        XFlush(m_display);
-    }
+  // Asks the window to close, as the close box of its frame does.
+  void Close(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+  }
 
-private:
-    long WindowPid(Window window) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-            data && items == 1)
-            pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-        if (data)
-            XFree(data);
-        return pid;
-    }
-    std::string Title(Window window) {
-        XTextProperty property{};
-        std::string title;
-        if (XGetTextProperty(m_display, window, &property, XInternAtom(m_display, "_NET_WM_NAME", False)) &&
-            property.value)
-            title.assign(reinterpret_cast<char*>(property.value), property.nitems);
-        if (property.value)
-            XFree(property.value);
-        return title;
-    }
+ private:
+  long WindowPid(Window window) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), 0, 1,
+                           False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data && items == 1)
+      pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+  }
+  std::string Title(Window window) {
+    XTextProperty property{};
+    std::string title;
+    if (XGetTextProperty(m_display, window, &property,
+                         XInternAtom(m_display, "_NET_WM_NAME", False)) &&
+        property.value)
+      title.assign(reinterpret_cast<char*>(property.value), property.nitems);
+    if (property.value) XFree(property.value);
+    return title;
+  }
 
-    Display* m_display;
+  Display* m_display;
 };
 
 bool IsFrame(const std::string& title) { return title.starts_with(kFrameTitle); }
 
 // One run of the program with a home folder of its own.
 class CProgramRun {
-public:
-    explicit CProgramRun(const std::string& home) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string_view variable = *entry;
-            if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_CONFIG_HOME="))
-                environment.emplace_back(variable);
-        }
-        environment.push_back("HOME=" + home);
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string program = std::string(PELMORA_BINARY_DIR) + "/IDE/Obrenta";
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            m_pid = -1;
+ public:
+  explicit CProgramRun(const std::string& home) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string_view variable = *entry;
+      if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_CONFIG_HOME="))
+        environment.emplace_back(variable);
     }
-    ~CProgramRun() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+    environment.push_back("HOME=" + home);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(PELMORA_BINARY_DIR) + "/IDE/Obrenta";
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
+  }
+  ~CProgramRun() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
     }
-    pid_t Pid() const { return m_pid; }
+  }
+  pid_t Pid() const { return m_pid; }
 
-    // Waits until the window list of the program satisfies done; every title
-    // seen on the way is remembered.
-    bool WaitForWindows(CDisplay& display, const std::function<bool(const std::map<Window, std::string>&)>& done) {
-        for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-            auto windows = display.WindowsOf(m_pid);
-            for (const auto& [window, title] : windows)
-                titlesSeen.insert(title);
-            if (done(windows))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+  // Waits until the window list of the program satisfies done; every title
+  // seen on the way is remembered.
+  bool WaitForWindows(CDisplay& display,
+                      const std::function<bool(const std::map<Window, std::string>&)>& done) {
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < end;) {
+      auto windows = display.WindowsOf(m_pid);
+      for (const auto& [window, title] : windows) titlesSeen.insert(title);
+      if (done(windows)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // Waits for the end of the program; its exit code, or -1.
-    int WaitForExit() {
-        for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -1;
+    return false;
+  }
+  // Waits for the end of the program; its exit code, or -1.
+  int WaitForExit() {
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < end;) {
+      int status = 0;
+      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    return -1;
+  }
 
-    std::set<std::string> titlesSeen;
+  std::set<std::string> titlesSeen;
 
-private:
-    pid_t m_pid = -1;
+ private:
+  pid_t m_pid = -1;
 };
 
-Window WindowTitled(const std::map<Window, std::string>& windows, const std::function<bool(const std::string&)>& is) {
-    for (const auto& [window, title] : windows)
-        if (is(title))
-            return window;
-    return 0;
+Window WindowTitled(const std::map<Window, std::string>& windows,
+                    const std::function<bool(const std::string&)>& is) {
+  for (const auto& [window, title] : windows)
+    if (is(title)) return window;
+  return 0;
 }
 
 // Closes the main window and waits for the program to end.
 int CloseProgram(CDisplay& display, CProgramRun& run) {
-    Window frame = WindowTitled(display.WindowsOf(run.Pid()), IsFrame);
-    if (!frame)
-        return -1;
-    display.Close(frame);
-    return run.WaitForExit();
+  Window frame = WindowTitled(display.WindowsOf(run.Pid()), IsFrame);
+  if (!frame) return -1;
+  display.Close(frame);
+  return run.WaitForExit();
 }
 
 // The pane's entry in a saved layout with its "hidden" state bit set.
 std::string WithPaneHidden(const std::string& layout, const std::string& pane) {
-    size_t at = layout.find("name=" + pane + ";");
-    size_t state = layout.find("state=", at);
-    if (at == std::string::npos || state == std::string::npos)
-        return layout;
-    size_t digits = state + 6, end = layout.find(';', digits);
-    unsigned long value = std::stoul(layout.substr(digits, end - digits)) | 2;  // hidden
-    return layout.substr(0, digits) + std::to_string(value) + layout.substr(end);
+  size_t at = layout.find("name=" + pane + ";");
+  size_t state = layout.find("state=", at);
+  if (at == std::string::npos || state == std::string::npos) return layout;
+  size_t digits = state + 6, end = layout.find(';', digits);
+  unsigned long value = std::stoul(layout.substr(digits, end - digits)) | 2;  // hidden
+  return layout.substr(0, digits) + std::to_string(value) + layout.substr(end);
 }
 
 bool PaneHidden(const std::string& layout, const std::string& pane) {
-    size_t at = layout.find("name=" + pane + ";");
-    size_t state = layout.find("state=", at);
-    return at != std::string::npos && state != std::string::npos && (std::stoul(layout.substr(state + 6)) & 2) != 0;
+  size_t at = layout.find("name=" + pane + ";");
+  size_t state = layout.find("state=", at);
+  return at != std::string::npos && state != std::string::npos &&
+         (std::stoul(layout.substr(state + 6)) & 2) != 0;
 }
 
 TEST(SettingsRoundTripTest, SettingsFileInTheConfigurationFolder) {
-    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    struct Case {
-        const char* home;
-        const char* configHome;  // null: not set
-        const char* path;
-    } cases[] = {
-        {"/home/u", nullptr, "/home/u/.config/Brevane srl/Obrenta.conf"},
-        {"/home/u", "/xdg/conf", "/xdg/conf/Brevane srl/Obrenta.conf"},
-        {"/home/u", "relative/conf", "/home/u/.config/Brevane srl/Obrenta.conf"},  // only an absolute one counts
-        {"/home/u", "", "/home/u/.config/Brevane srl/Obrenta.conf"},
-    };
-    for (const Case& c : cases) {
-        ::setenv("HOME", c.home, 1);
-        if (c.configHome)
-            ::setenv("XDG_CONFIG_HOME", c.configHome, 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        EXPECT_EQ(UserSettingsPath(), c.path) << (c.configHome ? c.configHome : "(unset)");
-    }
-    ::setenv("HOME", savedHome.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
+  std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  struct Case {
+    const char* home;
+    const char* configHome;  // null: not set
+    const char* path;
+  } cases[] = {
+      {"/home/u", nullptr, "/home/u/.config/Brevane srl/Obrenta.conf"},
+      {"/home/u", "/xdg/conf", "/xdg/conf/Brevane srl/Obrenta.conf"},
+      {"/home/u", "relative/conf",
+       "/home/u/.config/Brevane srl/Obrenta.conf"},  // only an absolute one counts
+      {"/home/u", "", "/home/u/.config/Brevane srl/Obrenta.conf"},
+  };
+  for (const Case& c : cases) {
+    ::setenv("HOME", c.home, 1);
+    if (c.configHome)
+      ::setenv("XDG_CONFIG_HOME", c.configHome, 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(UserSettingsPath(), c.path) << (c.configHome ? c.configHome : "(unset)");
+  }
+  ::setenv("HOME", savedHome.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(SettingsRoundTripTest, FirstStartLeavesSettingsThatTheSecondStartRestores) {
-    CDisplay display;
-    ASSERT_TRUE(display.IsOpen());
-    std::string folder = MakeScratchFolder();
-    std::string home = folder + "home";
-    std::filesystem::create_directories(home);
-    std::string settingsPath = home + "/.config/Brevane srl/Obrenta.conf";
+  CDisplay display;
+  ASSERT_TRUE(display.IsOpen());
+  std::string folder = MakeScratchFolder();
+  std::string home = folder + "home";
+  std::filesystem::create_directories(home);
+  std::string settingsPath = home + "/.config/Brevane srl/Obrenta.conf";
 
-    // First start on a new account: the Welcome dialog and the main window,
-    // and no other box, neither at start nor at exit.
-    {
-        CProgramRun run(home);
-        ASSERT_GT(run.Pid(), 0);
-        ASSERT_TRUE(run.WaitForWindows(display, [](const auto& windows) {
-            return WindowTitled(windows, [](const std::string& t) { return t == kWelcomeTitle; }) != 0;
-        }));
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // time for a late error box
-        ASSERT_TRUE(run.WaitForWindows(display, [](const auto&) { return true; }));
-        for (const std::string& title : run.titlesSeen)
-            EXPECT_TRUE(IsFrame(title) || title == kWelcomeTitle) << title;
-        display.Close(WindowTitled(display.WindowsOf(run.Pid()), [](const std::string& t) { return t == kWelcomeTitle; }));
-        ASSERT_TRUE(run.WaitForWindows(display, [](const auto& windows) {
-            return windows.size() == 1 && WindowTitled(windows, IsFrame);
-        }));
-        EXPECT_EQ(CloseProgram(display, run), 0);
-    }
-    ASSERT_TRUE(std::filesystem::is_regular_file(settingsPath));
-    EXPECT_EQ(std::filesystem::status(home + "/.config/Brevane srl").permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+  // First start on a new account: the Welcome dialog and the main window,
+  // and no other box, neither at start nor at exit.
+  {
+    CProgramRun run(home);
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_TRUE(run.WaitForWindows(display, [](const auto& windows) {
+      return WindowTitled(windows, [](const std::string& t) { return t == kWelcomeTitle; }) != 0;
+    }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // time for a late error box
+    ASSERT_TRUE(run.WaitForWindows(display, [](const auto&) { return true; }));
+    for (const std::string& title : run.titlesSeen)
+      EXPECT_TRUE(IsFrame(title) || title == kWelcomeTitle) << title;
+    display.Close(WindowTitled(display.WindowsOf(run.Pid()),
+                               [](const std::string& t) { return t == kWelcomeTitle; }));
+    ASSERT_TRUE(run.WaitForWindows(display, [](const auto& windows) {
+      return windows.size() == 1 && WindowTitled(windows, IsFrame);
+    }));
+    EXPECT_EQ(CloseProgram(display, run), 0);
+  }
+  ASSERT_TRUE(std::filesystem::is_regular_file(settingsPath));
+  EXPECT_EQ(std::filesystem::status(home + "/.config/Brevane srl").permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 
-    // What the user would have done in the first run: files and a project
-    // opened, a port chosen, the Terminal pane closed.
-    std::string source = folder + "main.c";
-    std::string project = folder + "demo.kprj";
-    WriteTextFile(source, "int main(void) { return 0; }\n");
-    WriteTextFile(project, "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\n");
-    std::string layout;
-    {
-        CWxSettings settings(settingsPath);
-        EXPECT_EQ(settings.GetInt("Setup", "Version", 0), static_cast<int>(PackedProgramVersion()));
-        layout = settings.GetString("Settings", "Layout", "");
-        ASSERT_NE(layout.find("name=Terminal;"), std::string::npos) << layout;
-        ASSERT_FALSE(PaneHidden(layout, "Terminal"));
-        settings.SetString("Settings", "Layout", WithPaneHidden(layout, "Terminal"));
-        settings.SetString("Recent File List", "File1", source);
-        settings.SetString("Recent Project List", "Project1", project);
-        settings.SetString("Target", "ComPort", "ttyUSB3");
-    }
-
-    // The second start is no first start, and what it read comes back at exit.
-    {
-        CProgramRun run(home);
-        ASSERT_GT(run.Pid(), 0);
-        ASSERT_TRUE(run.WaitForWindows(display, [](const auto& windows) { return WindowTitled(windows, IsFrame); }));
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        ASSERT_TRUE(run.WaitForWindows(display, [](const auto&) { return true; }));
-        for (const std::string& title : run.titlesSeen)
-            EXPECT_TRUE(IsFrame(title)) << title;
-        EXPECT_EQ(CloseProgram(display, run), 0);
-    }
+  // What the user would have done in the first run: files and a project
+  // opened, a port chosen, the Terminal pane closed.
+  std::string source = folder + "main.c";
+  std::string project = folder + "demo.kprj";
+  WriteTextFile(source, "int main(void) { return 0; }\n");
+  WriteTextFile(project, "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\n");
+  std::string layout;
+  {
     CWxSettings settings(settingsPath);
-    EXPECT_EQ(settings.GetString("Recent File List", "File1", ""), source);
-    EXPECT_EQ(settings.GetString("Recent Project List", "Project1", ""), project);
-    EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "ttyUSB3");
-    EXPECT_TRUE(PaneHidden(settings.GetString("Settings", "Layout", ""), "Terminal"));
     EXPECT_EQ(settings.GetInt("Setup", "Version", 0), static_cast<int>(PackedProgramVersion()));
+    layout = settings.GetString("Settings", "Layout", "");
+    ASSERT_NE(layout.find("name=Terminal;"), std::string::npos) << layout;
+    ASSERT_FALSE(PaneHidden(layout, "Terminal"));
+    settings.SetString("Settings", "Layout", WithPaneHidden(layout, "Terminal"));
+    settings.SetString("Recent File List", "File1", source);
+    settings.SetString("Recent Project List", "Project1", project);
+    settings.SetString("Target", "ComPort", "ttyUSB3");
+  }
+
+  // The second start is no first start, and what it read comes back at exit.
+  {
+    CProgramRun run(home);
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_TRUE(run.WaitForWindows(
+        display, [](const auto& windows) { return WindowTitled(windows, IsFrame); }));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(run.WaitForWindows(display, [](const auto&) { return true; }));
+    for (const std::string& title : run.titlesSeen) EXPECT_TRUE(IsFrame(title)) << title;
+    EXPECT_EQ(CloseProgram(display, run), 0);
+  }
+  CWxSettings settings(settingsPath);
+  EXPECT_EQ(settings.GetString("Recent File List", "File1", ""), source);
+  EXPECT_EQ(settings.GetString("Recent Project List", "Project1", ""), project);
+  EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "ttyUSB3");
+  EXPECT_TRUE(PaneHidden(settings.GetString("Settings", "Layout", ""), "Terminal"));
+  EXPECT_EQ(settings.GetInt("Setup", "Version", 0), static_cast<int>(PackedProgramVersion()));
 }
 
 }  // namespace

@@ -19,24 +19,22 @@
 namespace obrenta::testing {
 
 void Pump(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        wxTheApp->ProcessPendingEvents();
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_ALL);
-        wxTheApp->ProcessIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    wxTheApp->ProcessIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return done();
-        Pump(10);
-    }
-    return true;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    Pump(10);
+  }
+  return true;
 }
 
 CMainFrame& Frame() { return *GetMainFrame(); }
@@ -46,92 +44,88 @@ std::vector<std::string> g_scratchFolders;
 }  // namespace
 
 std::string MakeScratchFolder() {
-    std::string pattern = TemporaryFolder() + "obrenta-window-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return {};
-    g_scratchFolders.push_back(pattern);
-    return pattern + "/";
+  std::string pattern = TemporaryFolder() + "obrenta-window-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  g_scratchFolders.push_back(pattern);
+  return pattern + "/";
 }
 
 void RemoveScratchFolders() {
-    for (const std::string& folder : g_scratchFolders) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    g_scratchFolders.clear();
+  for (const std::string& folder : g_scratchFolders) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  g_scratchFolders.clear();
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
+  std::ofstream file(path, std::ios::binary);
+  file << text;
 }
 
 void SendCommand(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(&Frame());
-    Frame().GetEventHandler()->ProcessEvent(event);
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(&Frame());
+  Frame().GetEventHandler()->ProcessEvent(event);
 }
 
 void RestartFrame() {
-    wxGetApp().SetExitOnFrameDelete(false);
-    Frame().Close(true);
-    PumpUntil([] { return GetMainFrame() == nullptr; }, 5000);
-    wxGetApp().ShowMainFrame(new CMainFrame(wxGetApp().DocManager()), ShellCommand{});
-    Pump(200);
+  wxGetApp().SetExitOnFrameDelete(false);
+  Frame().Close(true);
+  PumpUntil([] { return GetMainFrame() == nullptr; }, 5000);
+  wxGetApp().ShowMainFrame(new CMainFrame(wxGetApp().DocManager()), ShellCommand{});
+  Pump(200);
 }
 
 bool OutputHas(const std::string& text) {
-    for (const std::string& line : Frame().Output().Lines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
+  for (const std::string& line : Frame().Output().Lines())
+    if (line.find(text) != std::string::npos) return true;
+  return false;
 }
 
 bool IsEnabled(int id) {
-    wxUpdateUIEvent event(id);
-    event.SetEventObject(&Frame());
-    Frame().GetEventHandler()->ProcessEvent(event);
-    return !event.GetSetEnabled() || event.GetEnabled();
+  wxUpdateUIEvent event(id);
+  event.SetEventObject(&Frame());
+  Frame().GetEventHandler()->ProcessEvent(event);
+  return !event.GetSetEnabled() || event.GetEnabled();
 }
 
 void CloseProjectAndDocuments() {
-    Frame().CloseProject();
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-    Frame().Output().ClearOutput();
-    Pump();
+  Frame().CloseProject();
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().Output().ClearOutput();
+  Pump();
 }
 
 }  // namespace obrenta::testing
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    std::string scratch = obrenta::testing::MakeScratchFolder();
-    ::setenv("HOME", scratch.c_str(), 1);
-    ::setenv("PELMORA_TOOLKIT", PELMORA_BINARY_DIR, 1);
-    ::unsetenv("SESSION_MANAGER");
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv))
-        return 2;
-    auto& app = wxGetApp();
-    // The stored version is the program's: no Welcome dialog at start.
-    auto settings = std::make_unique<obrenta::CWxSettings>(scratch + "obrenta.conf");
-    settings->SetInt("Setup", "Version", static_cast<int>(obrenta::PackedProgramVersion()));
-    app.UseSettings(std::move(settings));
-    app.m_messageBoxHook = [](const wxString&, long) { return wxNO; };
-    int result = 2;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-        if (app.CallOnInit()) {
-            obrenta::testing::Pump(200);
-            result = RUN_ALL_TESTS();
-            if (obrenta::GetMainFrame())
-                obrenta::GetMainFrame()->Close(true);
-            obrenta::testing::Pump(100);
-        }
-        app.OnExit();
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string scratch = obrenta::testing::MakeScratchFolder();
+  ::setenv("HOME", scratch.c_str(), 1);
+  ::setenv("PELMORA_TOOLKIT", PELMORA_BINARY_DIR, 1);
+  ::unsetenv("SESSION_MANAGER");
+  int wxArgc = 1;
+  if (!wxEntryStart(wxArgc, argv)) return 2;
+  auto& app = wxGetApp();
+  // The stored version is the program's: no Welcome dialog at start.
+  auto settings = std::make_unique<obrenta::CWxSettings>(scratch + "obrenta.conf");
+  settings->SetInt("Setup", "Version", static_cast<int>(obrenta::PackedProgramVersion()));
+  app.UseSettings(std::move(settings));
+  app.m_messageBoxHook = [](const wxString&, long) { return wxNO; };
+  int result = 2;
+  {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    if (app.CallOnInit()) {
+      obrenta::testing::Pump(200);
+      result = RUN_ALL_TESTS();
+      if (obrenta::GetMainFrame()) obrenta::GetMainFrame()->Close(true);
+      obrenta::testing::Pump(100);
     }
-    wxEntryCleanup();
-    obrenta::testing::RemoveScratchFolders();
-    return result;
+    app.OnExit();
+  }
+  wxEntryCleanup();
+  obrenta::testing::RemoveScratchFolders();
+  return result;
 }

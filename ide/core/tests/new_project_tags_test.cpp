@@ -11,19 +11,19 @@ namespace obrenta::testing {
 namespace {
 
 TEST(NewProjectTagsTest, EmptyProjectUpdatesDependenciesAndTags) {
-    // ctags reads options from HOME: this test's HOME is its private folder.
-    ::setenv("HOME", TemporaryFolder().c_str(), 1);
-    RecordingHost host;
-    CPelmoraProject project(host, ToolchainFoldersFor(PELMORA_BINARY_DIR));
-    project.FillTree();  // starts the dependency run, as the Project Explorer does
-    for (size_t runs = 1; runs <= 2; ++runs) {
-        ASSERT_TRUE(host.WaitFinished(runs));
-        auto [kind, exitCode] = host.Finished()[runs - 1];
-        OnToolFinished(&project, host, kind, exitCode);  // what the main frame does with the end notice
-    }
-    EXPECT_EQ(host.LinesOfKind(kToolNotice),
-              (std::vector<std::string>{"-- Updated dependencies --", "-- Updated tags --"}));
-    EXPECT_TRUE(project.HasTagsFile());
+  // ctags reads options from HOME: this test's HOME is its private folder.
+  ::setenv("HOME", TemporaryFolder().c_str(), 1);
+  RecordingHost host;
+  CPelmoraProject project(host, ToolchainFoldersFor(PELMORA_BINARY_DIR));
+  project.FillTree();  // starts the dependency run, as the Project Explorer does
+  for (size_t runs = 1; runs <= 2; ++runs) {
+    ASSERT_TRUE(host.WaitFinished(runs));
+    auto [kind, exitCode] = host.Finished()[runs - 1];
+    OnToolFinished(&project, host, kind, exitCode);  // what the main frame does with the end notice
+  }
+  EXPECT_EQ(host.LinesOfKind(kToolNotice),
+            (std::vector<std::string>{"-- Updated dependencies --", "-- Updated tags --"}));
+  EXPECT_TRUE(project.HasTagsFile());
 }
 
 }  // namespace

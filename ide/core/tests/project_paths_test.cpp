@@ -6,65 +6,66 @@ namespace obrenta {
 namespace {
 
 TEST(ProjectPaths, FolderDepth) {
-    EXPECT_EQ(GetFolderDepth("/a/b/f.c"), 2);
-    EXPECT_EQ(GetFolderDepth("/a/b"), 1);
-    EXPECT_EQ(GetFolderDepth("/a/b/"), 1);
-    EXPECT_EQ(GetFolderDepth("/a"), 0);
-    EXPECT_EQ(GetFolderDepth("/"), -1);
-    EXPECT_EQ(GetSubfolderDepth("/proj", "/proj/sub/"), 1);
-    EXPECT_EQ(GetSubfolderDepth("/other", "/proj/sub/"), -1);
+  EXPECT_EQ(GetFolderDepth("/a/b/f.c"), 2);
+  EXPECT_EQ(GetFolderDepth("/a/b"), 1);
+  EXPECT_EQ(GetFolderDepth("/a/b/"), 1);
+  EXPECT_EQ(GetFolderDepth("/a"), 0);
+  EXPECT_EQ(GetFolderDepth("/"), -1);
+  EXPECT_EQ(GetSubfolderDepth("/proj", "/proj/sub/"), 1);
+  EXPECT_EQ(GetSubfolderDepth("/other", "/proj/sub/"), -1);
 }
 
 TEST(ProjectPaths, StripFolderLevels) {
-    EXPECT_EQ(StripFolderLevels("/proj/sub/", 0), "/proj/sub");
-    EXPECT_EQ(StripFolderLevels("/proj/sub/", 1), "/proj");
-    EXPECT_EQ(StripFolderLevels("/proj/sub/", 2), "/");
-    EXPECT_EQ(StripFolderLevels("/proj/sub/", 5), "/");
-    EXPECT_EQ(StripFolderLevels("/", 0), "/");
-    EXPECT_EQ(StripFolderLevels("/", 3), "/");
+  EXPECT_EQ(StripFolderLevels("/proj/sub/", 0), "/proj/sub");
+  EXPECT_EQ(StripFolderLevels("/proj/sub/", 1), "/proj");
+  EXPECT_EQ(StripFolderLevels("/proj/sub/", 2), "/");
+  EXPECT_EQ(StripFolderLevels("/proj/sub/", 5), "/");
+  EXPECT_EQ(StripFolderLevels("/", 0), "/");
+  EXPECT_EQ(StripFolderLevels("/", 3), "/");
 }
 
 TEST(ProjectPaths, RelativeToProjectFolder) {
-    struct Case {
-        const char* file;
-        const char* folder;
-        const char* relative;
-    } cases[] = {
-        {"/proj/sub/main.c", "/proj/sub/", "main.c"},
-        {"/proj/sub/src/a.c", "/proj/sub/", "src/a.c"},
-        {"/proj/lib/b.c", "/proj/sub/", "../lib/b.c"},
-        {"/proj/subway/e.c", "/proj/sub/", "../subway/e.c"},
-        {"/other/c.c", "/proj/sub/", "../../other/c.c"},
-        {"/a/x.c", "/", "a/x.c"},                   // project in the root folder
-        {"/x.c", "/proj/", "../x.c"},
-        {"relative/d.c", "/proj/sub/", "relative/d.c"},  // no common part: kept as it is
-        {"/Proj/sub/m.c", "/proj/sub/", "../../Proj/sub/m.c"},  // case counts
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(MakeRelativePath(c.file, c.folder), c.relative) << c.file << " in " << c.folder;
-        // Reading the stored path back gives the file again.
-        if (c.file[0] == '/') {
-            EXPECT_EQ(MakeAbsolutePath(c.folder, MakeRelativePath(c.file, c.folder)), c.file);
-        }
+  struct Case {
+    const char* file;
+    const char* folder;
+    const char* relative;
+  } cases[] = {
+      {"/proj/sub/main.c", "/proj/sub/", "main.c"},
+      {"/proj/sub/src/a.c", "/proj/sub/", "src/a.c"},
+      {"/proj/lib/b.c", "/proj/sub/", "../lib/b.c"},
+      {"/proj/subway/e.c", "/proj/sub/", "../subway/e.c"},
+      {"/other/c.c", "/proj/sub/", "../../other/c.c"},
+      {"/a/x.c", "/", "a/x.c"},  // project in the root folder
+      {"/x.c", "/proj/", "../x.c"},
+      {"relative/d.c", "/proj/sub/", "relative/d.c"},         // no common part: kept as it is
+      {"/Proj/sub/m.c", "/proj/sub/", "../../Proj/sub/m.c"},  // case counts
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeRelativePath(c.file, c.folder), c.relative) << c.file << " in " << c.folder;
+    // Reading the stored path back gives the file again.
+    if (c.file[0] == '/') {
+      EXPECT_EQ(MakeAbsolutePath(c.folder, MakeRelativePath(c.file, c.folder)), c.file);
     }
+  }
 }
 
 TEST(ProjectPaths, AbsoluteFromProjectFolder) {
-    EXPECT_EQ(MakeAbsolutePath("/proj/sub/", "../lib/./b.c"), "/proj/lib/b.c");
-    EXPECT_EQ(MakeAbsolutePath("/proj/sub/x.kprj", "a.c"), "/proj/sub/a.c");  // a file name in the folder is dropped
-    EXPECT_EQ(MakeAbsolutePath("/proj/", "/abs/c.c"), "/abs/c.c");
-    EXPECT_EQ(MakeAbsolutePath("/proj/", "../../../c.c"), "/c.c");
-    EXPECT_EQ(MakeAbsolutePath("relative/", "a.c"), "a.c");
+  EXPECT_EQ(MakeAbsolutePath("/proj/sub/", "../lib/./b.c"), "/proj/lib/b.c");
+  EXPECT_EQ(MakeAbsolutePath("/proj/sub/x.kprj", "a.c"),
+            "/proj/sub/a.c");  // a file name in the folder is dropped
+  EXPECT_EQ(MakeAbsolutePath("/proj/", "/abs/c.c"), "/abs/c.c");
+  EXPECT_EQ(MakeAbsolutePath("/proj/", "../../../c.c"), "/c.c");
+  EXPECT_EQ(MakeAbsolutePath("relative/", "a.c"), "a.c");
 }
 
 TEST(ProjectPaths, ExtensionAndNames) {
-    EXPECT_EQ(GetFileExtension("/p/main.C"), ".C");
-    EXPECT_EQ(GetFileExtension("/p/Makefile"), "");
-    EXPECT_EQ(std::string(BaseName("main.kprj")), "main");
-    EXPECT_EQ(std::string(BaseName("my.proj.kprj")), "my.proj");
-    EXPECT_EQ(std::string(BaseName("noext")), "noext");
-    EXPECT_EQ(std::string(FolderPart("/p/q/main.kprj")), "/p/q/");
-    EXPECT_EQ(std::string(NamePart("/p/q/main.kprj")), "main.kprj");
+  EXPECT_EQ(GetFileExtension("/p/main.C"), ".C");
+  EXPECT_EQ(GetFileExtension("/p/Makefile"), "");
+  EXPECT_EQ(std::string(BaseName("main.kprj")), "main");
+  EXPECT_EQ(std::string(BaseName("my.proj.kprj")), "my.proj");
+  EXPECT_EQ(std::string(BaseName("noext")), "noext");
+  EXPECT_EQ(std::string(FolderPart("/p/q/main.kprj")), "/p/q/");
+  EXPECT_EQ(std::string(NamePart("/p/q/main.kprj")), "main.kprj");
 }
 
 }  // namespace

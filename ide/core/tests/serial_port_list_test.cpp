@@ -10,116 +10,124 @@ namespace obrenta {
 namespace {
 
 TEST(PortOrder, NaturalOrderOfNames) {
-    struct Case {
-        const char* a;
-        const char* b;
-        int order;
-    } cases[] = {
-        {"COM2", "COM10", -1}, {"COM10", "COM2", 1},  {"COM3", "COM3", 0},   {"COM", "COM1", -1},
-        {"COM02", "COM2", 0},  {"COM2a", "COM2b", -1}, {"com1", "COM1", 1},  {"ttyUSB9", "ttyUSB10", -1},
-        {"ttyACM0", "ttyUSB0", -1},
-        {"A\x80", "A1", -1},  // bytes compare signed
-    };
-    for (const auto& c : cases) {
-        int r = ComparePortNames(c.a, c.b);
-        EXPECT_EQ((r > 0) - (r < 0), c.order) << c.a << " vs " << c.b;
-    }
-    EXPECT_EQ(ComparePortEntries("COM2 (x)", "COM2 (y)"), 0);
-    EXPECT_EQ(std::string(PortNamePart("COM2\t(x)")), "COM2");
-    EXPECT_EQ(ComparePortNamesExact("COM2 (x)", "COM2"), 0);
-    EXPECT_NE(ComparePortNamesExact("COM02 (x)", "COM2"), 0);
-    EXPECT_EQ(PortTextContains("ttyUSB0 (Pelmora adapter)", "Pelmora"), 0);
-    EXPECT_EQ(PortTextContains("Pelmora0", "Pelmora"), 0);  // no blank: the whole entry
-    EXPECT_EQ(PortTextContains("Pelmora0 (other)", "Pelmora"), 1);
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"COM2", "COM10", -1}, {"COM10", "COM2", 1},        {"COM3", "COM3", 0},
+      {"COM", "COM1", -1},   {"COM02", "COM2", 0},        {"COM2a", "COM2b", -1},
+      {"com1", "COM1", 1},   {"ttyUSB9", "ttyUSB10", -1}, {"ttyACM0", "ttyUSB0", -1},
+      {"A\x80", "A1", -1},  // bytes compare signed
+  };
+  for (const auto& c : cases) {
+    int r = ComparePortNames(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.order) << c.a << " vs " << c.b;
+  }
+  EXPECT_EQ(ComparePortEntries("COM2 (x)", "COM2 (y)"), 0);
+  EXPECT_EQ(std::string(PortNamePart("COM2\t(x)")), "COM2");
+  EXPECT_EQ(ComparePortNamesExact("COM2 (x)", "COM2"), 0);
+  EXPECT_NE(ComparePortNamesExact("COM02 (x)", "COM2"), 0);
+  EXPECT_EQ(PortTextContains("ttyUSB0 (Pelmora adapter)", "Pelmora"), 0);
+  EXPECT_EQ(PortTextContains("Pelmora0", "Pelmora"), 0);  // no blank: the whole entry
+  EXPECT_EQ(PortTextContains("Pelmora0 (other)", "Pelmora"), 1);
 }
 
 TEST(PortList, SortedWithoutDuplicateNames) {
-    CSerialPortList list;
-    EXPECT_TRUE(list.Refresh({{"COM10", "ten"}, {"COM1", "one"}, {"COM2", "two"}, {"COM2", "again"}}));
-    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"COM1 (one)", "COM2 (two)", "COM10 (ten)"}));
-    auto items = list.MenuItems();
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[2], (std::pair<int, std::string>{33003, "COM10 (ten)"}));
-    EXPECT_FALSE(list.Refresh({}));
-    EXPECT_EQ(list.Count(), 0);
-    std::vector<std::string> v;
-    EXPECT_EQ(SortedAdd(v, "b", ComparePortEntries), 1);
-    EXPECT_EQ(SortedAdd(v, "a", ComparePortEntries), 1);
-    EXPECT_EQ(SortedAdd(v, "b (z)", ComparePortEntries), 0);
-    EXPECT_EQ(v, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(FindMatching(v, "b", ComparePortNamesExact), 1);
-    EXPECT_EQ(FindMatching(v, "c", ComparePortNamesExact), -1);
+  CSerialPortList list;
+  EXPECT_TRUE(
+      list.Refresh({{"COM10", "ten"}, {"COM1", "one"}, {"COM2", "two"}, {"COM2", "again"}}));
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"COM1 (one)", "COM2 (two)", "COM10 (ten)"}));
+  auto items = list.MenuItems();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[2], (std::pair<int, std::string>{33003, "COM10 (ten)"}));
+  EXPECT_FALSE(list.Refresh({}));
+  EXPECT_EQ(list.Count(), 0);
+  std::vector<std::string> v;
+  EXPECT_EQ(SortedAdd(v, "b", ComparePortEntries), 1);
+  EXPECT_EQ(SortedAdd(v, "a", ComparePortEntries), 1);
+  EXPECT_EQ(SortedAdd(v, "b (z)", ComparePortEntries), 0);
+  EXPECT_EQ(v, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(FindMatching(v, "b", ComparePortNamesExact), 1);
+  EXPECT_EQ(FindMatching(v, "c", ComparePortNamesExact), -1);
 }
 
 TEST(PortList, SelectionAtStartUp) {
-    std::vector<SerialPortInfo> ports = {{"COM3", "USB Serial"}, {"COM7", "Other"}, {"COM9", "Pelmora Module"}};
-    struct Case {
-        const char* saved;  // nullptr: nothing saved
-        std::vector<SerialPortInfo> ports;
-        const char* selected;
-    } cases[] = {
-        {"COM7", ports, "COM7"},
-        {"COM8", ports, "COM9"},                          // absent: the Pelmora port
-        {"COM8", {{"COM3", "a"}, {"COM4", "b"}}, "COM3"},  // neither: the first port
-        {nullptr, ports, "COM9"},
-        {nullptr, {}, "*"},
-        {"COM8", {}, "COM8"},
-    };
-    for (const auto& c : cases) {
-        CMemorySettings settings;
-        if (c.saved)
-            settings.SetString("Target", "ComPort", c.saved);
-        CSerialPortList list;
-        list.Refresh(c.ports);
-        list.LoadSetting(settings);
-        EXPECT_EQ(list.Selected(), c.selected) << (c.saved ? c.saved : "(none)");
-        EXPECT_EQ(settings.GetString("Target", "ComPort", "unwritten"), c.saved ? c.saved : "unwritten");
-    }
+  std::vector<SerialPortInfo> ports = {
+      {"COM3", "USB Serial"}, {"COM7", "Other"}, {"COM9", "Pelmora Module"}};
+  struct Case {
+    const char* saved;  // nullptr: nothing saved
+    std::vector<SerialPortInfo> ports;
+    const char* selected;
+  } cases[] = {
+      {"COM7", ports, "COM7"},
+      {"COM8", ports, "COM9"},                           // absent: the Pelmora port
+      {"COM8", {{"COM3", "a"}, {"COM4", "b"}}, "COM3"},  // neither: the first port
+      {nullptr, ports, "COM9"},
+      {nullptr, {}, "*"},
+      {"COM8", {}, "COM8"},
+  };
+  for (const auto& c : cases) {
+    CMemorySettings settings;
+    if (c.saved) settings.SetString("Target", "ComPort", c.saved);
+    CSerialPortList list;
+    list.Refresh(c.ports);
+    list.LoadSetting(settings);
+    EXPECT_EQ(list.Selected(), c.selected) << (c.saved ? c.saved : "(none)");
+    EXPECT_EQ(settings.GetString("Target", "ComPort", "unwritten"),
+              c.saved ? c.saved : "unwritten");
+  }
 }
 
 TEST(PortList, ChoosingWritesTheSettingAndRefreshKeepsIt) {
-    CMemorySettings settings;
-    CSerialPortList list;
-    list.Refresh({{"COM1", "a"}, {"COM2", "b"}});
-    EXPECT_TRUE(list.SelectByIndex(1, settings));
-    EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "COM2");
-    EXPECT_FALSE(list.SelectByIndex(2, settings));
-    EXPECT_FALSE(list.SelectByIndex(-1, settings));
-    list.Refresh({{"COM1", "a"}});
-    EXPECT_EQ(list.Selected(), "COM2");
-    EXPECT_EQ(list.FindSelectedIndex(), -1);
-    list.Select("COM1 (a)", settings);
-    EXPECT_EQ(list.FindSelectedIndex(), 0);
-    list.Select(" odd", settings);  // a blank in front is not cut
-    EXPECT_EQ(list.Selected(), " odd");
+  CMemorySettings settings;
+  CSerialPortList list;
+  list.Refresh({{"COM1", "a"}, {"COM2", "b"}});
+  EXPECT_TRUE(list.SelectByIndex(1, settings));
+  EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "COM2");
+  EXPECT_FALSE(list.SelectByIndex(2, settings));
+  EXPECT_FALSE(list.SelectByIndex(-1, settings));
+  list.Refresh({{"COM1", "a"}});
+  EXPECT_EQ(list.Selected(), "COM2");
+  EXPECT_EQ(list.FindSelectedIndex(), -1);
+  list.Select("COM1 (a)", settings);
+  EXPECT_EQ(list.FindSelectedIndex(), 0);
+  list.Select(" odd", settings);  // a blank in front is not cut
+  EXPECT_EQ(list.Selected(), " odd");
 }
 
 TEST(PortList, SysfsEnumeration) {
-    namespace fs = std::filesystem;
-    testing::TempFolder sys;
-    auto dir = [&](const std::string& p) { fs::create_directories(sys.path + p); return sys.path + p; };
-    // A USB serial adapter: tty -> interface -> USB device with ids and product.
-    dir("devices/usb1/1-1/1-1:1.0/ttyUSB0");
-    sys.Write("devices/usb1/1-1/idVendor", "0403\n");
-    sys.Write("devices/usb1/1-1/idProduct", "6001\n");
-    sys.Write("devices/usb1/1-1/product", "Pelmora Module\n");
-    dir("drivers/ftdi_sio");
-    fs::create_symlink(sys.path + "drivers/ftdi_sio", sys.path + "devices/usb1/1-1/1-1:1.0/ttyUSB0/driver");
-    dir("class/tty/ttyUSB0");
-    fs::create_symlink(sys.path + "devices/usb1/1-1/1-1:1.0/ttyUSB0", sys.path + "class/tty/ttyUSB0/device");
-    // An 8250 port that may not exist, and a virtual terminal.
-    dir("devices/platform/serial8250");
-    dir("drivers/serial8250");
-    fs::create_symlink(sys.path + "drivers/serial8250", sys.path + "devices/platform/serial8250/driver");
-    dir("class/tty/ttyS0");
-    fs::create_symlink(sys.path + "devices/platform/serial8250", sys.path + "class/tty/ttyS0/device");
-    dir("class/tty/tty1");
+  namespace fs = std::filesystem;
+  testing::TempFolder sys;
+  auto dir = [&](const std::string& p) {
+    fs::create_directories(sys.path + p);
+    return sys.path + p;
+  };
+  // A USB serial adapter: tty -> interface -> USB device with ids and product.
+  dir("devices/usb1/1-1/1-1:1.0/ttyUSB0");
+  sys.Write("devices/usb1/1-1/idVendor", "0403\n");
+  sys.Write("devices/usb1/1-1/idProduct", "6001\n");
+  sys.Write("devices/usb1/1-1/product", "Pelmora Module\n");
+  dir("drivers/ftdi_sio");
+  fs::create_symlink(sys.path + "drivers/ftdi_sio",
+                     sys.path + "devices/usb1/1-1/1-1:1.0/ttyUSB0/driver");
+  dir("class/tty/ttyUSB0");
+  fs::create_symlink(sys.path + "devices/usb1/1-1/1-1:1.0/ttyUSB0",
+                     sys.path + "class/tty/ttyUSB0/device");
+  // An 8250 port that may not exist, and a virtual terminal.
+  dir("devices/platform/serial8250");
+  dir("drivers/serial8250");
+  fs::create_symlink(sys.path + "drivers/serial8250",
+                     sys.path + "devices/platform/serial8250/driver");
+  dir("class/tty/ttyS0");
+  fs::create_symlink(sys.path + "devices/platform/serial8250", sys.path + "class/tty/ttyS0/device");
+  dir("class/tty/tty1");
 
-    auto ports = EnumSerialPortsBySysfs(sys.path);
-    ASSERT_EQ(ports.size(), 1u);
-    EXPECT_EQ(ports[0].name, "ttyUSB0");
-    EXPECT_EQ(ports[0].description, "Pelmora Module, VID_0403&PID_6001");
-    EXPECT_TRUE(EnumSerialPortsBySysfs(sys.path + "missing").empty());
+  auto ports = EnumSerialPortsBySysfs(sys.path);
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_EQ(ports[0].name, "ttyUSB0");
+  EXPECT_EQ(ports[0].description, "Pelmora Module, VID_0403&PID_6001");
+  EXPECT_TRUE(EnumSerialPortsBySysfs(sys.path + "missing").empty());
 }
 
 }  // namespace

@@ -27,90 +27,91 @@ const char* const kTags =
     "broken line without tabs\n";
 
 class TagsTest : public ::testing::Test {
-protected:
-    TagsTest() { tags.Parse(kTags); }
-    CTagsFile tags;
+ protected:
+  TagsTest() { tags.Parse(kTags); }
+  CTagsFile tags;
 };
 
 TEST_F(TagsTest, ParsesEntriesAndFields) {
-    ASSERT_EQ(tags.Entries().size(), 10u);  // no pseudo tags, no broken line
-    const TagEntry& e = tags.Entries()[2];
-    EXPECT_EQ(e.name, "LedOn");
-    EXPECT_EQ(e.file, "m.c");
-    EXPECT_EQ(e.address, "6");
-    EXPECT_EQ(e.Field("kind"), "p");
-    EXPECT_EQ(e.Field("signature"), "(void)");
-    EXPECT_FALSE(e.Field("scope"));
-    const TagEntry& p = tags.Entries()[9];
-    EXPECT_EQ(p.address, "/^int pat;$/");
-    EXPECT_EQ(p.Field("kind"), "v");  // a field without a key is the kind
-    auto escaped = ParseTagLine("f\tx.c\t1;\"\tsignature:(a\\tb\\\\c)");
-    ASSERT_TRUE(escaped);
-    EXPECT_EQ(escaped->Field("signature"), "(a\tb\\c)");
+  ASSERT_EQ(tags.Entries().size(), 10u);  // no pseudo tags, no broken line
+  const TagEntry& e = tags.Entries()[2];
+  EXPECT_EQ(e.name, "LedOn");
+  EXPECT_EQ(e.file, "m.c");
+  EXPECT_EQ(e.address, "6");
+  EXPECT_EQ(e.Field("kind"), "p");
+  EXPECT_EQ(e.Field("signature"), "(void)");
+  EXPECT_FALSE(e.Field("scope"));
+  const TagEntry& p = tags.Entries()[9];
+  EXPECT_EQ(p.address, "/^int pat;$/");
+  EXPECT_EQ(p.Field("kind"), "v");  // a field without a key is the kind
+  auto escaped = ParseTagLine("f\tx.c\t1;\"\tsignature:(a\\tb\\\\c)");
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ(escaped->Field("signature"), "(a\tb\\c)");
 }
 
 TEST_F(TagsTest, HintIsTheFirstEntryWithASignature) {
-    EXPECT_EQ(TagHint(tags, "add"), "add(int a,int b)");  // the variable without one is skipped
-    EXPECT_EQ(TagHint(tags, "LedOn"), "LedOn(void)");
-    EXPECT_EQ(TagHint(tags, "Set"), "Set(int v)");          // trailing blanks dropped
-    EXPECT_EQ(TagHint(tags, "gv"), "");
-    EXPECT_EQ(TagHint(tags, "ledon"), "");                  // exact, case observed
-    EXPECT_EQ(TagHint(tags, "missing"), "");
+  EXPECT_EQ(TagHint(tags, "add"), "add(int a,int b)");  // the variable without one is skipped
+  EXPECT_EQ(TagHint(tags, "LedOn"), "LedOn(void)");
+  EXPECT_EQ(TagHint(tags, "Set"), "Set(int v)");  // trailing blanks dropped
+  EXPECT_EQ(TagHint(tags, "gv"), "");
+  EXPECT_EQ(TagHint(tags, "ledon"), "");  // exact, case observed
+  EXPECT_EQ(TagHint(tags, "missing"), "");
 }
 
 TEST_F(TagsTest, CompletionsSortedIgnoringCaseEachNameOnce) {
-    EXPECT_EQ(TagCompletions(tags, "le"), "LEDON\nLedOn");
-    EXPECT_EQ(TagCompletions(tags, "a"), "add\nASet");
-    EXPECT_EQ(TagCompletions(tags, "S"), "Set");
-    EXPECT_EQ(TagCompletions(tags, ""), "add\nASet\ngv\nLEDON\nLedOn\nMAC\npat\nSet");
-    EXPECT_EQ(TagCompletions(tags, "zz"), "");
+  EXPECT_EQ(TagCompletions(tags, "le"), "LEDON\nLedOn");
+  EXPECT_EQ(TagCompletions(tags, "a"), "add\nASet");
+  EXPECT_EQ(TagCompletions(tags, "S"), "Set");
+  EXPECT_EQ(TagCompletions(tags, ""), "add\nASet\ngv\nLEDON\nLedOn\nMAC\npat\nSet");
+  EXPECT_EQ(TagCompletions(tags, "zz"), "");
 }
 
 TEST(TagsOrder, CompareNoCase) {
-    EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
-    EXPECT_LT(CompareNoCase("ab", "abc"), 0);
-    EXPECT_GT(CompareNoCase("b", "A"), 0);
-    EXPECT_LT(CompareNoCase("Z", "_"), 0);  // upper-cased letters sort before "_"
-    std::vector<std::string> names = {"b", "A", "a", "B"};
-    SortNoCase(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b", "B"}));
+  EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
+  EXPECT_LT(CompareNoCase("ab", "abc"), 0);
+  EXPECT_GT(CompareNoCase("b", "A"), 0);
+  EXPECT_LT(CompareNoCase("Z", "_"), 0);  // upper-cased letters sort before "_"
+  std::vector<std::string> names = {"b", "A", "a", "B"};
+  SortNoCase(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b", "B"}));
 }
 
 TEST(ProjectTags, MissingTagsFileGivesNothing) {
-    testing::RecordingHost host;
-    testing::TempFolder dir;
-    CPelmoraProject project(host, testing::NoTools());
-    ASSERT_TRUE(project.Save(dir.path + "demo.kprj"));
-    EXPECT_FALSE(project.HasTagsFile());
-    EXPECT_EQ(project.GetTagHint("add"), "");
-    EXPECT_EQ(project.GetTagCompletions(""), "");
-    dir.Write("demo.tags", kTags);
-    EXPECT_TRUE(project.HasTagsFile());
-    EXPECT_EQ(project.GetTagHint("add"), "add(int a,int b)");
-    EXPECT_EQ(project.GetTagCompletions("g"), "gv");
+  testing::RecordingHost host;
+  testing::TempFolder dir;
+  CPelmoraProject project(host, testing::NoTools());
+  ASSERT_TRUE(project.Save(dir.path + "demo.kprj"));
+  EXPECT_FALSE(project.HasTagsFile());
+  EXPECT_EQ(project.GetTagHint("add"), "");
+  EXPECT_EQ(project.GetTagCompletions(""), "");
+  dir.Write("demo.tags", kTags);
+  EXPECT_TRUE(project.HasTagsFile());
+  EXPECT_EQ(project.GetTagHint("add"), "add(int a,int b)");
+  EXPECT_EQ(project.GetTagCompletions("g"), "gv");
 }
 
 // The tags options as the environment passes them work with the ctags of the
 // build tree's toolkit folder (IDE/Addons/ctags).
 TEST(ProjectTags, TagsFromTheToolkitsCtags) {
-    ToolchainFolders folders = ToolchainFoldersFor(PELMORA_BINARY_DIR);
-    if (access((folders.addons + "ctags").c_str(), X_OK) != 0)
-        GTEST_SKIP() << "no ctags installed";
-    testing::TempFolder dir;
-    dir.Write("m.c", "int add(int a, int b);\nint add(int a, int b) { return a + b; }\n"
-                     "void __attribute__((native(3))) LedOn(void);\nint gv;\n");
-    dir.Write("demo.deps", "m.c\n");
-    testing::RecordingHost host;
-    ASSERT_EQ(CToolRun::Start(TagsCommand(folders, dir.path, dir.path + "demo.tags", dir.path + "demo.deps"),
-                              kToolTags, host),
-              0);
-    ASSERT_TRUE(host.WaitFinished(1));
-    EXPECT_EQ(host.finished[0].second, 0);
-    CTagsFile tags;
-    ASSERT_TRUE(tags.Open(dir.path + "demo.tags"));
-    EXPECT_EQ(TagHint(tags, "add"), "add(int a,int b)");
-    EXPECT_EQ(TagHint(tags, "LedOn"), "LedOn(void)");
-    EXPECT_EQ(TagCompletions(tags, ""), "add\ngv\nLedOn");
+  ToolchainFolders folders = ToolchainFoldersFor(PELMORA_BINARY_DIR);
+  if (access((folders.addons + "ctags").c_str(), X_OK) != 0) GTEST_SKIP() << "no ctags installed";
+  testing::TempFolder dir;
+  dir.Write("m.c",
+            "int add(int a, int b);\nint add(int a, int b) { return a + b; }\n"
+            "void __attribute__((native(3))) LedOn(void);\nint gv;\n");
+  dir.Write("demo.deps", "m.c\n");
+  testing::RecordingHost host;
+  ASSERT_EQ(CToolRun::Start(
+                TagsCommand(folders, dir.path, dir.path + "demo.tags", dir.path + "demo.deps"),
+                kToolTags, host),
+            0);
+  ASSERT_TRUE(host.WaitFinished(1));
+  EXPECT_EQ(host.finished[0].second, 0);
+  CTagsFile tags;
+  ASSERT_TRUE(tags.Open(dir.path + "demo.tags"));
+  EXPECT_EQ(TagHint(tags, "add"), "add(int a,int b)");
+  EXPECT_EQ(TagHint(tags, "LedOn"), "LedOn(void)");
+  EXPECT_EQ(TagCompletions(tags, ""), "add\ngv\nLedOn");
 }
 
 }  // namespace

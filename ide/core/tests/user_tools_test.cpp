@@ -6,58 +6,64 @@ namespace obrenta {
 namespace {
 
 TEST(UserTools, EveryNameExpandsFromTheActiveDocument) {
-    struct Case { const char* text; const char* item; const char* expected; };
-    const Case cases[] = {
-        {"$(ItemPath)", "/home/u/demo/main.c", "/home/u/demo/main.c"},
-        {"$(ItemFilename)", "/home/u/demo/main.c", "main"},
-        {"$(ItemExtension)", "/home/u/demo/main.c", ".c"},
-        {"$(ItemDirectory)", "/home/u/demo/main.c", "/home/u/demo"},
-        {"$(WindowsDirectory)", "/home/u/main.c", "/usr"},
-        {"$(SystemDirectory)", "", "/usr/bin"},
-        {"--in=$(ItemFilename)$(ItemExtension).bak", "/a/b.tar.gz", "--in=b.tar.gz.bak"},
-        {"$(ItemFilename)|$(ItemExtension)", "/a/Makefile", "Makefile|"},
-        {"$(ItemDirectory)", "/top.c", "/"},
-        {"$(ItemPath)$(ItemDirectory)", "", ""},   // no active document
-        {"$(Unknown) $(ItemPath", "/a/b.c", "$(Unknown) $(ItemPath"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExpandToolMacros(c.text, c.item), c.expected) << c.text << " " << c.item;
+  struct Case {
+    const char* text;
+    const char* item;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"$(ItemPath)", "/home/u/demo/main.c", "/home/u/demo/main.c"},
+      {"$(ItemFilename)", "/home/u/demo/main.c", "main"},
+      {"$(ItemExtension)", "/home/u/demo/main.c", ".c"},
+      {"$(ItemDirectory)", "/home/u/demo/main.c", "/home/u/demo"},
+      {"$(WindowsDirectory)", "/home/u/main.c", "/usr"},
+      {"$(SystemDirectory)", "", "/usr/bin"},
+      {"--in=$(ItemFilename)$(ItemExtension).bak", "/a/b.tar.gz", "--in=b.tar.gz.bak"},
+      {"$(ItemFilename)|$(ItemExtension)", "/a/Makefile", "Makefile|"},
+      {"$(ItemDirectory)", "/top.c", "/"},
+      {"$(ItemPath)$(ItemDirectory)", "", ""},  // no active document
+      {"$(Unknown) $(ItemPath", "/a/b.c", "$(Unknown) $(ItemPath"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ExpandToolMacros(c.text, c.item), c.expected) << c.text << " " << c.item;
 }
 
 // A document path with blanks, quotes or shell characters stays one argument.
 TEST(UserTools, CommandIsAnArgvAndANameNeverSplitsItsWord) {
-    UserTool tool{"&Count", "wc", "-l \"$(ItemPath)\" $(ItemPath) \"two words\"", "$(ItemDirectory)"};
-    ToolCommand command = UserToolCommand(tool, "/x y/a;rm -rf ~.c");
-    EXPECT_EQ(command.argv, (std::vector<std::string>{"wc", "-l", "/x y/a;rm -rf ~.c", "/x y/a;rm -rf ~.c",
-                                                      "two words"}));
-    EXPECT_EQ(command.workingFolder, "/x y");
-    EXPECT_EQ(SplitToolArguments("  a\t\"\"  b\"c d\"e "), (std::vector<std::string>{"a", "", "bc de"}));
+  UserTool tool{"&Count", "wc", "-l \"$(ItemPath)\" $(ItemPath) \"two words\"", "$(ItemDirectory)"};
+  ToolCommand command = UserToolCommand(tool, "/x y/a;rm -rf ~.c");
+  EXPECT_EQ(command.argv, (std::vector<std::string>{"wc", "-l", "/x y/a;rm -rf ~.c",
+                                                    "/x y/a;rm -rf ~.c", "two words"}));
+  EXPECT_EQ(command.workingFolder, "/x y");
+  EXPECT_EQ(SplitToolArguments("  a\t\"\"  b\"c d\"e "),
+            (std::vector<std::string>{"a", "", "bc de"}));
 }
 
 TEST(UserTools, DefaultToolsAndTheirCommands) {
-    std::vector<UserTool> tools = DefaultUserTools("C:\\QS4", "\"C:\\T2\\t2si.exe\" \"%1\"");
-    ASSERT_EQ(tools.size(), 4u);
-    EXPECT_EQ(tools[0].name, "&QuickSynthesis4");
-    EXPECT_EQ(tools[0].command, "C:\\QS4QuickSynthesis4.exe");
-    EXPECT_EQ(tools[1].name, "Quick&T2SI");
-    EXPECT_EQ(tools[1].command, "C:\\T2\\t2si.exe");
-    EXPECT_EQ(tools[2].name, "&Windows Explorer");
-    EXPECT_EQ(tools[3].name, "Pelmora On-&Line");
-    EXPECT_EQ(UserToolCommand(tools[3], "").argv, (std::vector<std::string>{"xdg-open", kProductWebAddress}));
+  std::vector<UserTool> tools = DefaultUserTools("C:\\QS4", "\"C:\\T2\\t2si.exe\" \"%1\"");
+  ASSERT_EQ(tools.size(), 4u);
+  EXPECT_EQ(tools[0].name, "&QuickSynthesis4");
+  EXPECT_EQ(tools[0].command, "C:\\QS4QuickSynthesis4.exe");
+  EXPECT_EQ(tools[1].name, "Quick&T2SI");
+  EXPECT_EQ(tools[1].command, "C:\\T2\\t2si.exe");
+  EXPECT_EQ(tools[2].name, "&Windows Explorer");
+  EXPECT_EQ(tools[3].name, "Pelmora On-&Line");
+  EXPECT_EQ(UserToolCommand(tools[3], "").argv,
+            (std::vector<std::string>{"xdg-open", kProductWebAddress}));
 }
 
 TEST(UserTools, KeptInTheSettingsAndDefaultsWhenEmpty) {
-    CMemorySettings settings;
-    std::vector<UserTool> first = UserToolsAtStart(settings);
-    EXPECT_EQ(first, DefaultUserTools("", ""));
-    std::vector<UserTool> mine{{"&Count", "wc", "-l $(ItemPath)", "$(ItemDirectory)"}};
-    SaveUserTools(settings, mine);
-    EXPECT_EQ(UserToolsAtStart(settings), mine);
-    SaveUserTools(settings, {});  // the user deleted them all
-    EXPECT_EQ(UserToolsAtStart(settings).size(), 4u);
-    std::vector<UserTool> many(12, mine[0]);
-    SaveUserTools(settings, many);
-    EXPECT_EQ(LoadUserTools(settings).size(), 10u);
+  CMemorySettings settings;
+  std::vector<UserTool> first = UserToolsAtStart(settings);
+  EXPECT_EQ(first, DefaultUserTools("", ""));
+  std::vector<UserTool> mine{{"&Count", "wc", "-l $(ItemPath)", "$(ItemDirectory)"}};
+  SaveUserTools(settings, mine);
+  EXPECT_EQ(UserToolsAtStart(settings), mine);
+  SaveUserTools(settings, {});  // the user deleted them all
+  EXPECT_EQ(UserToolsAtStart(settings).size(), 4u);
+  std::vector<UserTool> many(12, mine[0]);
+  SaveUserTools(settings, many);
+  EXPECT_EQ(LoadUserTools(settings).size(), 10u);
 }
 
 }  // namespace
