@@ -1,33 +1,8 @@
 // The syntax error table and the display names that make its texts readable.
 #include "compiler/error_manager.h"
+#include "compiler/token.h"
 
 namespace Keelo {
-
-// Token names in token-kind order (0 to 84).
-static const wchar_t* const kTokenNames[] = {
-    L"EOF",           L"ident",        L"number",       L"string",
-    L"character",     L"openParen",    L"closedParen",  L"openBracket",
-    L"closedBracket", L"openBrace",    L"closedBrace",  L"colon",
-    L"semicolon",     L"comma",        L"questionMark", L"equal",
-    L"dot",           L"arrow",        L"ellipsis",     L"plus",
-    L"minus",         L"times",        L"slash",        L"percent",
-    L"bOr",           L"bAnd",         L"bXor",         L"plusPlus",
-    L"minusMinus",    L"shiftLeft",    L"shiftRight",   L"equalEqual",
-    L"notEqual",      L"lessThan",     L"greatThan",    L"lessEqual",
-    L"greatEqual",    L"plusEqual",    L"minusEqual",   L"timesEqual",
-    L"slashEqual",    L"percentEqual", L"leftEqual",    L"rightEqual",
-    L"bOrEqual",      L"bAndEqual",    L"bXorEqual",    L"void",
-    L"struct",        L"enum",         L"union",        L"extern",
-    L"register",      L"auto",         L"static",       L"signed",
-    L"unsigned",      L"const",        L"far",          L"volatile",
-    L"long",          L"int",          L"char",         L"bool",
-    L"typedef",       L"if",           L"else",         L"do",
-    L"while",         L"for",          L"switch",       L"case",
-    L"default",       L"goto",         L"break",        L"continue",
-    L"return",        L"\"||\"",       L"\"&&\"",       L"\"!\"",
-    L"\"~\"",         L"\"sizeof\"",   L"\"short\"",    L"\"__attribute__\"",
-    L"?\?\?",
-};
 
 // Production names of syntax errors 85 to 122.
 static const wchar_t* const kProductionNames[] = {
@@ -71,7 +46,7 @@ static const wchar_t* const kProductionNames[] = {
     L"Jump",
 };
 
-static_assert(sizeof(kTokenNames) / sizeof(kTokenNames[0]) == kLastTerminal + 1);
+static_assert(kLastTerminal + 1 < TokenKindCount);
 static_assert(kLastTerminal + 1 + sizeof(kProductionNames) / sizeof(kProductionNames[0]) ==
               kSyntaxErrorEntries);
 
@@ -201,7 +176,7 @@ static const wchar_t* const kDisplayNames[][2] = {
 };
 
 std::wstring SyntaxErrorTable(int n) {
-  if (n >= 0 && n <= kLastTerminal) return std::wstring(kTokenNames[n]) + L" expected";
+  if (n >= 0 && n <= kLastTerminal) return std::wstring(TokenName(n)) + L" expected";
   if (n > kLastTerminal && n < kSyntaxErrorEntries)
     return std::wstring(L"invalid ") + kProductionNames[n - kLastTerminal - 1];
   return L"unexpected syntax error";
