@@ -13,15 +13,6 @@ namespace Keelo {
 
 namespace {
 
-// Emits the sized form of an instruction into a generator.
-void EmitSized(Generator& gen, vm::SizedOp kind, int size) {
-  vm::SizedOpcode op = vm::BySize(kind, static_cast<unsigned>(size));
-  if (op.hasCount)
-    gen.EmitOp16(op.op, size);
-  else
-    gen.EmitByte(op.op);
-}
-
 // Whether the address of an l-value of this type is a 32-bit far address.
 bool HasFarAddress(const StackValue& sval) { return sval.type && sval.type->isFar; }
 

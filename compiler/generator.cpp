@@ -401,4 +401,12 @@ void Generator::Patch16(int site, int value) {
 }
 
 void Generator::PatchAdd16(int site, int value) { Patch16(site, Read16(site) + value); }
+void EmitSized(Generator& gen, vm::SizedOp kind, int size) {
+  vm::SizedOpcode op = vm::BySize(kind, static_cast<unsigned>(size));
+  if (op.hasCount)
+    gen.EmitOp16(op.op, size);
+  else
+    gen.EmitByte(op.op);
+}
+
 }  // namespace Keelo

@@ -48,6 +48,7 @@
 
 #include "compiler/object.h"
 #include "compiler/safeptr.h"
+#include "compiler/vmisa/opcodes.h"
 
 namespace Keelo {
 
@@ -319,5 +320,9 @@ class Generator {
   std::vector<int> insertedRelocations_;
   std::vector<PendingSite> insertedReferences_;
 };
+
+// Emits the form of an instruction for a size: a single opcode where the
+// size has one of its own, else the counted form with the size.
+void EmitSized(Generator& gen, vm::SizedOp kind, int size);
 
 }  // namespace Keelo

@@ -31,14 +31,6 @@ int StubNumber(const std::wstring& name, size_t prefixLength) {
   return k;
 }
 
-void EmitSized(Generator& gen, vm::SizedOp kind, int size) {
-  vm::SizedOpcode op = vm::BySize(kind, static_cast<unsigned>(size));
-  if (op.hasCount)
-    gen.EmitOp16(op.op, size);
-  else
-    gen.EmitByte(op.op);
-}
-
 }  // namespace
 
 // The return frame that ends the run, then the jump to __crtStartup. The jump
