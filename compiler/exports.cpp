@@ -13,6 +13,7 @@
 #include "compiler/scanner.h"
 #include "compiler/wide_string.h"
 #include "platform/text.h"
+#include "platform/win_compat.h"
 
 namespace {
 
@@ -34,12 +35,11 @@ LibraryState& State() {
   return state;
 }
 
-// A name of the ANSI code page as it would fit the 260-character buffer the
+// A name of the ANSI code page as it would fit the path-sized buffer the
 // lookup uses; a longer name is not converted (empty).
 std::wstring SymbolName(const char* name) {
-  constexpr size_t kNameBuffer = 260;
   size_t n = std::strlen(name);
-  return n < kNameBuffer ? Keelo::ToWString(name) : std::wstring();
+  return n < pelmora::kMaxPath ? Keelo::ToWString(name) : std::wstring();
 }
 
 void PrintFileFailure(const char* what, const char* path) {

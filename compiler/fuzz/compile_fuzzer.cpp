@@ -44,6 +44,7 @@
 #include <system_error>
 
 #include "compiler/exports.h"
+#include "platform/win_compat.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void KeepCheckInput(const std::string& place, const uint8_t* data, size_t size) 
 // Gives each far symbol an address in the resource area, as the resource
 // builder would, so that the link fills far references too.
 void PlaceFarSymbols() {
-  char name[260];
+  char name[pelmora::kMaxPath];
   int address = 0x30000;
   while (Merge_GetNextSymbol(name, sizeof name) == 1) {
     Merge_SetSymbolAddr(name, address);
