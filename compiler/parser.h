@@ -206,8 +206,9 @@ class Parser {
   ExpressionWalk expressionWalk;
   uint64_t tokensRead = 0;  // tokens that Get has read, line markers included
 
-  // ==== code selection: stack values, loads, stores, conversions, SetAddr (code_selection.cpp)
-  // ==== The opcode of an operator token for the width and signedness given.
+  // ==== code selection (code_selection.cpp) ====
+  // Stack values, loads, stores, conversions, SetAddr.
+  // The opcode of an operator token for the width and signedness given.
   int toCode(int op, bool isLong, bool isSigned);
   // Emission by size: B form for 1 byte, word for 2, L for 4, N otherwise.
   void Lift(int size);
@@ -255,8 +256,8 @@ class Parser {
   // An error reported at a recorded source point.
   [[noreturn]] void ErrorAt(const CodePosition& pos, ErrorNumber number);
 
-  // ==== operands, calls, literals (parser_operands.cpp) and unary operators (parser_unary.cpp)
-  // ==== LValue: BasicLValue { '[' AssignExpr ']' | '.' Ident | '->' Ident | FunctionCall }
+  // ==== operands, calls, literals (parser_operands.cpp), unary operators (parser_unary.cpp) ====
+  // LValue: BasicLValue { '[' AssignExpr ']' | '.' Ident | '->' Ident | FunctionCall }
   void LValue(StackValue& sval, bool needValue, bool& sideEffects);
   // BasicLValue: Ident | String | '(' Expr ')' | '(' TypeName ')'
   void BasicLValue(StackValue& sval, bool& castPending, bool& sideEffects);
