@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/user_files.h"
 
 extern char** environ;
 
@@ -122,8 +121,9 @@ PseudoTerminal OpenPseudoTerminal() {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!pelmora::ReadFileWhole(path, bytes)) bytes.clear();
+  return bytes;
 }
 
 }  // namespace pelmora::test

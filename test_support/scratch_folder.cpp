@@ -1,17 +1,14 @@
 #include "test_support/scratch_folder.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "platform/temp_folder.h"
+
 namespace pelmora::test {
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-test-XXXXXX").string();
-  if (mkdtemp(pattern.data())) m_path = pattern;
-}
+ScratchFolder::ScratchFolder() : m_path(pelmora::MakePrivateTempFolder("pelmora-test-")) {}
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;

@@ -13,8 +13,6 @@
 // that a change in the machine's load weighs on all of them alike. Keelo runs
 // twice per round: with its cache folder (the preprocessed run-time source is
 // kept there after the first build) and with no usable cache folder.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +28,8 @@
 #include <vector>
 
 #include "compiler/bench/program_generator.h"
+#include "platform/process.h"
+#include "platform/temp_folder.h"
 
 extern char** environ;
 
@@ -86,26 +86,17 @@ struct Command {
 // Runs the command with standard output and error thrown away; its times when
 // it exited with 0.
 std::optional<Timing> Run(const Command& command) {
-  auto pointers = [](const std::vector<std::string>& texts) {
-    std::vector<char*> p;
-    for (const auto& t : texts) p.push_back(const_cast<char*>(t.c_str()));
-    p.push_back(nullptr);
-    return p;
-  };
-  std::vector<char*> argv = pointers(command.args), envp = pointers(command.env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, command.folder.c_str());
+  pelmora::ChildCommand child{.argv = command.args,
+                              .workingFolder = command.folder,
+                              .environment = command.env,
+                              .output = pelmora::ChildStream::kNull,
+                              .errors = pelmora::ChildStream::kNull};
   auto start = Clock::now();
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
+  pelmora::StartedChild started = pelmora::StartChild(child);
+  if (started.error) return std::nullopt;
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+  if (wait4(started.pid, &status, 0, &usage) != started.pid) return std::nullopt;
   double wall = std::chrono::duration<double>(Clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   // The process's own times and those of the children it waited for.
@@ -241,12 +232,11 @@ void Measure(const Options& options, const fs::path& root, const char* title, in
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   options.keelo = fs::absolute(options.keelo).string();
-  std::string pattern = (fs::temp_directory_path() / "pelmora-build-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
+  fs::path root = pelmora::MakePrivateTempFolder("pelmora-build-bench-");
+  if (root.empty()) {
     std::perror("mkdtemp");
     return 1;
   }
-  fs::path root = pattern;
   std::printf(
       "whole builds: Keelo (program image and flash image) beside tcc -c and gcc -O0 -c "
       "on the same files;\nratios are the median of each round's ratio to tcc -c "
