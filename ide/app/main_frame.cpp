@@ -149,7 +149,7 @@ void CMainFrame::CreateMenuBar() {
 // each exists once and moves when the toolbars are built again.
 wxControl* CMainFrame::MakeToolControl(wxAuiToolBar& bar, int command) {
   wxControl* control = nullptr;
-  if (command == 32788) {
+  if (command == CommandOfWxId(ID_EDIT_FIND_COMBO)) {
     if (!m_pFindCombo) {
       m_pFindCombo =
           new wxComboBox(&bar, ID_EDIT_FIND_COMBO, wxEmptyString, wxDefaultPosition,
