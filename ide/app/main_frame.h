@@ -29,6 +29,9 @@
 
 namespace obrenta {
 
+// The title of the main window and of the environment's message boxes.
+inline constexpr char kAppTitle[] = "Pelmora IDE";
+
 class COutputViewBar;
 class CFileViewBar;
 class CTerminalBar;
