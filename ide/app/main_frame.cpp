@@ -30,9 +30,6 @@ namespace {
 
 CMainFrame* g_pMainFrame = nullptr;
 
-const char kTitle[] = "Pelmora IDE";
-const char kWorkspace[] = "Settings";
-
 // Relays the project's reports to the frame that exists at the time.
 class CProjectHostRelay : public IProjectHost {
  public:
@@ -93,7 +90,7 @@ IMainFrame& TheMainFrame() { return *g_pMainFrame; }
 
 CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
   g_pMainFrame = this;
-  Create(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720));
+  Create(manager, nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1024, 720));
   SetWindowMenu(nullptr);
   m_mgr.SetManagedWindow(this);
   RefreshPorts();
@@ -149,7 +146,7 @@ void CMainFrame::CreateMenuBar() {
 // each exists once and moves when the toolbars are built again.
 wxControl* CMainFrame::MakeToolControl(wxAuiToolBar& bar, int command) {
   wxControl* control = nullptr;
-  if (command == 32788) {
+  if (command == CommandOfWxId(ID_EDIT_FIND_COMBO)) {
     if (!m_pFindCombo) {
       m_pFindCombo =
           new wxComboBox(&bar, ID_EDIT_FIND_COMBO, wxEmptyString, wxDefaultPosition,

@@ -29,6 +29,9 @@
 
 namespace obrenta {
 
+// The title of the main window and of the environment's message boxes.
+inline constexpr char kAppTitle[] = "Pelmora IDE";
+
 class COutputViewBar;
 class CFileViewBar;
 class CTerminalBar;
@@ -140,6 +143,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void AppendToolbarItems(wxMenu& menu) const;
   void FillToolbarsMenu();
   void ShowBarsMenu();
+  // The toolbar of a menu item's wx id.
+  int ToolbarOfWxId(int wxId) const;
   void OnToggleToolbar(wxCommandEvent& event);
   void OnUpdateToolbarToggle(wxUpdateUIEvent& event);
   void OnViewCustomize(wxCommandEvent& event);
@@ -207,9 +212,6 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   COutputViewBar* m_wndOutput = nullptr;
   CTerminalBar* m_wndTerminal = nullptr;
   CFileViewBar* m_wndProjectExplorer = nullptr;
-  wxAuiToolBar* m_wndToolBar = nullptr;
-  wxAuiToolBar* m_wndBuildBar = nullptr;
-  wxAuiToolBar* m_wndEditBar = nullptr;
   wxChoice* m_pPortCombo = nullptr;
   wxComboBox* m_pFindCombo = nullptr;
   wxMenu* m_pPortMenu = nullptr;

@@ -18,8 +18,6 @@ namespace obrenta {
 
 namespace {
 
-const char kTitle[] = "Pelmora IDE";
-
 // Files dropped on the main window open as documents, a ".kprj" as the project.
 class CFrameDropTarget : public wxFileDropTarget {
  public:
@@ -91,8 +89,8 @@ void CMainFrame::OnPreviousPane(wxCommandEvent&) { CycleFocus(-1); }
 
 wxString CMainFrame::CaptionText() const {
   wxDocument* document = GetDocumentManager()->GetCurrentDocument();
-  if (!document) return kTitle;
-  return wxString(kTitle) + " - " + document->GetUserReadableName();
+  if (!document) return kAppTitle;
+  return wxString(kAppTitle) + " - " + document->GetUserReadableName();
 }
 
 void CMainFrame::OnIdleUpdateCaption(wxIdleEvent& event) {

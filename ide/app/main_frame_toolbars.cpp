@@ -87,9 +87,6 @@ void CMainFrame::BuildToolBars() {
                            .Show(state.visible));
     m_toolbars.push_back(bar);
   }
-  m_wndToolBar = ToolbarWindow(ID_TOOLBAR_STANDARD);
-  m_wndBuildBar = ToolbarWindow(ID_TOOLBAR_BUILD);
-  m_wndEditBar = ToolbarWindow(ID_TOOLBAR_EDIT);
   FillToolbarsMenu();
 }
 
@@ -123,8 +120,8 @@ void CMainFrame::ShowToolbarsAsCustomized() {
 }
 
 void CMainFrame::RebuildToolBars() {
-  FillCustomMenuItems();  // The boxes outlive their toolbars: they wait on the frame until placed
-                          // again.
+  FillCustomMenuItems();
+  // The boxes outlive their toolbars: they wait on the frame until placed again.
   for (wxControl* control :
        {static_cast<wxControl*>(m_pFindCombo), static_cast<wxControl*>(m_pPortCombo)})
     if (control) {
@@ -163,16 +160,18 @@ bool CMainFrame::IsToolbarShown(int id) {
   return bar && m_mgr.GetPane(bar).IsShown();
 }
 
+int CMainFrame::ToolbarOfWxId(int wxId) const {
+  int id = CommandOfWxId(wxId);
+  return FindToolbar(m_customization, id) ? id : wxId;  // some toolbar ids are below the wx limit
+}
+
 void CMainFrame::OnToggleToolbar(wxCommandEvent& event) {
-  int id = CommandOfWxId(event.GetId());
-  if (!FindToolbar(m_customization, id))
-    id = event.GetId();  // the built-in ids are below the wx id limit
+  int id = ToolbarOfWxId(event.GetId());
   ShowToolbar(id, !IsToolbarShown(id));
 }
 
 void CMainFrame::OnUpdateToolbarToggle(wxUpdateUIEvent& event) {
-  int id = FindToolbar(m_customization, CommandOfWxId(event.GetId())) ? CommandOfWxId(event.GetId())
-                                                                      : event.GetId();
+  int id = ToolbarOfWxId(event.GetId());
   event.Enable(ToolbarWindow(id) != nullptr);
   event.Check(IsToolbarShown(id));
 }

@@ -21,7 +21,6 @@ namespace obrenta {
 
 namespace {
 
-const char kTitle[] = "Pelmora IDE";
 const int kRecentCount = 10;
 
 bool IsSwitch(const std::string& arg, std::initializer_list<const char*> names) {
@@ -172,7 +171,7 @@ void CObrentaApp::CheckSetupVersion(bool opensFile) {
   SetupVersionCheck check =
       obrenta::CheckSetupVersion(*m_pSettings, PackedProgramVersion(), opensFile);
   if (check.showWelcome) m_bShowWelcome = true;
-  if (check.resetWorkspace) m_pSettings->DeleteSection("Settings");
+  if (check.resetWorkspace) m_pSettings->DeleteSection(kWorkspace);
 }
 
 void CObrentaApp::InitRecentLists() {
@@ -241,7 +240,7 @@ wxDocument* CObrentaApp::NewSourceDocument() {
 
 int CObrentaApp::MessageBox(const wxString& text, long style, wxWindow* parent) {
   if (m_messageBoxHook) return m_messageBoxHook(text, style);
-  return wxMessageBox(text, kTitle, style, parent ? parent : GetTopWindow());
+  return wxMessageBox(text, kAppTitle, style, parent ? parent : GetTopWindow());
 }
 
 void CObrentaApp::OnFileNew(wxCommandEvent&) { NewSourceDocument(); }

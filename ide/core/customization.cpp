@@ -7,8 +7,6 @@ namespace obrenta {
 
 namespace {
 
-const char kWorkspace[] = "Settings";
-
 std::string Key(const char* prefix, size_t index, const char* field) {
   return prefix + std::to_string(index + 1) + field;
 }

@@ -7,8 +7,6 @@ namespace obrenta {
 
 namespace {
 
-const char kWorkspace[] = "Settings";
-
 long long OverlapArea(const Rect& a, const Rect& b) {
   long long w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
   long long h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);

@@ -10,6 +10,10 @@
 
 namespace obrenta {
 
+// The section of the workspace: the window's layout, toolbars, keys, user
+// tools and tab groups.
+inline constexpr char kWorkspace[] = "Settings";
+
 class ISettings {
  public:
   virtual ~ISettings() = default;

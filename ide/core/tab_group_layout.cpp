@@ -6,8 +6,6 @@ namespace obrenta {
 
 namespace {
 
-const char kWorkspace[] = "Settings";
-
 std::string GroupKey(size_t group, const std::string& field) {
   return "TabGroup" + std::to_string(group + 1) + field;
 }

@@ -9,8 +9,6 @@ const char kProductWebAddress[] = "https://www.brevane.example/pelmora";
 
 namespace {
 
-const char kWorkspace[] = "Settings";
-
 // The folder part of a path (without the final "/"), the name and the extension.
 struct PathParts {
   std::string folder, name, extension;
