@@ -9,6 +9,7 @@
 #include "ide/core/command_enabling.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/text_util.h"
+#include "platform/user_files.h"
 
 namespace obrenta {
 
@@ -111,7 +112,7 @@ bool CSourceEditorDoc::OnSaveModified() {
 bool CSourceEditorDoc::DoOpenDocument(const wxString& file) {
   CSourceEditorCtrl* ctrl = Ctrl();
   std::string bytes;
-  if (!ctrl || !ReadWholeFile(file.utf8_string(), bytes)) {
+  if (!ctrl || !pelmora::ReadFileWhole(file.utf8_string(), bytes)) {
     wxLogError("Cannot open the file \"%s\".", file);
     return false;
   }
@@ -124,7 +125,8 @@ bool CSourceEditorDoc::DoOpenDocument(const wxString& file) {
 
 bool CSourceEditorDoc::DoSaveDocument(const wxString& file) {
   CSourceEditorCtrl* ctrl = Ctrl();
-  if (!ctrl || !WriteWholeFile(file.utf8_string(), EncodeSourceText(ctrl->GetText(), m_bUtf8))) {
+  if (!ctrl ||
+      !pelmora::ReplaceFileWhole(file.utf8_string(), EncodeSourceText(ctrl->GetText(), m_bUtf8))) {
     wxLogError("Cannot write the file \"%s\".", file);
     return false;
   }

@@ -61,7 +61,7 @@ wxString ConfigPath(std::string_view section, std::string_view key) {
 CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
 
 CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
-  if (!ReadWholeFile(m_path, m_written)) m_written.clear();
+  if (!pelmora::ReadFileWhole(m_path, m_written)) m_written.clear();
   m_pConfig = ConfigFromText(m_written);
 }
 

@@ -33,7 +33,7 @@ std::string Quoted(const std::string& value) {
 bool CIniFile::Load(const std::string& path) {
   m_sections.clear();
   std::string text;
-  if (!ReadWholeFile(path, text)) return false;
+  if (!pelmora::ReadFileWhole(path, text)) return false;
   Parse(text);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "ide/core/project.h"
 #include "ide/core/text_util.h"
 #include "ide/core/tool_commands.h"
+#include "platform/user_files.h"
 
 namespace obrenta {
 
@@ -15,7 +16,7 @@ namespace {
 // Writes a file the tools read; a failure is reported and the run goes on
 // with whatever the file holds.
 void WriteToolFile(IProjectHost& host, const std::string& path, const std::string& text) {
-  if (!WriteWholeFile(path, text)) host.ReportFileError(path, errno);
+  if (!pelmora::ReplaceFileWhole(path, text)) host.ReportFileError(path, errno);
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "ide/core/project.h"
 #include "ide/core/text_util.h"
+#include "platform/user_files.h"
 
 namespace obrenta {
 
@@ -83,7 +84,7 @@ std::optional<TagEntry> ParseTagLine(std::string_view line) {
 
 bool CTagsFile::Open(const std::string& path) {
   std::string text;
-  bool ok = ReadWholeFile(path, text);
+  bool ok = pelmora::ReadFileWhole(path, text);
   Parse(text);
   return ok;
 }

@@ -18,10 +18,6 @@ char AsciiUpper(char c);
 bool EqualNoCase(std::string_view a, std::string_view b);
 // 0-15 for a hexadecimal digit, else -1.
 int HexDigitValue(char c);
-// Reads the whole file at path into bytes; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-// Writes bytes to path, replacing the file; false when it cannot be created or written.
-bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // Whether path names an existing file system object.
 bool PathExists(const std::string& path);
 

@@ -25,6 +25,7 @@
 #include "ide/core/project.h"
 #include "ide/core/settings.h"
 #include "ide/core/text_util.h"
+#include "platform/user_files.h"
 
 namespace obrenta::testing_support {
 
@@ -61,7 +62,7 @@ class CTempFolder {
   const std::string& Path() const { return m_path; }
   std::string File(const std::string& name, const std::string& text) const {
     std::string path = m_path + name;
-    WriteWholeFile(path, text);
+    pelmora::ReplaceFileWhole(path, text);
     return path;
   }
 

@@ -11,6 +11,7 @@
 #include "ide/app/editor_doc.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/core/text_util.h"
+#include "platform/user_files.h"
 
 namespace obrenta {
 namespace {
@@ -36,7 +37,7 @@ TEST(EditorViewTest, OpenedSourceIsMarkedWhileModifiedAndSavedByteForByte) {
   EXPECT_FALSE(doc->IsModified());
   EXPECT_EQ(doc->GetUserReadableName(), "t.c");
   std::string bytes;
-  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  ASSERT_TRUE(pelmora::ReadFileWhole(path, bytes));
   EXPECT_EQ(bytes, "char c = '\xE9';\nint y;\n");
   doc->GetDocumentManager()->CloseDocument(doc, true);
   testing::Pump();

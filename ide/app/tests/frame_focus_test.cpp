@@ -14,6 +14,7 @@
 #include "ide/app/tests/editor_test_support.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/core/text_util.h"
+#include "platform/user_files.h"
 
 namespace obrenta::testing {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(FrameFocusTest, TabShowsOneModifiedMarkUntilSaveOrUndo) {
   SendCommand(WxId(ID_FILE_SAVE));
   expectTitle("main.c");
   std::string saved;
-  ASSERT_TRUE(ReadWholeFile(m_path, saved));
+  ASSERT_TRUE(pelmora::ReadFileWhole(m_path, saved));
   EXPECT_EQ(saved, std::string("x") + kSource);
 
   m_editor->AddText("y");
