@@ -3,16 +3,21 @@
 #include <utility>
 
 #include "compiler/vmisa/opcodes.h"
+#include "simulator/data_memory.h"
+#include "simulator/virtual_machine.h"
 
 namespace drovin {
 
 namespace {
 
-constexpr uint32_t kSpaceSize = 0x10000;
-// Fused forms lie wholly below the end markers, so that none wraps.
-constexpr uint32_t kFusedLimit = 0xFFF0;
+constexpr uint32_t kSpaceSize = mem::kSize;
+// Fused forms lie wholly below the end addresses, so that none wraps.
+constexpr uint32_t kFusedLimit = kStopAddress;
+static_assert(kStopAddress < kEndAddress && kEndAddress < kEndOfProgram);
 
-bool IsEndAddress(uint32_t at) { return at == 0xFFF0 || at == 0xFFFE || at == 0xFFFF; }
+bool IsEndAddress(uint32_t at) {
+  return at == kStopAddress || at == kEndAddress || at == kEndOfProgram;
+}
 
 // Reads the instructions that follow one another from an address.
 class InstructionReader {
@@ -120,9 +125,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
   };
   // A long constant, and the long operator that takes it as right operand.
   auto PushLong = [&](InstructionReader after) {
-    uint8_t k = kPushLong;
     InstructionReader s = after;
-    if ((k = s.NextOf(kFamilies.constantLong))) return fused(k, s);
+    if (const uint8_t k = s.NextOf(kFamilies.constantLong)) return fused(k, s);
     fused(kPushLong, after);
   };
   uint16_t op1 = 0, op2 = 0, op3 = 0;
@@ -155,7 +159,6 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     s = r;
     if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
     r = s;
-    s = r;
     if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstantBranch)) &&
         s.Next(vm::JMPF, &op3)) {
       o.c = op2;
