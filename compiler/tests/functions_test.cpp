@@ -177,11 +177,6 @@ TEST_F(FunctionTest, FilesShareTheGlobalDataAndThePublicObjects) {
             (Bytes{vm::GADDR, 4, 0, vm::GADDR, 8, 0, vm::STOR}));
 }
 
-struct DiagnosticCase {
-  const char* source;
-  const char* message;
-};
-
 TEST_F(FunctionTest, FunctionDeclarationErrorsNameTheirCause) {
   const DiagnosticCase cases[] = {
       {"int f(void) { return 0; }\nint f(void) { return 1; }",
@@ -208,12 +203,7 @@ TEST_F(FunctionTest, FunctionDeclarationErrorsNameTheirCause) {
       {"int f(int a) __attribute__((native(1))) ;;", "syntax error S001 -- expected end-of-file"},
       {"int f(int a) __attribute__((native 1));", "syntax error S006 -- expected '('"},
   };
-  for (const DiagnosticCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    EXPECT_FALSE(Compile(c.source));
-    EXPECT_NE(diagnostics.find(std::string(": ") + c.message + "\n"), std::string::npos)
-        << diagnostics;
-  }
+  for (const DiagnosticCase& c : cases) ExpectDiagnostic(c);
 }
 
 TEST_F(FunctionTest, ExternFunctionsMayBeDeclaredInFunctions) {

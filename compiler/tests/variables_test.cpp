@@ -207,11 +207,6 @@ TEST_F(VariableTest, LocalsAreInitialisedByTheirFunction) {
   EXPECT_EQ(InitCode(), (Bytes{0x29, 0, 0, vm::CONST, 0, 0, vm::STOR}));
 }
 
-struct DiagnosticCase {
-  const char* source;
-  const char* message;
-};
-
 TEST_F(VariableTest, InitialiserErrorsNameTheirCause) {
   const DiagnosticCase cases[] = {
       {"int v[2] = {1, 2, 3};", "error E018 -- too many initializers"},
@@ -250,12 +245,7 @@ TEST_F(VariableTest, InitialiserErrorsNameTheirCause) {
       {"int v[2] = { ; };", "syntax error S109 -- invalid initialization"},
       {"int v[2] = { 1, ; };", "syntax error S110 -- invalid initialization"},
   };
-  for (const DiagnosticCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    EXPECT_FALSE(Compile(c.source));
-    EXPECT_NE(diagnostics.find(std::string(": ") + c.message + "\n"), std::string::npos)
-        << diagnostics;
-  }
+  for (const DiagnosticCase& c : cases) ExpectDiagnostic(c);
 }
 
 TEST_F(VariableTest, InitialiserDiagnosticsStandAtTheirToken) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "loader/serial.h"
 #include "test_support.h"
@@ -54,18 +55,23 @@ class PortLookupTest : public ::testing::Test {
 };
 
 TEST_F(PortLookupTest, ListsPortsWithDevicesInNaturalOrder) {
+  const struct {
+    const char* name;
+    const char* hardwareId;
+    const char* description;
+  } expected[] = {
+      {"ttyACM1", "USB\\VID_ABCD&PID_00EF", "Board"},
+      {"ttyS2", "", "serial8250"},
+      {"ttyS10", "", "serial8250"},
+      {"ttyUSB0", "USB\\VID_0403&PID_6015", "Pelmora USB"},
+  };
   auto ports = EnumerateSerialPorts(root);
-  ASSERT_EQ(ports.size(), 4u);
-  EXPECT_EQ(ports[0].name, "ttyACM1");
-  EXPECT_EQ(ports[0].hardwareId, "USB\\VID_ABCD&PID_00EF");
-  EXPECT_EQ(ports[0].description, "Board");
-  EXPECT_EQ(ports[1].name, "ttyS2");
-  EXPECT_EQ(ports[1].hardwareId, "");
-  EXPECT_EQ(ports[1].description, "serial8250");
-  EXPECT_EQ(ports[2].name, "ttyS10");
-  EXPECT_EQ(ports[3].name, "ttyUSB0");
-  EXPECT_EQ(ports[3].hardwareId, "USB\\VID_0403&PID_6015");
-  EXPECT_EQ(ports[3].description, "Pelmora USB");
+  ASSERT_EQ(ports.size(), std::size(expected));
+  for (size_t i = 0; i < ports.size(); ++i) {
+    EXPECT_EQ(ports[i].name, expected[i].name) << i;
+    EXPECT_EQ(ports[i].hardwareId, expected[i].hardwareId) << i;
+    EXPECT_EQ(ports[i].description, expected[i].description) << i;
+  }
 }
 
 TEST_F(PortLookupTest, AdapterKindOfAPortName) {
