@@ -15,6 +15,8 @@
 #include <stdexcept>
 
 #include "compiler/exports.h"
+#include "test_support/current_folder.h"
+#include "test_support/scratch_folder.h"
 
 extern char** environ;
 
@@ -23,23 +25,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private work folder under $TMPDIR, removed when the object dies.
+// A private work folder, removed when the object dies; throws when none can
+// be made.
 class WorkFolder {
  public:
   WorkFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelmora-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    if (scratch_.Path().empty()) throw std::runtime_error("no private work folder");
   }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
+  fs::path path() const { return scratch_.Path(); }
 
  private:
-  fs::path path_;
+  pelmora::test::ScratchFolder scratch_;
 };
 
 // Sends standard error to a file while alive, and gives back what was written.
@@ -66,16 +62,6 @@ class CaptureStderr {
  private:
   fs::path file_;
   int saved_ = -1;
-};
-
-// Changes the working folder while alive: the compiler writes output.kdbg there.
-class ChangeFolder {
- public:
-  explicit ChangeFolder(const fs::path& to) : saved_(fs::current_path()) { fs::current_path(to); }
-  ~ChangeFolder() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
 };
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -124,7 +110,7 @@ BuildResult BuildProgram(const std::vector<std::string>& sources, bool withRunti
 
   CaptureStderr capture(work.path() / "stderr.txt");
   {
-    ChangeFolder here(work.path());
+    pelmora::test::CurrentFolder here(work.path());
     Compile_Init(1);
     bool failed = false;
     for (size_t i = 0; i < files.size() && !failed; ++i) {

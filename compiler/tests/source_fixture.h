@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "compiler/scanner.h"
 #include "compiler/tests/case_tables.h"
 #include "compiler/wide_string.h"
+#include "test_support/current_folder.h"
 #include "test_support/scratch_folder.h"
 
 namespace Keelo {
@@ -46,12 +46,9 @@ class SourceTest : public ::testing::Test {
   // Starts a new compilation state in link mode; its debug-line file goes
   // into the private folder.
   void StartLinkMode() {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    pelmora::test::CurrentFolder here(folder);
     parser = std::make_unique<Parser>();
     parser->InitState(true);
-    ASSERT_EQ(chdir(cwd), 0);
   }
 
   // Merges and links what was compiled; true when the link succeeded.
