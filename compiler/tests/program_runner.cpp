@@ -17,6 +17,7 @@
 #include "compiler/exports.h"
 #include "test_support/current_folder.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/stderr_capture.h"
 
 extern char** environ;
 
@@ -36,32 +37,6 @@ class WorkFolder {
 
  private:
   pelmora::test::ScratchFolder scratch_;
-};
-
-// Sends standard error to a file while alive, and gives back what was written.
-class CaptureStderr {
- public:
-  explicit CaptureStderr(const fs::path& file) : file_(file) {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-  }
-  std::string Finish() {
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-    return ReadTextFile(file_.string());
-  }
-  ~CaptureStderr() {
-    if (saved_ >= 0) Finish();
-  }
-
- private:
-  fs::path file_;
-  int saved_ = -1;
 };
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -108,7 +83,7 @@ BuildResult BuildProgram(const std::vector<std::string>& sources, bool withRunti
   const std::string prelude = withRuntime ? LibraryDeclarations() : "";
   for (const std::string& s : sources) files.push_back(prelude + s);
 
-  CaptureStderr capture(work.path() / "stderr.txt");
+  pelmora::test::StderrCapture capture((work.path() / "stderr.txt").string());
   {
     pelmora::test::CurrentFolder here(work.path());
     Compile_Init(1);

@@ -56,11 +56,23 @@ class FrameTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); }));
     Pump();
   }
+  // Waits for the end line of a run ("Build", "Download") in the Output pane.
+  static void WaitForTheEndOf(const std::string& run) {
+    ASSERT_TRUE(PumpUntil([&] {
+      return OutputHas("-- " + run + " successful --") || OutputHas("-- " + run + " failed --");
+    }));
+  }
+  // Waits for the run's end: the Output pane shows its start and `end`
+  // ("successful", "failed").
+  static void ExpectRunToEnd(const std::string& run, const std::string& end) {
+    ASSERT_NO_FATAL_FAILURE(WaitForTheEndOf(run));
+    EXPECT_TRUE(OutputHas("-- " + run + " started --"));
+    EXPECT_TRUE(OutputHas("-- " + run + " " + end + " --"));
+  }
   // Builds the open project and waits for the end notice.
   void BuildAndWait() {
     SendCommand(WxId(ID_BUILD_ALL));
-    ASSERT_TRUE(PumpUntil(
-        [] { return OutputHas("-- Build successful --") || OutputHas("-- Build failed --"); }));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheEndOf("Build"));
   }
 };
 
@@ -162,10 +174,7 @@ TEST_F(FrameTest, BuildAllRunsTheDriverAndReportsSuccess) {
   EXPECT_FALSE(IsEnabled(WxId(ID_BUILD_ALL)));
   EXPECT_FALSE(IsEnabled(WxId(ID_DOWNLOAD)));
   EXPECT_TRUE(IsEnabled(WxId(ID_GO)));
-  ASSERT_TRUE(PumpUntil(
-      [] { return OutputHas("-- Build successful --") || OutputHas("-- Build failed --"); }));
-  EXPECT_TRUE(OutputHas("-- Build started --"));
-  EXPECT_TRUE(OutputHas("-- Build successful --"));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunToEnd("Build", "successful"));
   EXPECT_TRUE(FileExists(project.folder + "demo.bin"));
   EXPECT_TRUE(FileExists(project.folder + "demo.rsp"));
   EXPECT_TRUE(IsEnabled(WxId(ID_BUILD_ALL)));
@@ -202,10 +211,7 @@ TEST_F(FrameTest, DownloadRunsTheLoaderAndReportsItsEnd) {
   EXPECT_FALSE(IsEnabled(WxId(ID_BUILD_ALL)));
   EXPECT_FALSE(IsEnabled(WxId(ID_DOWNLOAD)));
   // No image was built and no module is attached: the loader fails.
-  ASSERT_TRUE(PumpUntil(
-      [] { return OutputHas("-- Download failed --") || OutputHas("-- Download successful --"); }));
-  EXPECT_TRUE(OutputHas("-- Download started --"));
-  EXPECT_TRUE(OutputHas("-- Download failed --"));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunToEnd("Download", "failed"));
   EXPECT_TRUE(IsEnabled(WxId(ID_DOWNLOAD)));
 }
 
