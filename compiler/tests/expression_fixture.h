@@ -22,6 +22,14 @@
 
 namespace Keelo {
 
+// The basic types, for tables of cases.
+inline StrongRef<Type> Char() { return MakeChar(true); }
+inline StrongRef<Type> UChar() { return MakeChar(false); }
+inline StrongRef<Type> Int() { return MakeInt(true); }
+inline StrongRef<Type> UInt() { return MakeInt(false); }
+inline StrongRef<Type> Long() { return MakeLong(true); }
+inline StrongRef<Type> ULong() { return MakeLong(false); }
+
 // The instructions of a code buffer, one "MNEMONIC operand" per instruction,
 // separated by "; ". Every byte shows, so equal listings mean equal bytes.
 inline std::string Listing(const uint8_t* code, int length) {
@@ -154,22 +162,24 @@ class ExpressionFixture : public ::testing::Test {
     parser_->BeginParse();
   }
 
-  // Parses an assignment expression from the text.
-  StackValue Compile(const std::string& text, bool needValue = false) {
+  // Parses the text by one production of the parser.
+  StackValue Parse(const std::string& text, bool needValue,
+                   void (Parser::*production)(StackValue&, bool, bool&)) {
     Source(text);
     StackValue sval;
     sideEffects_ = false;
-    p().AssignExpr(sval, needValue, sideEffects_);
+    (p().*production)(sval, needValue, sideEffects_);
     return sval;
+  }
+
+  // Parses an assignment expression from the text.
+  StackValue Compile(const std::string& text, bool needValue = false) {
+    return Parse(text, needValue, &Parser::AssignExpr);
   }
 
   // Parses a unary expression (Factor) from the text.
   StackValue CompileFactor(const std::string& text, bool needValue = true) {
-    Source(text);
-    StackValue sval;
-    sideEffects_ = false;
-    p().Factor(sval, needValue, sideEffects_);
-    return sval;
+    return Parse(text, needValue, &Parser::Factor);
   }
 
   std::string Code() { return Listing(gen().code.data(), gen().length); }

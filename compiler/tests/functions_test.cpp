@@ -40,10 +40,7 @@ TEST_F(FunctionTest, FramesHoldTheLargestExtentOfTheLocals) {
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.source);
-    parser = std::make_unique<Parser>();
-    parser->InitState(false);
-    ASSERT_TRUE(Compile(c.source)) << diagnostics;
-    EXPECT_EQ(diagnostics, "");
+    ASSERT_NO_FATAL_FAILURE(CompileCleanlyAfresh(c.source));
     EXPECT_EQ(Code(), c.code);
   }
 }

@@ -8,6 +8,13 @@
 namespace Keelo {
 namespace {
 
+struct LiteralCase {
+  const char* text;
+  int kind;
+  uint32_t value;
+  bool overflow;
+};
+
 // Globals: int a, x, i; int arr[10]; struct S {int m0, m1;} s, *ps;
 // int f(int, long) at code address 256; int g(int) native 12; int h(int, int)
 // builtin 3; void v(void); int (*fp)(int); char buf[4].
@@ -33,6 +40,19 @@ class Operands : public ExpressionFixture {
     h->builtinIndex = 3;
     Function(L"h", h, -1);
     Function(L"v", FunctionType(MakeVoid(), {}), 300);
+  }
+
+  // Compiles a literal: its type and value, and whether the text of the
+  // overflow warning was printed; gives the value.
+  StackValue ExpectLiteral(const LiteralCase& c, const std::string& overflowWarning) {
+    gen().Truncate(0);
+    std::string warnings;
+    StackValue v = CompileCapturing(c.text, warnings);
+    EXPECT_EQ(v.type->kind, c.kind) << c.text;
+    EXPECT_EQ(v.value, c.value) << c.text;
+    EXPECT_EQ(warnings.find(overflowWarning) != std::string::npos, c.overflow)
+        << c.text << warnings;
+    return v;
   }
 
   StrongRef<Type> structType, fType;
@@ -184,13 +204,6 @@ TEST_F(Operands, PointerArgumentWarnings) {
             std::string::npos);
 }
 
-struct LiteralCase {
-  const char* text;
-  int kind;
-  uint32_t value;
-  bool overflow;
-};
-
 TEST_F(Operands, NumberLiteralTypes) {
   const LiteralCase cases[] = {
       {"32767", TK_INT, 32767, false},
@@ -211,15 +224,9 @@ TEST_F(Operands, NumberLiteralTypes) {
       {"0x10000", TK_LONG, 0x10000, false},
   };
   for (const LiteralCase& c : cases) {
-    gen().Truncate(0);
-    std::string warnings;
-    StackValue v = CompileCapturing(c.text, warnings);
-    EXPECT_EQ(v.type->kind, c.kind) << c.text;
+    StackValue v = ExpectLiteral(
+        c, std::string("warning W005 -- overflow in constant value '") + c.text + "'");
     EXPECT_TRUE(v.type->isConst) << c.text;
-    EXPECT_EQ(v.value, c.value) << c.text;
-    bool warned = warnings.find(std::string("warning W005 -- overflow in constant value '") +
-                                c.text + "'") != std::string::npos;
-    EXPECT_EQ(warned, c.overflow) << c.text << warnings;
   }
 }
 
@@ -236,14 +243,7 @@ TEST_F(Operands, CharacterConstants) {
       {"'A\\x80'", TK_INT, 0xFFFFFF80, false},
       {"'\\x123456789'", TK_INT, 0xFFFFFFFF, true},
   };
-  for (const LiteralCase& c : cases) {
-    gen().Truncate(0);
-    std::string warnings;
-    StackValue v = CompileCapturing(c.text, warnings);
-    EXPECT_EQ(v.type->kind, c.kind) << c.text;
-    EXPECT_EQ(v.value, c.value) << c.text;
-    EXPECT_EQ(warnings.find("warning W005") != std::string::npos, c.overflow) << c.text;
-  }
+  for (const LiteralCase& c : cases) ExpectLiteral(c, "warning W005");
   gen().Truncate(0);
   Compile("'\\xff'", true);
   EXPECT_EQ(Code(), "CONST 65535");

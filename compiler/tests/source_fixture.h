@@ -90,6 +90,15 @@ class SourceTest : public ::testing::Test {
     return ok;
   }
 
+  // Compiles the source in a fresh compilation state: it must compile
+  // without a diagnostic.
+  void CompileCleanlyAfresh(const std::string& source) {
+    parser = std::make_unique<Parser>();
+    parser->InitState(false);
+    ASSERT_TRUE(Compile(source)) << diagnostics;
+    EXPECT_EQ(diagnostics, "");
+  }
+
   // Compiles the case's source, which must fail with its message.
   void ExpectDiagnostic(const DiagnosticCase& c) {
     SCOPED_TRACE(c.source);
