@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "loader/serial.h"
 #include "test_support.h"
@@ -55,23 +56,16 @@ class PortLookupTest : public ::testing::Test {
 };
 
 TEST_F(PortLookupTest, ListsPortsWithDevicesInNaturalOrder) {
-  const struct {
-    const char* name;
-    const char* hardwareId;
-    const char* description;
-  } expected[] = {
-      {"ttyACM1", "USB\\VID_ABCD&PID_00EF", "Board"},
-      {"ttyS2", "", "serial8250"},
-      {"ttyS10", "", "serial8250"},
-      {"ttyUSB0", "USB\\VID_0403&PID_6015", "Pelmora USB"},
-  };
-  auto ports = EnumerateSerialPorts(root);
-  ASSERT_EQ(ports.size(), std::size(expected));
-  for (size_t i = 0; i < ports.size(); ++i) {
-    EXPECT_EQ(ports[i].name, expected[i].name) << i;
-    EXPECT_EQ(ports[i].hardwareId, expected[i].hardwareId) << i;
-    EXPECT_EQ(ports[i].description, expected[i].description) << i;
-  }
+  // Name, hardware id and description of each port.
+  std::vector<std::vector<std::string>> found;
+  for (const auto& port : EnumerateSerialPorts(root))
+    found.push_back({port.name, port.hardwareId, port.description});
+  EXPECT_EQ(found, (std::vector<std::vector<std::string>>{
+                       {"ttyACM1", "USB\\VID_ABCD&PID_00EF", "Board"},
+                       {"ttyS2", "", "serial8250"},
+                       {"ttyS10", "", "serial8250"},
+                       {"ttyUSB0", "USB\\VID_0403&PID_6015", "Pelmora USB"},
+                   }));
 }
 
 TEST_F(PortLookupTest, AdapterKindOfAPortName) {
