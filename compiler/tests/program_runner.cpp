@@ -18,6 +18,7 @@
 #include "test_support/current_folder.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/stderr_capture.h"
+#include "test_support/child_process.h"
 
 extern char** environ;
 
@@ -45,8 +46,8 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 std::vector<unsigned char> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = pelmora::test::ReadWholeFile(path.string());
+  return {bytes.begin(), bytes.end()};
 }
 
 std::string ToolchainPath(const std::string& name) {
@@ -70,10 +71,7 @@ bool BuildResult::ok() const {
   return linkResult == 0 && !image.empty();
 }
 
-std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadTextFile(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 BuildResult BuildProgram(const std::vector<std::string>& sources, bool withRuntime) {
   WorkFolder work;

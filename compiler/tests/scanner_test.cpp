@@ -26,18 +26,14 @@
 #include "compiler/tools/tokdump.h"
 #include "platform/text.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/child_process.h"
 
 namespace {
 
 using Keelo::Scanner;
 using Keelo::Token;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadWhole(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 class ScannerTest : public ::testing::Test {
  protected:

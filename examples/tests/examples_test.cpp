@@ -23,6 +23,7 @@
 
 #include "ide/core/project.h"
 #include "ide/core/tests/test_support.h"
+#include "test_support/child_process.h"
 #include "test_support/scratch_folder.h"
 
 extern char** environ;
@@ -54,10 +55,7 @@ private:
 const auto* const kWorld = ::testing::AddGlobalTestEnvironment(new PrivateWorld);
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return pelmora::test::ReadWholeFile(path.string());
 }
 
 // Runs the program in folder with stdin from input (or /dev/null) and the

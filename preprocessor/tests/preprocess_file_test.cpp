@@ -21,13 +21,11 @@
 #include "test_support/current_folder.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/stderr_capture.h"
+#include "test_support/child_process.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFile(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 class PreprocessFileTest : public ::testing::Test {
  protected:

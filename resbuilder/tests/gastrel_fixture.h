@@ -19,15 +19,13 @@
 #include "resbuilder/resdata.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/stderr_capture.h"
+#include "test_support/child_process.h"
 
 namespace gastrel::test {
 
 inline const std::string kStandInFolder = std::string(PELMORA_BINARY_DIR) + "/FluentChip";
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string ReadFile(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 inline void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;

@@ -17,6 +17,7 @@
 
 #include "test_support/current_folder.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/child_process.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ struct Library {
 };
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = pelmora::test::ReadWholeFile(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 // The flags of the library's dynamic section.
