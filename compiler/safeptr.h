@@ -41,6 +41,14 @@ struct RefCounts {
   static void Increment(std::atomic<int32_t>& count) { count.fetch_add(1); }
   // Decrements a count and returns the value the decrement left.
   static int32_t Decrement(std::atomic<int32_t>& count) { return count.fetch_sub(1) - 1; }
+  // Drops one pointer's share of the block, which goes with the last share,
+  // and clears the pointer's two words. Strong and weak pointers both end here.
+  template <class T>
+  static void DropShare(T*& ptr, RefCounts*& refCounts) {
+    ptr = nullptr;
+    if (Decrement(refCounts->totalRefs_) == 0) delete refCounts;
+    refCounts = nullptr;
+  }
 
   KEELO_POOLED_RECORD(RefCounts)
 };
@@ -129,9 +137,7 @@ class StrongRef {
   void Release() {
     if (!ptr_) return;
     if (RefCounts::Decrement(refCounts_->strongRefs_) == 0) delete ptr_;
-    ptr_ = nullptr;
-    if (RefCounts::Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
-    refCounts_ = nullptr;
+    RefCounts::DropShare(ptr_, refCounts_);
   }
 
   T& operator*() const {
@@ -231,10 +237,7 @@ class WeakRef {
 
   // Drops this pointer's share of the count block; never touches the pointee.
   void Release() {
-    if (!ptr_) return;
-    if (RefCounts::Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
-    ptr_ = nullptr;
-    refCounts_ = nullptr;
+    if (ptr_) RefCounts::DropShare(ptr_, refCounts_);
   }
 
   // True while the pointee exists.
