@@ -304,22 +304,6 @@ class Parser {
   void OrExpr(StackValue& sval, bool needValue, bool& sideEffects);
   // AndExpr: BitOrExpr { '&&' BitOrExpr }
   void AndExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // BitOrExpr: BitXorExpr { '|' BitXorExpr }
-  void BitOrExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // BitXorExpr: BitAndExpr { '^' BitAndExpr }
-  void BitXorExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // BitAndExpr: EqExpr { '&' EqExpr }
-  void BitAndExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // EqExpr: CompExpr { EqOp CompExpr }
-  void EqExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // CompExpr: ShiftExpr { CompOp ShiftExpr }
-  void CompExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // ShiftExpr: AddExpr { ShiftOp AddExpr }
-  void ShiftExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // AddExpr: Term { AddOp Term }
-  void AddExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // Term: Factor { MulOp Factor }
-  void Term(StackValue& sval, bool needValue, bool& sideEffects);
   // The operator productions: each consumes its operator and returns its kind.
   int AssignOp();
   int EqOp();
@@ -363,6 +347,8 @@ class Parser {
   void Statement(const StrongRef<Type>& retType);
   // Block: '{' { LabelDecl | ExprStatement | Declaration | Statement } '}'
   void Block(const StrongRef<Type>& retType);
+  // One item of a block or a function body; true when it was a label.
+  bool BlockItem(const StrongRef<Type>& retType);
   // If: 'if' '(' Expr ')' Body [ 'else' Body ]
   void If(const StrongRef<Type>& retType);
   // While: 'while' '(' Expr ')' Body

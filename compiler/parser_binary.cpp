@@ -114,17 +114,18 @@ int Parser::AddOp() { return ReadOperator<IsAdditive>(*this, kSynAddOp); }
 namespace {
 
 // The two-operand levels from '|' up to the multiplicative operators, in
-// rising precedence; 0 is no operator of theirs.
+// rising precedence; 0 is no operator of theirs. Each level is one production
+// of the grammar, which BinaryLevelLoop parses from that level up.
 enum BinaryPrecedence : int {
   kNoBinaryOperator = 0,
-  kBitOrLevel,
-  kBitXorLevel,
-  kBitAndLevel,
-  kEqualityLevel,
-  kRelationalLevel,
-  kShiftLevel,
-  kAdditiveLevel,
-  kMultiplicativeLevel,
+  kBitOrLevel,           // BitOrExpr: BitXorExpr { '|' BitXorExpr }
+  kBitXorLevel,          // BitXorExpr: BitAndExpr { '^' BitAndExpr }
+  kBitAndLevel,          // BitAndExpr: EqExpr { '&' EqExpr }
+  kEqualityLevel,        // EqExpr: CompExpr { EqOp CompExpr }
+  kRelationalLevel,      // CompExpr: ShiftExpr { CompOp ShiftExpr }
+  kShiftLevel,           // ShiftExpr: AddExpr { ShiftOp AddExpr }
+  kAdditiveLevel,        // AddExpr: Term { AddOp Term }
+  kMultiplicativeLevel,  // Term: Factor { MulOp Factor }
 };
 
 int PrecedenceOf(int kind) {
@@ -159,9 +160,9 @@ int PrecedenceOf(int kind) {
 void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool& sideEffects) {
   static const BinaryLevel levels[] = {
       {nullptr, false, kErrNone, nullptr},                               // no operator
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '|'
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '^'
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '&'
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // BitOrExpr
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // BitXorExpr
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // BitAndExpr
       {&Parser::EqOp, true, kErrNone, &Parser::Compare},                 // EqExpr
       {&Parser::CompOp, true, kErrIllegalComparison, &Parser::Compare},  // CompExpr
       {&Parser::ShiftOp, false, kErrNone, &Parser::Shift},               // ShiftExpr
@@ -206,46 +207,6 @@ void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool&
     BinaryStep step{op, start, sval, right, pos, sideEffects, leftEffects, rightEffects};
     (this->*level.combine)(step);
   }
-}
-
-// Term: Factor { MulOp Factor }
-void Parser::Term(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kMultiplicativeLevel, sval, needValue, sideEffects);
-}
-
-// AddExpr: Term { AddOp Term }
-void Parser::AddExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kAdditiveLevel, sval, needValue, sideEffects);
-}
-
-// ShiftExpr: AddExpr { ShiftOp AddExpr }
-void Parser::ShiftExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kShiftLevel, sval, needValue, sideEffects);
-}
-
-// CompExpr: ShiftExpr { CompOp ShiftExpr }
-void Parser::CompExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kRelationalLevel, sval, needValue, sideEffects);
-}
-
-// EqExpr: CompExpr { EqOp CompExpr }
-void Parser::EqExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kEqualityLevel, sval, needValue, sideEffects);
-}
-
-// BitAndExpr: EqExpr { '&' EqExpr }
-void Parser::BitAndExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kBitAndLevel, sval, needValue, sideEffects);
-}
-
-// BitXorExpr: BitAndExpr { '^' BitAndExpr }
-void Parser::BitXorExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kBitXorLevel, sval, needValue, sideEffects);
-}
-
-// BitOrExpr: BitXorExpr { '|' BitXorExpr }
-void Parser::BitOrExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kBitOrLevel, sval, needValue, sideEffects);
 }
 
 // ---- combining two operands ----

@@ -77,19 +77,25 @@ void Parser::Block(const StrongRef<Type>& retType) {
   const std::wstring& scopeName = environment->topScope->name;
   RecordBlockStart(scopeName);
   RecordLine();
-  while (InSymbolSet(ssBlockItem)) {
-    if (IsLabel())
-      LabelDecl();
-    else if (IsExpression())
-      ExprStatement();
-    else if (InSymbolSet(ssDeclarationStart))
-      Declaration();
-    else
-      Statement(retType);
-  }
+  while (InSymbolSet(ssBlockItem)) BlockItem(retType);
   Expect(tkClosedBrace);
   RecordBlockEnd(scopeName);
   environment->CloseScope();
+}
+
+// LabelDecl | ExprStatement | Declaration | Statement
+bool Parser::BlockItem(const StrongRef<Type>& retType) {
+  if (IsLabel()) {
+    LabelDecl();
+    return true;
+  }
+  if (IsExpression())
+    ExprStatement();
+  else if (InSymbolSet(ssDeclarationStart))
+    Declaration();
+  else
+    Statement(retType);
+  return false;
 }
 
 // ExprStatement: [Expr] ';'
@@ -277,10 +283,8 @@ void Parser::Switch(const StrongRef<Type>& retType) {
     while (InSymbolSet(ssStatement)) {
       if (IsLabel())
         LabelDecl();
-      else if (InSymbolSet(ssExpressionStatement))
-        ExprStatement();
       else
-        Statement(retType);
+        Body(retType, kSynStatement);
     }
   }
   Expect(tkClosedBrace);
