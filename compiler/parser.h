@@ -325,6 +325,8 @@ class Parser {
   void Compare(BinaryStep& step);
   void Arithmetic(BinaryStep& step);
   bool FoldConstants(BinaryStep& step);
+  void EmitOperation(BinaryStep& step, const StrongRef<Type>& operandType,
+                     const StrongRef<Type>& resultType);
   void ShiftByPowerOfTwo(BinaryStep& step, int count);
   // '&&' and '||': the short-circuit levels.
   void LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEffects);
@@ -369,6 +371,8 @@ class Parser {
   void Return(const StrongRef<Type>& retType);
   // ExprStatement: [Expr] ';'
   void ExprStatement();
+  // Expr whose value is wanted and whose side effects do not matter.
+  StackValue ValueExpr();
   // The body of if, else, while, do and for: an expression statement or a
   // keyword statement; anything else is syntax error `syntaxError`.
   void Body(const StrongRef<Type>& retType, int syntaxError);

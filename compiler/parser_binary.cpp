@@ -221,14 +221,20 @@ bool Parser::FoldConstants(BinaryStep& s) {
   return true;
 }
 
+// The operator's code for operands of operandType; the left operand becomes
+// the result, a value of resultType.
+void Parser::EmitOperation(BinaryStep& s, const StrongRef<Type>& operandType,
+                           const StrongRef<Type>& resultType) {
+  codeGen->EmitByte(toCode(s.op, IsLong(operandType), IsSigned(operandType)));
+  s.left.Reset(resultType);
+}
+
 // The usual conversions, then the operator on the common type, or the folded
 // constant when both operands are constants without side effects.
 void Parser::Arithmetic(BinaryStep& s) {
   Resolve(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  const StrongRef<Type>& common = s.right.type;
-  codeGen->EmitByte(toCode(s.op, IsLong(common), IsSigned(common)));
-  s.left.Reset(common);
+  EmitOperation(s, s.right.type, s.right.type);
 }
 
 // Comparisons: the right operand must suit the left one's type; the result
@@ -240,17 +246,14 @@ void Parser::Compare(BinaryStep& s) {
   }
   Resolve(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  codeGen->EmitByte(toCode(s.op, IsLong(s.right.type), IsSigned(s.right.type)));
-  s.left.Reset(sharedTypes.Int(true));
+  EmitOperation(s, s.right.type, sharedTypes.Int(true));
 }
 
 // Shifts keep the left operand's width and signedness.
 void Parser::Shift(BinaryStep& s) {
   ResolveShift(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  const StrongRef<Type>& type = s.left.type;
-  codeGen->EmitByte(toCode(s.op, IsLong(type), IsSigned(type)));
-  s.left.Reset(type);
+  EmitOperation(s, s.left.type, s.left.type);
 }
 
 // x * 2^n and x / 2^n of an unsigned x as a shift by n. The shift works in

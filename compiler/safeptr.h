@@ -98,16 +98,10 @@ class StrongRef {
   StrongRef& operator=(const StrongRef& other) {
     if (ptr_ == other.ptr_) return *this;
     if (other.ptr_) {
-      T* p = other.ptr_;
-      RefCounts* rc = other.refCounts_;
-      RefCounts::Increment(rc->strongRefs_);
-      RefCounts::Increment(rc->totalRefs_);
-      Release();
-      ptr_ = p;
-      refCounts_ = rc;
-    } else {
-      Release();
+      RefCounts::Increment(other.refCounts_->strongRefs_);
+      RefCounts::Increment(other.refCounts_->totalRefs_);
     }
+    Adopt(other.ptr_, other.refCounts_);
     return *this;
   }
 
@@ -121,9 +115,7 @@ class StrongRef {
     RefCounts* rc = other.refCounts_;
     other.ptr_ = nullptr;
     other.refCounts_ = nullptr;
-    Release();
-    ptr_ = p;
-    refCounts_ = rc;
+    Adopt(p, rc);
     return *this;
   }
 
@@ -169,6 +161,13 @@ class StrongRef {
   template <class U, class... Args>
   friend StrongRef<U> MakeRef(Args&&... args);
   StrongRef(T* p, RefCounts* rc) : ptr_(p), refCounts_(rc) {}
+  // Releases this pointer, then takes the two words, whose counts already
+  // include it. They come by value: the release may destroy their source.
+  void Adopt(T* p, RefCounts* rc) {
+    Release();
+    ptr_ = p;
+    refCounts_ = rc;
+  }
 
   T* ptr_ = nullptr;
   RefCounts* refCounts_ = nullptr;
@@ -219,9 +218,7 @@ class WeakRef {
       other.Release();
       return *this;
     }
-    Release();
-    ptr_ = other.ptr_;
-    refCounts_ = other.refCounts_;
+    Adopt(other.ptr_, other.refCounts_);
     other.ptr_ = nullptr;
     other.refCounts_ = nullptr;
     return *this;
@@ -286,14 +283,15 @@ class WeakRef {
   // changes nothing.
   void Assign(T* sourceLive, T* p, RefCounts* rc) {
     if (Live() == sourceLive) return;
-    if (p) {
-      RefCounts::Increment(rc->totalRefs_);
-      Release();
-      ptr_ = p;
-      refCounts_ = rc;
-    } else {
-      Release();
-    }
+    if (p) RefCounts::Increment(rc->totalRefs_);
+    Adopt(p, rc);
+  }
+  // Releases this pointer, then takes the two words, whose total count
+  // already includes it.
+  void Adopt(T* p, RefCounts* rc) {
+    Release();
+    ptr_ = p;
+    refCounts_ = rc;
   }
 
   T* ptr_ = nullptr;
