@@ -49,6 +49,15 @@ struct RefCounts {
     if (Decrement(refCounts->totalRefs_) == 0) delete refCounts;
     refCounts = nullptr;
   }
+  // Releases a strong or weak pointer, then gives it the two words, whose
+  // counts already include it. They come by value: the release may destroy
+  // the place they were read from.
+  template <class Ref, class T>
+  static void Adopt(Ref& ref, T* ptr, RefCounts* refCounts) {
+    ref.Release();
+    ref.ptr_ = ptr;
+    ref.refCounts_ = refCounts;
+  }
 
   KEELO_POOLED_RECORD(RefCounts)
 };
@@ -101,7 +110,7 @@ class StrongRef {
       RefCounts::Increment(other.refCounts_->strongRefs_);
       RefCounts::Increment(other.refCounts_->totalRefs_);
     }
-    Adopt(other.ptr_, other.refCounts_);
+    RefCounts::Adopt(*this, other.ptr_, other.refCounts_);
     return *this;
   }
 
@@ -115,7 +124,7 @@ class StrongRef {
     RefCounts* rc = other.refCounts_;
     other.ptr_ = nullptr;
     other.refCounts_ = nullptr;
-    Adopt(p, rc);
+    RefCounts::Adopt(*this, p, rc);
     return *this;
   }
 
@@ -158,16 +167,10 @@ class StrongRef {
 
  private:
   friend class WeakRef<T>;
+  friend struct RefCounts;
   template <class U, class... Args>
   friend StrongRef<U> MakeRef(Args&&... args);
   StrongRef(T* p, RefCounts* rc) : ptr_(p), refCounts_(rc) {}
-  // Releases this pointer, then takes the two words, whose counts already
-  // include it. They come by value: the release may destroy their source.
-  void Adopt(T* p, RefCounts* rc) {
-    Release();
-    ptr_ = p;
-    refCounts_ = rc;
-  }
 
   T* ptr_ = nullptr;
   RefCounts* refCounts_ = nullptr;
@@ -218,7 +221,7 @@ class WeakRef {
       other.Release();
       return *this;
     }
-    Adopt(other.ptr_, other.refCounts_);
+    RefCounts::Adopt(*this, other.ptr_, other.refCounts_);
     other.ptr_ = nullptr;
     other.refCounts_ = nullptr;
     return *this;
@@ -276,6 +279,7 @@ class WeakRef {
   int32_t TotalCount() const { return refCounts_ ? refCounts_->totalRefs_.load() : 0; }
 
  private:
+  friend struct RefCounts;
   static bool isZero(const std::atomic<int32_t>& count) { return RefCounts::isZero(count); }
   T* Live() const { return IsLive() ? ptr_ : nullptr; }
 
@@ -284,14 +288,7 @@ class WeakRef {
   void Assign(T* sourceLive, T* p, RefCounts* rc) {
     if (Live() == sourceLive) return;
     if (p) RefCounts::Increment(rc->totalRefs_);
-    Adopt(p, rc);
-  }
-  // Releases this pointer, then takes the two words, whose total count
-  // already includes it.
-  void Adopt(T* p, RefCounts* rc) {
-    Release();
-    ptr_ = p;
-    refCounts_ = rc;
+    RefCounts::Adopt(*this, p, rc);
   }
 
   T* ptr_ = nullptr;
