@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <wx/dcclient.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "ide/app/frame_api.h"

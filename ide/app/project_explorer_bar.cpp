@@ -1,11 +1,9 @@
 #include "ide/app/project_explorer_bar.h"
 
 #include <wx/artprov.h>
-#include <wx/dcclient.h>
 #include <wx/docview.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "ide/app/editor_doc.h"

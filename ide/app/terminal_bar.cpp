@@ -8,10 +8,8 @@
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/clipbrd.h>
-#include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/settings.h>
 #include <wx/utils.h>
 
 #include "ide/app/editor_text.h"
