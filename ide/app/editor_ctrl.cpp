@@ -106,11 +106,9 @@ CSourceEditorCtrl::CSourceEditorCtrl(wxWindow* parent, EditorServices services, 
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_SHOW_HINT));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_AUTO_COMPLETE));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateHelp, this, WxId(ID_HELP_FINDER));
-  Bind(wxEVT_FIND, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_NEXT, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_REPLACE, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_REPLACE_ALL, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_CLOSE, &CSourceEditorCtrl::OnFindDialogEvent, this);
+  for (const auto& findEvent :
+       {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
+    Bind(findEvent, &CSourceEditorCtrl::OnFindDialogEvent, this);
 }
 
 CSourceEditorCtrl::~CSourceEditorCtrl() {
