@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/driver_options.h"
 #include "scratch_folder.h"
 #include "test_support/child_process.h"
 
@@ -83,19 +84,6 @@ const char kSum[] =
     "    return total;\n"
     "}\n";
 
-const char kUsage[] =
-    "Arguments:\n"
-    "   -c                   compile only (no output)\n"
-    "   -p                   keep preprocessor output\n"
-    "   -o <filename>        write output to the specified file\n"
-    "   -r <filename>        add the specified file as resource\n"
-    "   -D <name>[=<val>]    define a preprocessor macro\n"
-    "   -U <name>            undefine a preprocessor macro\n"
-    "   -I <directory>       add a directory to the include path\n"
-    "   -v                   be verbose\n"
-    "   -? --help            show this help (do nothing)\n"
-    "   FILES...             specify input files (may use wildcard)\n";
-
 class KeeloTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,7 +144,7 @@ TEST_F(KeeloTest, HelpPrintsTheUsageAndDoesNothing) {
         std::vector<std::string>{"-v", "--help", "-x"}}) {
     RunResult r = Keelo(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.out, driver::kDriverUsage);
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(Keelo({"-x", "--help"}).status, 64);
