@@ -67,13 +67,6 @@ class Parser {
   void KeepLastToken();
   // Releases the scanner of the file being compiled, if any.
   void ReleaseScanner();
-  // Opens an output file (the debug lines, the image) for writing as raw
-  // bytes, as a new file: an old regular file of that name is removed first
-  // rather than emptied. Emptying a file whose last contents are still on
-  // their way to the disk makes ext4 force them out when the new file is
-  // closed, which costs more than writing it. A device, a pipe or a link is
-  // opened as it is.
-  static std::FILE* CreateOutputFile(const char* path);
   // Closes the debug-line file, if open.
   void CloseDebugFile();
   // Diagnostics at the last consumed token: Error prints, counts and throws;

@@ -128,6 +128,12 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   return false;
 }
 
+std::FILE* CreateOutputFile(const char* path) {
+  struct stat info;
+  if (lstat(path, &info) == 0 && S_ISREG(info.st_mode)) unlink(path);
+  return std::fopen(path, "wb");
+}
+
 bool ReadFileWhole(const std::string& path, std::string& bytes) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -1,6 +1,7 @@
 // The user's cache folder and files written whole.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,13 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 // The whole file into `bytes`; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);
+
+// Opens an output file for writing as raw bytes, as a new file: an old
+// regular file of that name is removed first rather than emptied. Emptying a
+// file makes ext4 force the new contents out to the disk when it is closed,
+// and free the old blocks at once, which costs more than writing it. A device,
+// a pipe or a link is opened as it is. Null (errno set) when it cannot be
+// opened.
+std::FILE* CreateOutputFile(const char* path);
 
 }  // namespace pelmora
