@@ -7,10 +7,7 @@
 
 namespace Keelo {
 
-namespace {
-
-// The display names, filled once for every compilation of the process.
-const DisplayNameMap& SharedDisplayNames() {
+const DisplayNameMap& Parser::DisplayNames() {
   static const DisplayNameMap names = [] {
     DisplayNameMap filled;
     FillDisplayNames(filled);
@@ -19,9 +16,7 @@ const DisplayNameMap& SharedDisplayNames() {
   return names;
 }
 
-}  // namespace
-
-Parser::Parser() : displayNames(SharedDisplayNames()) {
+Parser::Parser() {
   dummyToken.text = WideCopy(L"Dummy Token");
 }
 

@@ -44,8 +44,7 @@ class Parser {
   Token* lookahead = nullptr;  // the next token
   int suppressedWarning = 0;
   int runtimeVersion = 255;
-  const DisplayNameMap& displayNames;  // shared by every Parser: it never changes
-  std::FILE* debugFile = nullptr;      // "output.kdbg" in link mode, else null
+  std::FILE* debugFile = nullptr;  // "output.kdbg" in link mode, else null
   bool stackCheck = true;
   std::unique_ptr<Generator> codeGen;
   std::unique_ptr<Generator> initGen;
@@ -62,6 +61,9 @@ class Parser {
   // "$public"; in link mode also the image Generator, the start-up code and
   // the debug-line file.
   void InitState(bool link);
+  // The display names of the syntax messages, shared by every Parser: filled
+  // on the first syntax error of the process, never changed.
+  static const DisplayNameMap& DisplayNames();
   // Keeps the last consumed token valid after its scanner is gone: copies it
   // into dummyToken (text included) and forgets the look-ahead.
   void KeepLastToken();
