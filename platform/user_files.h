@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora {
 
@@ -22,6 +23,10 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 // The whole file into `bytes`; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);
+
+// Writes the pieces one after the other to the descriptor, resuming after a
+// partial write or an interruption. False (errno set) when a write fails.
+bool WriteAll(int fd, std::vector<std::string_view> pieces);
 
 // Opens an output file for writing as raw bytes, as a new file: an old
 // regular file of that name is removed first rather than emptied. Emptying a

@@ -63,10 +63,10 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit)
   return pelmora::ReadFileWhole(path, contents) && contents.size() <= limit;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents) {
+bool WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces) {
   std::FILE* file = pelmora::CreateOutputFile(path.c_str());
   if (!file) return false;
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  const bool written = pelmora::WriteAll(fileno(file), pieces);
   if (std::fclose(file) == 0 && written) return true;
   std::remove(path.c_str());
   return false;
