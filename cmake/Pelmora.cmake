@@ -25,10 +25,30 @@ function(pelmora_version_record target description)
   target_sources(${target} PRIVATE ${record})
 endfunction()
 
+# The toolchain's programs and libraries each carry their own copy of the C++
+# run-time library, hidden inside: a build starts Keelo with three of them,
+# and loading and binding the shared C++ library is a good part of that start.
+# Only the exported C functions cross between them. The sanitizers need the
+# shared run-time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-static-libstdc++;-static-libgcc" PELMORA_HAS_STATIC_CXX_RUNTIME)
+function(pelmora_own_cxx_runtime target)
+  if(PELMORA_SANITIZE OR NOT PELMORA_HAS_STATIC_CXX_RUNTIME)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/own_cxx_runtime.cpp)
+  endif()
+endfunction()
+
 # Places a program or shared library of the toolkit in Toolchain/ (and installs
 # it there) with its version record.
 function(pelmora_toolchain_target target description)
   pelmora_version_record(${target} "${description}")
+  pelmora_own_cxx_runtime(${target})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${PELMORA_TOOLCHAIN_DIR}

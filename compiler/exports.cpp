@@ -13,6 +13,7 @@
 #include "compiler/scanner.h"
 #include "compiler/wide_string.h"
 #include "platform/text.h"
+#include "platform/user_files.h"
 #include "platform/win_compat.h"
 
 namespace {
@@ -181,7 +182,7 @@ int Merge_Link(const char* path) {
     PrintFileFailure("cannot create file", "");
     return -192;
   }
-  std::FILE* file = Parser::CreateOutputFile(path);
+  std::FILE* file = pelmora::CreateOutputFile(path);
   if (!file) {
     PrintFileFailure("cannot create file", path);
     return -192;

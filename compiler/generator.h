@@ -41,9 +41,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "compiler/object.h"
@@ -63,6 +65,30 @@ struct LineEntry {
   int column = 0;
 };
 
+// Leaves the elements that a resize adds as they are, unwritten: the code
+// buffer's bytes past `length` are never read, and filling the reserved room
+// of every Generator with zeros would cost a page fault for each of its pages.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <class U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using CodeBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
+
 class Generator {
  public:
   // Room reserved for a whole program image.
@@ -78,7 +104,7 @@ class Generator {
 
   // ---- state ----
   int length = 0;             // bytes in use; where the next byte goes
-  std::vector<uint8_t> code;  // may hold stale bytes past length after a cut
+  CodeBytes code;  // may hold stale or unwritten bytes past length
   Parser* parser;
   int insertBase = -1;  // -1 while appending; else where the insertion began
   int insertPos = -1;   // during an insertion, where the next byte goes
@@ -213,7 +239,7 @@ class Generator {
   };
   // The buffers a Generator hands on to the next one made (SpareBuffers).
   struct Buffers {
-    std::vector<uint8_t> code;
+    CodeBytes code;
     std::vector<LineRecord> lines;
     std::wstring tags;
   };

@@ -2,17 +2,12 @@
 // interned file names and the diagnostics at the current token.
 #include "compiler/parser.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "compiler/scanner.h"
+#include "platform/user_files.h"
 
 namespace Keelo {
 
-namespace {
-
-// The display names, filled once for every compilation of the process.
-const DisplayNameMap& SharedDisplayNames() {
+const DisplayNameMap& Parser::DisplayNames() {
   static const DisplayNameMap names = [] {
     DisplayNameMap filled;
     FillDisplayNames(filled);
@@ -21,9 +16,7 @@ const DisplayNameMap& SharedDisplayNames() {
   return names;
 }
 
-}  // namespace
-
-Parser::Parser() : displayNames(SharedDisplayNames()) {
+Parser::Parser() {
   dummyToken.text = WideCopy(L"Dummy Token");
 }
 
@@ -60,13 +53,7 @@ void Parser::InitState(bool link) {
   imageGen = std::make_unique<Generator>(this);
   InitStartupCode();
   // Written in binary: the debug-line text carries its own CR LF line ends.
-  if (!debugFile) debugFile = CreateOutputFile("output.kdbg");
-}
-
-std::FILE* Parser::CreateOutputFile(const char* path) {
-  struct stat info;
-  if (::lstat(path, &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path);
-  return std::fopen(path, "wb");
+  if (!debugFile) debugFile = pelmora::CreateOutputFile("output.kdbg");
 }
 
 void Parser::CloseDebugFile() {

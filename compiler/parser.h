@@ -44,8 +44,7 @@ class Parser {
   Token* lookahead = nullptr;  // the next token
   int suppressedWarning = 0;
   int runtimeVersion = 255;
-  const DisplayNameMap& displayNames;  // shared by every Parser: it never changes
-  std::FILE* debugFile = nullptr;      // "output.kdbg" in link mode, else null
+  std::FILE* debugFile = nullptr;  // "output.kdbg" in link mode, else null
   bool stackCheck = true;
   std::unique_ptr<Generator> codeGen;
   std::unique_ptr<Generator> initGen;
@@ -62,18 +61,14 @@ class Parser {
   // "$public"; in link mode also the image Generator, the start-up code and
   // the debug-line file.
   void InitState(bool link);
+  // The display names of the syntax messages, shared by every Parser: filled
+  // on the first syntax error of the process, never changed.
+  static const DisplayNameMap& DisplayNames();
   // Keeps the last consumed token valid after its scanner is gone: copies it
   // into dummyToken (text included) and forgets the look-ahead.
   void KeepLastToken();
   // Releases the scanner of the file being compiled, if any.
   void ReleaseScanner();
-  // Opens an output file (the debug lines, the image) for writing as raw
-  // bytes, as a new file: an old regular file of that name is removed first
-  // rather than emptied. Emptying a file whose last contents are still on
-  // their way to the disk makes ext4 force them out when the new file is
-  // closed, which costs more than writing it. A device, a pipe or a link is
-  // opened as it is.
-  static std::FILE* CreateOutputFile(const char* path);
   // Closes the debug-line file, if open.
   void CloseDebugFile();
   // Diagnostics at the last consumed token: Error prints, counts and throws;

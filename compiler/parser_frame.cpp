@@ -170,7 +170,7 @@ void Parser::ApplyLineMarkers() {
 // nothing is printed.
 void Parser::SyntaxError(int n) {
   if (errorDistance >= minErrorDistance) {
-    std::wstring text = SyntaxErrorText(displayNames, SyntaxErrorTable(n), n);
+    std::wstring text = SyntaxErrorText(DisplayNames(), SyntaxErrorTable(n), n);
     errors.SyntaxError(n + 1, lookahead->file ? lookahead->file : L"", lookahead->line,
                        lookahead->col, text);
   }

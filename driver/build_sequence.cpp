@@ -93,12 +93,14 @@ long BuildInput(const DriverSettings& settings, int index, bool& stop) {
   return c;
 }
 
-// Hands the linker's open far symbols to the resource builder. False when the
-// hand-over stopped early.
-bool TransferOpenSymbols() {
+// Hands the linker's open far symbols to the resource builder, counting them
+// in `count`. False when the hand-over stopped early.
+bool TransferOpenSymbols(int& count) {
+  count = 0;
   for (int n = Merge_Start(); n > 0; --n) {
     char name[pelmora::kMaxPath];
     if (!Merge_GetNextSymbol(name, sizeof name) || !ResData_AddSymbol(name)) return false;
+    ++count;
   }
   return true;
 }
@@ -121,11 +123,15 @@ int LinkStep(DriverSettings& settings) {
     settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
   const std::string& output = settings.outputPath;
   Progress(settings, "-- linking: '%s'...\n", output.c_str());
-  bool transferred = TransferOpenSymbols();
-  std::string base = MakeWorkBase("krc");
-  if (base.empty())
+  int symbols = 0;
+  bool transferred = TransferOpenSymbols(symbols);
+  // Without resource files or open symbols the resource builder places
+  // nothing and writes nothing: no work folder is made for it.
+  bool mayPlace = settings.resourceFiles > 0 && symbols > 0;
+  std::string base = mayPlace ? MakeWorkBase("krc") : "";
+  if (mayPlace && base.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
-  int placed = base.empty() ? 0 : ResData_Process(base.c_str());
+  int placed = mayPlace && base.empty() ? 0 : ResData_Process(base.c_str());
   if (placed <= 0) {
     DeleteWorkFiles(base);
     base.clear();

@@ -16,6 +16,7 @@ struct DriverSettings {
   std::string outputPath;         // -o, the last one wins
   CFileGlob inputs{kGlobKeepNoMatch | kGlobNoDotFolders};
   int firstUserFile = 0;  // 1 when the run-time source comes first
+  int resourceFiles = 0;  // -r files handed to the resource builder
 };
 
 // Runs the build from Compile_Init to Compile_Exit; the error total.

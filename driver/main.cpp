@@ -36,7 +36,10 @@ bool ApplyOption(const COptionParser& parser, DriverSettings& settings) {
       Preprocess_Option(kPreprocessDependencyList, argument);
       std::remove(argument);
       break;
-    case kOptResource: ResData_AddFile(argument); break;
+    case kOptResource:
+      ResData_AddFile(argument);
+      ++settings.resourceFiles;
+      break;
     default: break;  // -nostdinc: accepted, no effect
   }
   return true;

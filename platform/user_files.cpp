@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -24,16 +26,6 @@ bool UsableFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
          access(path.c_str(), W_OK | X_OK) == 0;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 // The rights a new file gets: 0666 less the process's file-mode mask, read
@@ -112,7 +104,7 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   std::string temporary = folder + "." + name + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes) && fsync(fd) == 0 && fchmod(fd, mode) == 0;
+  bool written = WriteAll(fd, {bytes}) && fsync(fd) == 0 && fchmod(fd, mode) == 0;
   int error = errno;
   if (close(fd) != 0 && written) {
     written = false;
@@ -126,6 +118,37 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   unlink(temporary.c_str());
   errno = error;
   return false;
+}
+
+bool WriteAll(int fd, std::vector<std::string_view> pieces) {
+  constexpr int kAtOnce = 64;
+  size_t next = 0;  // the first piece not yet written whole
+  for (;;) {
+    while (next < pieces.size() && pieces[next].empty()) ++next;
+    if (next == pieces.size()) return true;
+    iovec vector[kAtOnce];
+    int count = 0;
+    for (size_t i = next; i < pieces.size() && count < kAtOnce; ++i)
+      vector[count++] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+    ssize_t n = writev(fd, vector, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    for (auto left = static_cast<size_t>(n); left > 0; ++next) {
+      size_t take = std::min(left, pieces[next].size());
+      pieces[next].remove_prefix(take);
+      left -= take;
+      if (!pieces[next].empty()) break;
+    }
+  }
+}
+
+std::FILE* CreateOutputFile(const char* path) {
+  struct stat info;
+  if (lstat(path, &info) == 0 && S_ISREG(info.st_mode)) unlink(path);
+  return std::fopen(path, "wb");
 }
 
 bool ReadFileWhole(const std::string& path, std::string& bytes) {

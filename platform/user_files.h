@@ -1,8 +1,10 @@
 // The user's cache folder and files written whole.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora {
 
@@ -21,5 +23,17 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 // The whole file into `bytes`; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);
+
+// Writes the pieces one after the other to the descriptor, resuming after a
+// partial write or an interruption. False (errno set) when a write fails.
+bool WriteAll(int fd, std::vector<std::string_view> pieces);
+
+// Opens an output file for writing as raw bytes, as a new file: an old
+// regular file of that name is removed first rather than emptied. Emptying a
+// file makes ext4 force the new contents out to the disk when it is closed,
+// and free the old blocks at once, which costs more than writing it. A device,
+// a pipe or a link is opened as it is. Null (errno set) when it cannot be
+// opened.
+std::FILE* CreateOutputFile(const char* path);
 
 }  // namespace pelmora

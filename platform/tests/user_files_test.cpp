@@ -1,10 +1,12 @@
 #include "platform/user_files.h"
 #include "test_support/scratch_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,6 +137,22 @@ TEST_F(UserFilesTest, ReplaceFileWholeFailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(written);
   EXPECT_EQ(Read("settings.conf"), "the old settings");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"settings.conf"}));
+}
+
+// Pieces of every size, empty ones among them and more than one system call
+// takes at once, land one after the other.
+TEST_F(UserFilesTest, WriteAllWritesThePiecesInOrder) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200; ++i) texts.push_back(std::string(i % 7 == 0 ? 0 : i * 37, 'a' + i % 26));
+  std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string expected;
+  for (const std::string& text : texts) expected += text;
+  std::string path = Write("pieces.bin", "");
+  int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(pelmora::WriteAll(fd, pieces));
+  close(fd);
+  EXPECT_EQ(Read("pieces.bin"), expected);
 }
 
 }  // namespace

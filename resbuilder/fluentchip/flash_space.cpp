@@ -63,11 +63,19 @@ bool FlashSpace::Put(uint32_t address, const std::vector<uint8_t>& data, std::st
   return true;
 }
 
-std::string FlashSpace::Binary() const {
-  std::string image(end_, '\xFF');
-  for (const auto& [address, bytes] : runs_)
-    std::copy(bytes.begin(), bytes.end(), image.begin() + address);
-  return image;
+std::vector<std::string_view> FlashSpace::Binary() const {
+  static const std::string kUnplaced(4096, '\xFF');
+  std::vector<std::string_view> pieces;
+  uint32_t at = 0;
+  for (const auto& [address, bytes] : runs_) {
+    for (uint32_t gap; (gap = address - at) > 0; at += gap) {
+      gap = std::min<uint32_t>(gap, kUnplaced.size());
+      pieces.emplace_back(kUnplaced.data(), gap);
+    }
+    pieces.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    at = address + static_cast<uint32_t>(bytes.size());
+  }
+  return pieces;
 }
 
 std::string HexRecord(uint8_t type, uint16_t address, const uint8_t* data, size_t count) {

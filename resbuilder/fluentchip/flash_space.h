@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fluentchip {
@@ -20,8 +21,11 @@ class FlashSpace {
   // One past the highest byte placed (0 when nothing was).
   uint32_t End() const { return end_; }
 
-  // Raw bytes from flash address 0 up to End(), 0xFF where nothing was placed.
-  std::string Binary() const;
+  // Raw bytes from flash address 0 up to End(), 0xFF where nothing was
+  // placed, as pieces to be written one after the other: the placed runs and,
+  // between them, views of one shared block of 0xFF bytes. The image itself is
+  // never built, so its unplaced megabyte costs no memory.
+  std::vector<std::string_view> Binary() const;
 
   // Intel HEX: the placed bytes as type-00 records of at most 16 bytes that
   // never cross a 64 KB boundary, type-04 records where the upper 16 address

@@ -74,17 +74,19 @@ bool Option(const std::string& option, const std::string& value, Request& reques
   return true;
 }
 
+bool CannotWrite(const std::string& path, std::string& error) {
+  error = "cannot write '" + path + "'";
+  return false;
+}
+
 bool WriteOutputs(const Request& request, const FlashSpace& flash, const Placement& placement,
                   std::string& error) {
-  const std::pair<const std::string*, std::string> outputs[] = {
-      {&request.map, request.map.empty() ? "" : MapText(placement)},
-      {&request.bin, request.bin.empty() ? "" : flash.Binary()},
-      {&request.hex, request.hex.empty() ? "" : flash.IntelHex()}};
-  for (const auto& [path, contents] : outputs) {
-    if (path->empty() || WriteWholeFile(*path, contents)) continue;
-    error = "cannot write '" + *path + "'";
-    return false;
-  }
+  if (!request.map.empty() && !WriteWholeFile(request.map, {MapText(placement)}))
+    return CannotWrite(request.map, error);
+  if (!request.bin.empty() && !WriteWholeFile(request.bin, flash.Binary()))
+    return CannotWrite(request.bin, error);
+  if (!request.hex.empty() && !WriteWholeFile(request.hex, {flash.IntelHex()}))
+    return CannotWrite(request.hex, error);
   return true;
 }
 

@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
+
+#include "platform/user_files.h"
 
 namespace fluentchip {
 
@@ -56,22 +57,16 @@ std::string Trim(const std::string& line) {
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit) {
   // Only a regular file has an end: a device or a pipe could be read forever.
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  contents.clear();
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    if (contents.size() + static_cast<size_t>(in.gcount()) > limit) return false;
-    contents.append(chunk, static_cast<size_t>(in.gcount()));
-  }
-  return !in.bad();
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) > limit)
+    return false;
+  return pelmora::ReadFileWhole(path, contents) && contents.size() <= limit;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+bool WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces) {
+  std::FILE* file = pelmora::CreateOutputFile(path.c_str());
   if (!file) return false;
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  const bool written = pelmora::WriteAll(fileno(file), pieces);
   if (std::fclose(file) == 0 && written) return true;
   std::remove(path.c_str());
   return false;

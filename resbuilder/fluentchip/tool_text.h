@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fluentchip {
@@ -29,8 +30,9 @@ std::string Trim(const std::string& line);
 // than `limit` bytes.
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit = SIZE_MAX);
 
-// Writes a whole file, removing it again when the write fails.
-bool WriteWholeFile(const std::string& path, const std::string& contents);
+// Writes a whole file, its contents the pieces one after the other; removes it
+// again when the write fails.
+bool WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces);
 
 // Prints "<tool>: <message>\n" on standard error and returns 1.
 int Fail(const char* tool, const std::string& message);

@@ -111,6 +111,20 @@ TEST_F(StandInTest, RelocatableDataGoesAroundExcludedAndAbsoluteRanges) {
   EXPECT_EQ(ReadFile(Path("o.bin")).substr(0x30000), "\x01\x02\x03\xFF\xAA\x04\x05");
 }
 
+// Every unplaced byte below the highest placed one reads 0xFF, however long
+// the gap; an old, longer image is replaced whole.
+TEST_F(StandInTest, RawImageFillsEveryGapAndReplacesAnOldImage) {
+  Put("o.bin", std::string(0x40000, '\0'));
+  Put("code.bin", "\x10\x20\x30\x40\x50");
+  ASSERT_EQ(Run("mkexe.exe", {"-p", "020000h", "-i", Path("code.bin"), "-p", "02FFF0h", "-c", "1",
+                              "-c", "3", "-b", Path("o.bin")}),
+            0)
+      << errors_;
+  const std::string expected = std::string(0x20000, '\xFF') + "\x10\x20\x30\x40\x50" +
+                               std::string(0x2FFF0 - 0x20005, '\xFF') + "\x01\x03";
+  EXPECT_EQ(ReadFile(Path("o.bin")), expected);
+}
+
 TEST_F(StandInTest, PlacementErrors) {
   Put("a.mco", "mco 1\nsegment S const\npublic X\ndata 01\nend\n");
   Put("dup.mco", "mco 1\nsegment S const\npublic X\ndata 02\nend\n");
