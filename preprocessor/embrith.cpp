@@ -3,6 +3,8 @@
 #include "preprocessor/embrith.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/temp_folder.h"
 #include "platform/user_files.h"
 #include "preprocessor/cpp_runner.h"
 #include "preprocessor/line_markers.h"
@@ -62,12 +65,37 @@ embrith::TextKey KeyOf(const std::vector<std::string>& args) {
   return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files);
 }
 
+// Writes the text over the file and cuts it to the text's length. Emptying
+// the file on opening instead would make ext4 force its new contents out to
+// the disk when it is closed, which costs more than the writing.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = pelmora::WriteAll(fd, {text}) && ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  int saved = errno;
+  ok = close(fd) == 0 && ok;
+  if (!ok && errno == 0) errno = saved;
+  return ok;
 }
+
+// A private folder for cpp's own output, gone when the run is over: cpp
+// creates its file there anew instead of emptying the caller's file.
+class CppWorkFolder {
+ public:
+  CppWorkFolder() : path_(pelmora::MakePrivateTempFolder("kcpp")) {}
+  ~CppWorkFolder() {
+    if (path_.empty()) return;
+    std::remove(Output().c_str());
+    rmdir(path_.c_str());
+  }
+  CppWorkFolder(const CppWorkFolder&) = delete;
+  CppWorkFolder& operator=(const CppWorkFolder&) = delete;
+  bool Made() const { return !path_.empty(); }
+  std::string Output() const { return path_ + "/cpp.i"; }
+
+ private:
+  std::string path_;
+};
 
 // cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
 // UTF-8, so a source that starts with one gives a text that starts with one.
@@ -131,19 +159,22 @@ EMBRITH_API int Preprocess_Option(int code, const char* text) {
 EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   if (!input || !output) return 1;
   FindPreprocessor();
-  std::vector<std::string> args =
-      embrith::CppArguments(state.preprocessor.program, state.settings, input, output);
-  embrith::TextKey key = KeyOf(args);
+  const auto& program = state.preprocessor.program;
+  std::vector<std::string> args = embrith::CppArguments(program, state.settings, input, "");
+  embrith::TextKey key = KeyOf(args);  // the key leaves out where cpp writes
   embrith::ConvertedText converted;
   if (!embrith::FindKeptText(state.cacheFolder, key, converted)) {
-    embrith::CppResult run = embrith::RunCpp(args);
+    CppWorkFolder work;
+    if (!work.Made()) return ReportFileError("make a folder in", pelmora::TempFolder());
+    embrith::CppResult run =
+        embrith::RunCpp(embrith::CppArguments(program, state.settings, input, work.Output()));
     if (run.errors != 0) {
-      // cpp deletes its output after a failure; cc1 leaves what it wrote.
-      if (state.preprocessor.program.direct) std::remove(output);
+      std::remove(output);  // no text is left behind after a failure
       return run.errors;
     }
     std::string cppText;
-    if (!pelmora::ReadFileWhole(output, cppText)) return ReportFileError("read", output);
+    if (!pelmora::ReadFileWhole(work.Output(), cppText))
+      return ReportFileError("read", work.Output());
     converted = embrith::ConvertCppOutput(cppText);
     if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
     // Kept only when the files did not change while cpp read them.

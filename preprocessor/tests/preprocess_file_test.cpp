@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/temp_folder.h"
 #include "preprocessor/embrith.h"
 #include "test_support/current_folder.h"
 #include "test_support/scratch_folder.h"
@@ -134,8 +135,15 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
   };
   for (const auto& c : cases) {
     std::string diagnostics;
+    Write("out.i", std::string(4096, '@'));  // an older, longer text
     EXPECT_EQ(Run(c.input, "out.i", diagnostics), c.errors) << c.input;
     EXPECT_NE(diagnostics.find(c.shown), std::string::npos) << diagnostics;
+    // The text replaces the old one whole; after a failure there is none.
+    EXPECT_EQ(std::filesystem::exists("out.i"), c.errors == 0) << c.input;
+    if (c.errors == 0) { EXPECT_EQ(ReadFile("out.i").find('@'), std::string::npos); }
+    // cpp's own output folder is gone, whatever the outcome.
+    for (const auto& entry : std::filesystem::directory_iterator(pelmora::TempFolder()))
+      EXPECT_NE(entry.path().filename().string().rfind("kcpp", 0), 0u) << entry.path();
   }
   EXPECT_EQ(Preprocess_File(nullptr, "out.i"), 1);
 }
