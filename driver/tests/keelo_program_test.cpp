@@ -83,20 +83,6 @@ const char kSum[] =
     "    return total;\n"
     "}\n";
 
-// The usage text exactly as users see it.
-const char kUsage[] =
-    "Arguments:\n"
-    "   -c                   compile only (no output)\n"
-    "   -p                   keep preprocessor output\n"
-    "   -o <filename>        write output to the specified file\n"
-    "   -r <filename>        add the specified file as resource\n"
-    "   -D <name>[=<val>]    define a preprocessor macro\n"
-    "   -U <name>            undefine a preprocessor macro\n"
-    "   -I <directory>       add a directory to the include path\n"
-    "   -v                   be verbose\n"
-    "   -? --help            show this help (do nothing)\n"
-    "   FILES...             specify input files (may use wildcard)\n";
-
 class KeeloTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,13 +137,16 @@ TEST_F(KeeloTest, CommandLineFailuresHaveTheirExitCodes) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
+// The usage text exactly as users see it is in keelo_usage.txt.
 TEST_F(KeeloTest, HelpPrintsTheUsageAndDoesNothing) {
+  const std::string usage = ReadFile(PELMORA_SOURCE_DIR "/driver/tests/keelo_usage.txt");
+  ASSERT_FALSE(usage.empty());
   for (auto args :
        {std::vector<std::string>{"--help", "src/hello.c"}, std::vector<std::string>{"-?", "-o"},
         std::vector<std::string>{"-v", "--help", "-x"}}) {
     RunResult r = Keelo(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.out, usage);
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(Keelo({"-x", "--help"}).status, 64);
