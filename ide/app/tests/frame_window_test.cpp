@@ -1,10 +1,13 @@
 // The main frame for real: start-up state, the Output pane, projects, builds
 // with the real driver and the jump from a diagnostic to the editor.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/tool_launch.h"
+#include "platform/user_files.h"
 
 namespace obrenta::testing {
 namespace {
@@ -480,6 +484,44 @@ TEST(ToolLaunchTest, SimulatorOpensInATerminalWindowWhenThereIsOne) {
   EXPECT_EQ(TerminalWindowArgv(argv, true),
             (std::vector<std::string>{"x-terminal-emulator", "-e", "/t/Drovin", "demo.bin"}));
   EXPECT_EQ(TerminalWindowArgv(argv, false), argv);
+}
+
+// The pid that a launched shell wrote into `path`; -1 when none came.
+pid_t LaunchedPid(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    std::string text;
+    if (pelmora::ReadFileWhole(path, text) && !text.empty() && text.back() == '\n')
+      return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+// A launched program is reaped when it ends; at the program's end the wait for
+// one still running stops (its thread is joined) and the program goes on.
+TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
+  std::string folder = MakeScratchFolder();
+  std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", folder.c_str(), 1);  // no terminal emulator: the program runs alone
+  ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > quick"}, folder}), 0);
+  ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder}),
+            0);
+  ::setenv("PATH", savedPath.c_str(), 1);
+
+  pid_t quick = LaunchedPid(folder + "quick");
+  ASSERT_GT(quick, 0);
+  std::string entry = "/proc/" + std::to_string(quick);
+  for (int i = 0; i < 500 && FileExists(entry); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(FileExists(entry));  // reaped, not left a zombie
+
+  pid_t slow = LaunchedPid(folder + "slow");
+  ASSERT_GT(slow, 0);
+  CToolRun::StopAll();
+  EXPECT_EQ(::kill(slow, 0), 0);  // still running and still ours to reap
+  ::kill(slow, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(::waitpid(slow, &status, 0), slow);
 }
 
 }  // namespace
