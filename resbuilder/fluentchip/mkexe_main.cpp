@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_files.h"
 #include "resbuilder/fluentchip/flash_space.h"
 #include "resbuilder/fluentchip/mco_module.h"
 #include "resbuilder/fluentchip/placement.h"
@@ -81,7 +82,7 @@ bool WriteOutputs(const Request& request, const FlashSpace& flash, const Placeme
       {&request.bin, request.bin.empty() ? "" : flash.Binary()},
       {&request.hex, request.hex.empty() ? "" : flash.IntelHex()}};
   for (const auto& [path, contents] : outputs) {
-    if (path->empty() || WriteWholeFile(*path, contents)) continue;
+    if (path->empty() || pelmora::ReplaceFileWhole(*path, contents)) continue;
     error = "cannot write '" + *path + "'";
     return false;
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/user_files.h"
 #include "resbuilder/fluentchip/assembler.h"
 #include "resbuilder/fluentchip/mco_module.h"
 #include "resbuilder/fluentchip/tool_text.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   McoModule module;
   if (!Assemble(text, module, error)) return Fail(kTool, source + ": " + error);
   const std::string output = ModulePath(source);
-  if (!WriteWholeFile(output, McoText(module))) return Fail(kTool, "cannot write '" + output + "'");
+  if (!pelmora::ReplaceFileWhole(output, McoText(module))) return Fail(kTool, "cannot write '" + output + "'");
   std::printf("%s: %s written\n", kTool, output.c_str());
   return 0;
 }

@@ -68,15 +68,6 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit)
   return !in.bad();
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  if (std::fclose(file) == 0 && written) return true;
-  std::remove(path.c_str());
-  return false;
-}
-
 int Fail(const char* tool, const std::string& message) {
   const std::string line = std::string(tool) + ": " + message + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);

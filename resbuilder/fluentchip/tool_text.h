@@ -29,9 +29,6 @@ std::string Trim(const std::string& line);
 // than `limit` bytes.
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit = SIZE_MAX);
 
-// Writes a whole file, removing it again when the write fails.
-bool WriteWholeFile(const std::string& path, const std::string& contents);
-
 // Prints "<tool>: <message>\n" on standard error and returns 1.
 int Fail(const char* tool, const std::string& message);
 
