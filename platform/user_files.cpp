@@ -14,18 +14,6 @@ namespace pelmora {
 
 namespace {
 
-// The folder exists (made private when new, with the folders above it) and
-// can be written.
-bool UsableFolder(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         access(path.c_str(), W_OK | X_OK) == 0;
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -84,6 +72,16 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+bool MakeUserFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string UserCacheFolder(const std::string& name) {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
@@ -95,7 +93,7 @@ std::string UserCacheFolder(const std::string& name) {
   else
     return "";
   std::string folder = base + "/" + name;
-  return UsableFolder(folder) ? folder : "";
+  return MakeUserFolder(folder) ? folder : "";
 }
 
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {

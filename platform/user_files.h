@@ -1,10 +1,14 @@
-// The user's cache folder and files written whole.
+// The user's own folders and files written whole.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace pelmora {
+
+// Makes the folder with the folders above it where they are missing, each new
+// one private to the user. True when the folder then exists and can be written.
+bool MakeUserFolder(const std::string& path);
 
 // The folder `name` in the user's cache folder ($XDG_CACHE_HOME, else
 // ~/.cache), made private to the user when missing. Empty when there is no

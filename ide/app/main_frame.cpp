@@ -126,6 +126,8 @@ CMainFrame::~CMainFrame() {
 
 ISettings& CMainFrame::GetSettings() { return wxGetApp().Settings(); }
 
+void CMainFrame::WriteSettings() { wxGetApp().Settings().Flush(); }
+
 void CMainFrame::CreateMenuBar() {
   std::map<int, wxMenu*> popups;
   wxMenuBar* bar = BuildMenuBar(popups);
@@ -623,11 +625,13 @@ void CMainFrame::OnToolFinished(int exitCode, int kind) {
 
 void CMainFrame::OnSerialPortItem(wxCommandEvent& event) {
   m_portList.SelectByIndex(event.GetId() - WxId(ID_SERIAL_PORT_FIRST), GetSettings());
+  WriteSettings();
   UpdatePortCombo();
 }
 
 void CMainFrame::OnPortComboSelected(wxCommandEvent&) {
   m_portList.SelectByIndex(m_pPortCombo->GetSelection(), GetSettings());
+  WriteSettings();
   UpdatePortCombo();
 }
 
@@ -724,6 +728,7 @@ void CMainFrame::SetUserTools(std::vector<UserTool> tools) {
   if (tools.size() > static_cast<size_t>(kMaxUserTools)) tools.resize(kMaxUserTools);
   m_userTools = std::move(tools);
   SaveUserTools(GetSettings(), m_userTools);
+  WriteSettings();
   ShowUserTools();
 }
 
@@ -749,8 +754,7 @@ void CMainFrame::OnUserTool(wxCommandEvent& event) {
 // --- workspace ----------------------------------------------------------------
 
 void CMainFrame::SaveMDIState() {
-  CWxSettings& settings = wxGetApp().Settings();
-  wxConfigBase& config = settings.Config();
+  wxConfigBase& config = wxGetApp().Settings().Config();
   config.DeleteGroup(ConfigPath(kWorkspace, "Documents"));
   int n = 0;
   for (wxDocument* document : AllDocuments(GetDocumentManager()))
@@ -759,7 +763,7 @@ void CMainFrame::SaveMDIState() {
                    document->GetFilename());
   config.Write(ConfigPath(kWorkspace, "Layout"), m_mgr.SavePerspective());
   SaveTabGroupState();
-  settings.Flush();
+  WriteSettings();
 }
 
 void CMainFrame::LoadMDIState() {

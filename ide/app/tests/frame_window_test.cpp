@@ -380,6 +380,36 @@ TEST(SettingsTest, VersionChangeResetsTheWorkspace) {
   EXPECT_EQ(settings.GetInt("Setup", "Version", 0), 0x01000001);
 }
 
+// Changes stay in memory until Flush (or the end) writes them all at once;
+// a Flush with nothing changed writes nothing. The folders made for the file
+// are the user's alone.
+TEST(SettingsTest, ChangesAreWrittenTogetherWhereTheBurstEnds) {
+  std::string folder = MakeScratchFolder() + "new/sub/";
+  std::string path = folder + "t.conf";
+  auto inode = [&path] {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  {
+    CWxSettings settings(path);
+    settings.SetString("Target", "ComPort", "ttyUSB0");
+    settings.SetInt("Setup", "Version", 7);
+    EXPECT_FALSE(FileExists(path));
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    ino_t written = inode();
+    ASSERT_NE(written, 0u);
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_EQ(inode(), written);  // not written again
+    settings.SetString("Target", "ComPort", "ttyUSB1");
+    EXPECT_EQ(inode(), written);
+  }
+  CWxSettings again(path);
+  EXPECT_EQ(again.GetString("Target", "ComPort", ""), "ttyUSB1");  // written at the end
+  EXPECT_EQ(again.GetInt("Setup", "Version", 0), 7);
+}
+
 // The toolkit's version as the dialogs show it.
 std::string ToolkitVersion() {
   return FormatVersion((OBRENTA_VERSION_MAJOR << 16) | OBRENTA_VERSION_MINOR,
