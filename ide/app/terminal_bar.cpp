@@ -108,7 +108,7 @@ void CTerminalBar::SetSpeed(int speed) {
 // ---- connection ----
 
 bool CTerminalBar::OpenPort(Link& link) {
-  const std::string& port = m_frame.GetPortList().Selected();
+  const std::string& port = m_frame.GetPortList().GetSelectedSerialPort();
   return link.reader.Open(port.c_str(), 0, 0, false) == 0 &&
          link.reader.Configure(static_cast<uint32_t>(m_nSpeed), 8, quarlet::kNoParity,
                                quarlet::kOneStopBit) == 0 &&
