@@ -53,9 +53,8 @@ int LaunchInTerminalWindow(const ToolCommand& command) {
   // The child is reaped when it ends; at the program's end the wait stops
   // and the child goes on alone.
   COwnedThreads& threads = COwnedThreads::Instance();
-  threads.Start([pid = started.pid, stopFd = threads.StopFd()] {
-    pelmora::WaitForChildUnless(pid, stopFd);
-  });
+  threads.Start(
+      [pid = started.pid, stopFd = threads.StopFd()] { pelmora::WaitForChildUnless(pid, stopFd); });
   return 0;
 }
 

@@ -96,7 +96,8 @@ TEST_F(StandInTest, AFailedWriteKeepsTheOutputFromBefore) {
   limit = saved;
   limit.rlim_cur = 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int exitCode = Run("mkexe.exe", {"-p", "030000h", "-i", Path("big.bin"), "-h", Path("o.hex")});
+  const int exitCode =
+      Run("mkexe.exe", {"-p", "030000h", "-i", Path("big.bin"), "-h", Path("o.hex")});
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &before, nullptr);
   EXPECT_EQ(exitCode, 1);

@@ -59,7 +59,7 @@ int CountImage(const char* path, drovin::Console& console) {
     return 1;
   }
   std::printf("%llu\n", static_cast<unsigned long long>(CountInstructions(
-                             drovin::ImageCode(), drovin::ImageCodeSize(), console)));
+                            drovin::ImageCode(), drovin::ImageCodeSize(), console)));
   return 0;
 }
 

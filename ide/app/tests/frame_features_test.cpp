@@ -546,7 +546,7 @@ TEST_F(CustomizeTest, VersionCheckResetsTheCustomisation) {
   ASSERT_EQ(LoadCustomization(settings), custom);
   CWxSettings& real = wxGetApp().Settings();
   EXPECT_EQ(LoadCustomization(CWxSettings(real.Path())), custom);  // written when applied
-  real.DeleteSection("Settings");  // what the version check does
+  real.DeleteSection("Settings");                                  // what the version check does
   EXPECT_EQ(LoadCustomization(real), DefaultCustomization());
   EXPECT_EQ(UserToolsAtStart(real), DefaultUserTools("", ""));
 }

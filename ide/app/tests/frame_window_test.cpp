@@ -534,8 +534,8 @@ TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
   std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", folder.c_str(), 1);  // no terminal emulator: the program runs alone
   ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > quick"}, folder}), 0);
-  ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder}),
-            0);
+  ASSERT_EQ(
+      LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder}), 0);
   ::setenv("PATH", savedPath.c_str(), 1);
 
   pid_t quick = LaunchedPid(folder + "quick");

@@ -35,8 +35,8 @@ TEST(PortOrder, NaturalOrderOfNames) {
 
 TEST(PortList, SortedWithoutDuplicateNames) {
   CSerialPortList list;
-  EXPECT_TRUE(
-      list.RefreshSerialPorts({{"COM10", "ten"}, {"COM1", "one"}, {"COM2", "two"}, {"COM2", "again"}}));
+  EXPECT_TRUE(list.RefreshSerialPorts(
+      {{"COM10", "ten"}, {"COM1", "one"}, {"COM2", "two"}, {"COM2", "again"}}));
   EXPECT_EQ(list.Entries(), (std::vector<std::string>{"COM1 (one)", "COM2 (two)", "COM10 (ten)"}));
   auto items = list.MenuItems();
   ASSERT_EQ(items.size(), 3u);
