@@ -61,8 +61,11 @@ CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
 CWxSettings::~CWxSettings() { Flush(); }
 
 CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
-  if (!pelmora::ReadFileWhole(m_path, m_written)) m_written.clear();
-  m_pConfig = ConfigFromText(m_written);
+  std::string text;
+  if (!pelmora::ReadFileWhole(m_path, text)) text.clear();
+  m_pConfig = ConfigFromText(text);
+  // As the store writes it: settings read and left alone are not written back.
+  m_written = TextOfConfig(*m_pConfig);
 }
 
 std::string CWxSettings::GetString(std::string_view section, std::string_view key,

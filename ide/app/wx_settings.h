@@ -49,7 +49,7 @@ class CWxSettings : public ISettings {
  private:
   std::string m_path;
   std::unique_ptr<wxFileConfig> m_pConfig;
-  std::string m_written;  // the file's text as read or last written
+  std::string m_written;  // the settings' text as read or last written
 };
 
 // "/section/key" in the store.

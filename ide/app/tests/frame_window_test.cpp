@@ -408,6 +408,15 @@ TEST(SettingsTest, ChangesAreWrittenTogetherWhereTheBurstEnds) {
   CWxSettings again(path);
   EXPECT_EQ(again.GetString("Target", "ComPort", ""), "ttyUSB1");  // written at the end
   EXPECT_EQ(again.GetInt("Setup", "Version", 0), 7);
+
+  // Settings only read are not written back, even where the file's layout
+  // differs from the store's.
+  std::string handWritten = "[Target]\n  ComPort = ttyUSB2\n";
+  WriteTextFile(path, handWritten);
+  { EXPECT_EQ(CWxSettings(path).GetString("Target", "ComPort", ""), "ttyUSB2"); }
+  std::string text;
+  ASSERT_TRUE(pelmora::ReadFileWhole(path, text));
+  EXPECT_EQ(text, handWritten);
 }
 
 // The toolkit's version as the dialogs show it.
