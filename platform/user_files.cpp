@@ -48,6 +48,25 @@ std::string LinkTarget(const std::string& path) {
   return real.string();
 }
 
+// True when the path names something that is there but is no regular file
+// or folder: a device, a pipe, a socket.
+bool IsSpecialFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// Writes the bytes into a device or a pipe as it stands: such a file cannot be
+// replaced, and a new file in its place would take its name.
+bool WriteInPlace(const std::string& path, std::string_view bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  bool written = WriteAll(fd, bytes);
+  int error = errno;
+  if (close(fd) != 0 && written) return false;
+  errno = error;
+  return written;
+}
+
 // The rights the new file takes: the old file's, else those of a new file.
 // False (errno set) when the old file is a folder or may not be written.
 bool RightsToKeep(const std::string& path, mode_t& mode) {
@@ -102,6 +121,7 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
     return false;
   }
   std::string target = LinkTarget(path);
+  if (!target.empty() && IsSpecialFile(target)) return WriteInPlace(target, bytes);
   mode_t mode;
   if (target.empty() || !RightsToKeep(target, mode)) return false;
   size_t slash = target.rfind('/');

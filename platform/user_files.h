@@ -19,7 +19,8 @@ std::string UserCacheFolder(const std::string& name);
 // the disk, and the new file then takes the file's name. A reader sees the old
 // file or the new one, never a part; a failure leaves the old one (or none).
 // The file keeps its access rights; a file that may not be written, or a path
-// that names a folder, is not replaced. A link is followed to its file.
+// that names a folder, is not replaced. A link is followed to its file. A
+// device or a pipe cannot be replaced: the bytes are written into it.
 // False (errno set) on failure.
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
 

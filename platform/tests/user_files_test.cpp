@@ -120,6 +120,24 @@ TEST_F(UserFilesTest, ReplaceFileWholeKeepsRightsAndFollowsLinks) {
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_, "x"));
 }
 
+// A device is written into, never replaced by a file of its name.
+TEST_F(UserFilesTest, ReplaceFileWholeWritesIntoADevice) {
+  struct Case {
+    const char* path;
+    bool written;
+    int error;
+  } cases[] = {{"/dev/null", true, 0}, {"/dev/full", false, ENOSPC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(pelmora::ReplaceFileWhole(c.path, "bytes"), c.written);
+    if (!c.written) { EXPECT_EQ(errno, c.error); }
+    struct stat info;
+    ASSERT_EQ(stat(c.path, &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+}
+
 // A write that fails half-way (here: the file size limit, as on a full disk)
 // leaves the old file as it was and no stray file beside it.
 TEST_F(UserFilesTest, ReplaceFileWholeFailedWriteKeepsTheOldFile) {
