@@ -194,7 +194,7 @@ int Merge_Link(const char* path) {
   const Keelo::Generator& image = *p.imageGen;
   const std::string_view bytes(reinterpret_cast<const char*>(image.code.data()),
                                static_cast<size_t>(image.length));
-  if (!pelmora::ReplaceFileWhole(path, bytes)) {
+  if (!pelmora::ReplaceFileWhole(path, bytes, pelmora::FileSync::kNone)) {
     if (IsWriteFailure(errno)) {
       PrintFileFailure("cannot write file", path);
       return -197;

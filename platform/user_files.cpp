@@ -115,7 +115,7 @@ std::string UserCacheFolder(const std::string& name) {
   return MakeUserFolder(folder) ? folder : "";
 }
 
-bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileSync sync) {
   if (path.empty() || path.back() == '/') {
     errno = EISDIR;
     return false;
@@ -130,14 +130,15 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   std::string temporary = folder + "." + name + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes) && fsync(fd) == 0 && fchmod(fd, mode) == 0;
+  const bool toDisk = sync == FileSync::kToDisk;
+  bool written = WriteAll(fd, bytes) && (!toDisk || fsync(fd) == 0) && fchmod(fd, mode) == 0;
   int error = errno;
   if (close(fd) != 0 && written) {
     written = false;
     error = errno;
   }
   if (written && rename(temporary.c_str(), target.c_str()) == 0) {
-    SyncFolder(folder);  // the rename itself reaches the disk with the folder
+    if (toDisk) SyncFolder(folder);  // the rename itself reaches the disk with the folder
     return true;
   }
   if (written) error = errno;  // the rename's

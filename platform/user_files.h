@@ -15,14 +15,20 @@ bool MakeUserFolder(const std::string& path);
 // such folder or it cannot be written: callers then work without a cache.
 std::string UserCacheFolder(const std::string& name);
 
+// Whether a replaced file is forced to the disk before ReplaceFileWhole
+// returns. Build outputs, which the next build makes again, skip the wait.
+enum class FileSync { kToDisk, kNone };
+
 // Writes the file whole: the bytes go to a new file in the same folder, reach
-// the disk, and the new file then takes the file's name. A reader sees the old
-// file or the new one, never a part; a failure leaves the old one (or none).
+// the disk (unless kNone), and the new file then takes the file's name. A
+// reader sees the old file or the new one, never a part; a failure leaves the
+// old one (or none).
 // The file keeps its access rights; a file that may not be written, or a path
 // that names a folder, is not replaced. A link is followed to its file. A
 // device or a pipe cannot be replaced: the bytes are written into it.
 // False (errno set) on failure.
-bool ReplaceFileWhole(const std::string& path, std::string_view bytes);
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes,
+                      FileSync sync = FileSync::kToDisk);
 
 // The whole file into `bytes`; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);

@@ -94,7 +94,8 @@ int ProcessResources(ResourceState& state, const std::string& base) {
     return ReportResourceError(4, {state.resourceFiles[static_cast<size_t>(bad)]});
 
   const WorkFiles work(base);
-  if (!pelmora::ReplaceFileWhole(work.mca, AssemblerText(state.resourceSymbols)))
+  if (!pelmora::ReplaceFileWhole(work.mca, AssemblerText(state.resourceSymbols),
+                                 pelmora::FileSync::kNone))
     return ReportResourceError(6, {work.mca});
 
   if (!ExecuteToolCommand({ToolPath(state, "mkmco.exe"), work.mca}) ||
@@ -111,7 +112,8 @@ int ProcessResources(ResourceState& state, const std::string& base) {
   state.symbolCursor = 0;
   const std::string_view image(reinterpret_cast<const char*>(placed.resource.data()),
                                placed.resourceEnd);
-  if (!pelmora::ReplaceFileWhole(work.bin, image)) return ReportResourceError(6, {work.bin});
+  if (!pelmora::ReplaceFileWhole(work.bin, image, pelmora::FileSync::kNone))
+    return ReportResourceError(6, {work.bin});
   return static_cast<int>(state.resourceSymbols.size());
 }
 

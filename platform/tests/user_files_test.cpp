@@ -92,6 +92,9 @@ TEST_F(UserFilesTest, ReplaceFileWhole) {
   ASSERT_TRUE(pelmora::ReplaceFileWhole(path, std::string("se\0cond", 7)));
   ASSERT_TRUE(pelmora::ReadFileWhole(path, bytes));
   EXPECT_EQ(bytes, std::string("se\0cond", 7));
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(path, "third", pelmora::FileSync::kNone));
+  ASSERT_TRUE(pelmora::ReadFileWhole(path, bytes));
+  EXPECT_EQ(bytes, "third");
   fs::create_directories(dir_ + "/folder/inside");
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/folder", "x"));
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/missing/f.txt", "x"));

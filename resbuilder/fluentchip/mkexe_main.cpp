@@ -82,7 +82,8 @@ bool WriteOutputs(const Request& request, const FlashSpace& flash, const Placeme
       {&request.bin, request.bin.empty() ? "" : flash.Binary()},
       {&request.hex, request.hex.empty() ? "" : flash.IntelHex()}};
   for (const auto& [path, contents] : outputs) {
-    if (path->empty() || pelmora::ReplaceFileWhole(*path, contents)) continue;
+    if (path->empty() || pelmora::ReplaceFileWhole(*path, contents, pelmora::FileSync::kNone))
+      continue;
     error = "cannot write '" + *path + "'";
     return false;
   }

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   McoModule module;
   if (!Assemble(text, module, error)) return Fail(kTool, source + ": " + error);
   const std::string output = ModulePath(source);
-  if (!pelmora::ReplaceFileWhole(output, McoText(module)))
+  if (!pelmora::ReplaceFileWhole(output, McoText(module), pelmora::FileSync::kNone))
     return Fail(kTool, "cannot write '" + output + "'");
   std::printf("%s: %s written\n", kTool, output.c_str());
   return 0;
