@@ -39,6 +39,26 @@ function(pelmora_toolchain_target target description)
     LIBRARY DESTINATION Toolchain)
 endfunction()
 
+# A library of the toolkit compiled once and linked twice: the shared library
+# in Toolchain/ that the driver loads, and a static library that the tests
+# link to reach the internals. Makes <prefix>_objects (the objects, with the
+# project root on the include path), <prefix>_core (static) and <name>
+# (shared, with its version record).
+#   pelmora_toolchain_library(Name PREFIX name DESCRIPTION "..." SOURCES a.cpp [LIBS lib1])
+function(pelmora_toolchain_library name)
+  cmake_parse_arguments(L "" "PREFIX;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  add_library(${L_PREFIX}_objects OBJECT ${L_SOURCES})
+  target_include_directories(${L_PREFIX}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${L_PREFIX}_objects PUBLIC ${L_LIBS})
+
+  add_library(${L_PREFIX}_core STATIC $<TARGET_OBJECTS:${L_PREFIX}_objects>)
+  target_link_libraries(${L_PREFIX}_core PUBLIC ${L_PREFIX}_objects)
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${L_PREFIX}_objects>)
+  target_link_libraries(${name} PRIVATE ${L_LIBS})
+  pelmora_toolchain_target(${name} "${L_DESCRIPTION}")
+endfunction()
+
 # A static library of the folder's .cpp files (all but those named after
 # EXCEPT), with the project root on the include path of its users.
 #   pelmora_folder_library(name [EXCEPT main.cpp] [LIBS lib1 lib2])

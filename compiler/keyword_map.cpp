@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compiler/bucket_lists.h"
 #include "compiler/token.h"
 
 namespace Keelo {
@@ -11,19 +12,9 @@ KeywordMap::Elem::Elem(const wchar_t* k, int v, Elem* n)
 
 KeywordMap::Elem::~Elem() { WideRelease(key); }
 
-KeywordMap::KeywordMap() {
-  for (Elem*& bucket : buckets_) bucket = nullptr;
-}
+KeywordMap::KeywordMap() = default;
 
-KeywordMap::~KeywordMap() {
-  for (Elem* elem : buckets_) {
-    while (elem) {
-      Elem* next = elem->next;
-      delete elem;
-      elem = next;
-    }
-  }
-}
+KeywordMap::~KeywordMap() { DeleteBucketLists(buckets_); }
 
 namespace {
 

@@ -40,7 +40,7 @@ class KeywordMap {
   static constexpr int kBuckets = 128;
 
  private:
-  Elem* buckets_[kBuckets];
+  Elem* buckets_[kBuckets] = {};
   // Lengths of the shortest and the longest key: a text outside them is no key.
   int minLength_ = 0;
   int maxLength_ = -1;

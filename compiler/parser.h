@@ -304,22 +304,6 @@ class Parser {
   void OrExpr(StackValue& sval, bool needValue, bool& sideEffects);
   // AndExpr: BitOrExpr { '&&' BitOrExpr }
   void AndExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // BitOrExpr: BitXorExpr { '|' BitXorExpr }
-  void BitOrExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // BitXorExpr: BitAndExpr { '^' BitAndExpr }
-  void BitXorExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // BitAndExpr: EqExpr { '&' EqExpr }
-  void BitAndExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // EqExpr: CompExpr { EqOp CompExpr }
-  void EqExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // CompExpr: ShiftExpr { CompOp ShiftExpr }
-  void CompExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // ShiftExpr: AddExpr { ShiftOp AddExpr }
-  void ShiftExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // AddExpr: Term { AddOp Term }
-  void AddExpr(StackValue& sval, bool needValue, bool& sideEffects);
-  // Term: Factor { MulOp Factor }
-  void Term(StackValue& sval, bool needValue, bool& sideEffects);
   // The operator productions: each consumes its operator and returns its kind.
   int AssignOp();
   int EqOp();
@@ -341,6 +325,8 @@ class Parser {
   void Compare(BinaryStep& step);
   void Arithmetic(BinaryStep& step);
   bool FoldConstants(BinaryStep& step);
+  void EmitOperation(BinaryStep& step, const StrongRef<Type>& operandType,
+                     const StrongRef<Type>& resultType);
   void ShiftByPowerOfTwo(BinaryStep& step, int count);
   // '&&' and '||': the short-circuit levels.
   void LogicalLevel(int op, StackValue& sval, bool needValue, bool& sideEffects);
@@ -363,6 +349,8 @@ class Parser {
   void Statement(const StrongRef<Type>& retType);
   // Block: '{' { LabelDecl | ExprStatement | Declaration | Statement } '}'
   void Block(const StrongRef<Type>& retType);
+  // One item of a block or a function body; true when it was a label.
+  bool BlockItem(const StrongRef<Type>& retType);
   // If: 'if' '(' Expr ')' Body [ 'else' Body ]
   void If(const StrongRef<Type>& retType);
   // While: 'while' '(' Expr ')' Body
@@ -383,6 +371,8 @@ class Parser {
   void Return(const StrongRef<Type>& retType);
   // ExprStatement: [Expr] ';'
   void ExprStatement();
+  // Expr whose value is wanted and whose side effects do not matter.
+  StackValue ValueExpr();
   // The body of if, else, while, do and for: an expression statement or a
   // keyword statement; anything else is syntax error `syntaxError`.
   void Body(const StrongRef<Type>& retType, int syntaxError);

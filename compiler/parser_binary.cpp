@@ -114,17 +114,18 @@ int Parser::AddOp() { return ReadOperator<IsAdditive>(*this, kSynAddOp); }
 namespace {
 
 // The two-operand levels from '|' up to the multiplicative operators, in
-// rising precedence; 0 is no operator of theirs.
+// rising precedence; 0 is no operator of theirs. Each level is one production
+// of the grammar, which BinaryLevelLoop parses from that level up.
 enum BinaryPrecedence : int {
   kNoBinaryOperator = 0,
-  kBitOrLevel,
-  kBitXorLevel,
-  kBitAndLevel,
-  kEqualityLevel,
-  kRelationalLevel,
-  kShiftLevel,
-  kAdditiveLevel,
-  kMultiplicativeLevel,
+  kBitOrLevel,           // BitOrExpr: BitXorExpr { '|' BitXorExpr }
+  kBitXorLevel,          // BitXorExpr: BitAndExpr { '^' BitAndExpr }
+  kBitAndLevel,          // BitAndExpr: EqExpr { '&' EqExpr }
+  kEqualityLevel,        // EqExpr: CompExpr { EqOp CompExpr }
+  kRelationalLevel,      // CompExpr: ShiftExpr { CompOp ShiftExpr }
+  kShiftLevel,           // ShiftExpr: AddExpr { ShiftOp AddExpr }
+  kAdditiveLevel,        // AddExpr: Term { AddOp Term }
+  kMultiplicativeLevel,  // Term: Factor { MulOp Factor }
 };
 
 int PrecedenceOf(int kind) {
@@ -159,9 +160,9 @@ int PrecedenceOf(int kind) {
 void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool& sideEffects) {
   static const BinaryLevel levels[] = {
       {nullptr, false, kErrNone, nullptr},                               // no operator
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '|'
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '^'
-      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // '&'
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // BitOrExpr
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // BitXorExpr
+      {nullptr, false, kErrNone, &Parser::Arithmetic},                   // BitAndExpr
       {&Parser::EqOp, true, kErrNone, &Parser::Compare},                 // EqExpr
       {&Parser::CompOp, true, kErrIllegalComparison, &Parser::Compare},  // CompExpr
       {&Parser::ShiftOp, false, kErrNone, &Parser::Shift},               // ShiftExpr
@@ -208,46 +209,6 @@ void Parser::BinaryLevelLoop(int lowest, StackValue& sval, bool needValue, bool&
   }
 }
 
-// Term: Factor { MulOp Factor }
-void Parser::Term(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kMultiplicativeLevel, sval, needValue, sideEffects);
-}
-
-// AddExpr: Term { AddOp Term }
-void Parser::AddExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kAdditiveLevel, sval, needValue, sideEffects);
-}
-
-// ShiftExpr: AddExpr { ShiftOp AddExpr }
-void Parser::ShiftExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kShiftLevel, sval, needValue, sideEffects);
-}
-
-// CompExpr: ShiftExpr { CompOp ShiftExpr }
-void Parser::CompExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kRelationalLevel, sval, needValue, sideEffects);
-}
-
-// EqExpr: CompExpr { EqOp CompExpr }
-void Parser::EqExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kEqualityLevel, sval, needValue, sideEffects);
-}
-
-// BitAndExpr: EqExpr { '&' EqExpr }
-void Parser::BitAndExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kBitAndLevel, sval, needValue, sideEffects);
-}
-
-// BitXorExpr: BitAndExpr { '^' BitAndExpr }
-void Parser::BitXorExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kBitXorLevel, sval, needValue, sideEffects);
-}
-
-// BitOrExpr: BitXorExpr { '|' BitXorExpr }
-void Parser::BitOrExpr(StackValue& sval, bool needValue, bool& sideEffects) {
-  BinaryLevelLoop(kBitOrLevel, sval, needValue, sideEffects);
-}
-
 // ---- combining two operands ----
 
 // Two constants without side effects: the level's code becomes the push of
@@ -260,14 +221,20 @@ bool Parser::FoldConstants(BinaryStep& s) {
   return true;
 }
 
+// The operator's code for operands of operandType; the left operand becomes
+// the result, a value of resultType.
+void Parser::EmitOperation(BinaryStep& s, const StrongRef<Type>& operandType,
+                           const StrongRef<Type>& resultType) {
+  codeGen->EmitByte(toCode(s.op, IsLong(operandType), IsSigned(operandType)));
+  s.left.Reset(resultType);
+}
+
 // The usual conversions, then the operator on the common type, or the folded
 // constant when both operands are constants without side effects.
 void Parser::Arithmetic(BinaryStep& s) {
   Resolve(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  const StrongRef<Type>& common = s.right.type;
-  codeGen->EmitByte(toCode(s.op, IsLong(common), IsSigned(common)));
-  s.left.Reset(common);
+  EmitOperation(s, s.right.type, s.right.type);
 }
 
 // Comparisons: the right operand must suit the left one's type; the result
@@ -279,17 +246,14 @@ void Parser::Compare(BinaryStep& s) {
   }
   Resolve(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  codeGen->EmitByte(toCode(s.op, IsLong(s.right.type), IsSigned(s.right.type)));
-  s.left.Reset(sharedTypes.Int(true));
+  EmitOperation(s, s.right.type, sharedTypes.Int(true));
 }
 
 // Shifts keep the left operand's width and signedness.
 void Parser::Shift(BinaryStep& s) {
   ResolveShift(s.left, s.right, s.pos);
   if (FoldConstants(s)) return;
-  const StrongRef<Type>& type = s.left.type;
-  codeGen->EmitByte(toCode(s.op, IsLong(type), IsSigned(type)));
-  s.left.Reset(type);
+  EmitOperation(s, s.left.type, s.left.type);
 }
 
 // x * 2^n and x / 2^n of an unsigned x as a shift by n. The shift works in

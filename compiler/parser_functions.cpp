@@ -145,18 +145,11 @@ void Parser::FunctionDefinition(const Decl& decl, int storage) {
 bool Parser::FunctionBody(const TypeRef& returnType) {
   int afterReturn = -1;  // code length right after the last return statement
   while (InSymbolSet(ssBlockItem)) {
-    if (IsLabel()) {
-      LabelDecl();
-      afterReturn = -1;
-    } else if (IsExpression()) {
-      ExprStatement();
-    } else if (InSymbolSet(ssDeclarationStart)) {
-      Declaration();
-    } else {
-      bool isReturn = lookahead->kind == tkReturn;
-      Statement(returnType);
-      if (isReturn) afterReturn = codeGen->length;
-    }
+    const bool isReturn = lookahead->kind == tkReturn;  // a return is always a Statement
+    if (BlockItem(returnType))
+      afterReturn = -1;  // code after a label can be reached through it
+    else if (isReturn)
+      afterReturn = codeGen->length;
   }
   return afterReturn != codeGen->length;
 }

@@ -77,19 +77,25 @@ void Parser::Block(const StrongRef<Type>& retType) {
   const std::wstring& scopeName = environment->topScope->name;
   RecordBlockStart(scopeName);
   RecordLine();
-  while (InSymbolSet(ssBlockItem)) {
-    if (IsLabel())
-      LabelDecl();
-    else if (IsExpression())
-      ExprStatement();
-    else if (InSymbolSet(ssDeclarationStart))
-      Declaration();
-    else
-      Statement(retType);
-  }
+  while (InSymbolSet(ssBlockItem)) BlockItem(retType);
   Expect(tkClosedBrace);
   RecordBlockEnd(scopeName);
   environment->CloseScope();
+}
+
+// LabelDecl | ExprStatement | Declaration | Statement
+bool Parser::BlockItem(const StrongRef<Type>& retType) {
+  if (IsLabel()) {
+    LabelDecl();
+    return true;
+  }
+  if (IsExpression())
+    ExprStatement();
+  else if (InSymbolSet(ssDeclarationStart))
+    Declaration();
+  else
+    Statement(retType);
+  return false;
 }
 
 // ExprStatement: [Expr] ';'
@@ -105,13 +111,20 @@ void Parser::ExprStatement() {
   EndOfStatement();
 }
 
+// Expr for its value: a condition or the value a switch tests. Its side
+// effects are kept in the code; nothing depends on whether it has any.
+StackValue Parser::ValueExpr() {
+  StackValue value;
+  bool sideEffects = false;
+  Expr(value, true, sideEffects);
+  return value;
+}
+
 // If: 'if' '(' Expr ')' Body [ 'else' Body ]
 void Parser::If(const StrongRef<Type>& retType) {
   Expect(tkIf);
   Expect(tkOpenParen);
-  StackValue condition;
-  bool sideEffects = false;
-  Expr(condition, true, sideEffects);
+  StackValue condition = ValueExpr();
   Expect(tkClosedParen);
   Condition(condition);
   int skipThen = codeGen->EmitJump(vm::JMPF);
@@ -137,9 +150,7 @@ void Parser::While(const StrongRef<Type>& retType) {
   StrongRef<Object> continueLabel = DeclareCompilerLabel(kContinueLabel);
   SetAddr(continueLabel, codeGen->length);
   StrongRef<Object> breakLabel = DeclareCompilerLabel(kBreakLabel);
-  StackValue condition;
-  bool sideEffects = false;
-  Expr(condition, true, sideEffects);
+  StackValue condition = ValueExpr();
   Condition(condition);
   codeGen->EmitRelative(vm::JMPF, breakLabel);
   Expect(tkClosedParen);
@@ -160,9 +171,7 @@ void Parser::DoWhile(const StrongRef<Type>& retType) {
   Expect(tkWhile);
   Expect(tkOpenParen);
   SetAddr(continueLabel, codeGen->length);
-  StackValue condition;
-  bool sideEffects = false;
-  Expr(condition, true, sideEffects);
+  StackValue condition = ValueExpr();
   Expect(tkClosedParen);
   Condition(condition);
   codeGen->EmitOp16(vm::JMPT, top - (codeGen->length + 3));
@@ -259,9 +268,7 @@ void Parser::CaseLabel(SwitchList& cases) {
 void Parser::Switch(const StrongRef<Type>& retType) {
   Expect(tkSwitch);
   Expect(tkOpenParen);
-  StackValue value;
-  bool sideEffects = false;
-  Expr(value, true, sideEffects);
+  StackValue value = ValueExpr();
   Expect(tkClosedParen);
   if (!IsInteger(value.type)) Error(kErrIntegerRequired, {TypeText(value.type)});
   environment->OpenScope(environment->BlockScopeName());
@@ -277,10 +284,8 @@ void Parser::Switch(const StrongRef<Type>& retType) {
     while (InSymbolSet(ssStatement)) {
       if (IsLabel())
         LabelDecl();
-      else if (InSymbolSet(ssExpressionStatement))
-        ExprStatement();
       else
-        Statement(retType);
+        Body(retType, kSynStatement);
     }
   }
   Expect(tkClosedBrace);

@@ -41,6 +41,23 @@ struct RefCounts {
   static void Increment(std::atomic<int32_t>& count) { count.fetch_add(1); }
   // Decrements a count and returns the value the decrement left.
   static int32_t Decrement(std::atomic<int32_t>& count) { return count.fetch_sub(1) - 1; }
+  // Drops one pointer's share of the block, which goes with the last share,
+  // and clears the pointer's two words. Strong and weak pointers both end here.
+  template <class T>
+  static void DropShare(T*& ptr, RefCounts*& refCounts) {
+    ptr = nullptr;
+    if (Decrement(refCounts->totalRefs_) == 0) delete refCounts;
+    refCounts = nullptr;
+  }
+  // Releases a strong or weak pointer, then gives it the two words, whose
+  // counts already include it. They come by value: the release may destroy
+  // the place they were read from.
+  template <class Ref, class T>
+  static void Adopt(Ref& ref, T* ptr, RefCounts* refCounts) {
+    ref.Release();
+    ref.ptr_ = ptr;
+    ref.refCounts_ = refCounts;
+  }
 
   KEELO_POOLED_RECORD(RefCounts)
 };
@@ -90,16 +107,10 @@ class StrongRef {
   StrongRef& operator=(const StrongRef& other) {
     if (ptr_ == other.ptr_) return *this;
     if (other.ptr_) {
-      T* p = other.ptr_;
-      RefCounts* rc = other.refCounts_;
-      RefCounts::Increment(rc->strongRefs_);
-      RefCounts::Increment(rc->totalRefs_);
-      Release();
-      ptr_ = p;
-      refCounts_ = rc;
-    } else {
-      Release();
+      RefCounts::Increment(other.refCounts_->strongRefs_);
+      RefCounts::Increment(other.refCounts_->totalRefs_);
     }
+    RefCounts::Adopt(*this, other.ptr_, other.refCounts_);
     return *this;
   }
 
@@ -113,9 +124,7 @@ class StrongRef {
     RefCounts* rc = other.refCounts_;
     other.ptr_ = nullptr;
     other.refCounts_ = nullptr;
-    Release();
-    ptr_ = p;
-    refCounts_ = rc;
+    RefCounts::Adopt(*this, p, rc);
     return *this;
   }
 
@@ -129,9 +138,7 @@ class StrongRef {
   void Release() {
     if (!ptr_) return;
     if (RefCounts::Decrement(refCounts_->strongRefs_) == 0) delete ptr_;
-    ptr_ = nullptr;
-    if (RefCounts::Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
-    refCounts_ = nullptr;
+    RefCounts::DropShare(ptr_, refCounts_);
   }
 
   T& operator*() const {
@@ -160,6 +167,7 @@ class StrongRef {
 
  private:
   friend class WeakRef<T>;
+  friend struct RefCounts;
   template <class U, class... Args>
   friend StrongRef<U> MakeRef(Args&&... args);
   StrongRef(T* p, RefCounts* rc) : ptr_(p), refCounts_(rc) {}
@@ -213,9 +221,7 @@ class WeakRef {
       other.Release();
       return *this;
     }
-    Release();
-    ptr_ = other.ptr_;
-    refCounts_ = other.refCounts_;
+    RefCounts::Adopt(*this, other.ptr_, other.refCounts_);
     other.ptr_ = nullptr;
     other.refCounts_ = nullptr;
     return *this;
@@ -231,10 +237,7 @@ class WeakRef {
 
   // Drops this pointer's share of the count block; never touches the pointee.
   void Release() {
-    if (!ptr_) return;
-    if (RefCounts::Decrement(refCounts_->totalRefs_) == 0) delete refCounts_;
-    ptr_ = nullptr;
-    refCounts_ = nullptr;
+    if (ptr_) RefCounts::DropShare(ptr_, refCounts_);
   }
 
   // True while the pointee exists.
@@ -276,6 +279,7 @@ class WeakRef {
   int32_t TotalCount() const { return refCounts_ ? refCounts_->totalRefs_.load() : 0; }
 
  private:
+  friend struct RefCounts;
   static bool isZero(const std::atomic<int32_t>& count) { return RefCounts::isZero(count); }
   T* Live() const { return IsLive() ? ptr_ : nullptr; }
 
@@ -283,14 +287,8 @@ class WeakRef {
   // changes nothing.
   void Assign(T* sourceLive, T* p, RefCounts* rc) {
     if (Live() == sourceLive) return;
-    if (p) {
-      RefCounts::Increment(rc->totalRefs_);
-      Release();
-      ptr_ = p;
-      refCounts_ = rc;
-    } else {
-      Release();
-    }
+    if (p) RefCounts::Increment(rc->totalRefs_);
+    RefCounts::Adopt(*this, p, rc);
   }
 
   T* ptr_ = nullptr;

@@ -475,6 +475,14 @@ int Scanner::ScanQuoted(int quote, int kind) {
   }
 }
 
+// An operator of the character `first` (already taken): doubled when it
+// comes twice (0: it never does), withEqual when '=' follows; a doubled one
+// may take '=' as well (doubledEqual, 0: it never does).
+int Scanner::ScanOperator(int first, int single, int withEqual, int doubled, int doubledEqual) {
+  if (doubled && Accept(first)) return doubledEqual && Accept('=') ? doubledEqual : doubled;
+  return Accept('=') ? withEqual : single;
+}
+
 // Single-character tokens and the operators, by longest match.
 int Scanner::ScanPunctuation(int first) {
   switch (first) {
@@ -489,34 +497,23 @@ int Scanner::ScanPunctuation(int first) {
     case ',': return tkComma;
     case '?': return tkQuestionMark;
     case '~': return tkTilde;
-    case '=': return Accept('=') ? tkEqualEqual : tkEqual;
     case '.':
       if (!Accept('.')) return tkDot;
       return Accept('.') ? tkEllipsis : unknownKind_;
     case '-':
       if (Accept('>')) return tkArrow;
-      if (Accept('-')) return tkMinusMinus;
-      return Accept('=') ? tkMinusEqual : tkMinus;
-    case '+':
-      if (Accept('+')) return tkPlusPlus;
-      return Accept('=') ? tkPlusEqual : tkPlus;
-    case '*': return Accept('=') ? tkTimesEqual : tkTimes;
-    case '/': return Accept('=') ? tkSlashEqual : tkSlash;
-    case '%': return Accept('=') ? tkPercentEqual : tkPercent;
-    case '^': return Accept('=') ? tkBXorEqual : tkBXor;
-    case '<':
-      if (Accept('<')) return Accept('=') ? tkLeftEqual : tkShiftLeft;
-      return Accept('=') ? tkLessEqual : tkLessThan;
-    case '>':
-      if (Accept('>')) return Accept('=') ? tkRightEqual : tkShiftRight;
-      return Accept('=') ? tkGreatEqual : tkGreatThan;
-    case '|':
-      if (Accept('=')) return tkBOrEqual;
-      return Accept('|') ? tkOrOr : tkBOr;
-    case '&':
-      if (Accept('=')) return tkBAndEqual;
-      return Accept('&') ? tkAndAnd : tkBAnd;
-    case '!': return Accept('=') ? tkNotEqual : tkNot;
+      return ScanOperator(first, tkMinus, tkMinusEqual, tkMinusMinus);
+    case '=': return ScanOperator(first, tkEqual, tkEqualEqual);
+    case '+': return ScanOperator(first, tkPlus, tkPlusEqual, tkPlusPlus);
+    case '*': return ScanOperator(first, tkTimes, tkTimesEqual);
+    case '/': return ScanOperator(first, tkSlash, tkSlashEqual);
+    case '%': return ScanOperator(first, tkPercent, tkPercentEqual);
+    case '^': return ScanOperator(first, tkBXor, tkBXorEqual);
+    case '!': return ScanOperator(first, tkNot, tkNotEqual);
+    case '|': return ScanOperator(first, tkBOr, tkBOrEqual, tkOrOr);
+    case '&': return ScanOperator(first, tkBAnd, tkBAndEqual, tkAndAnd);
+    case '<': return ScanOperator(first, tkLessThan, tkLessEqual, tkShiftLeft, tkLeftEqual);
+    case '>': return ScanOperator(first, tkGreatThan, tkGreatEqual, tkShiftRight, tkRightEqual);
     default: return unknownKind_;
   }
 }

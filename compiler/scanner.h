@@ -104,6 +104,7 @@ class Scanner {
   int ScanSuffix();
   int ScanQuoted(int quote, int kind);
   int ScanPunctuation(int first);
+  int ScanOperator(int first, int single, int withEqual, int doubled = 0, int doubledEqual = 0);
   int ScanLineMarker();
 
   void NewHeapBlock(size_t size);

@@ -1,21 +1,12 @@
 #include "compiler/start_states.h"
 
+#include "compiler/bucket_lists.h"
+
 namespace Keelo {
 
-StartStates::StartStates() {
-  for (Elem*& bucket : buckets_) bucket = nullptr;
-  for (int& state : direct_) state = 0;
-}
+StartStates::StartStates() = default;
 
-StartStates::~StartStates() {
-  for (Elem* elem : buckets_) {
-    while (elem) {
-      Elem* next = elem->next;
-      delete elem;
-      elem = next;
-    }
-  }
-}
+StartStates::~StartStates() { DeleteBucketLists(buckets_); }
 
 void StartStates::set(int key, int val) {
   Elem*& bucket = buckets_[key & (kBuckets - 1)];

@@ -30,8 +30,8 @@ class StartStates {
     int val;
     Elem* next;
   };
-  Elem* buckets_[kBuckets];
-  int direct_[kBuckets];  // the state of each character below 128
+  Elem* buckets_[kBuckets] = {};
+  int direct_[kBuckets] = {};  // the state of each character below 128
 };
 
 }  // namespace Keelo

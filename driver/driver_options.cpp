@@ -18,4 +18,17 @@ const OptionEntry DriverOptionTable[] = {
     {-1, nullptr, OptionArgKind::None},
 };
 
+const char kDriverUsage[] =
+    "Arguments:\n"
+    "   -c                   compile only (no output)\n"
+    "   -p                   keep preprocessor output\n"
+    "   -o <filename>        write output to the specified file\n"
+    "   -r <filename>        add the specified file as resource\n"
+    "   -D <name>[=<val>]    define a preprocessor macro\n"
+    "   -U <name>            undefine a preprocessor macro\n"
+    "   -I <directory>       add a directory to the include path\n"
+    "   -v                   be verbose\n"
+    "   -? --help            show this help (do nothing)\n"
+    "   FILES...             specify input files (may use wildcard)\n";
+
 }  // namespace driver

@@ -26,4 +26,7 @@ constexpr int kDriverParserFlags = kOptExactOnly | kOptShortArgs | kOptNoSlash;
 
 extern const OptionEntry DriverOptionTable[];
 
+// The usage text that -? and --help print.
+extern const char kDriverUsage[];
+
 }  // namespace driver

@@ -18,28 +18,12 @@ constexpr int kBadResponseFile = -106;
 constexpr int kBadOption = -192;
 constexpr int kBadInputs = -233;
 
-void PrintUsage() {
-  std::fputs(
-      "Arguments:\n"
-      "   -c                   compile only (no output)\n"
-      "   -p                   keep preprocessor output\n"
-      "   -o <filename>        write output to the specified file\n"
-      "   -r <filename>        add the specified file as resource\n"
-      "   -D <name>[=<val>]    define a preprocessor macro\n"
-      "   -U <name>            undefine a preprocessor macro\n"
-      "   -I <directory>       add a directory to the include path\n"
-      "   -v                   be verbose\n"
-      "   -? --help            show this help (do nothing)\n"
-      "   FILES...             specify input files (may use wildcard)\n",
-      stdout);
-}
-
 // Applies one parsed option. False for the help option: the usage text is
 // printed and the driver ends.
 bool ApplyOption(const COptionParser& parser, DriverSettings& settings) {
   const char* argument = parser.Argument();
   switch (parser.Id()) {
-    case kOptHelp: PrintUsage(); return false;
+    case kOptHelp: std::fputs(kDriverUsage, stdout); return false;
     case kOptVerbose: settings.verboseMode = true; break;
     case kOptCompileOnly: settings.compileOnly = true; break;
     case kOptKeep: settings.keepPreprocessed = true; break;

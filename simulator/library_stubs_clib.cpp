@@ -39,6 +39,24 @@ void WriteText(VirtualMachine& vm, uint16_t address, std::string text) {
   WriteBytes(vm, address, text);
 }
 
+// The arguments of the functions on two places and a count (memcpy, memcmp,
+// strncpy, strncat, strncmp), read after the call's trace line.
+struct TwoPlacesAndCount {
+  uint16_t first;
+  uint16_t second;
+  uint16_t count;
+};
+
+TwoPlacesAndCount TracedTwoPlacesAndCount(VirtualMachine& vm, std::string_view name) {
+  TraceCall(vm, name);
+  StubArguments args(vm);
+  TwoPlacesAndCount arguments;
+  arguments.first = args.Word();
+  arguments.second = args.Word();
+  arguments.count = args.Word();
+  return arguments;
+}
+
 // Reads (text, end pointer, base), parses and stores the end pointer.
 ParsedNumber ConvertWithEnd(VirtualMachine& vm) {
   StubArguments args(vm);
@@ -53,11 +71,8 @@ ParsedNumber ConvertWithEnd(VirtualMachine& vm) {
 // memcpy and memmove: the machine copies as if through a temporary buffer, so
 // overlapping blocks are safe for both.
 void CopyMemory(VirtualMachine& vm, std::string_view name) {
-  TraceCall(vm, name);
-  StubArguments args(vm);
-  const uint16_t destination = args.Word();
-  const uint16_t source = args.Word();
-  vm.CopyBlock(destination, source, args.Word());
+  const auto [destination, source, size] = TracedTwoPlacesAndCount(vm, name);
+  vm.CopyBlock(destination, source, size);
   ReturnWord(vm, destination);
 }
 
@@ -125,11 +140,7 @@ void memchr(VirtualMachine& vm) {
 
 // memcmp: -1, 0 or 1 after the first differing pair of bytes.
 void memcmp(VirtualMachine& vm) {
-  TraceCall(vm, "memcmp");
-  StubArguments args(vm);
-  const uint16_t first = args.Word();
-  const uint16_t second = args.Word();
-  const uint16_t size = args.Word();
+  const auto [first, second, size] = TracedTwoPlacesAndCount(vm, "memcmp");
   ReturnWord(vm, static_cast<uint16_t>(
                      Sign(ReadBytes(vm, first, size).compare(ReadBytes(vm, second, size)))));
 }
@@ -153,11 +164,8 @@ void strcat(VirtualMachine& vm) {
 }
 
 void strncat(VirtualMachine& vm) {
-  TraceCall(vm, "strncat");
-  StubArguments args(vm);
-  const uint16_t destination = args.Word();
-  const uint16_t source = args.Word();
-  AppendText(vm, destination, ReadText(vm, source, args.Word()));
+  const auto [destination, source, size] = TracedTwoPlacesAndCount(vm, "strncat");
+  AppendText(vm, destination, ReadText(vm, source, size));
 }
 
 void strcpy(VirtualMachine& vm) {
@@ -170,11 +178,7 @@ void strcpy(VirtualMachine& vm) {
 
 // strncpy: at most n bytes of the text, the rest of the n bytes zero.
 void strncpy(VirtualMachine& vm) {
-  TraceCall(vm, "strncpy");
-  StubArguments args(vm);
-  const uint16_t destination = args.Word();
-  const uint16_t source = args.Word();
-  const uint16_t size = args.Word();
+  const auto [destination, source, size] = TracedTwoPlacesAndCount(vm, "strncpy");
   std::string copied = ReadText(vm, source, size);
   copied.resize(size, '\0');
   WriteBytes(vm, destination, copied);
@@ -192,11 +196,7 @@ void strcmp(VirtualMachine& vm) {
 
 // strncmp: the difference of the first differing pair of unsigned bytes.
 void strncmp(VirtualMachine& vm) {
-  TraceCall(vm, "strncmp");
-  StubArguments args(vm);
-  const uint16_t firstAddress = args.Word();
-  const uint16_t secondAddress = args.Word();
-  const uint16_t size = args.Word();
+  const auto [firstAddress, secondAddress, size] = TracedTwoPlacesAndCount(vm, "strncmp");
   const std::string first = ReadText(vm, firstAddress, size);
   const std::string second = ReadText(vm, secondAddress, size);
   int difference = 0;

@@ -22,9 +22,9 @@
 // inputs shorter than the longest token (-max_len=8192). Any other exit is a
 // real finding (a scanner reading out of bounds, for one).
 //
-// Each fuzzing process has a private folder of its own (mkdtemp, removed at
-// exit) and works in it during a run: Compile_Init writes output.kdbg into the
-// current folder and the link writes the image there. Outside a run the
+// Each fuzzing process has a private folder of its own (removed at exit) and
+// works in it during a run: Compile_Init writes output.kdbg into the current
+// folder and the link writes the image there. Outside a run the
 // current folder is the one the fuzzer started in, so libFuzzer's relative
 // paths work; a crash inside a run leaves the current folder in the private
 // one, so give -artifact_prefix as an absolute path (scripts/fuzz.sh does). The diagnostics go to a
@@ -45,6 +45,7 @@
 
 #include "compiler/exports.h"
 #include "platform/win_compat.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -64,11 +65,6 @@ struct Harness {
 };
 
 Harness g;
-
-void RemoveFolder() {
-  std::error_code ignored;
-  if (!g.folder.empty()) fs::remove_all(g.folder, ignored);
-}
 
 [[noreturn]] void SetupFailed(const char* what) {
   std::perror(what);
@@ -196,10 +192,9 @@ void Build() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (fs::temp_directory_path() / "pelmora-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) SetupFailed("mkdtemp");
-  g.folder = pattern;
-  std::atexit(RemoveFolder);
+  static const pelmora::test::ScratchFolder folder;  // removed at exit
+  if (folder.Path().empty()) SetupFailed("private folder");
+  g.folder = folder.Path();
   g.home = open(".", O_RDONLY | O_DIRECTORY);
   if (g.home < 0) SetupFailed("open .");
 

@@ -49,21 +49,10 @@ class Binary : public ExpressionFixture {
     Function(L"f", intFn, 256);
   }
 
-  void ExpectCode(const char* source, const char* code) {
-    gen().Truncate(0);
-    Compile(source, false);
-    EXPECT_EQ(Code(), code) << source;
-  }
-
   // The diagnostic line for a message at a column of the (one-line) source.
   std::string At(int column, const std::string& kindAndText) const {
     return "\"" + path_ + "\":1:" + std::to_string(column) + ": " + kindAndText + "\n";
   }
-};
-
-struct CodeCase {
-  const char* source;
-  const char* code;
 };
 
 TEST_F(Binary, WorkedExamples) {
@@ -136,12 +125,7 @@ TEST_F(Binary, ArithmeticShiftsComparisonsAndBits) {
 }
 
 TEST_F(Binary, ConstantsFoldAtTheirWidth) {
-  struct Case {
-    const char* source;
-    int kind;
-    uint32_t value;
-    const char* code;
-  } cases[] = {
+  const ConstantCase cases[] = {
       {"2 * 3 + 4", TK_INT, 10, "CONST 10"},
       {"-1 == 65535U", TK_INT, 1, "CONST 1"},
       {"200 * 200 / 2", TK_INT, 0xFFFFCE20, "CONST 52768"},
@@ -156,15 +140,7 @@ TEST_F(Binary, ConstantsFoldAtTheirWidth) {
       {"1 ? 4 : x", TK_INT, 4, "CONST 4"},
       {"0 ? x : 5", TK_INT, 5, "CONST 5"},
   };
-  for (const Case& c : cases) {
-    gen().Truncate(0);
-    StackValue v = Compile(c.source, true);
-    EXPECT_EQ(Code(), c.code) << c.source;
-    if (std::string(c.code).find(';') != std::string::npos) continue;  // not folded
-    EXPECT_TRUE(v.IsFilled()) << c.source;
-    EXPECT_EQ(v.type->kind, c.kind) << c.source;
-    EXPECT_EQ(v.value, c.value) << c.source;
-  }
+  for (const ConstantCase& c : cases) ExpectFolded(c);
 }
 
 TEST_F(Binary, AddressArithmetic) {
@@ -307,11 +283,7 @@ TEST_F(Binary, CommaWithValueDiscardsOperands) {
 }
 
 TEST_F(Binary, Diagnostics) {
-  struct Case {
-    const char* source;
-    int column;
-    const char* message;
-  } cases[] = {
+  const PlacedDiagnosticCase cases[] = {
       {"arr = 1", 5, "error E012 -- illegal left side in the assignment: 'arr' from 'int [10]'"},
       {"s3 += 1", 4, "error E012 -- illegal left side in the assignment: 's3' from 'struct T '"},
       {"p *= 2", 6, "error E013 -- illegal operation with pointers: 'int *' and 'const int'"},
@@ -341,7 +313,7 @@ TEST_F(Binary, Diagnostics) {
       {"x = a ? : b", 9, "syntax error S093 -- invalid conditional expression"},
       {"a b = 1", 3, "syntax error S091 -- invalid assignment operator"},
   };
-  for (const auto& c : cases) {
+  for (const PlacedDiagnosticCase& c : cases) {
     gen().Truncate(0);
     std::string out = Failure(c.source);
     EXPECT_EQ(out, At(c.column, c.message)) << c.source;

@@ -39,31 +39,41 @@ class CodeSelection : public ExpressionFixture {
     return pos;
   }
 
+  // Two operands and the position of the right one's code.
+  struct Resolved {
+    StackValue left, right;
+    CodePosition pos;
+  };
+
+  // Pushes two operands of the types (constants a and b when filled, else
+  // loaded from fresh globals) and gives them the types the operator `op`
+  // needs.
+  Resolved PushAndResolve(int op, const StrongRef<Type>& ta, const StrongRef<Type>& tb,
+                          bool filled = false, uint32_t a = 0, uint32_t b = 0) {
+    Resolved r;
+    r.left = Push(ta, filled, a);
+    r.pos = Mark();
+    r.right = Push(tb, filled, b);
+    if (op == tkShiftLeft || op == tkShiftRight)
+      p().ResolveShift(r.left, r.right, r.pos);
+    else
+      p().Resolve(r.left, r.right, r.pos);
+    return r;
+  }
+
   // Folds `a op b` of two constants as the binary operators do: common type,
   // then ReplaceFilled.
   StackValue Fold(int op, const StrongRef<Type>& ta, uint32_t a, const StrongRef<Type>& tb,
                   uint32_t b) {
-    StackValue left = Push(ta, true, a);
-    CodePosition pos = Mark();
-    StackValue right = Push(tb, true, b);
-    if (op == tkShiftLeft || op == tkShiftRight)
-      p().ResolveShift(left, right, pos);
-    else
-      p().Resolve(left, right, pos);
+    Resolved r = PushAndResolve(op, ta, tb, true, a, b);
     StackValue result;
-    p().ReplaceFilled(result, op, 0, left, right);
+    p().ReplaceFilled(result, op, 0, r.left, r.right);
     return result;
   }
 
   int globals_ = 0;
 };
 
-StrongRef<Type> Int() { return MakeInt(true); }
-StrongRef<Type> UInt() { return MakeInt(false); }
-StrongRef<Type> Long() { return MakeLong(true); }
-StrongRef<Type> ULong() { return MakeLong(false); }
-StrongRef<Type> Char() { return MakeChar(true); }
-StrongRef<Type> UChar() { return MakeChar(false); }
 StrongRef<Type> FarChar() {
   StrongRef<Type> c = MakeChar(true);
   c->isFar = true;
@@ -129,14 +139,11 @@ TEST_F(CodeSelection, RecordsThatDifferOnlyInConstNeedNoConversion) {
 }
 
 TEST_F(CodeSelection, SecondFormInsertsTheConversionAtThePosition) {
-  StackValue left = Push(Int(), false);
-  CodePosition pos = Mark();
-  StackValue right = Push(ULong(), false);
-  p().Resolve(left, right, pos);
+  Resolved r = PushAndResolve(tkPlus, Int(), ULong());
   EXPECT_EQ(Code(), "GADDR 0; LOAD; LSGNEX; GADDR 2; LOADL");
-  EXPECT_EQ(left.type->kind, TK_ULONG);
-  EXPECT_EQ(right.type->kind, TK_ULONG);
-  EXPECT_EQ(pos.offset, 5);
+  EXPECT_EQ(r.left.type->kind, TK_ULONG);
+  EXPECT_EQ(r.right.type->kind, TK_ULONG);
+  EXPECT_EQ(r.pos.offset, 5);
 }
 
 TEST_F(CodeSelection, ResolveGivesTheCommonType) {
@@ -151,22 +158,16 @@ TEST_F(CodeSelection, ResolveGivesTheCommonType) {
   };
   for (const Case& c : cases) {
     gen().Truncate(0);
-    StackValue left = Push(c.left(), false);
-    CodePosition pos = Mark();
-    StackValue right = Push(c.right(), false);
-    p().Resolve(left, right, pos);
-    EXPECT_EQ(left.type->kind, c.kind);
-    EXPECT_EQ(right.type->kind, c.kind);
+    Resolved r = PushAndResolve(tkPlus, c.left(), c.right());
+    EXPECT_EQ(r.left.type->kind, c.kind);
+    EXPECT_EQ(r.right.type->kind, c.kind);
   }
 }
 
 TEST_F(CodeSelection, ShiftKeepsTheLeftTypeAndMakesTheCountAnInt) {
-  StackValue left = Push(Int(), false);
-  CodePosition pos = Mark();
-  StackValue right = Push(Long(), false);
-  p().ResolveShift(left, right, pos);
+  Resolved r = PushAndResolve(tkShiftLeft, Int(), Long());
   EXPECT_EQ(Code(), "GADDR 0; LOAD; GADDR 2; LOADL; LTRUNC");
-  EXPECT_EQ(left.type->kind, TK_INT);
+  EXPECT_EQ(r.left.type->kind, TK_INT);
 
   StackValue folded = Fold(tkShiftRight, Char(), 0xFFFFFFFE, Int(), 1);
   EXPECT_TRUE(folded.IsFilled());

@@ -4,40 +4,30 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compiler/exports.h"
+#include "test_support/current_folder.h"
+#include "test_support/scratch_folder.h"
 
 namespace Keelo::testing_support {
 
 class CompileSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir_ = cwd;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvane-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name.data();
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_FALSE(folder_.Path().empty());
+    here_ = std::make_unique<pelmora::test::CurrentFolder>(folder_.Path());
   }
 
   void TearDown() override {
     Compile_Exit();
-    if (!oldDir_.empty()) { EXPECT_EQ(chdir(oldDir_.c_str()), 0); }
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    here_.reset();
   }
 
   static void Write(const std::string& name, const std::string& text) {
@@ -85,8 +75,8 @@ class CompileSession : public ::testing::Test {
   }
 
  private:
-  std::string oldDir_;
-  std::string dir_;
+  pelmora::test::ScratchFolder folder_;
+  std::unique_ptr<pelmora::test::CurrentFolder> here_;
 };
 
 }  // namespace Keelo::testing_support

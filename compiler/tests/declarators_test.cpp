@@ -263,11 +263,6 @@ TEST_F(DeclaratorTest, SizesBeyondTheDataSpaceAreErrors) {
   EXPECT_TRUE(Compile("char most[65535];")) << diagnostics;
 }
 
-struct DiagnosticCase {
-  const char* source;
-  const char* message;  // kind, number and text as printed
-};
-
 TEST_F(DeclaratorTest, DeclarationErrorsNameTheirCause) {
   const DiagnosticCase cases[] = {
       {"const const int a;", "error E064 -- duplicate type qualifier: 'const'"},
@@ -303,12 +298,7 @@ TEST_F(DeclaratorTest, DeclarationErrorsNameTheirCause) {
       {"const extern int x;", "syntax error S104 -- invalid type specifier"},
       {"struct { int 5; } s;", "syntax error S114 -- invalid member of 'struct' or 'union'"},
   };
-  for (const DiagnosticCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    EXPECT_FALSE(Compile(c.source));
-    EXPECT_NE(diagnostics.find(std::string(": ") + c.message + "\n"), std::string::npos)
-        << diagnostics;
-  }
+  for (const DiagnosticCase& c : cases) ExpectDiagnostic(c);
 }
 
 TEST_F(DeclaratorTest, DiagnosticsStandAtTheirToken) {

@@ -18,21 +18,14 @@ struct TypeCase {
   std::vector<uint32_t> values;
 };
 
-StrongRef<Type> SChar() { return MakeChar(true); }
-StrongRef<Type> UChar() { return MakeChar(false); }
-StrongRef<Type> SInt() { return MakeInt(true); }
-StrongRef<Type> UInt() { return MakeInt(false); }
-StrongRef<Type> SLong() { return MakeLong(true); }
-StrongRef<Type> ULong() { return MakeLong(false); }
-
 // Values at the edges of each type; shift counts of 16 and more among them.
 const std::vector<TypeCase>& Types() {
   static const std::vector<TypeCase> types = {
-      {"char", SChar, {0xFFFFFF80, 0xFFFFFFFF, 5}},
+      {"char", Char, {0xFFFFFF80, 0xFFFFFFFF, 5}},
       {"unsigned char", UChar, {200, 17}},
-      {"int", SInt, {0xFFFF8000, 0xFFFFFFFF, 7, 0x7FFF}},
+      {"int", Int, {0xFFFF8000, 0xFFFFFFFF, 7, 0x7FFF}},
       {"unsigned int", UInt, {0xFFFF, 0x8000, 33}},
-      {"long", SLong, {0x80000000, 0xFFFFFFFF, 16, 100000}},
+      {"long", Long, {0x80000000, 0xFFFFFFFF, 16, 100000}},
       {"unsigned long", ULong, {0xFFFFFFFF, 0x80000000, 3}},
   };
   return types;

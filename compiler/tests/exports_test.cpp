@@ -21,7 +21,20 @@ const char* const kFar =
     "extern far char alpha;\nextern far char beta_long_name;\nfar char *p;\n"
     "void __crtStartup(void) { p = &alpha; }\n";
 
-class ExportsTest : public CompileSession {};
+class ExportsTest : public CompileSession {
+ protected:
+  // Starts a build and compiles a file that fails, printing `diagnostic`,
+  // and then kGood, which the failure counts against.
+  void CompileFailingThenGood(const char* name, const char* source, const char* diagnostic) {
+    Write(name, source);
+    Write("a.c", kGood);
+    ASSERT_EQ(Compile_Init(1), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Compile_File(name), -87);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic);
+    EXPECT_EQ(Compile_File("a.c"), 1 << 16);
+  }
+};
 
 TEST_F(ExportsTest, LifecycleInTheDriversOrder) {
   Write("a.c", kGood);
@@ -69,28 +82,17 @@ TEST_F(ExportsTest, CallsWithoutAStateOrOutOfOrderFail) {
 }
 
 TEST_F(ExportsTest, SyntaxErrorGivesOneLineAndTheNextFileCountsIt) {
-  Write("bad.c", "int x = ;\n");
-  Write("a.c", kGood);
-  ASSERT_EQ(Compile_Init(1), 0);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Compile_File("bad.c"), -87);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\"bad.c\":1:9: syntax error S092 -- invalid assignment\n");
-  EXPECT_EQ(Compile_File("a.c"), 1 << 16);
+  ASSERT_NO_FATAL_FAILURE(CompileFailingThenGood(
+      "bad.c", "int x = ;\n", "\"bad.c\":1:9: syntax error S092 -- invalid assignment\n"));
   EXPECT_EQ(Compile_Exit(), 0);
 }
 
 // A file that fails deep inside a function leaves its scopes open; the next
 // file starts at public scope again, and Compile_Exit closes everything.
 TEST_F(ExportsTest, FailedFileLeavesNoScopeOpen) {
-  Write("err.c", "void f(void) { { int a; nothere; } }\n");
-  Write("a.c", kGood);
-  ASSERT_EQ(Compile_Init(1), 0);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Compile_File("err.c"), -87);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\"err.c\":1:25: error E049 -- symbol 'nothere' not defined\n");
-  EXPECT_EQ(Compile_File("a.c"), 1 << 16);
+  ASSERT_NO_FATAL_FAILURE(
+      CompileFailingThenGood("err.c", "void f(void) { { int a; nothere; } }\n",
+                             "\"err.c\":1:25: error E049 -- symbol 'nothere' not defined\n"));
   EXPECT_EQ(Merge_Start(), 0);
   EXPECT_EQ(Compile_Exit(), 0);
 

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,9 +16,19 @@
 #include "compiler/generator.h"
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
+#include "compiler/tests/case_tables.h"
 #include "compiler/vmisa/opcodes.h"
+#include "test_support/scratch_folder.h"
 
 namespace Keelo {
+
+// The basic types, for tables of cases.
+inline StrongRef<Type> Char() { return MakeChar(true); }
+inline StrongRef<Type> UChar() { return MakeChar(false); }
+inline StrongRef<Type> Int() { return MakeInt(true); }
+inline StrongRef<Type> UInt() { return MakeInt(false); }
+inline StrongRef<Type> Long() { return MakeLong(true); }
+inline StrongRef<Type> ULong() { return MakeLong(false); }
 
 // The instructions of a code buffer, one "MNEMONIC operand" per instruction,
 // separated by "; ". Every byte shows, so equal listings mean equal bytes.
@@ -74,6 +81,14 @@ inline std::string Listing(const uint8_t* code, int length) {
   return out;
 }
 
+// An expression that may fold to one constant of a type and value.
+struct ConstantCase {
+  const char* source;
+  int kind;
+  uint32_t value;
+  const char* code;
+};
+
 class ExpressionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,7 +100,6 @@ class ExpressionFixture : public ::testing::Test {
   void TearDown() override {
     parser_->ReleaseScanner();
     parser_.reset();
-    if (!path_.empty()) std::remove(path_.c_str());
   }
 
   Parser& p() { return *parser_; }
@@ -140,10 +154,7 @@ class ExpressionFixture : public ::testing::Test {
   void Source(const std::string& text) {
     parser_->ReleaseScanner();
     if (path_.empty()) {
-      std::string name = (std::filesystem::temp_directory_path() / "exprtestXXXXXX").string();
-      int fd = mkstemp(name.data());
-      if (fd >= 0) close(fd);
-      path_ = name;
+      path_ = scratch_.File("expression");
       widePath_.assign(path_.begin(), path_.end());
     }
     std::ofstream(path_, std::ios::binary) << text;
@@ -151,25 +162,53 @@ class ExpressionFixture : public ::testing::Test {
     parser_->BeginParse();
   }
 
-  // Parses an assignment expression from the text.
-  StackValue Compile(const std::string& text, bool needValue = false) {
+  // Parses the text by one production of the parser.
+  StackValue Parse(const std::string& text, bool needValue,
+                   void (Parser::*production)(StackValue&, bool, bool&)) {
     Source(text);
     StackValue sval;
     sideEffects_ = false;
-    p().AssignExpr(sval, needValue, sideEffects_);
+    (p().*production)(sval, needValue, sideEffects_);
     return sval;
+  }
+
+  // Parses an assignment expression from the text.
+  StackValue Compile(const std::string& text, bool needValue = false) {
+    return Parse(text, needValue, &Parser::AssignExpr);
   }
 
   // Parses a unary expression (Factor) from the text.
   StackValue CompileFactor(const std::string& text, bool needValue = true) {
-    Source(text);
-    StackValue sval;
-    sideEffects_ = false;
-    p().Factor(sval, needValue, sideEffects_);
-    return sval;
+    return Parse(text, needValue, &Parser::Factor);
   }
 
   std::string Code() { return Listing(gen().code.data(), gen().length); }
+
+  // Compiles the source afresh and compares the listing of its code.
+  void ExpectCode(const char* source, const char* code, bool needValue = false) {
+    gen().Truncate(0);
+    Compile(source, needValue);
+    EXPECT_EQ(Code(), code) << source;
+  }
+
+  // Compiles the expression with its value wanted and compares the listing;
+  // where that is one instruction, the value is the folded constant.
+  void ExpectFolded(const ConstantCase& c) {
+    gen().Truncate(0);
+    StackValue v = Compile(c.source, true);
+    EXPECT_EQ(Code(), c.code) << c.source;
+    if (std::string(c.code).find(';') != std::string::npos) return;  // not folded
+    EXPECT_TRUE(v.IsFilled()) << c.source;
+    EXPECT_EQ(v.type->kind, c.kind) << c.source;
+    EXPECT_EQ(v.value, c.value) << c.source;
+  }
+
+  // Compiles the case's source, which must fail, and looks for its message
+  // in what it printed.
+  void ExpectFailureMentions(const DiagnosticCase& c) {
+    std::string out = Failure(c.source);
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.source << "\n" << out;
+  }
 
   // The diagnostics printed while compiling the text, which must fail.
   std::string Failure(const std::string& text) {
@@ -200,6 +239,7 @@ class ExpressionFixture : public ::testing::Test {
     return ::testing::internal::GetCapturedStderr();
   }
 
+  pelmora::test::ScratchFolder scratch_;
   std::unique_ptr<Parser> parser_;
   std::string path_;
   std::wstring widePath_;

@@ -40,10 +40,7 @@ TEST_F(FunctionTest, FramesHoldTheLargestExtentOfTheLocals) {
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.source);
-    parser = std::make_unique<Parser>();
-    parser->InitState(false);
-    ASSERT_TRUE(Compile(c.source)) << diagnostics;
-    EXPECT_EQ(diagnostics, "");
+    ASSERT_NO_FATAL_FAILURE(CompileCleanlyAfresh(c.source));
     EXPECT_EQ(Code(), c.code);
   }
 }
@@ -177,11 +174,6 @@ TEST_F(FunctionTest, FilesShareTheGlobalDataAndThePublicObjects) {
             (Bytes{vm::GADDR, 4, 0, vm::GADDR, 8, 0, vm::STOR}));
 }
 
-struct DiagnosticCase {
-  const char* source;
-  const char* message;
-};
-
 TEST_F(FunctionTest, FunctionDeclarationErrorsNameTheirCause) {
   const DiagnosticCase cases[] = {
       {"int f(void) { return 0; }\nint f(void) { return 1; }",
@@ -208,12 +200,7 @@ TEST_F(FunctionTest, FunctionDeclarationErrorsNameTheirCause) {
       {"int f(int a) __attribute__((native(1))) ;;", "syntax error S001 -- expected end-of-file"},
       {"int f(int a) __attribute__((native 1));", "syntax error S006 -- expected '('"},
   };
-  for (const DiagnosticCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    EXPECT_FALSE(Compile(c.source));
-    EXPECT_NE(diagnostics.find(std::string(": ") + c.message + "\n"), std::string::npos)
-        << diagnostics;
-  }
+  for (const DiagnosticCase& c : cases) ExpectDiagnostic(c);
 }
 
 TEST_F(FunctionTest, ExternFunctionsMayBeDeclaredInFunctions) {

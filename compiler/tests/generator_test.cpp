@@ -51,6 +51,30 @@ void Place(Generator& g, const StrongRef<Object>& o, int address) {
   g.ResolveReferences(o);
 }
 
+// The start of an image: the return frame and the jump (at 6) to `startup`,
+// placed later.
+void EmitStart(Generator& g, const StrongRef<Object>& startup) {
+  g.EmitOp16(vm::CONST, 0xFFFF);
+  g.EmitOp16(vm::CONST, 0);
+  g.EmitOp16(vm::JMP, -9);
+  g.AddReference(7, startup);
+}
+
+// A function: ENTER 0, what `body` emits, LEAVE and RET.
+template <class Body>
+void EmitFunction(Generator& g, Body body) {
+  g.EmitOp16(vm::ENTER, 0);
+  body();
+  g.EmitByte(vm::LEAVE);
+  g.EmitByte(vm::RET);
+}
+
+// A call of a function by its code address.
+void EmitCall(Generator& g, const StrongRef<Object>& fn) {
+  g.EmitOpAddress(vm::CADDR, fn, 0);
+  g.EmitByte(vm::CALL);
+}
+
 class GeneratorTest : public ::testing::Test {
  protected:
   Generator g{nullptr, true};
@@ -283,29 +307,17 @@ TEST_F(GeneratorTest, DeleteRangeLowersEverythingBehindTheRange) {
   auto startup = MakeObject(OK_FUNCTION, L"__crtStartup");
   auto later = MakeObject(OK_FUNCTION, L"later");
   auto ext = MakeObject(OK_VARIABLE, L"ext");
-  g.EmitOp16(vm::CONST, 0xFFFF);
-  g.EmitOp16(vm::CONST, 0);
-  g.EmitOp16(vm::JMP, -9);
-  g.AddReference(7, startup);
+  EmitStart(g, startup);
   // 9: an unused function.
-  g.EmitOp16(vm::ENTER, 0);
-  g.EmitByte(vm::LEAVE);
-  g.EmitByte(vm::RET);
+  EmitFunction(g, [] {});
   g.AddDebugLine({9, L"a.c", 3, 1}, L"< idle");
   // 14: __crtStartup calls `later`, defined afterwards.
   Place(g, startup, 14);
-  g.EmitOp16(vm::ENTER, 0);
-  g.EmitOpAddress(vm::CADDR, later, 0);
-  g.EmitByte(vm::CALL);
-  g.EmitByte(vm::LEAVE);
-  g.EmitByte(vm::RET);
+  EmitFunction(g, [&] { EmitCall(g, later); });
   g.AddDebugLine({14, L"a.c", 5, 1}, L"< __crtStartup");
   // 23: later uses an extern that stays pending.
   Place(g, later, 23);
-  g.EmitOp16(vm::ENTER, 0);
-  g.EmitOpAddress(vm::GADDR, ext, 0);
-  g.EmitByte(vm::LEAVE);
-  g.EmitByte(vm::RET);
+  EmitFunction(g, [&] { g.EmitOpAddress(vm::GADDR, ext, 0); });
   ASSERT_EQ(g.Read16(7), 14 - 9);
   ASSERT_EQ(g.Read16(18), 23);
 
@@ -332,21 +344,14 @@ TEST_F(GeneratorTest, DeleteRangeLowersEverythingBehindTheRange) {
 TEST(GeneratorRemoval, SeveralRangesAtOnceEqualOneByOne) {
   auto build = [](Generator& g, std::vector<StrongRef<Object>>& fns) {
     fns = {MakeObject(OK_FUNCTION, L"a"), MakeObject(OK_FUNCTION, L"b")};
-    g.EmitOp16(vm::CONST, 0xFFFF);
-    g.EmitOp16(vm::CONST, 0);
-    g.EmitOp16(vm::JMP, -9);
-    g.AddReference(7, fns[0]);
+    EmitStart(g, fns[0]);
     for (int f = 0; f < 5; ++f) {
       g.AddDebugLine({g.length, L"a.c", f, 1}, L"< f");
       if (f == 2) Place(g, fns[0], g.length);
       if (f == 4) Place(g, fns[1], g.length);
-      g.EmitOp16(vm::ENTER, 0);
-      if (f == 2) {
-        g.EmitOpAddress(vm::CADDR, fns[1], 0);  // a call ahead, resolved later
-        g.EmitByte(vm::CALL);
-      }
-      g.EmitByte(vm::LEAVE);
-      g.EmitByte(vm::RET);
+      EmitFunction(g, [&] {
+        if (f == 2) EmitCall(g, fns[1]);  // a call ahead, resolved later
+      });
     }
   };
   Generator once, oneByOne;

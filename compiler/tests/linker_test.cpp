@@ -15,18 +15,35 @@ using Bytes = std::vector<uint8_t>;
 
 class LinkerTest : public testing_support::CompileSession {};
 
+// Pieces of an image, as the linker lays it out.
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+// LIFTN: room for the program's data.
+Bytes DataRoom(int size) {
+  return {0x18, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8)};
+}
+// GADDR address, CONST 0, STOR: a word global cleared.
+Bytes ClearWord(int address) {
+  return {0x29, static_cast<uint8_t>(address), 0x00, 0x09, 0x00, 0x00, 0x07};
+}
+// The return frame (CONST 0xFFFF, CONST 0) and the jump to __crtStartup.
+Bytes StartUp(int jump) {
+  return {0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, static_cast<uint8_t>(jump), 0x00};
+}
+
 // A global, an empty __crtStartup and a function nothing calls, placed after
 // or before __crtStartup: the unused function goes, the start-up jump still
 // lands on __crtStartup.
 TEST_F(LinkerTest, GlobalAndEmptyStartupWithAnUnusedFunctionRemoved) {
-  const Bytes image = {0x18, 0x08, 0x00,  // LIFTN 8
-                       0x29, 0x00, 0x00,  // GADDR 0 (buf)
-                       0x1B, 0x08, 0x00,  // ZERO 8
-                       0x09, 0xFF, 0xFF,  // CONST 0xFFFF
-                       0x09, 0x00, 0x00,  // CONST 0
-                       0x25, 0x00, 0x00,  // JMP +0
-                       0x1C, 0x00, 0x00,  // ENTER 0 (__crtStartup)
-                       0x1D, 0x23};       // LEAVE RET
+  const Bytes image = Join({DataRoom(8),
+                            {0x29, 0x00, 0x00,   // GADDR 0 (buf)
+                             0x1B, 0x08, 0x00},  // ZERO 8
+                            StartUp(0),
+                            {0x1C, 0x00, 0x00,  // ENTER 0 (__crtStartup)
+                             0x1D, 0x23}});     // LEAVE RET
   struct Case {
     const char* source;
     const char* debugLines;
@@ -67,17 +84,16 @@ TEST_F(LinkerTest, CalledFunctionStaysAndItsAddressIsRelocated) {
         "void later(void) { }\n");
   Build b = BuildProgram({"c.c"});
   ASSERT_EQ(b.link, 0) << b.diagnostics;
-  const Bytes image = {0x18, 0x02, 0x00,                          // LIFTN 2
-                       0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,  // count = 0
-                       0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00,        // the return frame
-                       0x25, 0x11, 0x00,                          // JMP to 36
-                       // 19: twice
-                       0x1C, 0x00, 0x00, 0x68, 0x2A, 0x00, 0x00, 0x06, 0x2A, 0x00, 0x00, 0x06, 0x2E,
-                       0x24, 0x1D, 0x23, 0x68,
-                       // 36: __crtStartup
-                       0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00, 0x0A, 0x1E, 0x02, 0x00, 0x09, 0x03,
-                       0x00, 0x2C, 0x13, 0x00,  // CADDR 19
-                       0x20, 0x1F, 0x07, 0x1D, 0x23};
+  const Bytes image = Join({DataRoom(2),
+                            ClearWord(0),   // count = 0
+                            StartUp(0x11),  // JMP to 36
+                            // 19: twice
+                            {0x1C, 0x00, 0x00, 0x68, 0x2A, 0x00, 0x00, 0x06, 0x2A, 0x00, 0x00, 0x06,
+                             0x2E, 0x24, 0x1D, 0x23, 0x68,
+                             // 36: __crtStartup
+                             0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00, 0x0A, 0x1E, 0x02, 0x00, 0x09,
+                             0x03, 0x00, 0x2C, 0x13, 0x00,  // CADDR 19
+                             0x20, 0x1F, 0x07, 0x1D, 0x23}});
   EXPECT_EQ(ReadBytes("out.kobj"), image);
   EXPECT_EQ(Read("output.kdbg"),
             "   10 = 2:1 , \"c.c\" \r\n"
@@ -115,8 +131,7 @@ TEST_F(LinkerTest, DebugLinesOfBlocksAndStatements) {
 TEST_F(LinkerTest, ProgramWithoutGlobalsStillReservesNone) {
   Write("n.c", "void __crtStartup(void) { }\n");
   ASSERT_EQ(BuildProgram({"n.c"}).link, 0);
-  EXPECT_EQ(ReadBytes("out.kobj"), (Bytes{0x18, 0x00, 0x00, 0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00,
-                                          0x25, 0x00, 0x00, 0x1C, 0x00, 0x00, 0x1D, 0x23}));
+  EXPECT_EQ(ReadBytes("out.kobj"), Join({DataRoom(0), StartUp(0), {0x1C, 0x00, 0x00, 0x1D, 0x23}}));
 }
 
 TEST_F(LinkerTest, MissingStartupIsL001AndNoImage) {
@@ -214,12 +229,12 @@ TEST_F(LinkerTest, FarSymbolPlacedByTheResourceBuilder) {
   Build b = BuildProgram({"f.c"}, {{"voice", 0x3FFF8}});
   ASSERT_EQ(b.link, 0) << b.diagnostics;
   EXPECT_EQ(b.farSymbols, (std::vector<std::string>{"voice", "unused_voice"}));
-  const Bytes image = {0x18, 0x04, 0x00,                                      // LIFTN 4
-                       0x29, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x0E,  // p = 0
-                       0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,  // start-up
-                       0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00,              // p
-                       0x2D, 0xF8, 0xFF, 0x03, 0x00,                          // FADDR voice
-                       0x0E, 0x1D, 0x23};                                     // STORL LEAVE RET
+  const Bytes image = Join({DataRoom(4),
+                            {0x29, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x0E},  // p = 0
+                            StartUp(0),
+                            {0x1C, 0x00, 0x00, 0x68, 0x29, 0x00, 0x00,  // p
+                             0x2D, 0xF8, 0xFF, 0x03, 0x00,              // FADDR voice
+                             0x0E, 0x1D, 0x23}});                       // STORL LEAVE RET
   EXPECT_EQ(ReadBytes("out.kobj"), image);
 
   // Without an address the link reports the symbol that code refers to.
@@ -240,17 +255,17 @@ TEST_F(LinkerTest, StubsOfLibraryFunctionsWhoseAddressIsTaken) {
         "void __crtStartup(void) { p = snd; q = mix; p = snd; }\n");
   Build b = BuildProgram({"l.c"});
   ASSERT_EQ(b.link, 0) << b.diagnostics;
-  const Bytes image = {0x18, 0x04, 0x00,                                      // LIFTN 4
-                       0x29, 0x00, 0x00, 0x09, 0x00, 0x00, 0x07,              // p = 0
-                       0x29, 0x02, 0x00, 0x09, 0x00, 0x00, 0x07,              // q = 0
-                       0x09, 0xFF, 0xFF, 0x09, 0x00, 0x00, 0x25, 0x00, 0x00,  // start-up
-                       0x1C, 0x00, 0x00,                                      // 26: __crtStartup
-                       0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // p = the stub at 55
-                       0x68, 0x29, 0x02, 0x00, 0x2C, 0x3B, 0x00, 0x07,        // q = the stub at 59
-                       0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,        // the same stub again
-                       0x1D, 0x23, 0x21, 0x0C, 0x00, 0x23,                    // 55: SYSCALL 12, RET
-                       0x2A, 0x00, 0x00, 0x14, 0x06, 0x00,  // 59: PADDR 0, LOADN 6
-                       0x22, 0x03, 0x24, 0x23};             // SYSOP 3, VALUE, RET
+  const Bytes image = Join({DataRoom(4),
+                            ClearWord(0),
+                            ClearWord(2),  // p = 0, q = 0
+                            StartUp(0),
+                            {0x1C, 0x00, 0x00,                                // 26: __crtStartup
+                             0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,  // p = the stub at 55
+                             0x68, 0x29, 0x02, 0x00, 0x2C, 0x3B, 0x00, 0x07,  // q = the stub at 59
+                             0x68, 0x29, 0x00, 0x00, 0x2C, 0x37, 0x00, 0x07,  // the same stub again
+                             0x1D, 0x23, 0x21, 0x0C, 0x00, 0x23,              // 55: SYSCALL 12, RET
+                             0x2A, 0x00, 0x00, 0x14, 0x06, 0x00,  // 59: PADDR 0, LOADN 6
+                             0x22, 0x03, 0x24, 0x23}});           // SYSOP 3, VALUE, RET
   EXPECT_EQ(ReadBytes("out.kobj"), image);
 }
 

@@ -8,6 +8,13 @@
 namespace Keelo {
 namespace {
 
+struct LiteralCase {
+  const char* text;
+  int kind;
+  uint32_t value;
+  bool overflow;
+};
+
 // Globals: int a, x, i; int arr[10]; struct S {int m0, m1;} s, *ps;
 // int f(int, long) at code address 256; int g(int) native 12; int h(int, int)
 // builtin 3; void v(void); int (*fp)(int); char buf[4].
@@ -35,17 +42,31 @@ class Operands : public ExpressionFixture {
     Function(L"v", FunctionType(MakeVoid(), {}), 300);
   }
 
+  // Compiles a literal: its type and value, and whether the text of the
+  // overflow warning was printed; gives the value.
+  StackValue ExpectLiteral(const LiteralCase& c, const std::string& overflowWarning) {
+    gen().Truncate(0);
+    std::string warnings;
+    StackValue v = CompileCapturing(c.text, warnings);
+    EXPECT_EQ(v.type->kind, c.kind) << c.text;
+    EXPECT_EQ(v.value, c.value) << c.text;
+    EXPECT_EQ(warnings.find(overflowWarning) != std::string::npos, c.overflow)
+        << c.text << warnings;
+    return v;
+  }
+
   StrongRef<Type> structType, fType;
 };
 
-struct CodeCase {
+// An operand, whether its value is wanted, and the listing of its code.
+struct OperandCase {
   const char* source;
   bool needValue;
   const char* code;
 };
 
 TEST_F(Operands, WorkedExamples) {
-  const CodeCase cases[] = {
+  const OperandCase cases[] = {
       {"x = f(a, 1)", false,
        "GADDR 2; LIFT; PRE 2; GADDR 0; LOAD; CONSTL 1; CADDR 256; CALL; POST; STOR"},
       {"x = g(a)", false, "GADDR 2; LIFT; PRE 2; GADDR 0; LOAD; SYSCALL 12; POST; STOR"},
@@ -57,15 +78,11 @@ TEST_F(Operands, WorkedExamples) {
       {"f(1, 2)", false, "LIFT; PRE 2; CONST 1; CONSTL 2; CADDR 256; CALL; POST; DROP"},
       {"x = fp(a)", false, "GADDR 2; LIFT; PRE 2; GADDR 0; LOAD; GADDR 32; LOAD; CALL; POST; STOR"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const OperandCase& c : cases) ExpectCode(c.source, c.code, c.needValue);
 }
 
 TEST_F(Operands, AddressesCollapseIntoOneInstruction) {
-  const CodeCase cases[] = {
+  const OperandCase cases[] = {
       {"arr[0]", true, "GADDR 6"},
       {"s.m0", true, "GADDR 26"},
       {"arr[-1]", true, "GADDR 6; CONST 65534; ADD"},
@@ -80,11 +97,7 @@ TEST_F(Operands, AddressesCollapseIntoOneInstruction) {
       {"arr[f(1, 2)]", false,
        "GADDR 6; LIFT; PRE 2; CONST 1; CONSTL 2; CADDR 256; CALL; POST; CONST 1; SHL; ADD; DROP"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const OperandCase& c : cases) ExpectCode(c.source, c.code, c.needValue);
 }
 
 TEST_F(Operands, IndexScalingByElementSize) {
@@ -92,17 +105,13 @@ TEST_F(Operands, IndexScalingByElementSize) {
   Global(L"t3", Array(three, 4));             // 38
   Global(L"vp", MakePointer(MakeVoid()));     // 50
   Global(L"ip", MakePointer(MakeInt(true)));  // 52
-  const CodeCase cases[] = {
+  const OperandCase cases[] = {
       {"t3[i]", true, "GADDR 38; GADDR 4; LOAD; CONST 3; MULU; ADD"},
       {"t3[2].w", true, "GADDR 45"},
       {"ip[i]", true, "GADDR 52; LOAD; GADDR 4; LOAD; CONST 1; SHL; ADD"},
       {"ip[1]", true, "GADDR 52; LOAD; CONST 2; ADD"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const OperandCase& c : cases) ExpectCode(c.source, c.code, c.needValue);
 }
 
 TEST_F(Operands, FarAddressesComputeIn32Bits) {
@@ -113,7 +122,7 @@ TEST_F(Operands, FarAddressesComputeIn32Bits) {
   farInt->isFar = true;
   Global(L"fip", MakePointer(farInt));  // 42
   Global(L"q", MakePointer(farInt));    // 46
-  const CodeCase cases[] = {
+  const OperandCase cases[] = {
       {"q = &fps->m1", false, "GADDR 46; GADDR 38; LOADL; CONSTL 2; LADD; STORL"},
       {"q = &fip[i]", false,
        "GADDR 46; GADDR 42; LOADL; GADDR 4; LOAD; LSGNEX; CONST 1; LSHL; LADD; STORL"},
@@ -121,27 +130,19 @@ TEST_F(Operands, FarAddressesComputeIn32Bits) {
       {"q = (far int *)&x", false, "GADDR 46; GADDR 2; CONST 24; STORL"},
       {"q = &((far int *)&x)[1]", false, "GADDR 46; GADDR 2; CONST 24; CONSTL 2; LADD; STORL"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const OperandCase& c : cases) ExpectCode(c.source, c.code, c.needValue);
   EXPECT_NE(Failure("x = fps->m1").find("error E065 -- illegal use of 'far' object"),
             std::string::npos);
 }
 
 TEST_F(Operands, CastsConvertAndFold) {
-  const CodeCase cases[] = {
+  const OperandCase cases[] = {
       {"x = (char)300", false, "GADDR 2; CONST 44; STOR"},
       {"(void)f(1, 2)", false, "LIFT; PRE 2; CONST 1; CONSTL 2; CADDR 256; CALL; POST; DROP"},
       {"x = (int)(long)a", false, "GADDR 2; GADDR 0; LOAD; LSGNEX; LTRUNC; STOR"},
       {"x = (unsigned char)a", false, "GADDR 2; GADDR 0; LOAD; TRUNC; ZFILL; STOR"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const OperandCase& c : cases) ExpectCode(c.source, c.code, c.needValue);
   gen().Truncate(0);
   StackValue v = Compile("(unsigned int)-1", true);
   EXPECT_TRUE(v.IsFilled());
@@ -158,7 +159,7 @@ TEST_F(Operands, CallArguments) {
   StrongRef<Type> constStruct = Clone(structType);
   constStruct->isConst = true;
   Global(L"cs", constStruct);  // 38
-  const CodeCase cases[] = {
+  const OperandCase cases[] = {
       {"pr(1, 'c', 5L)", false,
        "LIFT; PRE 2; CONST 1; CONST 99; CONSTL 5; CADDR 400; CALL; POST; DROP"},
       {"v()", false, "PRE 0; CADDR 300; CALL; POST"},
@@ -166,20 +167,11 @@ TEST_F(Operands, CallArguments) {
       {"x = f((char)1, a)", false,
        "GADDR 2; LIFT; PRE 2; CONST 1; GADDR 0; LOAD; LSGNEX; CADDR 256; CALL; POST; STOR"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const OperandCase& c : cases) ExpectCode(c.source, c.code, c.needValue);
 }
 
-struct FailureCase {
-  const char* source;
-  const char* message;
-};
-
 TEST_F(Operands, Diagnostics) {
-  const FailureCase cases[] = {
+  const DiagnosticCase cases[] = {
       {"x = s.m2", "error E005 -- field not defined: 'm2'"},
       {"f()", "error E006 -- function arguments mismatch, expected 'int', found 'void'"},
       {"v(1)", "error E006 -- function arguments mismatch, expected 'void', found 'const int'"},
@@ -199,10 +191,7 @@ TEST_F(Operands, Diagnostics) {
       {"x = \"ab\\x\"", "error E053 -- illegal escape sequence"},
       {"x = -)", "syntax error S094 -- invalid expression"},
   };
-  for (const FailureCase& c : cases) {
-    std::string out = Failure(c.source);
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.source << "\n" << out;
-  }
+  for (const DiagnosticCase& c : cases) ExpectFailureMentions(c);
 }
 
 TEST_F(Operands, PointerArgumentWarnings) {
@@ -214,13 +203,6 @@ TEST_F(Operands, PointerArgumentWarnings) {
   EXPECT_NE(Warnings("f(ps, 1)").find("warning W001 -- different indirection levels"),
             std::string::npos);
 }
-
-struct LiteralCase {
-  const char* text;
-  int kind;
-  uint32_t value;
-  bool overflow;
-};
 
 TEST_F(Operands, NumberLiteralTypes) {
   const LiteralCase cases[] = {
@@ -242,15 +224,9 @@ TEST_F(Operands, NumberLiteralTypes) {
       {"0x10000", TK_LONG, 0x10000, false},
   };
   for (const LiteralCase& c : cases) {
-    gen().Truncate(0);
-    std::string warnings;
-    StackValue v = CompileCapturing(c.text, warnings);
-    EXPECT_EQ(v.type->kind, c.kind) << c.text;
+    StackValue v = ExpectLiteral(
+        c, std::string("warning W005 -- overflow in constant value '") + c.text + "'");
     EXPECT_TRUE(v.type->isConst) << c.text;
-    EXPECT_EQ(v.value, c.value) << c.text;
-    bool warned = warnings.find(std::string("warning W005 -- overflow in constant value '") +
-                                c.text + "'") != std::string::npos;
-    EXPECT_EQ(warned, c.overflow) << c.text << warnings;
   }
 }
 
@@ -267,14 +243,7 @@ TEST_F(Operands, CharacterConstants) {
       {"'A\\x80'", TK_INT, 0xFFFFFF80, false},
       {"'\\x123456789'", TK_INT, 0xFFFFFFFF, true},
   };
-  for (const LiteralCase& c : cases) {
-    gen().Truncate(0);
-    std::string warnings;
-    StackValue v = CompileCapturing(c.text, warnings);
-    EXPECT_EQ(v.type->kind, c.kind) << c.text;
-    EXPECT_EQ(v.value, c.value) << c.text;
-    EXPECT_EQ(warnings.find("warning W005") != std::string::npos, c.overflow) << c.text;
-  }
+  for (const LiteralCase& c : cases) ExpectLiteral(c, "warning W005");
   gen().Truncate(0);
   Compile("'\\xff'", true);
   EXPECT_EQ(Code(), "CONST 65535");

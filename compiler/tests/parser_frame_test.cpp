@@ -15,6 +15,7 @@
 #include "compiler/scanner.h"
 #include "compiler/type.h"
 #include "platform/text.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -24,18 +25,12 @@ using Keelo::Token;
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "frametestXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/in.c";
+    ASSERT_FALSE(dir_.Path().empty());
+    path_ = dir_.File("in.c");
     parser_.InitState(false);
     parser_.environment->OpenScope(L"$globals", false);
   }
-  void TearDown() override {
-    parser_.ReleaseScanner();
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
+  void TearDown() override { parser_.ReleaseScanner(); }
 
   // Starts reading a file with this text; the name handed to the scanner is
   // a temporary, so tokens must not depend on it.
@@ -62,7 +57,8 @@ class FrameTest : public ::testing::Test {
   std::wstring LookaheadFile() const { return parser_.lookahead->file; }
 
   Parser parser_;
-  std::string dir_, path_;
+  pelmora::test::ScratchFolder dir_;
+  std::string path_;
 };
 
 // ---- token reading and line markers ----

@@ -15,6 +15,10 @@
 #include <stdexcept>
 
 #include "compiler/exports.h"
+#include "test_support/current_folder.h"
+#include "test_support/scratch_folder.h"
+#include "test_support/stderr_capture.h"
+#include "test_support/child_process.h"
 
 extern char** environ;
 
@@ -23,59 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private work folder under $TMPDIR, removed when the object dies.
+// A private work folder, removed when the object dies; throws when none can
+// be made.
 class WorkFolder {
  public:
   WorkFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelmora-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    if (scratch_.Path().empty()) throw std::runtime_error("no private work folder");
   }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
+  fs::path path() const { return scratch_.Path(); }
 
  private:
-  fs::path path_;
-};
-
-// Sends standard error to a file while alive, and gives back what was written.
-class CaptureStderr {
- public:
-  explicit CaptureStderr(const fs::path& file) : file_(file) {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-  }
-  std::string Finish() {
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-    return ReadTextFile(file_.string());
-  }
-  ~CaptureStderr() {
-    if (saved_ >= 0) Finish();
-  }
-
- private:
-  fs::path file_;
-  int saved_ = -1;
-};
-
-// Changes the working folder while alive: the compiler writes output.kdbg there.
-class ChangeFolder {
- public:
-  explicit ChangeFolder(const fs::path& to) : saved_(fs::current_path()) { fs::current_path(to); }
-  ~ChangeFolder() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
+  pelmora::test::ScratchFolder scratch_;
 };
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -84,8 +46,8 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 std::vector<unsigned char> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = pelmora::test::ReadWholeFile(path.string());
+  return {bytes.begin(), bytes.end()};
 }
 
 std::string ToolchainPath(const std::string& name) {
@@ -109,10 +71,7 @@ bool BuildResult::ok() const {
   return linkResult == 0 && !image.empty();
 }
 
-std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadTextFile(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 BuildResult BuildProgram(const std::vector<std::string>& sources, bool withRuntime) {
   WorkFolder work;
@@ -122,9 +81,9 @@ BuildResult BuildProgram(const std::vector<std::string>& sources, bool withRunti
   const std::string prelude = withRuntime ? LibraryDeclarations() : "";
   for (const std::string& s : sources) files.push_back(prelude + s);
 
-  CaptureStderr capture(work.path() / "stderr.txt");
+  pelmora::test::StderrCapture capture((work.path() / "stderr.txt").string());
   {
-    ChangeFolder here(work.path());
+    pelmora::test::CurrentFolder here(work.path());
     Compile_Init(1);
     bool failed = false;
     for (size_t i = 0; i < files.size() && !failed; ++i) {

@@ -25,33 +25,21 @@
 #include "compiler/scanner.h"
 #include "compiler/tools/tokdump.h"
 #include "platform/text.h"
+#include "test_support/scratch_folder.h"
+#include "test_support/child_process.h"
 
 namespace {
 
 using Keelo::Scanner;
 using Keelo::Token;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadWhole(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 class ScannerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "scantestXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    for (const char* name : {"in.c", "pipe", "stdout.txt", "stderr.txt"})
-      unlink((dir_ + "/" + name).c_str());
-    rmdir(dir_.c_str());
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
 
   std::wstring Write(const std::string& bytes) {
     std::ofstream out(Path("in.c"), std::ios::binary);
@@ -125,7 +113,7 @@ class ScannerTest : public ::testing::Test {
     return result;
   }
 
-  std::string dir_;
+  pelmora::test::ScratchFolder dir_;
 };
 
 struct GoldenCase {
@@ -418,8 +406,8 @@ TEST_F(ScannerTest, MissingFileIsFatal) {
 }
 
 TEST_F(ScannerTest, FolderIsNoFile) {
-  std::wstring name = pelmora::WidenAnsi(dir_);
-  ExpectFatal([&] { Scanner scanner(name.c_str()); }, "--- Cannot open file " + dir_ + "\n");
+  std::wstring name = pelmora::WidenAnsi(dir_.Path());
+  ExpectFatal([&] { Scanner scanner(name.c_str()); }, "--- Cannot open file " + dir_.Path() + "\n");
 }
 
 TEST_F(ScannerTest, IllegalByteOrderMarkIsFatal) {

@@ -5,24 +5,25 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compiler/parser.h"
 #include "compiler/scanner.h"
+#include "compiler/tests/case_tables.h"
 #include "compiler/wide_string.h"
+#include "test_support/current_folder.h"
+#include "test_support/scratch_folder.h"
 
 namespace Keelo {
 
 class SourceTest : public ::testing::Test {
  protected:
+  std::unique_ptr<pelmora::test::ScratchFolder> scratch;
   std::unique_ptr<Parser> parser;
   std::string folder;
   std::string lastPath;     // the file compiled last
@@ -30,29 +31,24 @@ class SourceTest : public ::testing::Test {
   int files = 0;
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kdecltestXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
+    scratch = std::make_unique<pelmora::test::ScratchFolder>();
+    folder = scratch->Path();
+    ASSERT_FALSE(folder.empty());
     parser = std::make_unique<Parser>();
     parser->InitState(false);
   }
 
   void TearDown() override {
     parser.reset();
-    for (int i = 1; i <= files; ++i) std::remove(PathOf(i).c_str());
-    std::remove((folder + "/output.kdbg").c_str());
-    rmdir(folder.c_str());
+    scratch.reset();
   }
 
   // Starts a new compilation state in link mode; its debug-line file goes
   // into the private folder.
   void StartLinkMode() {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    pelmora::test::CurrentFolder here(folder);
     parser = std::make_unique<Parser>();
     parser->InitState(true);
-    ASSERT_EQ(chdir(cwd), 0);
   }
 
   // Merges and links what was compiled; true when the link succeeded.
@@ -92,6 +88,23 @@ class SourceTest : public ::testing::Test {
     }
     diagnostics = ::testing::internal::GetCapturedStderr();
     return ok;
+  }
+
+  // Compiles the source in a fresh compilation state: it must compile
+  // without a diagnostic.
+  void CompileCleanlyAfresh(const std::string& source) {
+    parser = std::make_unique<Parser>();
+    parser->InitState(false);
+    ASSERT_TRUE(Compile(source)) << diagnostics;
+    EXPECT_EQ(diagnostics, "");
+  }
+
+  // Compiles the case's source, which must fail with its message.
+  void ExpectDiagnostic(const DiagnosticCase& c) {
+    SCOPED_TRACE(c.source);
+    EXPECT_FALSE(Compile(c.source));
+    EXPECT_NE(diagnostics.find(std::string(": ") + c.message + "\n"), std::string::npos)
+        << diagnostics;
   }
 
   // The diagnostic line that a message at line:column of the last file prints.

@@ -21,16 +21,18 @@ class Statements : public SourceTest {
   std::string BodyCode(const std::string& body) {
     return FunctionCode("void f(void) { " + body + " }");
   }
+  // In a fresh compilation state, the code of a void function with the
+  // case's source as its body.
+  void ExpectBodyCode(const CodeCase& c) {
+    SetUp();
+    EXPECT_EQ(BodyCode(c.source), c.code) << c.source;
+    TearDown();
+  }
   // The diagnostics of a source that must fail.
   std::string Failure(const std::string& source) {
     EXPECT_FALSE(Compile(source)) << source;
     return diagnostics;
   }
-};
-
-struct CodeCase {
-  const char* body;
-  const char* code;
 };
 
 // Globals: int a (0), x (2), y (4).
@@ -76,11 +78,7 @@ TEST_F(Statements, StatementShapes) {
        "ENTER 0; SPCHK; GADDR 2; GADDR 0; LOAD; DUP; JMPF 5; DROP; GADDR 4; LOAD; STOR; LEAVE; "
        "RET"},
   };
-  for (const CodeCase& c : cases) {
-    SetUp();
-    EXPECT_EQ(BodyCode(c.body), c.code) << c.body;
-    TearDown();
-  }
+  for (const CodeCase& c : cases) ExpectBodyCode(c);
 }
 
 TEST_F(Statements, Returns) {
@@ -157,11 +155,7 @@ TEST_F(Statements, SwitchTables) {
        "ENTER 0; SPCHK; GADDR 0; LOAD; JMPTBL 8 1 0 3 0 3 0 30 0; JMP 27; SPCHK; GADDR 2; LOAD; "
        "JMPTBL 4 2 0 3 0; JMP 8; SPCHK; GADDR 4; CONST 2; STOR; SPCHK; JMP 0; LEAVE; RET"},
   };
-  for (const CodeCase& c : cases) {
-    SetUp();
-    EXPECT_EQ(BodyCode(c.body), c.code) << c.body;
-    TearDown();
-  }
+  for (const CodeCase& c : cases) ExpectBodyCode(c);
 }
 
 TEST_F(Statements, LocalsOfBlocks) {
@@ -174,11 +168,8 @@ TEST_F(Statements, LocalsOfBlocks) {
 }
 
 TEST_F(Statements, Diagnostics) {
-  struct Case {
-    const char* body;
-    int column;  // on line 2
-    const char* message;
-  } cases[] = {
+  // The column is that of the body, which stands on line 2.
+  const PlacedDiagnosticCase cases[] = {
       {"break;", 6, "error E001 -- break not allowed"},
       {"switch (a) { }", 14, "error E002 -- case or default construct required"},
       {"switch (a) { case 1: case 1: ; }", 27, "error E003 -- case value '1' already used"},
@@ -202,11 +193,11 @@ TEST_F(Statements, Diagnostics) {
       {"switch (a) { x = 1; }", 14, "syntax error S011 -- expected '}'"},
       {"if (a) do x = 1; while (a); else x = 2;", 29, "syntax error S011 -- expected '}'"},
   };
-  for (const auto& c : cases) {
+  for (const PlacedDiagnosticCase& c : cases) {
     SetUp();
     std::string out = Failure("struct S {int m;} s; int a, x, *p;\nvoid f(void) { " +
-                              std::string(c.body) + " }\n");
-    EXPECT_EQ(out, Line(2, 15 + c.column, c.message)) << c.body;
+                              std::string(c.source) + " }\n");
+    EXPECT_EQ(out, Line(2, 15 + c.column, c.message)) << c.source;
     TearDown();
   }
 }

@@ -30,69 +30,50 @@ class Unary : public ExpressionFixture {
   }
 };
 
-struct CodeCase {
-  const char* source;
-  bool needValue;
-  const char* code;
-};
-
 TEST_F(Unary, WorkedExamples) {
   const CodeCase cases[] = {
-      {"x = -a", false, "GADDR 2; GADDR 0; LOAD; NEG; STOR"},
-      {"x = -5", false, "GADDR 2; CONST 65531; STOR"},
-      {"x = !a", false, "GADDR 2; GADDR 0; LOAD; CONST 0; EQ; STOR"},
-      {"p = &x", false, "GADDR 7; GADDR 2; STOR"},
-      {"x = *p", false, "GADDR 2; GADDR 7; LOAD; LOAD; STOR"},
-      {"x = sizeof(arr)", false, "GADDR 2; CONST 20; STOR"},
-      {"y = x++", false, "GADDR 4; GADDR 2; DUP; LOAD; CONST 1; ADD; XCHG; STOR"},
-      {"y = ++x", false, "GADDR 4; GADDR 2; DUP; DUP; LOAD; CONST 1; ADD; STOR; LOAD; STOR"},
-      {"c++", false, "GADDR 6; DUP; LOADB; SGNEX; CONST 1; ADD; TRUNC; STORB"},
+      {"x = -a", "GADDR 2; GADDR 0; LOAD; NEG; STOR"},
+      {"x = -5", "GADDR 2; CONST 65531; STOR"},
+      {"x = !a", "GADDR 2; GADDR 0; LOAD; CONST 0; EQ; STOR"},
+      {"p = &x", "GADDR 7; GADDR 2; STOR"},
+      {"x = *p", "GADDR 2; GADDR 7; LOAD; LOAD; STOR"},
+      {"x = sizeof(arr)", "GADDR 2; CONST 20; STOR"},
+      {"y = x++", "GADDR 4; GADDR 2; DUP; LOAD; CONST 1; ADD; XCHG; STOR"},
+      {"y = ++x", "GADDR 4; GADDR 2; DUP; DUP; LOAD; CONST 1; ADD; STOR; LOAD; STOR"},
+      {"c++", "GADDR 6; DUP; LOADB; SGNEX; CONST 1; ADD; TRUNC; STORB"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const CodeCase& c : cases) ExpectCode(c.source, c.code);
 }
 
 TEST_F(Unary, OperatorsAndIncrements) {
   const CodeCase cases[] = {
-      {"x = ~a", false, "GADDR 2; GADDR 0; LOAD; NOT; STOR"},
-      {"l = -l", false, "GADDR 29; GADDR 29; LOADL; LNEG; STORL"},
-      {"x = !l", false, "GADDR 2; GADDR 29; LOADL; CONSTL 0; LEQ; STOR"},
-      {"x = ~uc", false, "GADDR 2; GADDR 33; LOADB; ZFILL; NOT; STOR"},
-      {"x = +c", false, "GADDR 2; GADDR 6; LOADB; SGNEX; STOR"},
-      {"x++", false, "GADDR 2; DUP; LOAD; CONST 1; ADD; STOR"},
-      {"--uc", false, "GADDR 33; DUP; LOADB; ZFILL; CONST 1; SUB; TRUNC; STORB"},
-      {"++lp", false, "GADDR 34; DUP; LOAD; CONST 4; ADD; STOR"},
-      {"++vp", false, "GADDR 36; DUP; LOAD; CONST 1; ADD; STOR"},
-      {"fq++", false, "GADDR 38; DUP; LOADL; CONSTL 2; LADD; STORL"},
-      {"l--", false, "GADDR 29; DUP; LOADL; CONSTL 1; LSUB; STORL"},
-      {"p = &arr", false, "GADDR 7; GADDR 9; STOR"},
-      {"p = &arr[2]", false, "GADDR 7; GADDR 13; STOR"},
-      {"x = sizeof(f())", false, "GADDR 2; CONST 2; STOR"},
-      {"x = sizeof(\"abc\")", false, "GADDR 2; CONST 2; STOR"},
-      {"x = sizeof(long *)", false, "GADDR 2; CONST 2; STOR"},
-      {"x = sizeof(s)", false, "GADDR 2; CONST 2; STOR"},
-      {"-a", false, ""},
-      {"*p", false, ""},
-      {"*(p = &x)", false, "GADDR 7; DUP; GADDR 2; STOR; LOAD; DROP"},
-      {"-f()", false, "LIFT; PRE 2; CADDR 256; CALL; POST; DROP"},
+      {"x = ~a", "GADDR 2; GADDR 0; LOAD; NOT; STOR"},
+      {"l = -l", "GADDR 29; GADDR 29; LOADL; LNEG; STORL"},
+      {"x = !l", "GADDR 2; GADDR 29; LOADL; CONSTL 0; LEQ; STOR"},
+      {"x = ~uc", "GADDR 2; GADDR 33; LOADB; ZFILL; NOT; STOR"},
+      {"x = +c", "GADDR 2; GADDR 6; LOADB; SGNEX; STOR"},
+      {"x++", "GADDR 2; DUP; LOAD; CONST 1; ADD; STOR"},
+      {"--uc", "GADDR 33; DUP; LOADB; ZFILL; CONST 1; SUB; TRUNC; STORB"},
+      {"++lp", "GADDR 34; DUP; LOAD; CONST 4; ADD; STOR"},
+      {"++vp", "GADDR 36; DUP; LOAD; CONST 1; ADD; STOR"},
+      {"fq++", "GADDR 38; DUP; LOADL; CONSTL 2; LADD; STORL"},
+      {"l--", "GADDR 29; DUP; LOADL; CONSTL 1; LSUB; STORL"},
+      {"p = &arr", "GADDR 7; GADDR 9; STOR"},
+      {"p = &arr[2]", "GADDR 7; GADDR 13; STOR"},
+      {"x = sizeof(f())", "GADDR 2; CONST 2; STOR"},
+      {"x = sizeof(\"abc\")", "GADDR 2; CONST 2; STOR"},
+      {"x = sizeof(long *)", "GADDR 2; CONST 2; STOR"},
+      {"x = sizeof(s)", "GADDR 2; CONST 2; STOR"},
+      {"-a", ""},
+      {"*p", ""},
+      {"*(p = &x)", "GADDR 7; DUP; GADDR 2; STOR; LOAD; DROP"},
+      {"-f()", "LIFT; PRE 2; CADDR 256; CALL; POST; DROP"},
   };
-  for (const CodeCase& c : cases) {
-    gen().Truncate(0);
-    Compile(c.source, c.needValue);
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const CodeCase& c : cases) ExpectCode(c.source, c.code);
 }
 
 TEST_F(Unary, ConstantsFold) {
-  struct Case {
-    const char* source;
-    int kind;
-    uint32_t value;
-    const char* code;
-  } cases[] = {
+  const ConstantCase cases[] = {
       {"!0", TK_INT, 1, "CONST 1"},
       {"!7L", TK_INT, 0, "CONST 0"},
       {"-5", TK_INT, 0xFFFFFFFB, "CONST 65531"},
@@ -103,14 +84,7 @@ TEST_F(Unary, ConstantsFold) {
       {"-'a'", TK_INT, 0xFFFFFF9F, "CONST 65439"},
       {"sizeof(int)", TK_UINT, 2, "CONST 2"},
   };
-  for (const Case& c : cases) {
-    gen().Truncate(0);
-    StackValue v = Compile(c.source, true);
-    EXPECT_TRUE(v.IsFilled()) << c.source;
-    EXPECT_EQ(v.type->kind, c.kind) << c.source;
-    EXPECT_EQ(v.value, c.value) << c.source;
-    EXPECT_EQ(Code(), c.code) << c.source;
-  }
+  for (const ConstantCase& c : cases) ExpectFolded(c);
 }
 
 TEST_F(Unary, ResultsAreValuesOrLValues) {
@@ -132,10 +106,7 @@ TEST_F(Unary, ResultsAreValuesOrLValues) {
 }
 
 TEST_F(Unary, Diagnostics) {
-  struct Case {
-    const char* source;
-    const char* message;
-  } cases[] = {
+  const DiagnosticCase cases[] = {
       {"x = -s", "error E033 -- integer required: found 'struct S '"},
       {"x = ~p", "error E033 -- integer required: found 'int *'"},
       {"x = !s", "error E032 -- integer or pointer required: found 'struct S '"},
@@ -147,10 +118,7 @@ TEST_F(Unary, Diagnostics) {
       {"x = sizeof a", "syntax error S006 -- expected '('"},
       {"x = sizeof({)", "syntax error S095 -- invalid expression"},
   };
-  for (const auto& c : cases) {
-    std::string out = Failure(c.source);
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.source << "\n" << out;
-  }
+  for (const DiagnosticCase& c : cases) ExpectFailureMentions(c);
 }
 
 }  // namespace

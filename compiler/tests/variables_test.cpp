@@ -87,10 +87,7 @@ TEST_F(VariableTest, StaticInitialisersAndClearing) {
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.source);
-    parser = std::make_unique<Parser>();
-    parser->InitState(false);
-    ASSERT_TRUE(Compile(c.source)) << diagnostics;
-    EXPECT_EQ(diagnostics, "");
+    ASSERT_NO_FATAL_FAILURE(CompileCleanlyAfresh(c.source));
     EXPECT_EQ(InitCode(), c.init);
   }
 }
@@ -207,11 +204,6 @@ TEST_F(VariableTest, LocalsAreInitialisedByTheirFunction) {
   EXPECT_EQ(InitCode(), (Bytes{0x29, 0, 0, vm::CONST, 0, 0, vm::STOR}));
 }
 
-struct DiagnosticCase {
-  const char* source;
-  const char* message;
-};
-
 TEST_F(VariableTest, InitialiserErrorsNameTheirCause) {
   const DiagnosticCase cases[] = {
       {"int v[2] = {1, 2, 3};", "error E018 -- too many initializers"},
@@ -250,12 +242,7 @@ TEST_F(VariableTest, InitialiserErrorsNameTheirCause) {
       {"int v[2] = { ; };", "syntax error S109 -- invalid initialization"},
       {"int v[2] = { 1, ; };", "syntax error S110 -- invalid initialization"},
   };
-  for (const DiagnosticCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    EXPECT_FALSE(Compile(c.source));
-    EXPECT_NE(diagnostics.find(std::string(": ") + c.message + "\n"), std::string::npos)
-        << diagnostics;
-  }
+  for (const DiagnosticCase& c : cases) ExpectDiagnostic(c);
 }
 
 TEST_F(VariableTest, InitialiserDiagnosticsStandAtTheirToken) {

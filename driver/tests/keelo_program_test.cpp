@@ -83,6 +83,7 @@ const char kSum[] =
     "    return total;\n"
     "}\n";
 
+// The usage text exactly as users see it.
 const char kUsage[] =
     "Arguments:\n"
     "   -c                   compile only (no output)\n"

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,7 +23,8 @@
 
 #include "ide/core/project.h"
 #include "ide/core/tests/test_support.h"
-#include "platform/temp_folder.h"
+#include "test_support/child_process.h"
+#include "test_support/scratch_folder.h"
 
 extern char** environ;
 
@@ -35,30 +37,24 @@ namespace fs = std::filesystem;
 class PrivateWorld : public ::testing::Environment {
  public:
   void SetUp() override {
-    m_root = pelmora::MakePrivateTempFolder("pelmora-examples-");
+    m_folder = std::make_unique<pelmora::test::ScratchFolder>();
+    m_root = m_folder->Path();
     ASSERT_FALSE(m_root.empty());
     fs::create_directories(m_root / "tmp");
     fs::create_directories(m_root / "home");
     ::setenv("TMPDIR", (m_root / "tmp").c_str(), 1);
     ::setenv("HOME", (m_root / "home").c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
-  }
+  void TearDown() override { m_folder.reset(); }
   static fs::path Work() { return fs::path(::getenv("TMPDIR")).parent_path() / "work"; }
 
  private:
+  std::unique_ptr<pelmora::test::ScratchFolder> m_folder;
   fs::path m_root;
 };
 const auto* const kWorld = ::testing::AddGlobalTestEnvironment(new PrivateWorld);
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const fs::path& path) { return pelmora::test::ReadWholeFile(path.string()); }
 
 // Runs the program in folder with stdin from input (or /dev/null) and the
 // environment plus extra; its standard output.

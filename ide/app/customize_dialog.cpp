@@ -1,6 +1,8 @@
 #include "ide/app/customize_dialog.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <wx/accel.h>
 #include <wx/button.h>
@@ -35,6 +37,12 @@ enum : int {
 };
 
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text); }
+
+// Runs the action when the page's button `id` is pressed.
+void WhenPressed(wxWindow* page, int id, std::function<void()> action) {
+  page->Bind(
+      wxEVT_BUTTON, [action = std::move(action)](wxCommandEvent&) { action(); }, id);
+}
 
 wxButton* AddButton(wxWindow* parent, wxSizer* sizer, int id, const wxString& label) {
   auto* button = new wxButton(parent, id, label);
@@ -149,10 +157,8 @@ wxWindow* CCustomizeDlg::CreateCommandsPage() {
   m_wndCategories->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { FillCommands(); });
   m_wndCommands->Bind(wxEVT_MOTION, &CCustomizeDlg::OnCommandsMotion, this);
   m_wndTargetToolbar->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { FillToolbarButtons(); });
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { AddSelectedCommand(); }, ID_ADD_BUTTON);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelectedButton(); }, ID_REMOVE_BUTTON);
+  WhenPressed(page, ID_ADD_BUTTON, [this] { AddSelectedCommand(); });
+  WhenPressed(page, ID_REMOVE_BUTTON, [this] { RemoveSelectedButton(); });
   FillCommands();
   FillTargetToolbars();
   return page;
@@ -308,31 +314,23 @@ wxWindow* CCustomizeDlg::CreateToolbarsPage() {
     size_t index = static_cast<size_t>(event.GetInt());
     ShowToolbar(index, m_wndToolbars->IsChecked(static_cast<unsigned>(index)));
   });
-  page->Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        wxString name = wxGetTextFromUser(
-            "Toolbar name:", "New Toolbar",
-            wxString::Format("Custom %d", static_cast<int>(m_customization.toolbars.size() -
-                                                           DefaultToolbars().size() + 1)),
-            this);
-        if (!name.empty()) NewToolbar(name.utf8_string());
-      },
-      ID_NEW_TOOLBAR);
-  page->Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        const ToolbarState* toolbar = FindToolbar(m_customization, SelectedListToolbar());
-        if (!toolbar || !IsUserToolbar(toolbar->def.id)) return;
-        wxString name = wxGetTextFromUser("Toolbar name:", "Rename Toolbar",
-                                          FromUtf8(toolbar->def.title), this);
-        if (!name.empty()) RenameSelectedToolbar(name.utf8_string());
-      },
-      ID_RENAME_TOOLBAR);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelectedToolbar(); }, ID_DELETE_TOOLBAR);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { ResetSelectedToolbar(); }, ID_RESET_TOOLBAR);
+  WhenPressed(page, ID_NEW_TOOLBAR, [this] {
+    wxString name = wxGetTextFromUser(
+        "Toolbar name:", "New Toolbar",
+        wxString::Format("Custom %d", static_cast<int>(m_customization.toolbars.size() -
+                                                       DefaultToolbars().size() + 1)),
+        this);
+    if (!name.empty()) NewToolbar(name.utf8_string());
+  });
+  WhenPressed(page, ID_RENAME_TOOLBAR, [this] {
+    const ToolbarState* toolbar = FindToolbar(m_customization, SelectedListToolbar());
+    if (!toolbar || !IsUserToolbar(toolbar->def.id)) return;
+    wxString name =
+        wxGetTextFromUser("Toolbar name:", "Rename Toolbar", FromUtf8(toolbar->def.title), this);
+    if (!name.empty()) RenameSelectedToolbar(name.utf8_string());
+  });
+  WhenPressed(page, ID_DELETE_TOOLBAR, [this] { DeleteSelectedToolbar(); });
+  WhenPressed(page, ID_RESET_TOOLBAR, [this] { ResetSelectedToolbar(); });
   FillToolbars();
   return page;
 }
@@ -428,14 +426,10 @@ wxWindow* CCustomizeDlg::CreateToolsPage() {
   m_wndTools->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedTool(); });
   for (wxTextCtrl* box : {m_wndToolName, m_wndToolCommand, m_wndToolArguments, m_wndToolFolder})
     box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreToolFields(); });
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { NewTool(); }, ID_NEW_TOOL);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelectedTool(); }, ID_DELETE_TOOL);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { MoveSelectedTool(-1); }, ID_TOOL_UP);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { MoveSelectedTool(1); }, ID_TOOL_DOWN);
+  WhenPressed(page, ID_NEW_TOOL, [this] { NewTool(); });
+  WhenPressed(page, ID_DELETE_TOOL, [this] { DeleteSelectedTool(); });
+  WhenPressed(page, ID_TOOL_UP, [this] { MoveSelectedTool(-1); });
+  WhenPressed(page, ID_TOOL_DOWN, [this] { MoveSelectedTool(1); });
   // The argument menu and the initial-folder menu insert their names.
   auto macroMenu = [this, page](const std::vector<ToolMacro>& macros, wxTextCtrl* box) {
     wxMenu menu;
@@ -445,12 +439,9 @@ wxWindow* CCustomizeDlg::CreateToolsPage() {
     if (chosen >= ID_MACRO_FIRST && static_cast<size_t>(chosen - ID_MACRO_FIRST) < macros.size())
       InsertMacro(box, macros[static_cast<size_t>(chosen - ID_MACRO_FIRST)].text);
   };
-  page->Bind(
-      wxEVT_BUTTON, [=, this](wxCommandEvent&) { macroMenu(ArgumentMacros(), m_wndToolArguments); },
-      ID_ARGUMENT_MENU);
-  page->Bind(
-      wxEVT_BUTTON, [=, this](wxCommandEvent&) { macroMenu(FolderMacros(), m_wndToolFolder); },
-      ID_FOLDER_MENU);
+  WhenPressed(page, ID_ARGUMENT_MENU,
+              [=, this] { macroMenu(ArgumentMacros(), m_wndToolArguments); });
+  WhenPressed(page, ID_FOLDER_MENU, [=, this] { macroMenu(FolderMacros(), m_wndToolFolder); });
   FillTools();
   return page;
 }
@@ -546,14 +537,10 @@ wxWindow* CCustomizeDlg::CreateKeyboardPage() {
   page->SetSizer(sizer);
   m_wndKeyCommands->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { FillCurrentKeys(); });
   m_wndNewKey->Bind(wxEVT_KEY_DOWN, &CCustomizeDlg::OnNewKeyDown, this);
-  page->Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) { AssignKeyToSelected(m_wndNewKey->GetValue().utf8_string()); },
-      ID_ASSIGN_KEY);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelectedKey(); }, ID_REMOVE_KEY);
-  page->Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { ResetAllKeys(); }, ID_RESET_KEYS);
+  WhenPressed(page, ID_ASSIGN_KEY,
+              [this] { AssignKeyToSelected(m_wndNewKey->GetValue().utf8_string()); });
+  WhenPressed(page, ID_REMOVE_KEY, [this] { RemoveSelectedKey(); });
+  WhenPressed(page, ID_RESET_KEYS, [this] { ResetAllKeys(); });
   FillKeyCommands();
   return page;
 }

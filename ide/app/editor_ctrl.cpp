@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "ide/app/editor_text.h"
+#include "ide/app/pane_chrome.h"
 #include "ide/core/project.h"
 
 namespace obrenta {
@@ -105,11 +106,9 @@ CSourceEditorCtrl::CSourceEditorCtrl(wxWindow* parent, EditorServices services, 
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_SHOW_HINT));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_AUTO_COMPLETE));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateHelp, this, WxId(ID_HELP_FINDER));
-  Bind(wxEVT_FIND, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_NEXT, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_REPLACE, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_REPLACE_ALL, &CSourceEditorCtrl::OnFindDialogEvent, this);
-  Bind(wxEVT_FIND_CLOSE, &CSourceEditorCtrl::OnFindDialogEvent, this);
+  for (const auto& findEvent :
+       {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
+    Bind(findEvent, &CSourceEditorCtrl::OnFindDialogEvent, this);
 }
 
 CSourceEditorCtrl::~CSourceEditorCtrl() {
@@ -525,24 +524,23 @@ void CSourceEditorCtrl::OnDwellEnd(wxStyledTextEvent&) { CallTipCancel(); }
 
 void CSourceEditorCtrl::OnContextMenu(wxContextMenuEvent& event) {
   wxMenu menu;
-  menu.Append(WxId(ID_EDIT_UNDO), "&Undo");
-  menu.Append(WxId(ID_EDIT_REDO), "&Redo");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_EDIT_CUT), "Cu&t");
-  menu.Append(WxId(ID_EDIT_COPY), "&Copy");
-  menu.Append(WxId(ID_EDIT_PASTE), "&Paste");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_EDIT_SELECT_ALL), "Select &All");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_HELP_FINDER), "&Help");
+  AppendMenuItems(menu, {{ID_EDIT_UNDO, "&Undo"},
+                         {ID_EDIT_REDO, "&Redo"},
+                         kMenuSeparator,
+                         {ID_EDIT_CUT, "Cu&t"},
+                         {ID_EDIT_COPY, "&Copy"},
+                         {ID_EDIT_PASTE, "&Paste"},
+                         kMenuSeparator,
+                         {ID_EDIT_SELECT_ALL, "Select &All"},
+                         kMenuSeparator,
+                         {ID_HELP_FINDER, "&Help"}});
   menu.Enable(WxId(ID_EDIT_UNDO), CanUndo());
   menu.Enable(WxId(ID_EDIT_REDO), CanRedo());
   bool selection = GetSelectionStart() != GetSelectionEnd();
   menu.Enable(WxId(ID_EDIT_CUT), selection && !GetReadOnly());
   menu.Enable(WxId(ID_EDIT_COPY), selection);
   menu.Enable(WxId(ID_EDIT_PASTE), CanPaste());
-  wxPoint point = event.GetPosition();
-  PopupMenu(&menu, point == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(point));
+  PopupMenuAtScreenPoint(*this, menu, event.GetPosition());
 }
 
 void CSourceEditorCtrl::OnCommand(wxCommandEvent& event) {

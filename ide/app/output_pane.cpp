@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <wx/dcclient.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "ide/app/frame_api.h"
+#include "ide/app/pane_chrome.h"
 #include "ide/core/output_lines.h"
 #include "ide/core/project_paths.h"
 
@@ -126,23 +125,17 @@ void COutputViewBar::OnDoubleClick(wxStyledTextEvent& event) { GoToErrorLine(eve
 
 void COutputViewBar::OnContextMenu(wxContextMenuEvent& event) {
   wxMenu menu;
-  menu.Append(ID_EDIT_COPY, "&Copy");
-  menu.Append(ID_EDIT_CLEAR, "&Clear");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_GOTO_ERROR), "&Go To Error/Tag");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_VIEW_OUTPUT), "&Hide");
-  wxPoint point = event.GetPosition();
-  PopupMenu(&menu, point == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(point));
+  AppendMenuItems(menu, {{ID_EDIT_COPY, "&Copy"},
+                         {ID_EDIT_CLEAR, "&Clear"},
+                         kMenuSeparator,
+                         {ID_GOTO_ERROR, "&Go To Error/Tag"},
+                         kMenuSeparator,
+                         {ID_VIEW_OUTPUT, "&Hide"}});
+  PopupMenuAtScreenPoint(*this, menu, event.GetPosition());
   m_ctrlOutput->SetFocus();
 }
 
-void COutputViewBar::OnPaint(wxPaintEvent&) {
-  wxPaintDC dc(this);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(GetClientRect());
-}
+void COutputViewBar::OnPaint(wxPaintEvent&) { PaintPaneFrame(*this, GetClientRect()); }
 
 void COutputViewBar::OnSetFocus(wxFocusEvent&) { m_ctrlOutput->SetFocus(); }
 

@@ -1,16 +1,15 @@
 #include "ide/app/project_explorer_bar.h"
 
 #include <wx/artprov.h>
-#include <wx/dcclient.h>
 #include <wx/docview.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_text.h"
 #include "ide/app/editor_view.h"
+#include "ide/app/pane_chrome.h"
 #include "ide/core/project_paths.h"
 
 namespace obrenta {
@@ -259,15 +258,15 @@ void CFileViewBar::OnItemMenu(wxTreeEvent& event) {
 void CFileViewBar::ShowContextMenu(const wxPoint& treePoint) {
   m_wndFileView->SetFocus();
   wxMenu menu;
-  menu.Append(WxId(ID_EXPLORER_OPEN_FILE), "&Open File");
-  menu.Append(WxId(ID_EXPLORER_COMPILE), "&Compile");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_BUILD_ALL), "&Build All");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_PROJECT_ADD_FILE), "&Add File...");
-  menu.Append(WxId(ID_PROJECT_REMOVE_FILE), "&Remove File");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_OPEN_CONTAINING_FOLDER), "Open Containing &Folder");
+  AppendMenuItems(menu, {{ID_EXPLORER_OPEN_FILE, "&Open File"},
+                         {ID_EXPLORER_COMPILE, "&Compile"},
+                         kMenuSeparator,
+                         {ID_BUILD_ALL, "&Build All"},
+                         kMenuSeparator,
+                         {ID_PROJECT_ADD_FILE, "&Add File..."},
+                         {ID_PROJECT_REMOVE_FILE, "&Remove File"},
+                         kMenuSeparator,
+                         {ID_OPEN_CONTAINING_FOLDER, "Open Containing &Folder"}});
   wxPoint point = treePoint == wxDefaultPosition
                       ? wxDefaultPosition
                       : ScreenToClient(m_wndFileView->ClientToScreen(treePoint));
@@ -277,11 +276,7 @@ void CFileViewBar::ShowContextMenu(const wxPoint& treePoint) {
 void CFileViewBar::OnSetFocus(wxFocusEvent&) { m_wndFileView->SetFocus(); }
 
 void CFileViewBar::OnPaint(wxPaintEvent&) {
-  wxPaintDC dc(this);
-  wxRect rect = m_wndFileView->GetRect().Inflate(1);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(rect);
+  PaintPaneFrame(*this, m_wndFileView->GetRect().Inflate(1));
 }
 
 }  // namespace obrenta

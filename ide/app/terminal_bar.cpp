@@ -8,13 +8,12 @@
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/clipbrd.h>
-#include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/settings.h>
 #include <wx/utils.h>
 
 #include "ide/app/editor_text.h"
+#include "ide/app/pane_chrome.h"
 #include "ide/core/owned_threads.h"
 
 namespace obrenta {
@@ -276,15 +275,14 @@ void CTerminalBar::OnSpeedChosen(wxCommandEvent& event) {
 
 void CTerminalBar::OnContextMenu(wxContextMenuEvent& event) {
   wxMenu menu;
-  menu.Append(WxId(ID_EDIT_COPY), "&Copy");
-  menu.Append(WxId(ID_EDIT_PASTE), "&Paste");
-  menu.Append(WxId(ID_EDIT_CLEAR), "&Clear");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_EDIT_SELECT_ALL), "Select &All");
-  menu.AppendSeparator();
-  menu.Append(WxId(ID_VIEW_TERMINAL), "&Hide");
-  wxPoint point = event.GetPosition();
-  PopupMenu(&menu, point == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(point));
+  AppendMenuItems(menu, {{ID_EDIT_COPY, "&Copy"},
+                         {ID_EDIT_PASTE, "&Paste"},
+                         {ID_EDIT_CLEAR, "&Clear"},
+                         kMenuSeparator,
+                         {ID_EDIT_SELECT_ALL, "Select &All"},
+                         kMenuSeparator,
+                         {ID_VIEW_TERMINAL, "&Hide"}});
+  PopupMenuAtScreenPoint(*this, menu, event.GetPosition());
   SetFocus();
 }
 
@@ -295,12 +293,6 @@ void CTerminalBar::OnShow(wxShowEvent& event) {
 
 void CTerminalBar::OnSetFocus(wxFocusEvent&) { m_pView->SetFocus(); }
 
-void CTerminalBar::OnPaint(wxPaintEvent&) {
-  wxPaintDC dc(this);
-  wxRect rect = m_pView->GetRect().Inflate(1);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  dc.DrawRectangle(rect);
-}
+void CTerminalBar::OnPaint(wxPaintEvent&) { PaintPaneFrame(*this, m_pView->GetRect().Inflate(1)); }
 
 }  // namespace obrenta

@@ -7,10 +7,6 @@ namespace obrenta {
 
 namespace {
 
-std::string Key(const char* prefix, size_t index, const char* field) {
-  return prefix + std::to_string(index + 1) + field;
-}
-
 bool IsBuiltInToolbar(int id) {
   for (const ToolbarDef& def : DefaultToolbars())
     if (def.id == id) return true;
@@ -171,14 +167,14 @@ Customization LoadCustomization(const ISettings& settings) {
   if (count < 0) return customization;
   customization.toolbars.clear();
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-    int id = settings.GetInt(kWorkspace, Key("Toolbar", i, "Id"), 0);
+    int id = settings.GetInt(kWorkspace, NumberedKey("Toolbar", i + 1, "Id"), 0);
     if ((!IsBuiltInToolbar(id) && !IsUserToolbar(id)) || FindToolbar(customization, id)) continue;
     ToolbarState toolbar;
     toolbar.def.id = id;
-    toolbar.def.title = settings.GetString(kWorkspace, Key("Toolbar", i, "Title"), "");
+    toolbar.def.title = settings.GetString(kWorkspace, NumberedKey("Toolbar", i + 1, "Title"), "");
     toolbar.def.buttons =
-        SplitButtons(settings.GetString(kWorkspace, Key("Toolbar", i, "Buttons"), ""));
-    toolbar.visible = settings.GetInt(kWorkspace, Key("Toolbar", i, "Visible"), 1) != 0;
+        SplitButtons(settings.GetString(kWorkspace, NumberedKey("Toolbar", i + 1, "Buttons"), ""));
+    toolbar.visible = settings.GetInt(kWorkspace, NumberedKey("Toolbar", i + 1, "Visible"), 1) != 0;
     customization.toolbars.push_back(std::move(toolbar));
   }
   // A built-in toolbar is never lost.
@@ -187,13 +183,13 @@ Customization LoadCustomization(const ISettings& settings) {
       customization.toolbars.insert(customization.toolbars.begin(), {def, true});
   int keyCount = settings.GetInt(kWorkspace, "KeyCommandCount", 0);
   for (size_t i = 0; i < static_cast<size_t>(std::max(keyCount, 0)); ++i) {
-    int command = settings.GetInt(kWorkspace, Key("KeyCommand", i, "Id"), 0);
-    int keys = settings.GetInt(kWorkspace, Key("KeyCommand", i, "Count"), 0);
+    int command = settings.GetInt(kWorkspace, NumberedKey("KeyCommand", i + 1, "Id"), 0);
+    int keys = settings.GetInt(kWorkspace, NumberedKey("KeyCommand", i + 1, "Count"), 0);
     if (!IsButtonCommand(command) || command == 0) continue;
     std::vector<std::string>& list = customization.keys[command];
     for (size_t k = 0; k < static_cast<size_t>(std::max(keys, 0)); ++k) {
       std::string key = settings.GetString(
-          kWorkspace, Key("KeyCommand", i, ("Key" + std::to_string(k + 1)).c_str()), "");
+          kWorkspace, NumberedKey("KeyCommand", i + 1, NumberedKey("Key", k + 1)), "");
       if (!key.empty()) list.push_back(key);
     }
   }
@@ -210,18 +206,20 @@ void SaveCustomization(ISettings& settings, const Customization& customization) 
   settings.SetInt(kWorkspace, "ToolbarCount", static_cast<int>(customization.toolbars.size()));
   for (size_t i = 0; i < customization.toolbars.size(); ++i) {
     const ToolbarState& toolbar = customization.toolbars[i];
-    settings.SetInt(kWorkspace, Key("Toolbar", i, "Id"), toolbar.def.id);
-    settings.SetString(kWorkspace, Key("Toolbar", i, "Title"), toolbar.def.title);
-    settings.SetString(kWorkspace, Key("Toolbar", i, "Buttons"), JoinButtons(toolbar.def.buttons));
-    settings.SetInt(kWorkspace, Key("Toolbar", i, "Visible"), toolbar.visible ? 1 : 0);
+    settings.SetInt(kWorkspace, NumberedKey("Toolbar", i + 1, "Id"), toolbar.def.id);
+    settings.SetString(kWorkspace, NumberedKey("Toolbar", i + 1, "Title"), toolbar.def.title);
+    settings.SetString(kWorkspace, NumberedKey("Toolbar", i + 1, "Buttons"),
+                       JoinButtons(toolbar.def.buttons));
+    settings.SetInt(kWorkspace, NumberedKey("Toolbar", i + 1, "Visible"), toolbar.visible ? 1 : 0);
   }
   settings.SetInt(kWorkspace, "KeyCommandCount", static_cast<int>(customization.keys.size()));
   size_t i = 0;
   for (const auto& [command, keys] : customization.keys) {
-    settings.SetInt(kWorkspace, Key("KeyCommand", i, "Id"), command);
-    settings.SetInt(kWorkspace, Key("KeyCommand", i, "Count"), static_cast<int>(keys.size()));
+    settings.SetInt(kWorkspace, NumberedKey("KeyCommand", i + 1, "Id"), command);
+    settings.SetInt(kWorkspace, NumberedKey("KeyCommand", i + 1, "Count"),
+                    static_cast<int>(keys.size()));
     for (size_t k = 0; k < keys.size(); ++k)
-      settings.SetString(kWorkspace, Key("KeyCommand", i, ("Key" + std::to_string(k + 1)).c_str()),
+      settings.SetString(kWorkspace, NumberedKey("KeyCommand", i + 1, NumberedKey("Key", k + 1)),
                          keys[k]);
     ++i;
   }

@@ -5,6 +5,7 @@
 
 #include "ide/core/ini_file.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/settings.h"
 #include "ide/core/text_util.h"
 #include "platform/temp_folder.h"
 
@@ -19,8 +20,6 @@ constexpr int kMaxFilesPerGroup = 1000;
 
 constexpr int kImageRoot = 0;
 constexpr int kImageGroup = 1;
-
-std::string FileKey(int i) { return "File" + std::to_string(i); }
 
 bool IsProjectExtension(const std::string& extension) {
   return EqualNoCase(extension, ".c") || EqualNoCase(extension, ".h") ||
@@ -143,7 +142,7 @@ bool CPelmoraProject::Load(const std::string& path) {
     FileGroup& group = this->*section.group;
     group.files.clear();
     for (int i = 0; i < kMaxFilesPerGroup; ++i) {
-      std::string value = ini.GetString(section.name, FileKey(i));
+      std::string value = ini.GetString(section.name, NumberedKey("File", i));
       if (value.empty()) break;
       group.files.push_back(FileOfProjectEntry(m_strFolder, value));
     }
@@ -160,7 +159,7 @@ bool CPelmoraProject::Save(const std::string& path) {
     int i = 0;
     for (const auto& file : (this->*section.group).files)
       if (std::string entry = ProjectFileEntry(file, folder); !entry.empty())
-        ini.SetString(section.name, FileKey(i++), entry);
+        ini.SetString(section.name, NumberedKey("File", i++), entry);
   }
   if (path.empty() || !ini.Save(path)) return false;
   SetPathName(path);

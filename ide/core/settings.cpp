@@ -4,6 +4,13 @@
 
 namespace obrenta {
 
+std::string NumberedKey(std::string_view prefix, std::size_t number, std::string_view field) {
+  std::string key(prefix);
+  key += std::to_string(number);
+  key += field;
+  return key;
+}
+
 std::string CMemorySettings::GetString(std::string_view section, std::string_view key,
                                        std::string_view defaultValue) const {
   auto it = m_values.find({std::string(section), std::string(key)});

@@ -3,6 +3,7 @@
 // store; the core only reads and writes through this interface.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace obrenta {
 // The section of the workspace: the window's layout, toolbars, keys, user
 // tools and tab groups.
 inline constexpr char kWorkspace[] = "Settings";
+
+// The key of one field of a numbered entry: prefix, number and field run
+// together ("Toolbar3Title", "UserTool1Name", "File2").
+std::string NumberedKey(std::string_view prefix, std::size_t number, std::string_view field = {});
 
 class ISettings {
  public:

@@ -30,10 +30,6 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
-std::string ToolKey(int index, const char* field) {
-  return "UserTool" + std::to_string(index) + field;
-}
-
 }  // namespace
 
 const std::vector<ToolMacro>& ArgumentMacros() {
@@ -120,10 +116,11 @@ std::vector<UserTool> LoadUserTools(const ISettings& settings) {
   std::vector<UserTool> tools;
   int count = settings.GetInt(kWorkspace, "UserToolCount", 0);
   for (int i = 1; i <= count && i <= kMaxUserTools; ++i)
-    tools.push_back({settings.GetString(kWorkspace, ToolKey(i, "Name"), ""),
-                     settings.GetString(kWorkspace, ToolKey(i, "Command"), ""),
-                     settings.GetString(kWorkspace, ToolKey(i, "Arguments"), ""),
-                     settings.GetString(kWorkspace, ToolKey(i, "InitialFolder"), "")});
+    tools.push_back(
+        {settings.GetString(kWorkspace, NumberedKey("UserTool", i, "Name"), ""),
+         settings.GetString(kWorkspace, NumberedKey("UserTool", i, "Command"), ""),
+         settings.GetString(kWorkspace, NumberedKey("UserTool", i, "Arguments"), ""),
+         settings.GetString(kWorkspace, NumberedKey("UserTool", i, "InitialFolder"), "")});
   return tools;
 }
 
@@ -132,10 +129,11 @@ void SaveUserTools(ISettings& settings, const std::vector<UserTool>& tools) {
   for (const UserTool& tool : tools) {
     if (count == kMaxUserTools) break;
     ++count;
-    settings.SetString(kWorkspace, ToolKey(count, "Name"), tool.name);
-    settings.SetString(kWorkspace, ToolKey(count, "Command"), tool.command);
-    settings.SetString(kWorkspace, ToolKey(count, "Arguments"), tool.arguments);
-    settings.SetString(kWorkspace, ToolKey(count, "InitialFolder"), tool.initialFolder);
+    settings.SetString(kWorkspace, NumberedKey("UserTool", count, "Name"), tool.name);
+    settings.SetString(kWorkspace, NumberedKey("UserTool", count, "Command"), tool.command);
+    settings.SetString(kWorkspace, NumberedKey("UserTool", count, "Arguments"), tool.arguments);
+    settings.SetString(kWorkspace, NumberedKey("UserTool", count, "InitialFolder"),
+                       tool.initialFolder);
   }
   settings.SetInt(kWorkspace, "UserToolCount", count);
 }

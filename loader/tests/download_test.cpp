@@ -92,17 +92,11 @@ std::vector<uint32_t> BlocksOf(std::initializer_list<uint32_t> sectors) {
 class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[256];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    slavePath = name;
+    ASSERT_FALSE(pty.path.empty());
     settings.timings = FastTimings();
     settings.sysfsRoot = tmp.Path();  // no ports known: the pseudo-terminal is kind 0
   }
-  void TearDown() override {
-    emulator.reset();
-    close(master);
-    close(slave);
-  }
+  void TearDown() override { emulator.reset(); }
   void Start(const EmulatorConfig& config = {}) {
     emulator = std::make_unique<BootloaderEmulator>(master, config);
   }
@@ -120,8 +114,10 @@ class DownloadTest : public ::testing::Test {
   std::string Opening() const { return "Open port '" + slavePath + "'...\n"; }
 
   ScratchFolder tmp;
-  int master = -1, slave = -1;
-  std::string slavePath;
+  loader_test::PortPair pty;
+  int& master = pty.master;
+  int& slave = pty.slave;
+  const std::string& slavePath = pty.path;
   DownloadSettings settings;
   std::unique_ptr<BootloaderEmulator> emulator;
   std::string out, err;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "loader/serial.h"
 #include "test_support.h"
@@ -54,18 +56,16 @@ class PortLookupTest : public ::testing::Test {
 };
 
 TEST_F(PortLookupTest, ListsPortsWithDevicesInNaturalOrder) {
-  auto ports = EnumerateSerialPorts(root);
-  ASSERT_EQ(ports.size(), 4u);
-  EXPECT_EQ(ports[0].name, "ttyACM1");
-  EXPECT_EQ(ports[0].hardwareId, "USB\\VID_ABCD&PID_00EF");
-  EXPECT_EQ(ports[0].description, "Board");
-  EXPECT_EQ(ports[1].name, "ttyS2");
-  EXPECT_EQ(ports[1].hardwareId, "");
-  EXPECT_EQ(ports[1].description, "serial8250");
-  EXPECT_EQ(ports[2].name, "ttyS10");
-  EXPECT_EQ(ports[3].name, "ttyUSB0");
-  EXPECT_EQ(ports[3].hardwareId, "USB\\VID_0403&PID_6015");
-  EXPECT_EQ(ports[3].description, "Pelmora USB");
+  // Name, hardware id and description of each port.
+  std::vector<std::vector<std::string>> found;
+  for (const auto& port : EnumerateSerialPorts(root))
+    found.push_back({port.name, port.hardwareId, port.description});
+  EXPECT_EQ(found, (std::vector<std::vector<std::string>>{
+                       {"ttyACM1", "USB\\VID_ABCD&PID_00EF", "Board"},
+                       {"ttyS2", "", "serial8250"},
+                       {"ttyS10", "", "serial8250"},
+                       {"ttyUSB0", "USB\\VID_0403&PID_6015", "Pelmora USB"},
+                   }));
 }
 
 TEST_F(PortLookupTest, AdapterKindOfAPortName) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "loader/open_link.h"
+#include "test_support.h"
 
 using namespace quarlet;
 
@@ -26,16 +27,8 @@ long ElapsedMs(Clock::time_point since) {
 
 class SerialTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[256];
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    path = name;
-  }
-  void TearDown() override {
-    port.Close();
-    if (master >= 0) close(master);
-    close(slave);
-  }
+  void SetUp() override { ASSERT_FALSE(pty.path.empty()); }
+  void TearDown() override { port.Close(); }
   void Send(const std::string& text) {
     ASSERT_EQ(write(master, text.data(), text.size()), (ssize_t)text.size());
   }
@@ -50,8 +43,10 @@ class SerialTest : public ::testing::Test {
     return text.substr(0, got);
   }
 
-  int master = -1, slave = -1;
-  std::string path;
+  loader_test::PortPair pty;
+  int& master = pty.master;
+  int& slave = pty.slave;
+  const std::string& path = pty.path;
   CSerial port;
 };
 

@@ -1,6 +1,8 @@
-// Small helpers of the loader tests: a scratch folder, files, a child run.
+// Small helpers of the loader tests: a scratch folder, files, a child run,
+// a pseudo-terminal pair.
 #pragma once
 
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,6 +42,26 @@ inline RunResult RunProgram(const std::vector<std::string>& args, int extraFd = 
   result.err = ReadWhole(errPath);
   return result;
 }
+
+// Both sides of a new pseudo-terminal, closed with the object: the test's
+// side (master) and the port's (slave), named by path. Each is -1 once the
+// test has closed it, path empty when none could be opened.
+struct PortPair {
+  PortPair() {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+  }
+  ~PortPair() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  PortPair(const PortPair&) = delete;
+  PortPair& operator=(const PortPair&) = delete;
+
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
 
 inline std::string QuarletPath() { return std::string(PELMORA_TOOLCHAIN_DIR) + "/Quarlet"; }
 

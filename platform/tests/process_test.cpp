@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/temp_folder.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -34,14 +34,10 @@ ChildCommand Captured(const std::string& script) {
 class ChildProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = pelmora::MakePrivateTempFolder("process-test-");
-    ASSERT_FALSE(folder.empty());
-    dir_ = std::filesystem::canonical(folder).string();
+    ASSERT_FALSE(folder_.Path().empty());
+    dir_ = std::filesystem::canonical(folder_.Path()).string();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  pelmora::test::ScratchFolder folder_;
   std::string dir_;
 };
 

@@ -13,57 +13,45 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "preprocessor/embrith.h"
+#include "test_support/current_folder.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/stderr_capture.h"
+#include "test_support/child_process.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFile(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 class PreprocessFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.Path().empty());
     dir_ = scratch_.Path();
-    old_ = std::filesystem::current_path().string();
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    here_ = std::make_unique<pelmora::test::CurrentFolder>(dir_);
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
     Preprocess_Init();
   }
   void TearDown() override {
     Preprocess_Exit();
     unsetenv("XDG_CACHE_HOME");
-    ASSERT_EQ(chdir(old_.c_str()), 0);
+    here_.reset();
   }
-  void Write(const std::string& name, const std::string& text) {
-    std::filesystem::path path = std::filesystem::path(dir_) / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { scratch_.Write(name, text); }
   // Preprocess_File with standard error captured.
   int Run(const char* input, const char* output, std::string& diagnostics) {
-    std::fflush(stderr);
-    int saved = dup(2);
-    FILE* capture = std::tmpfile();
-    dup2(fileno(capture), 2);
+    pelmora::test::StderrCapture capture(scratch_.File("stderr.txt"));
     int errors = Preprocess_File(input, output);
-    dup2(saved, 2);
-    close(saved);
-    std::rewind(capture);
-    std::stringstream text;
-    for (int c; (c = std::fgetc(capture)) != EOF;) text.put(static_cast<char>(c));
-    std::fclose(capture);
-    diagnostics = text.str();
+    diagnostics = capture.Finish();
     return errors;
   }
   pelmora::test::ScratchFolder scratch_;
-  std::string dir_, old_;
+  std::unique_ptr<pelmora::test::CurrentFolder> here_;
+  std::string dir_;
 };
 
 // Where each line of the converted text comes from, by the #line markers:

@@ -18,15 +18,14 @@
 
 #include "resbuilder/resdata.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/stderr_capture.h"
+#include "test_support/child_process.h"
 
 namespace gastrel::test {
 
 inline const std::string kStandInFolder = std::string(PELMORA_BINARY_DIR) + "/FluentChip";
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string ReadFile(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
 inline void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -43,31 +42,7 @@ inline void MakeOlder(const std::string& path, int seconds) {
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// Standard error sent to a file while alive.
-class StderrCapture {
- public:
-  explicit StderrCapture(const std::string& file) : file_(file) {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~StderrCapture() { Finish(); }
-  std::string Finish() {
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      dup2(saved_, 2);
-      close(saved_);
-      saved_ = -1;
-    }
-    return ReadFile(file_);
-  }
-
- private:
-  std::string file_;
-  int saved_ = -1;
-};
+using pelmora::test::StderrCapture;
 
 // Each test gets a private folder under $TMPDIR, FluentChip set to the
 // stand-in tools, and the builder freshly initialised.

@@ -8,6 +8,7 @@
 
 #include "simulator/image_loader.h"
 #include "simulator/tests/vm_test_support.h"
+#include "test_support/child_process.h"
 
 namespace drovin::test {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 const std::string kExample = std::string(PELMORA_SOURCE_DIR) + "/examples/hello/hello";
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = pelmora::test::ReadWholeFile(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 std::vector<uint8_t> ExampleCode() {

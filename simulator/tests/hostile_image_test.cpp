@@ -2,11 +2,11 @@
 // without reading or writing outside its buffers (the sanitizer build checks).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "simulator/image_loader.h"
 #include "simulator/tests/vm_test_support.h"
+#include "test_support/scratch_folder.h"
 
 namespace drovin::test {
 namespace {
@@ -29,20 +29,14 @@ std::vector<uint8_t> Code64K(
 class HostileImages : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileImages, LoadListAndRunToAnEnd) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("drovin-hostile-" + std::to_string(getpid()) + ".bin");
-  {
-    std::vector<uint8_t> bytes(0x20000, 0xFF);
-    bytes.insert(bytes.end(), GetParam().code.begin(), GetParam().code.end());
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
+  pelmora::test::ScratchFolder folder;
+  std::string bytes(0x20000, '\xFF');
+  bytes.append(GetParam().code.begin(), GetParam().code.end());
+  const std::string file = folder.Write("hostile.bin", bytes);
   ScriptedConsole io("xQ");  // a key for the prompt; a Q would stop a run that never ends
   ASSERT_EQ(LoadProgramImage(file.c_str(), io.console()), 0);
   RunProgram(io.console());
   FreeProgramImage();
-  std::filesystem::remove(file);
   EXPECT_NE(io.Err().find(GetParam().message), std::string::npos) << io.Err().substr(0, 200);
   EXPECT_NE(io.Out().find("-- execution end!"), std::string::npos);
 }
@@ -84,15 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "illegal opcode 255 at 4660\n"}));
 
 TEST(HostileImages, ShorterThanTheFirmwareArea) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("drovin-short-" + std::to_string(getpid()) + ".bin");
-  std::ofstream(file, std::ios::binary).write("\x09\x01\x00", 3);
+  pelmora::test::ScratchFolder folder;
+  const std::string file = folder.Write("short.bin", std::string("\x09\x01\x00", 3));
   ScriptedConsole io("x");
   ASSERT_EQ(LoadProgramImage(file.c_str(), io.console()), 0);
   EXPECT_EQ(ImageCodeSize(), 0);
   RunProgram(io.console());
   FreeProgramImage();
-  std::filesystem::remove(file);
   EXPECT_NE(io.Out().find("ProgSize = 0\n"), std::string::npos);
   EXPECT_EQ(io.Err(), "illegal opcode 255 at 0\n");
 }

@@ -13,6 +13,7 @@
 #include "simulator/library_stubs_mmc.h"
 #include "simulator/tests/stubs_harness.h"
 #include "test_support/scratch_folder.h"
+#include "test_support/child_process.h"
 
 namespace drovin::test {
 namespace {
@@ -48,10 +49,7 @@ class MemoryCard : public ::testing::Test {
   static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  std::string Image() const {
-    std::ifstream in(image_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Image() const { return pelmora::test::ReadWholeFile(image_); }
 
   // Calls a stub with the given frame in a fresh machine, `call` kept for checks.
   static uint32_t Result(StubCall& call, uint16_t number, int width, const Args& args) {

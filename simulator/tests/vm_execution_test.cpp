@@ -185,9 +185,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CONST -1 | JMPTBL 0xFFFF:one | CONST 0 | JMP end | one: CONST 1 | end:", "01 00"},
         Case{"CONST 1 | CONST 9 | JMPTBL | CONST 7", "01 00 07 00"}));
 
+// The caller's frame registers, at values a test can tell apart.
+constexpr uint16_t kCallerLP = 0x0111;
+constexpr uint16_t kCallerPP = 0x0222;
+constexpr uint16_t kCallerNP = 0x0333;
+
+// A machine over code that calls: the stack starts at the base and the
+// frame registers hold the caller's values.
+struct CallingMachine : MachineUnderTest {
+  explicit CallingMachine(std::string_view source) : MachineUnderTest(source) {
+    vm.SP = kStackBase;
+    vm.LP = kCallerLP;
+    vm.PP = kCallerPP;
+    vm.NP = kCallerNP;
+  }
+
+  // Runs to the end of the code: the stack holds `stack` and the caller's
+  // frame registers are back.
+  void ExpectStackAndCallerFrame(const char* stack) {
+    StepTo();
+    EXPECT_EQ(Stack(kStackBase), HexBytes(stack));
+    EXPECT_EQ(vm.LP, kCallerLP);
+    EXPECT_EQ(vm.PP, kCallerPP);
+    EXPECT_EQ(vm.NP, kCallerNP);
+  }
+};
+
 // A call with arguments, a local and a result, through every frame instruction.
 TEST(Frames, CallEnterValueLeaveRetPost) {
-  MachineUnderTest m(R"(
+  CallingMachine m(R"(
         LIFT                    ; result slot
         PRE 2
         CONST 7                 ; a
@@ -201,26 +227,16 @@ TEST(Frames, CallEnterValueLeaveRetPost) {
         LADDR 0 | LOAD | VALUE
         LEAVE | RET
   end:)");
-  m.vm.SP = kStackBase;
-  m.vm.LP = 0x0111;
-  m.vm.PP = 0x0222;
-  m.vm.NP = 0x0333;
-  m.StepTo();
-  EXPECT_EQ(m.Stack(kStackBase), HexBytes("02 00"));
-  EXPECT_EQ(m.vm.LP, 0x0111);
-  EXPECT_EQ(m.vm.PP, 0x0222);
-  EXPECT_EQ(m.vm.NP, 0x0333);
+  m.ExpectStackAndCallerFrame("02 00");
 }
 
 // The layout seen from inside the callee, at the moment of VALUE.
 TEST(Frames, LayoutInsideTheCallee) {
-  MachineUnderTest m(R"(
+  CallingMachine m(R"(
         LIFTL | PRE 4 | CONST 0xAAAA | CADDR f | CALL | POST | JMP end
   f:    ENTER 3
   at:   CONSTL 0x11223344 | VALUE | LEAVE | RET
   end:)");
-  m.vm.SP = kStackBase;
-  m.vm.PP = 0x0222;
   m.StepTo(18);  // at
   // slot(4) r(2) NP(2) | arg(2) | ret(2) PP(2) | LP(2) | locals(3)
   const uint16_t pp = kStackBase + 8;
@@ -229,38 +245,29 @@ TEST(Frames, LayoutInsideTheCallee) {
   EXPECT_EQ(m.vm.ReadWord(pp), 0xAAAA);
   EXPECT_EQ(m.vm.LP, pp + 2 + 4 + 2);
   EXPECT_EQ(m.vm.ReadWord(m.vm.LP - 6), 11);  // return address: after CALL
-  EXPECT_EQ(m.vm.ReadWord(m.vm.LP - 4), 0x0222);
+  EXPECT_EQ(m.vm.ReadWord(m.vm.LP - 4), kCallerPP);
   EXPECT_EQ(m.vm.SP, m.vm.LP + 3);
-  m.StepTo();
-  EXPECT_EQ(m.Stack(kStackBase), HexBytes("44 33 22 11"));
+  m.ExpectStackAndCallerFrame("44 33 22 11");
 }
 
 TEST(Frames, ValueWithoutResultCopiesNothing) {
-  MachineUnderTest m(
+  CallingMachine m(
       "LIFTB | PRE 0 | CADDR f | CALL | POST | JMP end | f: ENTER 0 | VALUE | LEAVE | RET | end:");
-  m.vm.SP = kStackBase;
   m.vm.Ram[kStackBase] = 0x5A;
-  m.StepTo();
-  EXPECT_EQ(m.Stack(kStackBase), HexBytes("5A"));  // the slot, untouched
+  m.ExpectStackAndCallerFrame("5A");  // the slot, untouched
 }
 
 // SYSCALL hands the stub the argument block at PP and restores PP after it.
 TEST(Frames, LibraryCallGetsTheArgumentBlock) {
-  MachineUnderTest m(R"(
+  CallingMachine m(R"(
         CONST 0x40 | INIT "abc" 0
         LIFT | PRE 2 | GADDR 0x40 | SYSCALL 0x801D | POST)");  // strlen
-  m.vm.SP = kStackBase;
-  m.vm.PP = 0x0222;
-  m.vm.NP = 0x0333;
-  m.StepTo();
-  EXPECT_EQ(m.Stack(kStackBase), HexBytes("03 00"));
-  EXPECT_EQ(m.vm.PP, 0x0222);
-  EXPECT_EQ(m.vm.NP, 0x0333);
+  m.ExpectStackAndCallerFrame("03 00");
 }
 
 TEST(Frames, RecursionComputesAFactorial) {
   // int fact(int n) { return n < 2 ? 1 : n * fact(n - 1); }
-  MachineUnderTest m(R"(
+  CallingMachine m(R"(
         LIFT | PRE 2 | CONST 7 | CADDR fact | CALL | POST | JMP end
   fact: ENTER 0
         PADDR 0 | LOAD | CONST 2 | LT | JMPF rec
@@ -269,9 +276,7 @@ TEST(Frames, RecursionComputesAFactorial) {
         LIFT | PRE 2 | PADDR 0 | LOAD | CONST 1 | SUB | CADDR fact | CALL | POST
         MUL | VALUE | LEAVE | RET
   end:)");
-  m.vm.SP = kStackBase;
-  m.StepTo();
-  EXPECT_EQ(m.Stack(kStackBase), HexBytes("B0 13"));  // 5040
+  m.ExpectStackAndCallerFrame("B0 13");  // 5040
 }
 
 }  // namespace

@@ -9,43 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>  // mkdtemp
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace {
+#include "test_support/current_folder.h"
+#include "test_support/scratch_folder.h"
+#include "test_support/child_process.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 const char* const kLibrary = PELMORA_TOOLCHAIN_DIR "/libTolvane.so";
 // Loaded first: the toolkit's other libraries and a few of the system's.
 const char* const kOthers[] = {PELMORA_TOOLCHAIN_DIR "/libEmbrith.so",
                                PELMORA_TOOLCHAIN_DIR "/libGastrel.so", "libm.so.6"};
-
-// A private folder, the current one while the test runs (the link writes
-// output.kdbg into the current folder).
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-late-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    previous_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~PrivateFolder() {
-    fs::current_path(previous_);
-    fs::remove_all(path_);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-
- private:
-  fs::path path_, previous_;
-};
 
 // A program of many small functions: enough records and code for the
 // library's pools and buffers to hold a sizeable amount.
@@ -92,8 +71,8 @@ struct Library {
 };
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = pelmora::test::ReadWholeFile(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 // The flags of the library's dynamic section.
@@ -115,7 +94,10 @@ TEST(LateLoad, LibraryNeedsNoStaticThreadStorage) {
 }
 
 TEST(LateLoad, CompilesInTwoThreadsAndGivesBackWhatItKept) {
-  PrivateFolder folder;
+  // The link writes output.kdbg into the current folder.
+  pelmora::test::ScratchFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  pelmora::test::CurrentFolder here(folder.Path());
   std::ofstream("prog.c") << LargeProgram();
   std::vector<void*> others;
   for (const char* name : kOthers) {

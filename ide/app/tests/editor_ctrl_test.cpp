@@ -1,6 +1,7 @@
 #include "ide/app/editor_ctrl.h"
 
 #include <gtest/gtest.h>
+#include <wx/fdrepdlg.h>
 
 #include "ide/app/tests/editor_test_support.h"
 
@@ -276,6 +277,28 @@ TEST(EditorSearchTest, FindBoxSearchesForwardIgnoringCase) {
   EXPECT_EQ(ctrl->GetSelectionStart(), 12);
   EXPECT_TRUE(ctrl->FindNext(false));
   EXPECT_EQ(ctrl->GetSelectionStart(), 6);
+}
+
+// The find dialog's events reach the control through its bindings.
+TEST_F(EditorTest, FindDialogEventsSearchAndReplaceInTheControl) {
+  Start("led x LED y led");
+  m_ctrl->GotoPos(0);
+  auto send = [this](wxEventType type, const wxString& find, const wxString& replace) {
+    wxFindDialogEvent event(type, wxID_ANY);
+    event.SetFindString(find);
+    event.SetReplaceString(replace);
+    event.SetFlags(wxFR_DOWN | wxFR_MATCHCASE);
+    m_ctrl->ProcessWindowEvent(event);
+  };
+  send(wxEVT_FIND, "led", "");
+  EXPECT_EQ(m_ctrl->GetSelectionStart(), 0);
+  send(wxEVT_FIND_NEXT, "led", "");
+  EXPECT_EQ(m_ctrl->GetSelectionStart(), 12);  // "LED" differs in case
+  send(wxEVT_FIND_REPLACE, "led", "pin");
+  EXPECT_EQ(m_ctrl->GetText(), "led x LED y pin");
+  send(wxEVT_FIND_REPLACE_ALL, "led", "out");
+  EXPECT_EQ(m_ctrl->GetText(), "out x LED y pin");
+  send(wxEVT_FIND_CLOSE, "", "");  // no dialog open: nothing to close
 }
 
 }  // namespace

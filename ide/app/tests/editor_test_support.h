@@ -26,6 +26,7 @@
 #include "ide/core/settings.h"
 #include "ide/core/text_util.h"
 #include "platform/user_files.h"
+#include "test_support/scratch_folder.h"
 
 namespace obrenta::testing_support {
 
@@ -49,16 +50,7 @@ class CRecordingHost : public IProjectHost {
 // A folder of its own below the system's temporary folder, removed at the end.
 class CTempFolder {
  public:
-  CTempFolder() {
-    std::string pattern = TemporaryFolder() + "obrenta-ui-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    m_path = mkdtemp(name.data()) ? std::string(name.data()) + "/" : std::string();
-  }
-  ~CTempFolder() {
-    std::error_code error;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
-  }
+  CTempFolder() : m_path(m_folder.Path().empty() ? std::string() : m_folder.Path() + "/") {}
   const std::string& Path() const { return m_path; }
   std::string File(const std::string& name, const std::string& text) const {
     std::string path = m_path + name;
@@ -67,7 +59,8 @@ class CTempFolder {
   }
 
  private:
-  std::string m_path;
+  pelmora::test::ScratchFolder m_folder;
+  std::string m_path;  // ends with "/"
 };
 
 // A main frame stand-in: a project, settings, a port list; no windows.

@@ -60,11 +60,32 @@ class FrameTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); }));
     Pump();
   }
+  // Opens the project and starts a run of a tool by its command: while it
+  // runs, no build or download can start.
+  static void OpenAndStart(const ScratchProject& project, int command, int tool) {
+    ASSERT_NO_FATAL_FAILURE(OpenAndSettle(project.projectPath));
+    SendCommand(WxId(command));
+    EXPECT_TRUE(Frame().GetProject()->IsRunning(tool));
+    EXPECT_FALSE(IsEnabled(WxId(ID_BUILD_ALL)));
+    EXPECT_FALSE(IsEnabled(WxId(ID_DOWNLOAD)));
+  }
+  // Waits for the end line of a run ("Build", "Download") in the Output pane.
+  static void WaitForTheEndOf(const std::string& run) {
+    ASSERT_TRUE(PumpUntil([&] {
+      return OutputHas("-- " + run + " successful --") || OutputHas("-- " + run + " failed --");
+    }));
+  }
+  // Waits for the run's end: the Output pane shows its start and `end`
+  // ("successful", "failed").
+  static void ExpectRunToEnd(const std::string& run, const std::string& end) {
+    ASSERT_NO_FATAL_FAILURE(WaitForTheEndOf(run));
+    EXPECT_TRUE(OutputHas("-- " + run + " started --"));
+    EXPECT_TRUE(OutputHas("-- " + run + " " + end + " --"));
+  }
   // Builds the open project and waits for the end notice.
   void BuildAndWait() {
     SendCommand(WxId(ID_BUILD_ALL));
-    ASSERT_TRUE(PumpUntil(
-        [] { return OutputHas("-- Build successful --") || OutputHas("-- Build failed --"); }));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheEndOf("Build"));
   }
 };
 
@@ -159,17 +180,9 @@ TEST_F(FrameTest, CancelOnSaveOldProjectKeepsTheOpenProject) {
 
 TEST_F(FrameTest, BuildAllRunsTheDriverAndReportsSuccess) {
   ScratchProject project("int main(void)\n{\n    return 0;\n}\n");
-  OpenAndSettle(project.projectPath);
-  SendCommand(WxId(ID_BUILD_ALL));
-  // While the build runs, no second build or download starts.
-  EXPECT_TRUE(Frame().GetProject()->IsRunning(kToolBuild));
-  EXPECT_FALSE(IsEnabled(WxId(ID_BUILD_ALL)));
-  EXPECT_FALSE(IsEnabled(WxId(ID_DOWNLOAD)));
+  ASSERT_NO_FATAL_FAILURE(OpenAndStart(project, ID_BUILD_ALL, kToolBuild));
   EXPECT_TRUE(IsEnabled(WxId(ID_GO)));
-  ASSERT_TRUE(PumpUntil(
-      [] { return OutputHas("-- Build successful --") || OutputHas("-- Build failed --"); }));
-  EXPECT_TRUE(OutputHas("-- Build started --"));
-  EXPECT_TRUE(OutputHas("-- Build successful --"));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunToEnd("Build", "successful"));
   EXPECT_TRUE(FileExists(project.folder + "demo.bin"));
   EXPECT_TRUE(FileExists(project.folder + "demo.rsp"));
   EXPECT_TRUE(IsEnabled(WxId(ID_BUILD_ALL)));
@@ -200,16 +213,9 @@ TEST_F(FrameTest, WindowsProjectFileOpensAndBuilds) {
 
 TEST_F(FrameTest, DownloadRunsTheLoaderAndReportsItsEnd) {
   ScratchProject project("int main(void) { return 0; }\n");
-  OpenAndSettle(project.projectPath);
-  SendCommand(WxId(ID_DOWNLOAD));
-  EXPECT_TRUE(Frame().GetProject()->IsRunning(kToolDownload));
-  EXPECT_FALSE(IsEnabled(WxId(ID_BUILD_ALL)));
-  EXPECT_FALSE(IsEnabled(WxId(ID_DOWNLOAD)));
+  ASSERT_NO_FATAL_FAILURE(OpenAndStart(project, ID_DOWNLOAD, kToolDownload));
   // No image was built and no module is attached: the loader fails.
-  ASSERT_TRUE(PumpUntil(
-      [] { return OutputHas("-- Download failed --") || OutputHas("-- Download successful --"); }));
-  EXPECT_TRUE(OutputHas("-- Download started --"));
-  EXPECT_TRUE(OutputHas("-- Download failed --"));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunToEnd("Download", "failed"));
   EXPECT_TRUE(IsEnabled(WxId(ID_DOWNLOAD)));
 }
 

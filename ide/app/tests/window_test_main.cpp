@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
@@ -15,6 +17,7 @@
 
 #include "ide/app/output_pane.h"
 #include "ide/app/tests/window_test_support.h"
+#include "test_support/scratch_folder.h"
 
 namespace obrenta::testing {
 
@@ -40,23 +43,16 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 CMainFrame& Frame() { return *GetMainFrame(); }
 
 namespace {
-std::vector<std::string> g_scratchFolders;
+std::vector<std::unique_ptr<pelmora::test::ScratchFolder>> g_scratchFolders;
 }  // namespace
 
 std::string MakeScratchFolder() {
-  std::string pattern = TemporaryFolder() + "obrenta-window-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return {};
-  g_scratchFolders.push_back(pattern);
-  return pattern + "/";
+  g_scratchFolders.push_back(std::make_unique<pelmora::test::ScratchFolder>());
+  const std::string& path = g_scratchFolders.back()->Path();
+  return path.empty() ? std::string() : path + "/";
 }
 
-void RemoveScratchFolders() {
-  for (const std::string& folder : g_scratchFolders) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  g_scratchFolders.clear();
-}
+void RemoveScratchFolders() { g_scratchFolders.clear(); }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);

@@ -11,8 +11,9 @@ namespace obrenta::testing {
 namespace {
 
 TEST(NewProjectTagsTest, EmptyProjectUpdatesDependenciesAndTags) {
-  // ctags reads options from HOME: this test's HOME is its private folder.
-  ::setenv("HOME", TemporaryFolder().c_str(), 1);
+  // ctags reads options from HOME: this test's HOME is a private folder.
+  TempFolder home;
+  ::setenv("HOME", home.path.c_str(), 1);
   RecordingHost host;
   CPelmoraProject project(host, ToolchainFoldersFor(PELMORA_BINARY_DIR));
   project.FillTree();  // starts the dependency run, as the Project Explorer does

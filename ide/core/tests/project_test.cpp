@@ -310,15 +310,20 @@ TEST_F(ProjectTest, RemoveFileOutsideTheProjectChangesNothing) {
 
 class ProjectTreeTest : public ProjectTest {
  protected:
+  // Adds the files (below the test folder), saves the project there under
+  // `name` and shows it in the tree.
+  void ShowSaved(std::initializer_list<const char*> files, const char* name) {
+    for (const char* file : files) project.AddFile(dir.path + file);
+    ASSERT_TRUE(project.Save(dir.path + name));
+    project.SetTree(&tree);
+    project.FillTree();
+  }
+
   RecordingTree tree;
 };
 
 TEST_F(ProjectTreeTest, FillTreeShowsRootGroupsAndRelativeNames) {
-  project.AddFile(dir.path + "main.c");
-  project.AddFile(dir.path + "inc/io.h");
-  ASSERT_TRUE(project.Save(dir.path + "demo.kprj"));
-  project.SetTree(&tree);
-  project.FillTree();
+  ASSERT_NO_FATAL_FAILURE(ShowSaved({"main.c", "inc/io.h"}, "demo.kprj"));
   IProjectTree::Item root = tree.Find("demo.kprj");
   ASSERT_NE(root, 0u);
   EXPECT_TRUE(tree.nodes[root].bold);
@@ -353,11 +358,7 @@ TEST_F(ProjectTreeTest, AddAndRemoveKeepTreeAndListInStep) {
 }
 
 TEST_F(ProjectTreeTest, AfterSaveAsAndRefillRemovingByPathRemovesExactlyItsItem) {
-  project.AddFile(dir.path + "x/one.c");
-  project.AddFile(dir.path + "x/two.c");
-  ASSERT_TRUE(project.Save(dir.path + "first.kprj"));
-  project.SetTree(&tree);
-  project.FillTree();
+  ASSERT_NO_FATAL_FAILURE(ShowSaved({"x/one.c", "x/two.c"}, "first.kprj"));
   mkdir((dir.path + "x").c_str(), 0700);
   ASSERT_TRUE(project.Save(dir.path + "x/second.kprj"));
   project.FillTree();

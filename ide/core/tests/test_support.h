@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "ide/core/project.h"
+#include "test_support/child_process.h"
+#include "test_support/scratch_folder.h"
 
 namespace obrenta::testing {
 
@@ -120,26 +122,18 @@ class RecordingTree : public IProjectTree {
 // A private folder under the temporary folder, removed with its contents.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "obrenta-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    path = made ? std::string(made) + "/" : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+  TempFolder() : path(m_folder.Path().empty() ? std::string() : m_folder.Path() + "/") {}
   std::string Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(path + name).parent_path());
-    std::ofstream(path + name, std::ios::binary) << text;
-    return path + name;
+    return m_folder.Write(name, text);
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(path + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return pelmora::test::ReadWholeFile(path + name);
   }
+
+ private:
+  pelmora::test::ScratchFolder m_folder;
+
+ public:
   std::string path;  // ends with "/"
 };
 

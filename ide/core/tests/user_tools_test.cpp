@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace obrenta {
 namespace {
 
@@ -42,12 +45,12 @@ TEST(UserTools, CommandIsAnArgvAndANameNeverSplitsItsWord) {
 TEST(UserTools, DefaultToolsAndTheirCommands) {
   std::vector<UserTool> tools = DefaultUserTools("C:\\QS4", "\"C:\\T2\\t2si.exe\" \"%1\"");
   ASSERT_EQ(tools.size(), 4u);
-  EXPECT_EQ(tools[0].name, "&QuickSynthesis4");
+  std::vector<std::string> names;
+  for (const UserTool& tool : tools) names.push_back(tool.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"&QuickSynthesis4", "Quick&T2SI", "&Windows Explorer",
+                                             "Pelmora On-&Line"}));
   EXPECT_EQ(tools[0].command, "C:\\QS4QuickSynthesis4.exe");
-  EXPECT_EQ(tools[1].name, "Quick&T2SI");
   EXPECT_EQ(tools[1].command, "C:\\T2\\t2si.exe");
-  EXPECT_EQ(tools[2].name, "&Windows Explorer");
-  EXPECT_EQ(tools[3].name, "Pelmora On-&Line");
   EXPECT_EQ(UserToolCommand(tools[3], "").argv,
             (std::vector<std::string>{"xdg-open", kProductWebAddress}));
 }

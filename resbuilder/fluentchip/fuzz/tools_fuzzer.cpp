@@ -14,12 +14,9 @@
 // a broken round trip (reported by abort()). "file" lines of a module are
 // looked up in a private empty folder of this process (made at start and
 // removed at exit) unless they give a full path.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +27,7 @@
 #include "resbuilder/fluentchip/tool_text.h"
 #include "resbuilder/hex_reader.h"
 #include "resbuilder/hex_record.h"
+#include "test_support/scratch_folder.h"
 
 namespace {
 
@@ -38,11 +36,6 @@ using namespace fluentchip;
 std::string& ModulePath() {
   static std::string path;
   return path;
-}
-
-void RemoveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(ModulePath()).parent_path(), ignored);
 }
 
 void Broken(const char* what, const std::string& text) {
@@ -106,11 +99,8 @@ void ReadAsNumbers(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tools-fuzz-XXXXXX";
-  if (!mkdtemp(pattern.data())) return 0;
-  ModulePath() = pattern + "/input.mco";
-  std::atexit(RemoveFolder);
+  static const pelmora::test::ScratchFolder folder;  // removed at exit
+  if (!folder.Path().empty()) ModulePath() = folder.File("input.mco");
   return 0;
 }
 
