@@ -2,6 +2,7 @@
 // exception of the library turned into the calling function's failure result.
 #include "compiler/exports.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,12 @@ LibraryState& State() {
 std::wstring SymbolName(const char* name) {
   size_t n = std::strlen(name);
   return n < pelmora::kMaxPath ? Keelo::ToWString(name) : std::wstring();
+}
+
+// Whether a failed file replacement came from writing the bytes (a full disk
+// or device) rather than from making the file.
+bool IsWriteFailure(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
 }
 
 void PrintFileFailure(const char* what, const char* path) {
@@ -182,21 +189,18 @@ int Merge_Link(const char* path) {
     PrintFileFailure("cannot create file", "");
     return -192;
   }
-  std::FILE* file = pelmora::CreateOutputFile(path);
-  if (!file) {
+  // The image replaces the file whole, so that a failure leaves the image of
+  // the build before.
+  const Keelo::Generator& image = *p.imageGen;
+  const std::string_view bytes(reinterpret_cast<const char*>(image.code.data()),
+                               static_cast<size_t>(image.length));
+  if (!pelmora::ReplaceFileWhole(path, bytes, pelmora::FileSync::kNone)) {
+    if (IsWriteFailure(errno)) {
+      PrintFileFailure("cannot write file", path);
+      return -197;
+    }
     PrintFileFailure("cannot create file", path);
     return -192;
-  }
-  // A full disk may show only when the buffered bytes go out: check the
-  // flush and the close as well as the write.
-  const Keelo::Generator& image = *p.imageGen;
-  bool written =
-      std::fwrite(image.code.data(), 1, image.length, file) == static_cast<size_t>(image.length) &&
-      std::fflush(file) == 0;
-  bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    PrintFileFailure("cannot write file", path);
-    return -197;
   }
   return 0;
 }

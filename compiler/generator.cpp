@@ -314,7 +314,7 @@ void Generator::ResolveReferencesOfRef(const Ref& object) {
   size_t kept = 0;
   for (size_t i = 0; i < insertedReferences_.size(); ++i) {
     if (insertedReferences_[i].key == &o)
-      PatchAddress(o, insertedReferences_[i].site);
+      ResolveSite(o, insertedReferences_[i].site);
     else
       insertedReferences_[kept++] = insertedReferences_[i];
   }
@@ -340,7 +340,7 @@ void Generator::ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& obj
     for (const PendingSite& p : *table) {
       auto it = resolving.find(p.key);
       if (it != resolving.end())
-        PatchAddress(**it->second, p.site);
+        ResolveSite(**it->second, p.site);
       else
         (*table)[kept++] = p;
     }
@@ -364,18 +364,14 @@ void Generator::ResolvePendingSites(const Object& object, size_t count) {
   size_t kept = from;
   for (size_t i = from; i < pendingSites_.size(); ++i) {
     if (pendingSites_[i].key == &object)
-      PatchAddress(object, pendingSites_[i].site);
+      ResolveSite(object, pendingSites_[i].site);
     else
       pendingSites_[kept++] = pendingSites_[i];
   }
   pendingSites_.resize(kept);
 }
 
-void Generator::ResolveSite(const WeakRef<Object>& object, int site) {
-  PatchAddress(*object.operator->(), site);
-}
-
-void Generator::PatchAddress(const Object& object, int site) {
+void Generator::ResolveSite(const Object& object, int site) {
   uint32_t address = static_cast<uint32_t>(object.address);
   if (IsFarObject(object)) {
     uint32_t sum = Read32(site) + address;

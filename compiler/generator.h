@@ -167,7 +167,6 @@ class Generator {
   void ResolveReferences(const StrongRef<Object>& object);
   // ResolveReferences of each object, in one walk over the pending sites.
   void ResolveReferencesOfAll(const std::vector<StrongRef<Object>>& objects);
-  void ResolveSite(const WeakRef<Object>& object, int site);
 
   // ---- patching ----
   void Patch16(int site, int value);
@@ -280,8 +279,8 @@ class Generator {
   void ForgetPendingSite(const PendingSite& pending);
   // Resolves and removes the object's sites in pendingSites_.
   void ResolvePendingSites(const Object& object, size_t count);
-  // Adds the object's address into the operand at a site (ResolveSite).
-  void PatchAddress(const Object& object, int site);
+  // Adds the object's address into the operand at a site.
+  void ResolveSite(const Object& object, int site);
   // The start of resolving an object: notes a placed label; the object's
   // entry when it has pending sites, else null.
   template <class Ref>

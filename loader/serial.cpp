@@ -164,13 +164,13 @@ uint32_t CSerialPort::Fail(uint32_t error) {
 uint32_t CSerialPort::FailErrno() { return Fail(errno != 0 ? static_cast<uint32_t>(errno) : EIO); }
 
 bool CSerialPort::ReadSettings(termios& settings) {
-  if (tcgetattr(m_fd, &settings) == 0) return true;
+  if (tcgetattr(m_hFile, &settings) == 0) return true;
   FailErrno();
   return false;
 }
 
 bool CSerialPort::WriteSettings(const termios& settings) {
-  if (tcsetattr(m_fd, TCSANOW, &settings) == 0) return true;
+  if (tcsetattr(m_hFile, TCSANOW, &settings) == 0) return true;
   FailErrno();
   return false;
 }
@@ -181,7 +181,7 @@ uint32_t CSerialPort::CheckWaitLimit(uint32_t timeoutMs) {
 }
 
 uint32_t CSerialPort::SetModemLine(int line, bool raised, bool tolerateMissing) {
-  if (ioctl(m_fd, raised ? TIOCMBIS : TIOCMBIC, &line) == 0) return 0;
+  if (ioctl(m_hFile, raised ? TIOCMBIS : TIOCMBIC, &line) == 0) return 0;
   // A pseudo-terminal or a USB device without modem lines: nothing to set.
   if (tolerateMissing && (errno == ENOTTY || errno == EINVAL)) {
     errno = 0;
@@ -191,7 +191,7 @@ uint32_t CSerialPort::SetModemLine(int line, bool raised, bool tolerateMissing) 
 }
 
 void CSerialPort::TakeDescriptor(int fd, bool overlapped) {
-  m_fd = fd;
+  m_hFile = fd;
   m_overlapped = overlapped;
   int lines = 0;
   if (ioctl(fd, TIOCMGET, &lines) == 0) {
@@ -268,11 +268,11 @@ uint32_t CTerminalSerial::Attach(int fd, bool overlapped) {
 uint32_t CSerialPort::Close() {
   Begin();
   if (!IsOpen()) return 0;
-  if (m_exclusive) ioctl(m_fd, TIOCNXCL);
+  if (m_exclusive) ioctl(m_hFile, TIOCNXCL);
   m_exclusive = false;
   errno = 0;
-  if (close(m_fd) != 0) FailErrno();
-  m_fd = -1;
+  if (close(m_hFile) != 0) FailErrno();
+  m_hFile = -1;
   m_overlapped = false;
   return m_lastError;
 }
@@ -318,7 +318,7 @@ uint32_t CSerialPort::WaitEvent(uint32_t timeoutMs) {
   Deadline limit = Deadline::After(timeoutMs);
   int ready;
   do {
-    ready = PollUntil(m_fd, events, limit, Deadline{}, &revents);
+    ready = PollUntil(m_hFile, events, limit, Deadline{}, &revents);
   } while (ready == 0 && !Expired(limit));
   if (ready < 0) return FailErrno();
   if (ready == 0) return Fail(kSerialErrorTimeout);
@@ -413,14 +413,14 @@ uint32_t CSerialPort::Write(const void* data, uint32_t size, uint32_t* written,
   uint32_t done = 0;
   Deadline limit = Deadline::After(timeoutMs);
   while (done < size) {
-    ssize_t n = write(m_fd, bytes + done, size - done);
+    ssize_t n = write(m_hFile, bytes + done, size - done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
       if (written) *written = done;
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return FailErrno();
-    int ready = PollUntil(m_fd, POLLOUT, limit, Deadline{}, nullptr);
+    int ready = PollUntil(m_hFile, POLLOUT, limit, Deadline{}, nullptr);
     if (ready < 0) return FailErrno();
     if (ready == 0 && Expired(limit)) return Fail(kSerialErrorTimeout);
   }
@@ -448,7 +448,7 @@ uint32_t CSerialPort::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t
   uint32_t got = 0;
   Deadline end = portTotal;  // the port's own end of this read
   while (got < size) {
-    ssize_t n = ::read(m_fd, bytes + got, size - got);
+    ssize_t n = ::read(m_hFile, bytes + got, size - got);
     if (n > 0) {
       got += static_cast<uint32_t>(n);
       if (read) *read = got;
@@ -463,7 +463,7 @@ uint32_t CSerialPort::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t
     if (n < 0 && errno != EAGAIN && errno != EINTR) return FailErrno();
     if (immediate) break;
     short revents = 0;
-    int ready = PollUntil(m_fd, POLLIN, limit, end, &revents);
+    int ready = PollUntil(m_hFile, POLLIN, limit, end, &revents);
     if (ready < 0) return FailErrno();
     // The line hung up (the far end closed, the adapter was unplugged): the
     // read above found nothing, so nothing more will come; return what came.
@@ -480,14 +480,14 @@ uint32_t CSerialPort::Read(void* buffer, uint32_t size, uint32_t* read, uint32_t
 uint32_t CSerialPort::Purge() {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
-  if (tcflush(m_fd, TCIOFLUSH) != 0) return FailErrno();
+  if (tcflush(m_hFile, TCIOFLUSH) != 0) return FailErrno();
   return 0;
 }
 
 uint32_t CSerialPort::Drain() {
   Begin();
   if (!IsOpen()) return Fail(kSerialErrorInvalidHandle);
-  if (tcdrain(m_fd) != 0) return FailErrno();
+  if (tcdrain(m_hFile) != 0) return FailErrno();
   return 0;
 }
 

@@ -117,8 +117,8 @@ class CSerialPort {
   uint32_t SetDtr(bool raised);  // raise or drop the DTR line
 
   uint32_t LastError() const { return m_lastError; }
-  bool IsOpen() const { return m_fd >= 0; }
-  int Fd() const { return m_fd; }
+  bool IsOpen() const { return m_hFile >= 0; }
+  int Fd() const { return m_hFile; }
   uint32_t EventType() const { return m_eventType; }
 
  protected:
@@ -150,7 +150,7 @@ class CSerialPort {
   uint32_t SetModemLine(int line, bool raised, bool tolerateMissing);
 
   uint32_t m_lastError = 0;
-  int m_fd = -1;
+  int m_hFile = -1;  // the port's descriptor; -1 while no port is open
   uint32_t m_eventType = 0;
   uint32_t m_eventMask = 0;
   bool m_overlapped = false;  // I/O calls may carry a wait limit

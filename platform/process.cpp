@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,17 +184,55 @@ int ChildExit::Code() const {
   return signal != 0 ? 128 + signal : exitCode;
 }
 
-ChildExit WaitForChild(pid_t pid) {
+namespace {
+
+constexpr int kEndCheckMs = 200;  // without a process descriptor: how often the end is checked
+
+ChildExit ExitOfStatus(int status) {
   ChildExit result;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno == EINTR) continue;
-    result.error = {errno, ProcessStep::kWait};
-    return result;
-  }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+// Polls the descriptors (the first is the stop descriptor) for at most `ms`
+// (-1: without end); true when the stop descriptor became readable.
+bool StopCame(pollfd* fds, nfds_t count, int ms) {
+  int ready;
+  while ((ready = ::poll(fds, count, ms)) < 0 && errno == EINTR) {}
+  return ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+}  // namespace
+
+ChildExit WaitForChild(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    ChildExit result;
+    result.error = {errno, ProcessStep::kWait};
+    return result;
+  }
+  return ExitOfStatus(status);
+}
+
+std::optional<ChildExit> WaitForChildUnless(pid_t pid, int stopFd) {
+  // A process descriptor becomes readable when its process ends. (Called
+  // through syscall: the C library's header declares it without C linkage.)
+  Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  pollfd fds[2] = {{stopFd, POLLIN, 0}, {process.get(), POLLIN, 0}};
+  if (process.get() >= 0) {
+    if (StopCame(fds, 2, -1)) return std::nullopt;
+    return WaitForChild(pid);
+  }
+  // No process descriptor (an old kernel): look for the end now and then.
+  for (;;) {
+    if (StopCame(fds, 1, kEndCheckMs)) return std::nullopt;
+    int status = 0;
+    pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended > 0) return ExitOfStatus(status);
+    if (ended < 0 && errno != EINTR) return WaitForChild(pid);  // reports the wait's error
+  }
 }
 
 ProcessError ReadToEnd(int fd, const std::function<void(std::string_view)>& onBytes) {

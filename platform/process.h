@@ -87,6 +87,10 @@ struct ChildExit {
 // Waits for the child's end (retrying after interruptions) and reaps it.
 ChildExit WaitForChild(pid_t pid);
 
+// Waits like WaitForChild, unless `stopFd` becomes readable first: then the
+// child is left running, not reaped, and the result is none.
+std::optional<ChildExit> WaitForChildUnless(pid_t pid, int stopFd);
+
 // Reads the descriptor to its end, handing each piece read to `onBytes`.
 ProcessError ReadToEnd(int fd, const std::function<void(std::string_view)>& onBytes);
 

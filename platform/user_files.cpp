@@ -16,18 +16,6 @@ namespace pelmora {
 
 namespace {
 
-// The folder exists (made private when new, with the folders above it) and
-// can be written.
-bool UsableFolder(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         access(path.c_str(), W_OK | X_OK) == 0;
-}
-
 // The rights a new file gets: 0666 less the process's file-mode mask, read
 // without changing it (umask() would change it for every thread at once).
 mode_t NewFileMode() {
@@ -50,6 +38,25 @@ std::string LinkTarget(const std::string& path) {
     return "";
   }
   return real.string();
+}
+
+// True when the path names something that is there but is no regular file
+// or folder: a device, a pipe, a socket.
+bool IsSpecialFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// Writes the bytes into a device or a pipe as it stands: such a file cannot be
+// replaced, and a new file in its place would take its name.
+bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& pieces) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  bool written = WriteAll(fd, pieces);
+  int error = errno;
+  if (close(fd) != 0 && written) return false;
+  errno = error;
+  return written;
 }
 
 // The rights the new file takes: the old file's, else those of a new file.
@@ -76,6 +83,16 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+bool MakeUserFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string UserCacheFolder(const std::string& name) {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
@@ -87,15 +104,21 @@ std::string UserCacheFolder(const std::string& name) {
   else
     return "";
   std::string folder = base + "/" + name;
-  return UsableFolder(folder) ? folder : "";
+  return MakeUserFolder(folder) ? folder : "";
 }
 
-bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileSync sync) {
+  return ReplaceFileWhole(path, std::vector<std::string_view>{bytes}, sync);
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
+                      FileSync sync) {
   if (path.empty() || path.back() == '/') {
     errno = EISDIR;
     return false;
   }
   std::string target = LinkTarget(path);
+  if (!target.empty() && IsSpecialFile(target)) return WriteInPlace(target, pieces);
   mode_t mode;
   if (target.empty() || !RightsToKeep(target, mode)) return false;
   size_t slash = target.rfind('/');
@@ -104,14 +127,15 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   std::string temporary = folder + "." + name + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
-  bool written = WriteAll(fd, {bytes}) && fsync(fd) == 0 && fchmod(fd, mode) == 0;
+  const bool toDisk = sync == FileSync::kToDisk;
+  bool written = WriteAll(fd, pieces) && (!toDisk || fsync(fd) == 0) && fchmod(fd, mode) == 0;
   int error = errno;
   if (close(fd) != 0 && written) {
     written = false;
     error = errno;
   }
   if (written && rename(temporary.c_str(), target.c_str()) == 0) {
-    SyncFolder(folder);  // the rename itself reaches the disk with the folder
+    if (toDisk) SyncFolder(folder);  // the rename itself reaches the disk with the folder
     return true;
   }
   if (written) error = errno;  // the rename's

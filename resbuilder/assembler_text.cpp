@@ -16,11 +16,4 @@ std::string AssemblerText(const std::deque<std::pair<std::string, int>>& symbols
   return text;
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wt");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return (std::fclose(file) == 0) && written;
-}
-
 }  // namespace gastrel

@@ -11,7 +11,4 @@ namespace gastrel {
 // The text: an absolute segment at 0F0000h with an ".extrn"/".dcd" pair per symbol.
 std::string AssemblerText(const std::deque<std::pair<std::string, int>>& symbols);
 
-// Writes `text` to `path` in text mode; false when it cannot be created or written.
-bool WriteTextFile(const std::string& path, const std::string& text);
-
 }  // namespace gastrel

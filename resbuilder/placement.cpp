@@ -2,8 +2,7 @@
 // HEX output read back into the resource image and the symbol addresses.
 #include <strings.h>
 
-#include <cstdio>
-
+#include "platform/user_files.h"
 #include "resbuilder/assembler_text.h"
 #include "resbuilder/hex_reader.h"
 #include "resbuilder/resource_errors.h"
@@ -83,14 +82,6 @@ int TakeSymbolAddresses(ResourceState& state, const PlacedData& placed,
   return 0;
 }
 
-bool WriteResourceImage(const std::string& path, const PlacedData& placed) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written =
-      std::fwrite(placed.resource.data(), 1, placed.resourceEnd, file) == placed.resourceEnd;
-  return (std::fclose(file) == 0) && written;
-}
-
 }  // namespace
 
 std::string ToolPath(const ResourceState& state, const char* name) {
@@ -103,7 +94,8 @@ int ProcessResources(ResourceState& state, const std::string& base) {
     return ReportResourceError(4, {state.resourceFiles[static_cast<size_t>(bad)]});
 
   const WorkFiles work(base);
-  if (!WriteTextFile(work.mca, AssemblerText(state.resourceSymbols)))
+  if (!pelmora::ReplaceFileWhole(work.mca, AssemblerText(state.resourceSymbols),
+                                 pelmora::FileSync::kNone))
     return ReportResourceError(6, {work.mca});
 
   if (!ExecuteToolCommand({ToolPath(state, "mkmco.exe"), work.mca}) ||
@@ -118,7 +110,10 @@ int ProcessResources(ResourceState& state, const std::string& base) {
   if (const int result = TakeSymbolAddresses(state, placed, work.mco)) return result;
 
   state.symbolCursor = 0;
-  if (!WriteResourceImage(work.bin, placed)) return ReportResourceError(6, {work.bin});
+  const std::string_view image(reinterpret_cast<const char*>(placed.resource.data()),
+                               placed.resourceEnd);
+  if (!pelmora::ReplaceFileWhole(work.bin, image, pelmora::FileSync::kNone))
+    return ReportResourceError(6, {work.bin});
   return static_cast<int>(state.resourceSymbols.size());
 }
 

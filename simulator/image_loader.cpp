@@ -42,7 +42,7 @@ long FileLength(std::FILE* file) {
 
 }  // namespace
 
-int LoadProgramImage(const char* path, Console& console) {
+int ReadProgramImage(const char* path, Console& console) {
   FreeProgramImage();
   std::FILE* file = OpenImageFile(path);
   if (!file) {
@@ -65,7 +65,11 @@ int LoadProgramImage(const char* path, Console& console) {
     return 13;
   }
   ImageSize = length;
+  return 0;
+}
 
+int LoadProgramImage(const char* path, Console& console) {
+  if (int error = ReadProgramImage(path, console); error != 0) return error;
   console.Printf("-- decoding...\n");
   ProgramLister(ImageCode(), ImageCodeSize()).ListProgram(console.Out());
   console.Printf("\n-- decoding end!\n\n");

@@ -18,8 +18,11 @@ inline constexpr long ImageCodeOffset = 0x20000;
 const uint8_t* ImageCode();
 int ImageCodeSize();
 
-// Reads the image file and lists its code. Returns 0, or 11 when the file
-// cannot be opened, 21 when memory runs out, 13 when it cannot be read.
+// Reads the image file into ImageBuffer. Returns 0, or 11 when the file
+// cannot be opened, 21 when memory runs out, 13 when it cannot be read (each
+// after its message).
+int ReadProgramImage(const char* path, Console& console);
+// Reads the image file and lists its code; the results of ReadProgramImage.
 int LoadProgramImage(const char* path, Console& console);
 void FreeProgramImage();
 

@@ -41,12 +41,6 @@ void VirtualMachine::Fault(const char* what) {
   PC = kStopAddress;
 }
 
-uint16_t VirtualMachine::FetchWord() {
-  const uint16_t v = mem::Get16(Code, PC);
-  PC = static_cast<uint16_t>(PC + 2);
-  return v;
-}
-
 bool VirtualMachine::StackWouldWrap(std::size_t n) {
   if (SP + n <= 0xFFFF) return false;
   stackWrapped_ = true;

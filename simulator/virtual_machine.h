@@ -68,9 +68,6 @@ class VirtualMachine {
   // "<what> at <address of the instruction>\n" on the error stream.
   void Fault(const char* what);
 
-  // Operand fetch: reads the word at PC and advances PC past it.
-  uint16_t FetchWord();
-
   // Stack: a push stores at SP and raises it, a pop lowers SP and reads there.
   // A push that would move SP past 0xFFFF is left undone and ends the run.
   void PushByte(uint8_t value);

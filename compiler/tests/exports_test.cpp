@@ -1,5 +1,8 @@
 // The exported functions: lifecycle, result codes, calls out of order and bad
 // arguments.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -230,6 +233,27 @@ TEST_F(ExportsTest, ImageFileThatCannotBeCreatedOrWritten) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     EXPECT_EQ(Compile_Exit(), 0);
   }
+}
+
+// A write that fails half-way (here: the file size limit, as on a full disk)
+// leaves the image of the build before.
+TEST_F(ExportsTest, FailedImageWriteKeepsTheImageFromBefore) {
+  Write("a.c", kGood);
+  Write("out.kobj", "old image");
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("a.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved, small;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = Merge_Link("out.kobj");  // its message goes out under the limit too
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(result, -197);
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_EQ(Read("out.kobj"), "old image");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
   SetWindowMenu(nullptr);
   m_mgr.SetManagedWindow(this);
   RefreshPorts();
-  m_portList.LoadSetting(GetSettings());
+  m_portList.LoadSerialPortSetting(GetSettings());
   CreateMenuBar();
   m_userTools = UserToolsAtStart(GetSettings());
   ShowUserTools();
@@ -125,6 +125,8 @@ CMainFrame::~CMainFrame() {
 }
 
 ISettings& CMainFrame::GetSettings() { return wxGetApp().Settings(); }
+
+void CMainFrame::WriteSettings() { wxGetApp().Settings().Flush(); }
 
 void CMainFrame::CreateMenuBar() {
   std::map<int, wxMenu*> popups;
@@ -338,23 +340,23 @@ EnablingState CMainFrame::GetEnablingState() const {
         m_pProject && m_pProject->ContainsFile(document->GetFilename().utf8_string());
   }
   state.focusInExplorer = IsFocusInPane(m_wndProjectExplorer);
-  state.portCount = m_portList.Count();
+  state.portCount = m_portList.GetSerialPortCount();
   state.terminalConnected = m_wndTerminal && m_wndTerminal->IsConnected();
   return state;
 }
 
 bool CMainFrame::RefreshPorts() {
   std::vector<std::string> before = m_portList.Entries();
-  m_portList.Refresh(EnumSerialPortsBySysfs("/sys"));
+  m_portList.RefreshSerialPorts(EnumSerialPortsBySysfs("/sys"));
   return before != m_portList.Entries();
 }
 
 void CMainFrame::UpdatePortCombo() {
   if (!m_pPortCombo) return;
   FillPortChoice(*m_pPortCombo, m_portList);
-  int index = m_portList.FindSelectedIndex();
+  int index = m_portList.FindSelectedPortIndex();
   if (index >= 0) m_pPortCombo->SetSelection(index);
-  m_pPortCombo->Enable(m_portList.Count() > 0);
+  m_pPortCombo->Enable(m_portList.GetSerialPortCount() > 0);
 }
 
 // The editor reports its caret while it paints; setting a status field
@@ -603,7 +605,7 @@ void CMainFrame::OnDownload(wxCommandEvent&) {
   if (!m_pProject) return;
   m_bReconnectTerminal = m_wndTerminal->IsConnected();
   if (m_bReconnectTerminal) m_wndTerminal->Disconnect();
-  m_pProject->Download(m_portList.Selected());
+  m_pProject->Download(m_portList.GetSelectedSerialPort());
 }
 
 void CMainFrame::OnGo(wxCommandEvent&) {
@@ -622,19 +624,21 @@ void CMainFrame::OnToolFinished(int exitCode, int kind) {
 // --- serial ports -------------------------------------------------------------
 
 void CMainFrame::OnSerialPortItem(wxCommandEvent& event) {
-  m_portList.SelectByIndex(event.GetId() - WxId(ID_SERIAL_PORT_FIRST), GetSettings());
+  m_portList.SelectSerialPortByIndex(event.GetId() - WxId(ID_SERIAL_PORT_FIRST), GetSettings());
+  WriteSettings();
   UpdatePortCombo();
 }
 
 void CMainFrame::OnPortComboSelected(wxCommandEvent&) {
-  m_portList.SelectByIndex(m_pPortCombo->GetSelection(), GetSettings());
+  m_portList.SelectSerialPortByIndex(m_pPortCombo->GetSelection(), GetSettings());
+  WriteSettings();
   UpdatePortCombo();
 }
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
   if (event.GetMenu() == m_pBuildMenu || event.GetMenu() == m_pPortMenu) {
     FillPortMenu(*m_pPortMenu, m_portList);
-    m_pBuildMenu->Enable(WxId(ID_SERIAL_PORT), m_portList.Count() > 0);
+    m_pBuildMenu->Enable(WxId(ID_SERIAL_PORT), m_portList.GetSerialPortCount() > 0);
   }
   event.Skip();
 }
@@ -724,6 +728,7 @@ void CMainFrame::SetUserTools(std::vector<UserTool> tools) {
   if (tools.size() > static_cast<size_t>(kMaxUserTools)) tools.resize(kMaxUserTools);
   m_userTools = std::move(tools);
   SaveUserTools(GetSettings(), m_userTools);
+  WriteSettings();
   ShowUserTools();
 }
 
@@ -749,8 +754,7 @@ void CMainFrame::OnUserTool(wxCommandEvent& event) {
 // --- workspace ----------------------------------------------------------------
 
 void CMainFrame::SaveMDIState() {
-  CWxSettings& settings = wxGetApp().Settings();
-  wxConfigBase& config = settings.Config();
+  wxConfigBase& config = wxGetApp().Settings().Config();
   config.DeleteGroup(ConfigPath(kWorkspace, "Documents"));
   int n = 0;
   for (wxDocument* document : AllDocuments(GetDocumentManager()))
@@ -759,7 +763,7 @@ void CMainFrame::SaveMDIState() {
                    document->GetFilename());
   config.Write(ConfigPath(kWorkspace, "Layout"), m_mgr.SavePerspective());
   SaveTabGroupState();
-  settings.Flush();
+  WriteSettings();
 }
 
 void CMainFrame::LoadMDIState() {

@@ -122,6 +122,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   bool ProcessEvent(wxEvent& event) override;
 
  private:
+  // Writes the settings changed since the last write (the end of a burst).
+  void WriteSettings();
   void CreateMenuBar();
   void CreateToolBars();
   void CreateStatusBar6();

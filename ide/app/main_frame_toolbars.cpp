@@ -93,6 +93,7 @@ void CMainFrame::BuildToolBars() {
 void CMainFrame::ApplyCustomization(const Customization& customization) {
   m_customization = customization;
   SaveCustomization(GetSettings(), m_customization);
+  WriteSettings();
   RebuildToolBars();
 }
 
@@ -151,6 +152,7 @@ void CMainFrame::ShowToolbar(int id, bool show) {
   if (!state || !bar) return;
   state->visible = show;
   SaveCustomization(GetSettings(), m_customization);
+  WriteSettings();
   m_mgr.GetPane(bar).Show(show);
   m_mgr.Update();
 }

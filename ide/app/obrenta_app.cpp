@@ -161,6 +161,7 @@ int CObrentaApp::OnExit() {
   // Runs still going end before the objects their threads post to.
   CToolRun::StopAll();
   if (m_pSettings && m_pDocManager) SaveRecentLists();
+  if (m_pSettings) m_pSettings->Flush();
   delete m_pDocManager;
   m_pDocManager = nullptr;
   int result = wxApp::OnExit();
@@ -172,6 +173,7 @@ void CObrentaApp::CheckSetupVersion(bool opensFile) {
       obrenta::CheckSetupVersion(*m_pSettings, PackedProgramVersion(), opensFile);
   if (check.showWelcome) m_bShowWelcome = true;
   if (check.resetWorkspace) m_pSettings->DeleteSection(kWorkspace);
+  m_pSettings->Flush();
 }
 
 void CObrentaApp::InitRecentLists() {
@@ -186,7 +188,6 @@ void CObrentaApp::SaveRecentLists() {
   if (m_pRecentProjectList)
     SaveRecentList(*m_pRecentProjectList, m_pSettings->Config(), "Recent Project List",
                    "Project%d");
-  m_pSettings->Flush();
 }
 
 void CObrentaApp::AddToRecentProjectList(const std::string& path) {

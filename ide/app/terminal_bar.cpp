@@ -14,6 +14,7 @@
 
 #include "ide/app/editor_text.h"
 #include "ide/app/pane_chrome.h"
+#include "ide/core/owned_threads.h"
 
 namespace obrenta {
 
@@ -23,17 +24,19 @@ constexpr uint32_t kReadBlock = 1000;
 constexpr int kReadTimeoutMs = 100;
 constexpr auto kStopWait = std::chrono::milliseconds(3000);
 
-enum class LineState { Quiet, Data, Gone };
+enum class LineState { Quiet, Data, Gone, Stop };
 
-// Waits up to ms for bytes. A line that has gone (an unplugged adapter, a
-// closed other end) reads as end of file for ever; the port's Read would
-// keep retrying it, so the reader stops before it reads from such a line.
-LineState WaitForLine(int fd, int ms) {
-  pollfd p{fd, POLLIN, 0};
-  int ready = ::poll(&p, 1, ms);
+// Waits up to ms for bytes, or for the program's end (stopFd readable). A line
+// that has gone (an unplugged adapter, a closed other end) reads as end of
+// file for ever; the port's Read would keep retrying it, so the reader stops
+// before it reads from such a line.
+LineState WaitForLine(int fd, int stopFd, int ms) {
+  pollfd p[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+  int ready = ::poll(p, 2, ms);
   if (ready < 0) return errno == EINTR ? LineState::Quiet : LineState::Gone;
   if (ready == 0) return LineState::Quiet;
-  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return LineState::Gone;
+  if (p[1].revents & POLLIN) return LineState::Stop;
+  if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return LineState::Gone;
   return LineState::Data;
 }
 
@@ -104,7 +107,7 @@ void CTerminalBar::SetSpeed(int speed) {
 // ---- connection ----
 
 bool CTerminalBar::OpenPort(Link& link) {
-  const std::string& port = m_frame.GetPortList().Selected();
+  const std::string& port = m_frame.GetPortList().GetSelectedSerialPort();
   return link.reader.Open(port.c_str(), 0, 0, false) == 0 &&
          link.reader.Configure(static_cast<uint32_t>(m_nSpeed), 8, quarlet::kNoParity,
                                quarlet::kOneStopBit) == 0 &&
@@ -117,15 +120,16 @@ bool CTerminalBar::OpenPort(Link& link) {
 bool CTerminalBar::Connect() {
   if (IsConnected()) return true;
   auto link = std::make_shared<Link>();
-  if (!OpenPort(*link)) {
+  COwnedThreads& threads = COwnedThreads::Instance();
+  link->stopFd = threads.StopFd();
+  link->pane = this;
+  if (!OpenPort(*link) || threads.Start([link] { ReadLoop(link); }) != 0) {
     link->writer.Close();
     link->reader.Close();
     ShowConnectError();
     return false;
   }
-  link->pane = this;
   m_pLink = link;
-  std::thread(ReadLoop, link).detach();
   return true;
 }
 
@@ -133,7 +137,12 @@ void CTerminalBar::ReadLoop(std::shared_ptr<Link> link) {
   char buffer[kReadBlock];
   for (;;) {
     uint32_t count = 0;
-    LineState state = WaitForLine(link->reader.Fd(), kReadTimeoutMs);
+    LineState state = WaitForLine(link->reader.Fd(), link->stopFd, kReadTimeoutMs);
+    if (state == LineState::Stop) {
+      std::lock_guard<std::mutex> guard(link->lock);
+      link->stop = true;
+      break;
+    }
     if (state == LineState::Gone) break;
     if (state == LineState::Data) {
       uint32_t error = link->reader.Read(buffer, kReadBlock, &count, quarlet::kSerialInfinite);

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include <wx/choice.h>
 #include <wx/panel.h>
@@ -57,7 +56,8 @@ class CTerminalBar : public wxPanel {
  private:
   // The open port and what the reader thread shares with the pane. The
   // reader thread keeps it alive until it has ended, so a reader that does
-  // not stop in time closes the port itself when its read returns.
+  // not stop in time closes the port itself when its read returns; the
+  // program's end stops and joins it (COwnedThreads).
   struct Link {
     quarlet::CTerminalSerial reader;
     quarlet::CTerminalSerial writer;
@@ -66,6 +66,7 @@ class CTerminalBar : public wxPanel {
     bool finished = false;  // guarded by lock
     std::condition_variable ended;
     CTerminalBar* pane = nullptr;  // guarded by lock; none once the pane let go
+    int stopFd = -1;               // readable at the program's end
   };
 
   static void ReadLoop(std::shared_ptr<Link> link);

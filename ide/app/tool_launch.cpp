@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
 
+#include "ide/core/owned_threads.h"
 #include "platform/process.h"
 
 namespace obrenta {
@@ -50,7 +50,11 @@ int LaunchInTerminalWindow(const ToolCommand& command) {
   child.nullInput = !haveTerminal;
   pelmora::StartedChild started = pelmora::StartChild(child);
   if (started.error) return started.error.code;
-  std::thread([pid = started.pid] { pelmora::WaitForChild(pid); }).detach();
+  // The child is reaped when it ends; at the program's end the wait stops
+  // and the child goes on alone.
+  COwnedThreads& threads = COwnedThreads::Instance();
+  threads.Start(
+      [pid = started.pid, stopFd = threads.StopFd()] { pelmora::WaitForChildUnless(pid, stopFd); });
   return 0;
 }
 

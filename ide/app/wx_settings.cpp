@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <wx/mstream.h>
 #include <wx/sstream.h>
@@ -60,9 +58,14 @@ wxString ConfigPath(std::string_view section, std::string_view key) {
 
 CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
 
+CWxSettings::~CWxSettings() { Flush(); }
+
 CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
-  if (!pelmora::ReadFileWhole(m_path, m_written)) m_written.clear();
-  m_pConfig = ConfigFromText(m_written);
+  std::string text;
+  if (!pelmora::ReadFileWhole(m_path, text)) text.clear();
+  m_pConfig = ConfigFromText(text);
+  // As the store writes it: settings read and left alone are not written back.
+  m_written = TextOfConfig(*m_pConfig);
 }
 
 std::string CWxSettings::GetString(std::string_view section, std::string_view key,
@@ -75,7 +78,6 @@ std::string CWxSettings::GetString(std::string_view section, std::string_view ke
 void CWxSettings::SetString(std::string_view section, std::string_view key,
                             std::string_view value) {
   m_pConfig->Write(ConfigPath(section, key), FromBytes(value));
-  Flush();
 }
 
 int CWxSettings::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
@@ -86,22 +88,18 @@ int CWxSettings::GetInt(std::string_view section, std::string_view key, int defa
 
 void CWxSettings::SetInt(std::string_view section, std::string_view key, int value) {
   m_pConfig->Write(ConfigPath(section, key), static_cast<long>(value));
-  Flush();
 }
 
 void CWxSettings::DeleteSection(std::string_view section) {
   m_pConfig->DeleteGroup("/" + FromBytes(section));
-  Flush();
 }
 
 bool CWxSettings::Flush() {
   std::string text = TextOfConfig(*m_pConfig);
   if (text == m_written) return true;
   // The configuration folder is private to its user.
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
-  if (!folder.empty() && std::filesystem::create_directories(folder, error))
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+  size_t slash = m_path.rfind('/');
+  if (slash != std::string::npos && slash > 0) pelmora::MakeUserFolder(m_path.substr(0, slash));
   if (!pelmora::ReplaceFileWhole(m_path, text)) {
     std::fprintf(stderr, "Obrenta: the settings could not be written to %s: %s\n", m_path.c_str(),
                  std::strerror(errno));

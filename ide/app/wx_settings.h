@@ -1,8 +1,11 @@
 // The user's settings of the environment: one file per user in the user's
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config), in the folder of
 // the company "Brevane srl", read through the toolkit's configuration store.
-// Sections are groups of the store. The file is only ever replaced whole, so
-// a failed write leaves the previous settings intact.
+// Sections are groups of the store. Changes are kept in memory and written
+// together by Flush, which the windows call where a burst of changes ends
+// (a customisation, the workspace, the program's end) and the destructor
+// calls last. The file is only ever replaced whole, so a failed write leaves
+// the previous settings intact.
 #pragma once
 
 #include <memory>
@@ -25,6 +28,8 @@ class CWxSettings : public ISettings {
   // The settings file at path (tests use a file of their own). A missing or
   // unreadable file gives empty settings.
   explicit CWxSettings(std::string path);
+  // Writes what changed.
+  ~CWxSettings() override;
 
   std::string GetString(std::string_view section, std::string_view key,
                         std::string_view defaultValue) const override;
@@ -44,7 +49,7 @@ class CWxSettings : public ISettings {
  private:
   std::string m_path;
   std::unique_ptr<wxFileConfig> m_pConfig;
-  std::string m_written;  // the file's text as read or last written
+  std::string m_written;  // the settings' text as read or last written
 };
 
 // "/section/key" in the store.

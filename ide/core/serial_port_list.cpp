@@ -92,33 +92,33 @@ int FindMatching(const std::vector<std::string>& list, std::string_view key,
   return -1;
 }
 
-bool CSerialPortList::Refresh(const std::vector<SerialPortInfo>& ports) {
+bool CSerialPortList::RefreshSerialPorts(const std::vector<SerialPortInfo>& ports) {
   m_entries.clear();
   for (const auto& port : ports)
     SortedAdd(m_entries, port.name + " (" + port.description + ")", ComparePortEntries);
   return !m_entries.empty();
 }
 
-void CSerialPortList::LoadSetting(const ISettings& settings) {
+void CSerialPortList::LoadSerialPortSetting(const ISettings& settings) {
   m_selected = settings.GetString(kSettingSection, kSettingKey, kNoPort);
   if (m_entries.empty() || FindMatching(m_entries, m_selected, ComparePortNamesExact) >= 0) return;
   int index = FindMatching(m_entries, "Pelmora", PortTextContains);
   m_selected = PortNamePart(m_entries[static_cast<size_t>(std::max(index, 0))]);
 }
 
-void CSerialPortList::Select(std::string_view text, ISettings& settings) {
+void CSerialPortList::SelectSerialPort(std::string_view text, ISettings& settings) {
   size_t cut = text.find_first_of(" \t\r\n");
   m_selected = cut == 0 || cut == std::string_view::npos ? text : text.substr(0, cut);
   settings.SetString(kSettingSection, kSettingKey, m_selected);
 }
 
-bool CSerialPortList::SelectByIndex(int index, ISettings& settings) {
-  if (index < 0 || index >= Count()) return false;
-  Select(m_entries[static_cast<size_t>(index)], settings);
+bool CSerialPortList::SelectSerialPortByIndex(int index, ISettings& settings) {
+  if (index < 0 || index >= GetSerialPortCount()) return false;
+  SelectSerialPort(m_entries[static_cast<size_t>(index)], settings);
   return true;
 }
 
-int CSerialPortList::FindSelectedIndex() const {
+int CSerialPortList::FindSelectedPortIndex() const {
   for (size_t i = 0; i < m_entries.size(); ++i)
     if (PortNamePart(m_entries[i]) == m_selected) return static_cast<int>(i);
   return -1;

@@ -53,21 +53,21 @@ class CSerialPortList {
  public:
   // Rebuilds the list from the ports found; true when it holds an entry.
   // The selection stays as it is.
-  bool Refresh(const std::vector<SerialPortInfo>& ports);
+  bool RefreshSerialPorts(const std::vector<SerialPortInfo>& ports);
   // The selection at start-up: the saved port when it is present, else the
   // first port whose description mentions "Pelmora", else the first port;
   // with no ports the saved name (or "*") stays.
-  void LoadSetting(const ISettings& settings);
+  void LoadSerialPortSetting(const ISettings& settings);
   // Selects the name part of text and writes it to the settings at once.
-  void Select(std::string_view text, ISettings& settings);
+  void SelectSerialPort(std::string_view text, ISettings& settings);
   // Selects entry index; false for an index outside the list.
-  bool SelectByIndex(int index, ISettings& settings);
+  bool SelectSerialPortByIndex(int index, ISettings& settings);
   // Index of the entry of the selected port, or -1.
-  int FindSelectedIndex() const;
+  int FindSelectedPortIndex() const;
 
-  int Count() const { return static_cast<int>(m_entries.size()); }
+  int GetSerialPortCount() const { return static_cast<int>(m_entries.size()); }
   const std::vector<std::string>& Entries() const { return m_entries; }
-  const std::string& Selected() const { return m_selected; }
+  const std::string& GetSelectedSerialPort() const { return m_selected; }
   // The port items of the menu: command and text, at most 255.
   std::vector<std::pair<int, std::string>> MenuItems() const;
 

@@ -5,14 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <thread>
 
+#include "ide/core/owned_threads.h"
 #include "platform/process.h"
 
 namespace obrenta {
@@ -61,56 +56,6 @@ struct RunRecord {
   pid_t pid = -1;
   int kind = 0;
   IToolSink* sink = nullptr;
-  std::shared_ptr<std::atomic<bool>> ended;
-};
-
-// The reader threads of the runs, so that the program's end can stop and join
-// them. A pipe that becomes readable tells every thread to stop.
-class CReaderThreads {
- public:
-  static CReaderThreads& Instance() {
-    static CReaderThreads threads;
-    return threads;
-  }
-  ~CReaderThreads() { StopAll(); }
-
-  // The read end of the stop pipe, or -1 when it cannot be made.
-  int StopFd() {
-    std::lock_guard lock(m_mutex);
-    if (m_stop[0] < 0 && ::pipe2(m_stop, O_CLOEXEC | O_NONBLOCK) != 0) m_stop[0] = m_stop[1] = -1;
-    return m_stop[0];
-  }
-  // Keeps a started thread; threads that have ended are joined on the way.
-  void Add(std::thread thread, std::shared_ptr<std::atomic<bool>> ended) {
-    std::lock_guard lock(m_mutex);
-    m_threads.remove_if([](Entry& entry) {
-      if (!*entry.ended) return false;
-      entry.thread.join();
-      return true;
-    });
-    m_threads.push_back({std::move(thread), std::move(ended)});
-  }
-  void StopAll() {
-    std::list<Entry> threads;
-    {
-      std::lock_guard lock(m_mutex);
-      threads.swap(m_threads);
-      if (m_stop[1] >= 0) (void)!::write(m_stop[1], "x", 1);
-    }
-    for (Entry& entry : threads) entry.thread.join();
-    std::lock_guard lock(m_mutex);
-    char byte;
-    while (m_stop[0] >= 0 && ::read(m_stop[0], &byte, 1) > 0) {}
-  }
-
- private:
-  struct Entry {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> ended;
-  };
-  std::mutex m_mutex;
-  std::list<Entry> m_threads;
-  int m_stop[2] = {-1, -1};
 };
 
 // Waits until the run's output has bytes (or has ended); false when the runs
@@ -131,32 +76,30 @@ void KillRun(const RunRecord& run) {
   ::close(run.readFd);
 }
 
-// The reader thread: posts every line, then the end notice; owns the record.
-void ReadOutput(std::unique_ptr<RunRecord> run) {
+// The reader thread: posts every line, then the end notice.
+void ReadOutput(const RunRecord& run) {
   CLineCutter cutter;
   char buffer[1024];
   int readError = 0;
   for (;;) {
-    if (!WaitForOutput(*run)) {
-      KillRun(*run);
-      *run->ended = true;
+    if (!WaitForOutput(run)) {
+      KillRun(run);
       return;
     }
-    ssize_t n = ::read(run->readFd, buffer, sizeof buffer);
+    ssize_t n = ::read(run.readFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) readError = errno;
     if (n <= 0) break;
     for (auto& line : cutter.Feed(std::string_view(buffer, static_cast<size_t>(n))))
-      run->sink->PostLine(std::move(line), run->kind);
+      run.sink->PostLine(std::move(line), run.kind);
   }
-  ::close(run->readFd);
-  for (auto& line : cutter.Finish()) run->sink->PostLine(std::move(line), run->kind);
+  ::close(run.readFd);
+  for (auto& line : cutter.Finish()) run.sink->PostLine(std::move(line), run.kind);
 
   // A child ended by a signal counts as failed with 128 plus the signal number.
-  int exitCode = pelmora::WaitForChild(run->pid).Code();
+  int exitCode = pelmora::WaitForChild(run.pid).Code();
   if (readError != 0) exitCode = readError;
-  run->sink->PostFinished(exitCode, run->kind);
-  *run->ended = true;
+  run.sink->PostFinished(exitCode, run.kind);
 }
 
 // The child with the pipe as standard output and standard error, no standard
@@ -182,29 +125,20 @@ int CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink) {
     if (child.error.step != pelmora::ProcessStep::kPipe) sink.PostFinished(child.error.code, kind);
     return child.error.code;
   }
-  CReaderThreads& threads = CReaderThreads::Instance();
-  auto run = std::make_unique<RunRecord>();
-  run->readFd = child.outputFd;
-  run->stopFd = threads.StopFd();
-  run->pid = child.pid;
-  run->kind = kind;
-  run->sink = &sink;
-  run->ended = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<bool>> ended = run->ended;
-  try {
-    threads.Add(std::thread(ReadOutput, std::move(run)), std::move(ended));
-  } catch (const std::system_error& e) {
+  COwnedThreads& threads = COwnedThreads::Instance();
+  RunRecord run{child.outputFd, threads.StopFd(), child.pid, kind, &sink};
+  if (int error = threads.Start([run] { ReadOutput(run); }); error != 0) {
     // No reader: close the read end so the child does not block on a full
     // pipe, and reap it.
     ::close(child.outputFd);
     pelmora::WaitForChild(child.pid);
-    sink.PostFinished(e.code().value(), kind);
-    return e.code().value();
+    sink.PostFinished(error, kind);
+    return error;
   }
   return 0;
 }
 
-void CToolRun::StopAll() { CReaderThreads::Instance().StopAll(); }
+void CToolRun::StopAll() { COwnedThreads::Instance().StopAll(); }
 
 std::string FormatSystemErrorMessage(int error) { return pelmora::SystemErrorText(error); }
 

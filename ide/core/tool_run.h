@@ -44,7 +44,8 @@ class CToolRun {
   static int Start(const ToolCommand& command, int kind, IToolSink& sink);
   // Ends every run still going before the objects its thread uses go away
   // (the program's end): the run's process group is killed, nothing more is
-  // posted, and every reader thread has ended when this returns.
+  // posted, and every reader thread has ended when this returns. The other
+  // threads of COwnedThreads are stopped and joined with them.
   static void StopAll();
 };
 

@@ -95,6 +95,29 @@ TEST_F(ChildProcess, ExitCodesAndSignals) {
   EXPECT_EQ(notOurs.error.step, ProcessStep::kWait);
 }
 
+// A wait that can be stopped: it reaps a child that ends, and leaves a child
+// that is still running alone once the stop descriptor becomes readable.
+TEST_F(ChildProcess, WaitEndsAtTheChildsEndOrAtTheStop) {
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  const pelmora::StartedChild quick = pelmora::StartChild(Shell("exit 4"));
+  ASSERT_FALSE(quick.error);
+  const std::optional<pelmora::ChildExit> ended = pelmora::WaitForChildUnless(quick.pid, stop[0]);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->Code(), 4);
+  EXPECT_EQ(pelmora::WaitForChild(quick.pid).error.code, ECHILD);  // reaped
+
+  const pelmora::StartedChild slow = pelmora::StartChild(Program({"sleep", "30"}));
+  ASSERT_FALSE(slow.error);
+  ASSERT_EQ(write(stop[1], "x", 1), 1);
+  EXPECT_FALSE(pelmora::WaitForChildUnless(slow.pid, stop[0]).has_value());
+  EXPECT_EQ(kill(slow.pid, 0), 0);  // still there, not reaped
+  kill(slow.pid, SIGKILL);
+  EXPECT_EQ(pelmora::WaitForChild(slow.pid).signal, SIGKILL);
+  close(stop[0]);
+  close(stop[1]);
+}
+
 TEST_F(ChildProcess, OutputAndErrorsShareOnePipeInOrder) {
   const pelmora::ChildRun run =
       pelmora::RunChild(Captured("printf 'a\\n'; printf 'b\\n' >&2; printf 'c'"));

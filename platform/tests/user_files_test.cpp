@@ -94,6 +94,9 @@ TEST_F(UserFilesTest, ReplaceFileWhole) {
   ASSERT_TRUE(pelmora::ReplaceFileWhole(path, std::string("se\0cond", 7)));
   ASSERT_TRUE(pelmora::ReadFileWhole(path, bytes));
   EXPECT_EQ(bytes, std::string("se\0cond", 7));
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(path, "third", pelmora::FileSync::kNone));
+  ASSERT_TRUE(pelmora::ReadFileWhole(path, bytes));
+  EXPECT_EQ(bytes, "third");
   fs::create_directories(dir_ + "/folder/inside");
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/folder", "x"));
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/missing/f.txt", "x"));
@@ -120,6 +123,24 @@ TEST_F(UserFilesTest, ReplaceFileWholeKeepsRightsAndFollowsLinks) {
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/missing/x.conf", "x"));
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/", "x"));
   EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_, "x"));
+}
+
+// A device is written into, never replaced by a file of its name.
+TEST_F(UserFilesTest, ReplaceFileWholeWritesIntoADevice) {
+  struct Case {
+    const char* path;
+    bool written;
+    int error;
+  } cases[] = {{"/dev/null", true, 0}, {"/dev/full", false, ENOSPC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(pelmora::ReplaceFileWhole(c.path, "bytes"), c.written);
+    if (!c.written) { EXPECT_EQ(errno, c.error); }
+    struct stat info;
+    ASSERT_EQ(stat(c.path, &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
 }
 
 // A write that fails half-way (here: the file size limit, as on a full disk)

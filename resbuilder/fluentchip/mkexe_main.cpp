@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_files.h"
 #include "resbuilder/fluentchip/flash_space.h"
 #include "resbuilder/fluentchip/mco_module.h"
 #include "resbuilder/fluentchip/placement.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/user_files.h"
 #include "resbuilder/fluentchip/assembler.h"
 #include "resbuilder/fluentchip/mco_module.h"
 #include "resbuilder/fluentchip/tool_text.h"

@@ -64,12 +64,7 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit)
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces) {
-  std::FILE* file = pelmora::CreateOutputFile(path.c_str());
-  if (!file) return false;
-  const bool written = pelmora::WriteAll(fileno(file), pieces);
-  if (std::fclose(file) == 0 && written) return true;
-  std::remove(path.c_str());
-  return false;
+  return pelmora::ReplaceFileWhole(path, pieces, pelmora::FileSync::kNone);
 }
 
 int Fail(const char* tool, const std::string& message) {

@@ -30,8 +30,8 @@ std::string Trim(const std::string& line);
 // than `limit` bytes.
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit = SIZE_MAX);
 
-// Writes a whole file, its contents the pieces one after the other; removes it
-// again when the write fails.
+// Replaces the file whole with the pieces one after the other, without waiting
+// for the disk: a failure leaves the file from before.
 bool WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces);
 
 // Prints "<tool>: <message>\n" on standard error and returns 1.

@@ -1,4 +1,7 @@
 // The FluentChip stand-ins run as programs: what they place and what they refuse.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "resbuilder/tests/gastrel_fixture.h"
 #include "test_support/child_process.h"
 
@@ -78,6 +81,28 @@ TEST_F(StandInTest, HexRecordsFollowTheStretchesOfPlacedBytes) {
   EXPECT_EQ(ReadFile(Path("o.hex")),
             ":020000040002F8\n:08FFF8000001020304050607E5\n:020000040003F7\n"
             ":0D00000008090A0B0C0D0E0F10111213AAA7\n:0101000001FD\n:00000001FF\n");
+}
+
+// An output that cannot be written whole (here: larger than the file size the
+// tool may write) leaves the file from before as it was.
+TEST_F(StandInTest, AFailedWriteKeepsTheOutputFromBefore) {
+  Put("big.bin", std::string(4096, 'x'));
+  Put("o.hex", "old\n");
+  struct sigaction ignore = {}, before;
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);  // the write fails instead
+  rlimit limit, saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  limit = saved;
+  limit.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int exitCode =
+      Run("mkexe.exe", {"-p", "030000h", "-i", Path("big.bin"), "-h", Path("o.hex")});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &before, nullptr);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(errors_, "mkexe.exe: cannot write '" + Path("o.hex") + "'\n");
+  EXPECT_EQ(ReadFile(Path("o.hex")), "old\n");
 }
 
 TEST_F(StandInTest, RelocatableDataGoesAroundExcludedAndAbsoluteRanges) {

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "simulator/image_loader.h"
@@ -55,17 +53,13 @@ uint64_t CountInstructions(const uint8_t* code, int size, drovin::Console& conso
 }
 
 int CountImage(const char* path, drovin::Console& console) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  if (image.size() <= static_cast<size_t>(drovin::ImageCodeOffset)) {
+  if (drovin::ReadProgramImage(path, console) != 0) return 1;
+  if (!drovin::ImageCode()) {
     std::fprintf(stderr, "no program in %s\n", path);
     return 1;
   }
-  const size_t size = std::min<size_t>(image.size() - drovin::ImageCodeOffset, 0x10000);
-  std::printf("%llu\n",
-              static_cast<unsigned long long>(CountInstructions(
-                  image.data() + drovin::ImageCodeOffset, static_cast<int>(size), console)));
+  std::printf("%llu\n", static_cast<unsigned long long>(CountInstructions(
+                            drovin::ImageCode(), drovin::ImageCodeSize(), console)));
   return 0;
 }
 

@@ -545,7 +545,8 @@ TEST_F(CustomizeTest, VersionCheckResetsTheCustomisation) {
   SaveCustomization(settings, custom);
   ASSERT_EQ(LoadCustomization(settings), custom);
   CWxSettings& real = wxGetApp().Settings();
-  real.DeleteSection("Settings");  // what the version check does
+  EXPECT_EQ(LoadCustomization(CWxSettings(real.Path())), custom);  // written when applied
+  real.DeleteSection("Settings");                                  // what the version check does
   EXPECT_EQ(LoadCustomization(real), DefaultCustomization());
   EXPECT_EQ(UserToolsAtStart(real), DefaultUserTools("", ""));
 }

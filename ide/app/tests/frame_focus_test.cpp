@@ -110,8 +110,8 @@ TEST_F(FrameFocusTest, OutputPaneTakesTheEditCommandsOfItsText) {
 TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
   testing_support::CPseudoTerminal module;
   ASSERT_TRUE(module.IsOpen());
-  std::string previousPort = Frame().GetPortList().Selected();
-  Frame().GetPortList().Select(module.SlaveName(), Frame().GetSettings());
+  std::string previousPort = Frame().GetPortList().GetSelectedSerialPort();
+  Frame().GetPortList().SelectSerialPort(module.SlaveName(), Frame().GetSettings());
   CTerminalBar& terminal = Frame().Terminal();
   ASSERT_TRUE(terminal.Connect());
   FocusAndWait(&terminal.View());
@@ -133,7 +133,7 @@ TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
   ExpectEditorUntouched();
 
   terminal.Disconnect();
-  Frame().GetPortList().Select(previousPort, Frame().GetSettings());
+  Frame().GetPortList().SelectSerialPort(previousPort, Frame().GetSettings());
 }
 
 TEST_F(FrameFocusTest, FindBoxTakesTheEditCommandsOfItsText) {

@@ -1,10 +1,13 @@
 // The main frame for real: start-up state, the Output pane, projects, builds
 // with the real driver and the jump from a diagnostic to the editor.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/tool_launch.h"
+#include "platform/user_files.h"
 
 namespace obrenta::testing {
 namespace {
@@ -382,6 +386,45 @@ TEST(SettingsTest, VersionChangeResetsTheWorkspace) {
   EXPECT_EQ(settings.GetInt("Setup", "Version", 0), 0x01000001);
 }
 
+// Changes stay in memory until Flush (or the end) writes them all at once;
+// a Flush with nothing changed writes nothing. The folders made for the file
+// are the user's alone.
+TEST(SettingsTest, ChangesAreWrittenTogetherWhereTheBurstEnds) {
+  std::string folder = MakeScratchFolder() + "new/sub/";
+  std::string path = folder + "t.conf";
+  auto inode = [&path] {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  {
+    CWxSettings settings(path);
+    settings.SetString("Target", "ComPort", "ttyUSB0");
+    settings.SetInt("Setup", "Version", 7);
+    EXPECT_FALSE(FileExists(path));
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    ino_t written = inode();
+    ASSERT_NE(written, 0u);
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_EQ(inode(), written);  // not written again
+    settings.SetString("Target", "ComPort", "ttyUSB1");
+    EXPECT_EQ(inode(), written);
+  }
+  CWxSettings again(path);
+  EXPECT_EQ(again.GetString("Target", "ComPort", ""), "ttyUSB1");  // written at the end
+  EXPECT_EQ(again.GetInt("Setup", "Version", 0), 7);
+
+  // Settings only read are not written back, even where the file's layout
+  // differs from the store's.
+  std::string handWritten = "[Target]\n  ComPort = ttyUSB2\n";
+  WriteTextFile(path, handWritten);
+  { EXPECT_EQ(CWxSettings(path).GetString("Target", "ComPort", ""), "ttyUSB2"); }
+  std::string text;
+  ASSERT_TRUE(pelmora::ReadFileWhole(path, text));
+  EXPECT_EQ(text, handWritten);
+}
+
 // The toolkit's version as the dialogs show it.
 std::string ToolkitVersion() {
   return FormatVersion((OBRENTA_VERSION_MAJOR << 16) | OBRENTA_VERSION_MINOR,
@@ -486,6 +529,44 @@ TEST(ToolLaunchTest, SimulatorOpensInATerminalWindowWhenThereIsOne) {
   EXPECT_EQ(TerminalWindowArgv(argv, true),
             (std::vector<std::string>{"x-terminal-emulator", "-e", "/t/Drovin", "demo.bin"}));
   EXPECT_EQ(TerminalWindowArgv(argv, false), argv);
+}
+
+// The pid that a launched shell wrote into `path`; -1 when none came.
+pid_t LaunchedPid(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    std::string text;
+    if (pelmora::ReadFileWhole(path, text) && !text.empty() && text.back() == '\n')
+      return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+// A launched program is reaped when it ends; at the program's end the wait for
+// one still running stops (its thread is joined) and the program goes on.
+TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
+  std::string folder = MakeScratchFolder();
+  std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", folder.c_str(), 1);  // no terminal emulator: the program runs alone
+  ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > quick"}, folder}), 0);
+  ASSERT_EQ(
+      LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder}), 0);
+  ::setenv("PATH", savedPath.c_str(), 1);
+
+  pid_t quick = LaunchedPid(folder + "quick");
+  ASSERT_GT(quick, 0);
+  std::string entry = "/proc/" + std::to_string(quick);
+  for (int i = 0; i < 500 && FileExists(entry); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(FileExists(entry));  // reaped, not left a zombie
+
+  pid_t slow = LaunchedPid(folder + "slow");
+  ASSERT_GT(slow, 0);
+  CToolRun::StopAll();
+  EXPECT_EQ(::kill(slow, 0), 0);  // still running and still ours to reap
+  ::kill(slow, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(::waitpid(slow, &status, 0), slow);
 }
 
 }  // namespace

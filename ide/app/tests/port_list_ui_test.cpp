@@ -12,7 +12,8 @@ using testing_support::CTestWindow;
 
 CSerialPortList ThreePorts() {
   CSerialPortList list;
-  list.Refresh({{"ttyUSB10", "Pelmora module"}, {"ttyS0", "16550A"}, {"ttyUSB2", "FT232R"}});
+  list.RefreshSerialPorts(
+      {{"ttyUSB10", "Pelmora module"}, {"ttyS0", "16550A"}, {"ttyUSB2", "FT232R"}});
   return list;
 }
 

@@ -32,7 +32,7 @@ class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_module.IsOpen());
-    m_frame.ports.Select(m_module.SlaveName(), m_frame.settings);
+    m_frame.ports.SelectSerialPort(m_module.SlaveName(), m_frame.settings);
     m_bar = new CQuietTerminalBar(m_window.Get(), m_frame);
   }
 
@@ -119,7 +119,7 @@ TEST_F(TerminalTest, ALineThatGoesAwayDisconnectsThePane) {
 }
 
 TEST_F(TerminalTest, APortThatCannotBeOpenedStaysDisconnected) {
-  m_frame.ports.Select("/nonexistent/ttyX", m_frame.settings);
+  m_frame.ports.SelectSerialPort("/nonexistent/ttyX", m_frame.settings);
   EXPECT_FALSE(m_bar->Connect());
   EXPECT_EQ(m_bar->connectErrors, 1);
   EXPECT_FALSE(m_bar->IsConnected());

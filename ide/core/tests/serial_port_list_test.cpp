@@ -35,14 +35,14 @@ TEST(PortOrder, NaturalOrderOfNames) {
 
 TEST(PortList, SortedWithoutDuplicateNames) {
   CSerialPortList list;
-  EXPECT_TRUE(
-      list.Refresh({{"COM10", "ten"}, {"COM1", "one"}, {"COM2", "two"}, {"COM2", "again"}}));
+  EXPECT_TRUE(list.RefreshSerialPorts(
+      {{"COM10", "ten"}, {"COM1", "one"}, {"COM2", "two"}, {"COM2", "again"}}));
   EXPECT_EQ(list.Entries(), (std::vector<std::string>{"COM1 (one)", "COM2 (two)", "COM10 (ten)"}));
   auto items = list.MenuItems();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[2], (std::pair<int, std::string>{33003, "COM10 (ten)"}));
-  EXPECT_FALSE(list.Refresh({}));
-  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.RefreshSerialPorts({}));
+  EXPECT_EQ(list.GetSerialPortCount(), 0);
   std::vector<std::string> v;
   EXPECT_EQ(SortedAdd(v, "b", ComparePortEntries), 1);
   EXPECT_EQ(SortedAdd(v, "a", ComparePortEntries), 1);
@@ -71,9 +71,9 @@ TEST(PortList, SelectionAtStartUp) {
     CMemorySettings settings;
     if (c.saved) settings.SetString("Target", "ComPort", c.saved);
     CSerialPortList list;
-    list.Refresh(c.ports);
-    list.LoadSetting(settings);
-    EXPECT_EQ(list.Selected(), c.selected) << (c.saved ? c.saved : "(none)");
+    list.RefreshSerialPorts(c.ports);
+    list.LoadSerialPortSetting(settings);
+    EXPECT_EQ(list.GetSelectedSerialPort(), c.selected) << (c.saved ? c.saved : "(none)");
     EXPECT_EQ(settings.GetString("Target", "ComPort", "unwritten"),
               c.saved ? c.saved : "unwritten");
   }
@@ -82,18 +82,18 @@ TEST(PortList, SelectionAtStartUp) {
 TEST(PortList, ChoosingWritesTheSettingAndRefreshKeepsIt) {
   CMemorySettings settings;
   CSerialPortList list;
-  list.Refresh({{"COM1", "a"}, {"COM2", "b"}});
-  EXPECT_TRUE(list.SelectByIndex(1, settings));
+  list.RefreshSerialPorts({{"COM1", "a"}, {"COM2", "b"}});
+  EXPECT_TRUE(list.SelectSerialPortByIndex(1, settings));
   EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "COM2");
-  EXPECT_FALSE(list.SelectByIndex(2, settings));
-  EXPECT_FALSE(list.SelectByIndex(-1, settings));
-  list.Refresh({{"COM1", "a"}});
-  EXPECT_EQ(list.Selected(), "COM2");
-  EXPECT_EQ(list.FindSelectedIndex(), -1);
-  list.Select("COM1 (a)", settings);
-  EXPECT_EQ(list.FindSelectedIndex(), 0);
-  list.Select(" odd", settings);  // a blank in front is not cut
-  EXPECT_EQ(list.Selected(), " odd");
+  EXPECT_FALSE(list.SelectSerialPortByIndex(2, settings));
+  EXPECT_FALSE(list.SelectSerialPortByIndex(-1, settings));
+  list.RefreshSerialPorts({{"COM1", "a"}});
+  EXPECT_EQ(list.GetSelectedSerialPort(), "COM2");
+  EXPECT_EQ(list.FindSelectedPortIndex(), -1);
+  list.SelectSerialPort("COM1 (a)", settings);
+  EXPECT_EQ(list.FindSelectedPortIndex(), 0);
+  list.SelectSerialPort(" odd", settings);  // a blank in front is not cut
+  EXPECT_EQ(list.GetSelectedSerialPort(), " odd");
 }
 
 TEST(PortList, SysfsEnumeration) {
