@@ -50,7 +50,7 @@ void FindPreprocessor() {
   state.cacheFolder = pelmora::UserCacheFolder("pelmora");
   if (!state.cacheFolder.empty()) {
     state.cacheFolder += "/preprocessed";
-    if (mkdir(state.cacheFolder.c_str(), 0700) != 0 && errno != EEXIST) state.cacheFolder.clear();
+    if (!pelmora::MakeUserFolder(state.cacheFolder)) state.cacheFolder.clear();
   }
   state.preprocessor = embrith::FindPreprocessor(state.cacheFolder);
 }
@@ -65,7 +65,7 @@ embrith::TextKey KeyOf(const std::vector<std::string>& args) {
   return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files);
 }
 
-// Writes the text over the file and cuts it to the text's length. Emptying
+// Writes the text over the caller's work file and cuts it to the text's length. Emptying
 // the file on opening instead would make ext4 force its new contents out to
 // the disk when it is closed, which costs more than the writing.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
@@ -184,7 +184,8 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   if (!WriteWholeFile(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
   AddDependencies(converted.files);
-  if (!WriteWholeFile(state.dependencyList, DependencyText(state.dependencies)))
+  if (!pelmora::ReplaceFileWhole(state.dependencyList, DependencyText(state.dependencies),
+                                 pelmora::FileSync::kNone))
     return ReportFileError("write", state.dependencyList);
   return 0;
 }
