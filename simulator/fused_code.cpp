@@ -90,7 +90,16 @@ uint16_t BranchTarget(const InstructionReader& after, uint16_t displacement) {
 FusedCode::FusedCode(const uint8_t* code)
     : kinds_(new uint8_t[kSpaceSize]), operands_(new FusedOperands[kSpaceSize]()) {
   // From the top down, so that an SPCHK can take over the fused form after it.
-  for (uint32_t at = kSpaceSize; at-- > 0;) Decode(code, static_cast<uint16_t>(at));
+  // No form starts with a byte that is no opcode: the erased flash after the
+  // program, all such bytes, is decoded at once.
+  for (uint32_t at = kSpaceSize; at-- > 0;) {
+    if (IsEndAddress(at))
+      kinds_[at] = kEndKind;
+    else if (!vm::IsOpcode(code[at]))
+      kinds_[at] = kIllegalKind;
+    else
+      Decode(code, static_cast<uint16_t>(at));
+  }
   // A jump takes over the fused form at its target, past further jumps.
   for (uint32_t at = 0; at < kSpaceSize; ++at) {
     if (kinds_[at] != kJump) continue;
@@ -107,11 +116,7 @@ FusedCode::FusedCode(const uint8_t* code)
 void FusedCode::Decode(const uint8_t* code, uint16_t at) {
   uint8_t& kind = kinds_[at];
   FusedOperands& o = operands_[at];
-  kind = vm::IsOpcode(code[at]) ? code[at] : uint8_t{kIllegalKind};
-  if (IsEndAddress(at)) {
-    kind = kEndKind;
-    return;
-  }
+  kind = code[at];
   // A stack check has no effect: it runs as part of a fused form after it.
   if (code[at] == vm::SPCHK && at + 1u < kFusedLimit && kinds_[at + 1] > kEndKind) {
     kind = kinds_[at + 1];

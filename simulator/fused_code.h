@@ -110,6 +110,7 @@ class FusedCode {
   const FusedOperands* Operands() const { return operands_.get(); }
 
  private:
+  // Decodes the instruction at `at`, an opcode at no end address.
   void Decode(const uint8_t* code, uint16_t at);
 
   std::unique_ptr<uint8_t[]> kinds_;
