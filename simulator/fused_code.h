@@ -20,15 +20,21 @@ namespace drovin {
 #define DROVIN_FUSED_BINARY(X) \
   X(ADD) X(SUB) X(MUL) X(MULU) X(AND) X(OR) X(XOR) X(SAR) X(SHR) X(SHL) DROVIN_FUSED_COMPARE(X)
 #define DROVIN_FUSED_COMPARE(X) X(EQ) X(NE) X(LT) X(GT) X(LE) X(GE) X(LTU) X(GTU) X(LEU) X(GEU)
-// The long operators that take a constant as right operand.
+// The long operators that take a constant as right operand; the divisions
+// take one that is not 0.
 #define DROVIN_FUSED_LONG(X) X(LADD) X(LSUB) X(LMUL) X(LMULU) X(LAND) X(LOR) X(LXOR)
+#define DROVIN_FUSED_LONG_DIVIDE(X) X(LDIV) X(LDIVU) X(LMOD) X(LMODU)
+// The long shifts, whose count is a word.
+#define DROVIN_FUSED_LONG_SHIFT(X) X(LSAR) X(LSHR) X(LSHL)
 // The operators whose result feeds a conditional branch: the comparisons and
 // the bit test.
 #define DROVIN_FUSED_BRANCH(X) X(AND) DROVIN_FUSED_COMPARE(X)
+// The steps of a post-increment or post-decrement.
+#define DROVIN_FUSED_STEP(X) X(ADD) X(SUB)
 
 // Kinds of decoded entries: 0 to 104 are the instructions themselves, the
 // rest below.
-enum FusedKind : uint8_t {
+enum FusedKind : uint16_t {
   kIllegalKind = 105,                // a byte that is no opcode
   kEndKind,                          // an address that ends the run (0xFFF0, 0xFFFE, 0xFFFF)
   kPushLocal,                        // LADDR a | LOAD
@@ -62,6 +68,10 @@ enum FusedKind : uint8_t {
   kPushLong,                         // CONSTL (b << 16 | a), or CONST a | LSGNEX (b its sign)
   kLocalAddressLocalLong,            // LADDR a | LADDR b | LOADL
   kCallEnter,                        // CADDR a | CALL, and at a: ENTER b (target: after the ENTER)
+  kLocalAddressValue,                // LADDR a | DUP | LOAD
+  kParamAddressValue,                // PADDR a | DUP | LOAD
+  kLocalAddressLongValue,            // LADDR a | DUP | LOADL
+  kStoreLocalConstant,               // LADDR a | CONST c | STOR
 #define DROVIN_KIND(op) kConst##op,  // CONST c | op
   DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
@@ -71,24 +81,56 @@ enum FusedKind : uint8_t {
 #define DROVIN_KIND(op) kConstStore##op,  // CONST c | op | STOR
           DROVIN_FUSED_BINARY(DROVIN_KIND)
 #undef DROVIN_KIND
+#define DROVIN_KIND(op) kLocalConst##op,  // LADDR a | LOAD | CONST c | op
+              DROVIN_FUSED_BINARY(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kParamConst##op,  // PADDR a | LOAD | CONST c | op
+                  DROVIN_FUSED_BINARY(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kAddressLocalConst##op,  // LADDR a | LADDR b | LOAD | CONST c | op
+                      DROVIN_FUSED_BINARY(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kAssignLocalConst##op,  // the same | STOR
+                          DROVIN_FUSED_BINARY(DROVIN_KIND)
+#undef DROVIN_KIND
 #define DROVIN_KIND(op) kConstLong##op,  // the long (b << 16 | a) pushed as kPushLong | op
-              DROVIN_FUSED_LONG(DROVIN_KIND)
+                              DROVIN_FUSED_LONG(DROVIN_KIND) DROVIN_FUSED_LONG_DIVIDE(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kConstLongStore##op,  // the same | STORL
+                                  DROVIN_FUSED_LONG(DROVIN_KIND) DROVIN_FUSED_LONG_DIVIDE(
+                                      DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kLongStore##op,  // op | STORL
+                                      DROVIN_FUSED_LONG(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kConstShift##op,  // CONST c | op
+                                          DROVIN_FUSED_LONG_SHIFT(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kBranch##op,  // op | JMPF target
-                  DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                                              DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kConstBranch##op,  // CONST c | op | JMPF target
-                      DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                                                  DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kLocalConstBranch##op,  // LADDR a | LOAD | CONST c | op | JMPF target
-                          DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                                                      DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
 #define DROVIN_KIND(op) kParamConstBranch##op,  // PADDR a | LOAD | CONST c | op | JMPF target
-                              DROVIN_FUSED_BRANCH(DROVIN_KIND)
+                                                          DROVIN_FUSED_BRANCH(DROVIN_KIND)
 #undef DROVIN_KIND
-                                  kKindCount
+// kIncrementLocal, then LADDR a | LOAD | CONST b | op | JMPF target: a
+// counting loop's step and test.
+#define DROVIN_KIND(op) kIncrementBranch##op,
+                                                              DROVIN_FUSED_BRANCH(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kPostLocal##op,  // kLocalAddressValue | CONST c | op | XCHG
+                                                                  DROVIN_FUSED_STEP(DROVIN_KIND)
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kPostParam##op,  // kParamAddressValue | CONST c | op | XCHG
+                                                                      DROVIN_FUSED_STEP(DROVIN_KIND)
+#undef DROVIN_KIND
+                                                                          kKindCount
 };
-static_assert(kKindCount <= 256, "a kind is one byte");
 
 // Operands of a decoded entry: `next` is the address after its last
 // instruction, `target` the branch target, `a` and `b` the offsets or
@@ -106,15 +148,20 @@ class FusedCode {
   // Decodes a 64 KB code space (the machine's padded copy).
   explicit FusedCode(const uint8_t* code);
 
-  const uint8_t* Kinds() const { return kinds_.get(); }
+  const uint16_t* Kinds() const { return kinds_.get(); }
   const FusedOperands* Operands() const { return operands_.get(); }
 
  private:
   // Decodes the instruction at `at`, an opcode at no end address.
   void Decode(const uint8_t* code, uint16_t at);
 
-  std::unique_ptr<uint8_t[]> kinds_;
-  std::unique_ptr<FusedOperands[]> operands_;
+  std::unique_ptr<uint16_t[]> kinds_;
+  // Zeroed by calloc, whose fresh pages are touched only where code lies:
+  // the start-up does not pay for the whole space.
+  struct Free {
+    void operator()(void* p) const;
+  };
+  std::unique_ptr<FusedOperands[], Free> operands_;
 };
 
 }  // namespace drovin
