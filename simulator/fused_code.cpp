@@ -48,6 +48,21 @@ class InstructionReader {
     return Next(static_cast<vm::Opcode>(code_[at_])) ? kind : 0;
   }
 
+  // The next instructions push a long constant: CONSTL v, or CONST w |
+  // LSGNEX; on a match it is kept in `value`.
+  bool NextLong(uint32_t* value) {
+    InstructionReader s = *this;
+    uint16_t low = 0;
+    if (s.Next(vm::CONSTL, &low))
+      *value = low | uint32_t{vm::ReadWord(code_, static_cast<uint16_t>(at_ + 3))} << 16;
+    else if (s.Next(vm::CONST, &low) && s.Next(vm::LSGNEX))
+      *value = static_cast<uint32_t>(int32_t{static_cast<int16_t>(low)});
+    else
+      return false;
+    *this = s;
+    return true;
+  }
+
   uint16_t At() const { return static_cast<uint16_t>(at_); }
   // The opcode of the last instruction read.
   vm::Opcode Last() const { return last_; }
@@ -66,7 +81,8 @@ struct FamilyTable {
   Kinds branch = {}, constantBranch = {}, localConstantBranch = {}, paramConstantBranch = {},
         incrementBranch = {};
   Kinds constantLong = {}, constantLongStore = {}, constantDivisor = {}, constantDivisorStore = {},
-        longStore = {}, constantShift = {};
+        longStore = {}, constantShift = {}, localLongConstant = {}, localLongDivisor = {},
+        localLongShift = {};
   Kinds postLocal = {}, postParam = {};
 
   FamilyTable() {
@@ -86,14 +102,16 @@ struct FamilyTable {
 #undef DROVIN_ENTRY
 #define DROVIN_ENTRY(op)                                                                  \
   constantLong[vm::op] = kConstLong##op, constantLongStore[vm::op] = kConstLongStore##op, \
-  longStore[vm::op] = kLongStore##op;
+  longStore[vm::op] = kLongStore##op, localLongConstant[vm::op] = kLocalLongConst##op;
     DROVIN_FUSED_LONG(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
-#define DROVIN_ENTRY(op) \
-  constantDivisor[vm::op] = kConstLong##op, constantDivisorStore[vm::op] = kConstLongStore##op;
+#define DROVIN_ENTRY(op)                                                                        \
+  constantDivisor[vm::op] = kConstLong##op, constantDivisorStore[vm::op] = kConstLongStore##op, \
+  localLongDivisor[vm::op] = kLocalLongConst##op;
     DROVIN_FUSED_LONG_DIVIDE(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
-#define DROVIN_ENTRY(op) constantShift[vm::op] = kConstShift##op;
+#define DROVIN_ENTRY(op) \
+  constantShift[vm::op] = kConstShift##op, localLongShift[vm::op] = kLocalLongShift##op;
     DROVIN_FUSED_LONG_SHIFT(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
 #define DROVIN_ENTRY(op) postLocal[vm::op] = kPostLocal##op, postParam[vm::op] = kPostParam##op;
@@ -212,7 +230,24 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     s = r;
     if (s.Next(vm::DUP) && s.Next(vm::LOADL)) return fused(kLocalAddressLongValue, s);
     s = r;
-    if (s.Next(vm::LOADL)) return fused(kPushLocalLong, s);
+    if (s.Next(vm::LOADL)) {
+      // A long local with a long constant (a divisor one that is not 0) or
+      // a shift count as right operand.
+      InstructionReader t = s;
+      uint32_t value = 0;
+      if (t.NextLong(&value) && ((k = t.NextOf(kFamilies.localLongConstant)) ||
+                                 (value != 0 && (k = t.NextOf(kFamilies.localLongDivisor))))) {
+        o.b = static_cast<uint16_t>(value >> 16);
+        o.c = static_cast<uint16_t>(value);
+        return fused(k, t);
+      }
+      t = s;
+      if (t.Next(vm::CONST, &op2) && (k = t.NextOf(kFamilies.localLongShift))) {
+        o.c = op2;
+        return fused(k, t);
+      }
+      return fused(kPushLocalLong, s);
+    }
     s = r;
     if (s.Next(vm::LADDR, &op2)) {
       o.b = op2;

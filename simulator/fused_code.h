@@ -24,6 +24,7 @@ namespace drovin {
 // take one that is not 0.
 #define DROVIN_FUSED_LONG(X) X(LADD) X(LSUB) X(LMUL) X(LMULU) X(LAND) X(LOR) X(LXOR)
 #define DROVIN_FUSED_LONG_DIVIDE(X) X(LDIV) X(LDIVU) X(LMOD) X(LMODU)
+#define DROVIN_FUSED_LONG_CONSTANT(X) DROVIN_FUSED_LONG(X) DROVIN_FUSED_LONG_DIVIDE(X)
 // The long shifts, whose count is a word.
 #define DROVIN_FUSED_LONG_SHIFT(X) X(LSAR) X(LSHR) X(LSHL)
 // The operators whose result feeds a conditional branch: the comparisons and
@@ -35,101 +36,104 @@ namespace drovin {
 // Kinds of decoded entries: 0 to 104 are the instructions themselves, the
 // rest below.
 enum FusedKind : uint16_t {
-  kIllegalKind = 105,                // a byte that is no opcode
-  kEndKind,                          // an address that ends the run (0xFFF0, 0xFFFE, 0xFFFF)
-  kPushLocal,                        // LADDR a | LOAD
-  kPushParam,                        // PADDR a | LOAD
-  kPushGlobal,                       // GADDR a | LOAD
-  kPushLocalLong,                    // LADDR a | LOADL
-  kPushParamLong,                    // PADDR a | LOADL
-  kIncrementLocal,                   // LADDR a | DUP | LOAD | CONST c | ADD | STOR
-  kAddLocalToLocal,                  // LADDR a | DUP | LOAD | LADDR b | LOAD | ADD | STOR
-  kAddLoad,                          // ADD | LOAD
-  kAddStore,                         // ADD | STOR
-  kJump,                             // JMP to target
-  kBranchIfFalse,                    // JMPF to target
-  kPushWord,                         // CONST a, GADDR a or CADDR a
-  kPushLocalAddress,                 // LADDR a
-  kPushParamAddress,                 // PADDR a
-  kScaleAdd,                         // CONST c | SHL | ADD
-  kScaleAddLoad,                     // CONST c | SHL | ADD | LOAD
-  kAddressPlusLocal,                 // GADDR a | LADDR b | LOAD | ADD
-  kStoreByteConstant,                // CONSTB c | STORB
-  kCallDirect,                       // CADDR target | CALL
-  kLeaveReturn,                      // LEAVE | RET
-  kPushWordLocal,                    // GADDR a | LADDR b | LOAD
-  kGlobalElement,                    // GADDR a | LADDR b | LOAD | CONST c | SHL | ADD | LOAD
-  kLocalAddressLocal,                // LADDR a | LADDR b | LOAD
-  kIncrementGlobal,                  // GADDR a | DUP | LOAD | CONST c | ADD | STOR
-  kLiftPre,                          // LIFTB, LIFT or LIFTL (b bytes) | PRE c
-  kPre,                              // PRE c
-  kValueReturn,                      // VALUE | LEAVE | RET
-  kStoreByteElement,                 // GADDR a | LADDR b | LOAD | ADD | CONSTB c | STORB
-  kPushLong,                         // CONSTL (b << 16 | a), or CONST a | LSGNEX (b its sign)
-  kLocalAddressLocalLong,            // LADDR a | LADDR b | LOADL
-  kCallEnter,                        // CADDR a | CALL, and at a: ENTER b (target: after the ENTER)
-  kLocalAddressValue,                // LADDR a | DUP | LOAD
-  kParamAddressValue,                // PADDR a | DUP | LOAD
-  kLocalAddressLongValue,            // LADDR a | DUP | LOADL
-  kStoreLocalConstant,               // LADDR a | CONST c | STOR
-#define DROVIN_KIND(op) kConst##op,  // CONST c | op
-  DROVIN_FUSED_BINARY(DROVIN_KIND)
+  kIllegalKind = 105,      // a byte that is no opcode
+  kEndKind,                // an address that ends the run (0xFFF0, 0xFFFE, 0xFFFF)
+  kPushLocal,              // LADDR a | LOAD
+  kPushParam,              // PADDR a | LOAD
+  kPushGlobal,             // GADDR a | LOAD
+  kPushLocalLong,          // LADDR a | LOADL
+  kPushParamLong,          // PADDR a | LOADL
+  kIncrementLocal,         // LADDR a | DUP | LOAD | CONST c | ADD | STOR
+  kAddLocalToLocal,        // LADDR a | DUP | LOAD | LADDR b | LOAD | ADD | STOR
+  kAddLoad,                // ADD | LOAD
+  kAddStore,               // ADD | STOR
+  kJump,                   // JMP to target
+  kBranchIfFalse,          // JMPF to target
+  kPushWord,               // CONST a, GADDR a or CADDR a
+  kPushLocalAddress,       // LADDR a
+  kPushParamAddress,       // PADDR a
+  kScaleAdd,               // CONST c | SHL | ADD
+  kScaleAddLoad,           // CONST c | SHL | ADD | LOAD
+  kAddressPlusLocal,       // GADDR a | LADDR b | LOAD | ADD
+  kStoreByteConstant,      // CONSTB c | STORB
+  kCallDirect,             // CADDR target | CALL
+  kLeaveReturn,            // LEAVE | RET
+  kPushWordLocal,          // GADDR a | LADDR b | LOAD
+  kGlobalElement,          // GADDR a | LADDR b | LOAD | CONST c | SHL | ADD | LOAD
+  kLocalAddressLocal,      // LADDR a | LADDR b | LOAD
+  kIncrementGlobal,        // GADDR a | DUP | LOAD | CONST c | ADD | STOR
+  kLiftPre,                // LIFTB, LIFT or LIFTL (b bytes) | PRE c
+  kPre,                    // PRE c
+  kValueReturn,            // VALUE | LEAVE | RET
+  kStoreByteElement,       // GADDR a | LADDR b | LOAD | ADD | CONSTB c | STORB
+  kPushLong,               // CONSTL (b << 16 | a), or CONST a | LSGNEX (b its sign)
+  kLocalAddressLocalLong,  // LADDR a | LADDR b | LOADL
+  kCallEnter,              // CADDR a | CALL, and at a: ENTER b (target: after the ENTER)
+  kLocalAddressValue,      // LADDR a | DUP | LOAD
+  kParamAddressValue,      // PADDR a | DUP | LOAD
+  kLocalAddressLongValue,  // LADDR a | DUP | LOADL
+  kStoreLocalConstant,     // LADDR a | CONST c | STOR
+#define DROVIN_KIND(op) kConst##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // CONST c | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kLocal##op,  // LADDR a | LOAD | op
-      DROVIN_FUSED_BINARY(DROVIN_KIND)
+#define DROVIN_KIND(op) kLocal##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // LADDR a | LOAD | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kConstStore##op,  // CONST c | op | STOR
-          DROVIN_FUSED_BINARY(DROVIN_KIND)
+#define DROVIN_KIND(op) kConstStore##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // CONST c | op | STOR
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kLocalConst##op,  // LADDR a | LOAD | CONST c | op
-              DROVIN_FUSED_BINARY(DROVIN_KIND)
+#define DROVIN_KIND(op) kLocalConst##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // LADDR a | LOAD | CONST c | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kParamConst##op,  // PADDR a | LOAD | CONST c | op
-                  DROVIN_FUSED_BINARY(DROVIN_KIND)
+#define DROVIN_KIND(op) kParamConst##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // PADDR a | LOAD | CONST c | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kAddressLocalConst##op,  // LADDR a | LADDR b | LOAD | CONST c | op
-                      DROVIN_FUSED_BINARY(DROVIN_KIND)
+#define DROVIN_KIND(op) kAddressLocalConst##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // LADDR a | LADDR b | LOAD | CONST c | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kAssignLocalConst##op,  // the same | STOR
-                          DROVIN_FUSED_BINARY(DROVIN_KIND)
+#define DROVIN_KIND(op) kAssignLocalConst##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // the same | STOR
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kConstLong##op,  // the long (b << 16 | a) pushed as kPushLong | op
-                              DROVIN_FUSED_LONG(DROVIN_KIND) DROVIN_FUSED_LONG_DIVIDE(DROVIN_KIND)
+#define DROVIN_KIND(op) kConstLong##op,
+  DROVIN_FUSED_LONG_CONSTANT(DROVIN_KIND)  // the long (b << 16 | a) pushed as kPushLong | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kConstLongStore##op,  // the same | STORL
-                                  DROVIN_FUSED_LONG(DROVIN_KIND) DROVIN_FUSED_LONG_DIVIDE(
-                                      DROVIN_KIND)
+#define DROVIN_KIND(op) kConstLongStore##op,
+  DROVIN_FUSED_LONG_CONSTANT(DROVIN_KIND)  // the same | STORL
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kLongStore##op,  // op | STORL
-                                      DROVIN_FUSED_LONG(DROVIN_KIND)
+#define DROVIN_KIND(op) kLongStore##op,
+  DROVIN_FUSED_LONG(DROVIN_KIND)  // op | STORL
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kConstShift##op,  // CONST c | op
-                                          DROVIN_FUSED_LONG_SHIFT(DROVIN_KIND)
+#define DROVIN_KIND(op) kConstShift##op,
+  DROVIN_FUSED_LONG_SHIFT(DROVIN_KIND)  // CONST c | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kBranch##op,  // op | JMPF target
-                                              DROVIN_FUSED_BRANCH(DROVIN_KIND)
+#define DROVIN_KIND(op) kLocalLongConst##op,
+  DROVIN_FUSED_LONG_CONSTANT(DROVIN_KIND)  // LADDR a | LOADL | the long (b << 16 | c) | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kConstBranch##op,  // CONST c | op | JMPF target
-                                                  DROVIN_FUSED_BRANCH(DROVIN_KIND)
+#define DROVIN_KIND(op) kLocalLongShift##op,
+  DROVIN_FUSED_LONG_SHIFT(DROVIN_KIND)  // LADDR a | LOADL | CONST c | op
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kLocalConstBranch##op,  // LADDR a | LOAD | CONST c | op | JMPF target
-                                                      DROVIN_FUSED_BRANCH(DROVIN_KIND)
+#define DROVIN_KIND(op) kBranch##op,
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)  // op | JMPF target
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kParamConstBranch##op,  // PADDR a | LOAD | CONST c | op | JMPF target
-                                                          DROVIN_FUSED_BRANCH(DROVIN_KIND)
+#define DROVIN_KIND(op) kConstBranch##op,
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)  // CONST c | op | JMPF target
 #undef DROVIN_KIND
-// kIncrementLocal, then LADDR a | LOAD | CONST b | op | JMPF target: a
-// counting loop's step and test.
+#define DROVIN_KIND(op) kLocalConstBranch##op,
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)  // LADDR a | LOAD | CONST c | op | JMPF target
+#undef DROVIN_KIND
+#define DROVIN_KIND(op) kParamConstBranch##op,
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)  // PADDR a | LOAD | CONST c | op | JMPF target
+#undef DROVIN_KIND
 #define DROVIN_KIND(op) kIncrementBranch##op,
-                                                              DROVIN_FUSED_BRANCH(DROVIN_KIND)
+  DROVIN_FUSED_BRANCH(DROVIN_KIND)  // kIncrementLocal | LADDR a | LOAD | CONST b | op | JMPF target
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kPostLocal##op,  // kLocalAddressValue | CONST c | op | XCHG
-                                                                  DROVIN_FUSED_STEP(DROVIN_KIND)
+#define DROVIN_KIND(op) kPostLocal##op,
+  DROVIN_FUSED_STEP(DROVIN_KIND)  // kLocalAddressValue | CONST c | op | XCHG
 #undef DROVIN_KIND
-#define DROVIN_KIND(op) kPostParam##op,  // kParamAddressValue | CONST c | op | XCHG
-                                                                      DROVIN_FUSED_STEP(DROVIN_KIND)
+#define DROVIN_KIND(op) kPostParam##op,
+  DROVIN_FUSED_STEP(DROVIN_KIND)  // kParamAddressValue | CONST c | op | XCHG
 #undef DROVIN_KIND
-                                                                          kKindCount
+  kKindCount
 };
 
 // Operands of a decoded entry: `next` is the address after its last

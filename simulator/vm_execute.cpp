@@ -293,16 +293,22 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       DROVIN_FUSED_BINARY(KIND_LABEL)  // assign_local_constant_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_long_##op,
-      DROVIN_FUSED_LONG(KIND_LABEL) DROVIN_FUSED_LONG_DIVIDE(KIND_LABEL)  // constant_long_*
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // constant_long_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_long_store_##op,
-      DROVIN_FUSED_LONG(KIND_LABEL) DROVIN_FUSED_LONG_DIVIDE(KIND_LABEL)  // constant_long_store_*
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // constant_long_store_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&long_store_##op,
       DROVIN_FUSED_LONG(KIND_LABEL)  // long_store_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_shift_##op,
       DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)  // constant_shift_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&local_long_constant_##op,
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // local_long_constant_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&local_long_shift_##op,
+      DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)  // local_long_shift_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&branch_##op,
       DROVIN_FUSED_BRANCH(KIND_LABEL)  // branch_*
@@ -926,8 +932,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   sp = uint16_t(sp - 6);           \
   PUT32(GET16(sp), result);        \
   END_MOVED(o.next);
-    DROVIN_FUSED_LONG(KIND_BODY)
-    DROVIN_FUSED_LONG_DIVIDE(KIND_BODY)
+    DROVIN_FUSED_LONG_CONSTANT(KIND_BODY)
 #undef KIND_BODY
 #undef CONSTANT_LONG
 #define KIND_BODY(op)                                                \
@@ -947,6 +952,28 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   END_KEPT(o.next);
     DROVIN_FUSED_LONG_SHIFT(KIND_BODY)
 #undef KIND_BODY
+    // A long local and a right operand: the result is left where the local's
+    // value was.
+#define LOCAL_LONG_OPERATOR(op, right, bits) \
+  const uint16_t a = uint16_t(lp + o.a);     \
+  PUT16(sp, a);                              \
+  const uint32_t x = GET32(a);               \
+  PUT##bits(sp + 4, right);                  \
+  PUT32(sp, Binary32<vm::op>(x, right));     \
+  sp = uint16_t(sp + 4)
+#define KIND_BODY(op)                                     \
+  FUSED(local_long_constant_##op);                        \
+  LOCAL_LONG_OPERATOR(op, uint32_t{o.b} << 16 | o.c, 32); \
+  END_MOVED(o.next);
+    DROVIN_FUSED_LONG_CONSTANT(KIND_BODY)
+#undef KIND_BODY
+#define KIND_BODY(op)               \
+  FUSED(local_long_shift_##op);     \
+  LOCAL_LONG_OPERATOR(op, o.c, 16); \
+  END_MOVED(o.next);
+    DROVIN_FUSED_LONG_SHIFT(KIND_BODY)
+#undef KIND_BODY
+#undef LOCAL_LONG_OPERATOR
 
     // Word operators with a constant or a local as right operand. A
     // variable's value and a constant: the result is left where the value

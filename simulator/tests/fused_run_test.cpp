@@ -179,6 +179,8 @@ TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
            "LADDR 0 | DUP | LOADL | CONSTL 3 | LADD | STORL",
            "LADDR 2 | DUP | LOAD | CONST 3 | XOR | STOR",
            "LADDR 2 | DUP | LOADL | LNOT | STORL",
+           "LADDR 0 | LOADL | CONSTL 5 | LADD | DROPL",
+           "LADDR 2 | LOADL | CONST 3 | LSHL | DROPL",
            "LADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | STOR",
            "LADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | DROP | DROP",
            "LADDR 2 | CONST 5 | STOR",
