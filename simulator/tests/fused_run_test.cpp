@@ -116,10 +116,10 @@ TEST(FusedRuns, EveryLongOperatorWithAConstantALocalAndAStore) {
     ExpectRunEqualsSteps(
         InFunction("LADDR 4 | CONSTL 0x80000000 | STORL\n"
                    "LADDR 0 | DUP | LOADL | CONSTL -7 | " +
-                   o + " | STORL\n" + "LADDR 0 | LOADL | CONST 3 | LSGNEX | " + o + " | DROPL\n" +
-                   "LADDR 4 | DUP | LOADL | CONSTL -1 | " + o + " | STORL\n" +
-                   "GADDR 0 | PADDR 0 | LOADL | CONSTL 100000 | " + o + " | STORL\n" +
-                   "LADDR 0 | DUP | LOADL | LADDR 4 | LOADL | " + o + " | STORL"));
+                   o + " | STORL\n" + "LADDR 0 | LOADL | CONST 3 | LSGNEX | " + o +
+                   " | LADDR 4 | XCHGL | DROPL\n" + "LADDR 4 | DUP | LOADL | CONSTL -1 | " + o +
+                   " | STORL\n" + "GADDR 0 | PADDR 0 | LOADL | CONSTL 100000 | " + o +
+                   " | STORL\n" + "LADDR 0 | DUP | LOADL | LADDR 4 | LOADL | " + o + " | STORL"));
   }
   for (const char* op : {"LSAR", "LSHR", "LSHL"}) {
     const std::string o = op;
