@@ -2,7 +2,8 @@
 // instruction found there, or a fused form of the instructions that start
 // there when they follow one of the shapes the compiler emits most (a local
 // loaded, a constant as right operand, a comparison feeding a branch, an
-// increment). A fused form has the same effect as its instructions, the bytes
+// increment, a compound assignment, a counting loop's step and test). A
+// fused form has the same effect as its instructions, the bytes
 // they leave above the stack included; it never faults and grows the stack by
 // a few bytes at most.
 //
