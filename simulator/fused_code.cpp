@@ -76,8 +76,8 @@ class InstructionReader {
 // Kinds by opcode for the families of fused forms.
 struct FamilyTable {
   using Kinds = uint16_t[vm::kOpcodeCount];
-  Kinds constant = {}, constantStore = {}, local = {}, localConstant = {}, paramConstant = {},
-        addressLocalConstant = {}, assignLocalConstant = {};
+  Kinds constant = {}, constantStore = {}, local = {}, constantLocal = {}, localConstant = {},
+        paramConstant = {}, addressLocalConstant = {}, assignLocalConstant = {};
   Kinds branch = {}, constantBranch = {}, localConstantBranch = {}, paramConstantBranch = {},
         incrementBranch = {};
   Kinds constantLong = {}, constantLongStore = {}, constantDivisor = {}, constantDivisorStore = {},
@@ -86,10 +86,11 @@ struct FamilyTable {
   Kinds postLocal = {}, postParam = {};
 
   FamilyTable() {
-#define DROVIN_ENTRY(op)                                                                          \
-  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op,                         \
-  local[vm::op] = kLocal##op, localConstant[vm::op] = kLocalConst##op,                            \
-  paramConstant[vm::op] = kParamConst##op, addressLocalConstant[vm::op] = kAddressLocalConst##op, \
+#define DROVIN_ENTRY(op)                                                            \
+  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op,           \
+  local[vm::op] = kLocal##op, constantLocal[vm::op] = kConstLocal##op,              \
+  localConstant[vm::op] = kLocalConst##op, paramConstant[vm::op] = kParamConst##op, \
+  addressLocalConstant[vm::op] = kAddressLocalConst##op,                            \
   assignLocalConstant[vm::op] = kAssignLocalConst##op;
     DROVIN_FUSED_BINARY(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
@@ -380,6 +381,11 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     if ((k = s.NextOf(kFamilies.constantStore)) && s.Next(vm::STOR)) return fused(k, s);
     s = r;
     if ((k = s.NextOf(kFamilies.constantShift))) return fused(k, s);
+    s = r;
+    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD) && (k = s.NextOf(kFamilies.constantLocal))) {
+      o.b = op2;
+      return fused(k, s);
+    }
     if ((k = r.NextOf(kFamilies.constant))) return fused(k, r);
     return fused(kPushWord, r);
   }

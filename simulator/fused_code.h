@@ -83,6 +83,9 @@ enum FusedKind : uint16_t {
 #define DROVIN_KIND(op) kConstStore##op,
   DROVIN_FUSED_BINARY(DROVIN_KIND)  // CONST c | op | STOR
 #undef DROVIN_KIND
+#define DROVIN_KIND(op) kConstLocal##op,
+  DROVIN_FUSED_BINARY(DROVIN_KIND)  // CONST c | LADDR b | LOAD | op
+#undef DROVIN_KIND
 #define DROVIN_KIND(op) kLocalConst##op,
   DROVIN_FUSED_BINARY(DROVIN_KIND)  // LADDR a | LOAD | CONST c | op
 #undef DROVIN_KIND

@@ -280,6 +280,9 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #define KIND_LABEL(op) &&constant_store_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_store_*
 #undef KIND_LABEL
+#define KIND_LABEL(op) &&constant_local_##op,
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_local_*
+#undef KIND_LABEL
 #define KIND_LABEL(op) &&local_constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)  // local_constant_*
 #undef KIND_LABEL
@@ -1007,6 +1010,15 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   const uint16_t top = uint16_t(sp - 2);                        \
   PUT16(top, Binary16<vm::op>(GET16(top), b));                  \
   END_KEPT(o.next);                                             \
+  FUSED(constant_local_##op);                                   \
+  PUT16(sp, o.c);                                               \
+  const uint16_t a = uint16_t(lp + o.b);                        \
+  PUT16(sp + 2, a);                                             \
+  const uint16_t x = GET16(a);                                  \
+  PUT16(sp + 2, x);                                             \
+  PUT16(sp, Binary16<vm::op>(o.c, x));                          \
+  sp = uint16_t(sp + 2);                                        \
+  END_MOVED(o.next);                                            \
   FUSED(local_constant_##op);                                   \
   VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);                      \
   sp = uint16_t(sp + 2);                                        \

@@ -77,7 +77,8 @@ TEST(FusedRuns, EveryWordOperatorOnAVariableAndAConstant) {
                                     " | DROP | DROP\n" + "LADDR 0 | LOAD | CONST 5 | " + o +
                                     " | LADDR 6 | XCHG | STOR\n" +
                                     "PADDR 0 | LOAD | CONST 0x8001 | " + o + " | DROP\n" +
-                                    "GADDR 0 | LADDR 2 | LOAD | CONST 9 | " + o + " | STOR"));
+                                    "GADDR 0 | LADDR 2 | LOAD | CONST 9 | " + o + " | STOR\n" +
+                                    "LADDR 6 | CONST 0x8003 | LADDR 0 | LOAD | " + o + " | STOR"));
   }
 }
 
@@ -184,6 +185,7 @@ TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
            "LADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | STOR",
            "LADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | DROP | DROP",
            "LADDR 2 | CONST 5 | STOR",
+           "CONST 7 | LADDR 2 | LOAD | SUB | DROP",
            "LADDR 0 | LOAD | CONST 3 | XOR | DROP",
            "LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR | LADDR 0 | LOAD | CONST 9 | LTU | JMPF "
            "y\ny:",
