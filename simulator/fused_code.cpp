@@ -79,7 +79,7 @@ struct FamilyTable {
   Kinds constant = {}, constantStore = {}, local = {}, constantLocal = {}, localConstant = {},
         paramConstant = {}, addressLocalConstant = {}, assignLocalConstant = {};
   Kinds branch = {}, constantBranch = {}, localConstantBranch = {}, paramConstantBranch = {},
-        incrementBranch = {};
+        incrementBranch = {}, addLocalBranch = {};
   Kinds constantLong = {}, constantLongStore = {}, constantDivisor = {}, constantDivisorStore = {},
         longStore = {}, constantShift = {}, localLongConstant = {}, localLongDivisor = {},
         localLongShift = {};
@@ -98,7 +98,7 @@ struct FamilyTable {
   branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op, \
   localConstantBranch[vm::op] = kLocalConstBranch##op,                     \
   paramConstantBranch[vm::op] = kParamConstBranch##op,                     \
-  incrementBranch[vm::op] = kIncrementBranch##op;
+  incrementBranch[vm::op] = kIncrementBranch##op, addLocalBranch[vm::op] = kAddLocalBranch##op;
     DROVIN_FUSED_BRANCH(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
 #define DROVIN_ENTRY(op)                                                                  \
@@ -201,8 +201,21 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     }
     fused(plain, after);
   };
-  uint16_t op1 = 0, op2 = 0, op3 = 0, op4 = 0;
+  uint16_t op1 = 0, op2 = 0, op3 = 0;
   uint16_t k = 0;
+  // A step of local op1, then its test: LADDR op1 | LOAD | CONST limit | op |
+  // JMPF target (a counting loop's end).
+  auto StepAndTest = [&](InstructionReader u, const FamilyTable::Kinds& family, uint16_t* limit) {
+    uint16_t local = 0, constant = 0, displacement = 0, kind = 0;
+    if (!(u.Next(vm::LADDR, &local) && local == op1 && u.Next(vm::LOAD) &&
+          u.Next(vm::CONST, &constant) && (kind = u.NextOf(family)) &&
+          u.Next(vm::JMPF, &displacement)))
+      return false;
+    *limit = constant;
+    o.target = BranchTarget(u, displacement);
+    fused(kind, u);
+    return true;
+  };
 
   InstructionReader r(code, at);
   if (r.Next(vm::LADDR, &op1)) {
@@ -212,18 +225,13 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
       InstructionReader t = s;
       if (t.Next(vm::CONST, &op2) && t.Next(vm::ADD) && t.Next(vm::STOR)) {
         o.c = op2;
-        InstructionReader u = t;
-        if (u.Next(vm::LADDR, &op3) && op3 == op1 && u.Next(vm::LOAD) && u.Next(vm::CONST, &op4) &&
-            (k = u.NextOf(kFamilies.incrementBranch)) && u.Next(vm::JMPF, &op3)) {
-          o.b = op4;
-          o.target = BranchTarget(u, op3);
-          return fused(k, u);
-        }
+        if (StepAndTest(t, kFamilies.incrementBranch, &o.b)) return;
         return fused(kIncrementLocal, t);
       }
       t = s;
       if (t.Next(vm::LADDR, &op2) && t.Next(vm::LOAD) && t.Next(vm::ADD) && t.Next(vm::STOR)) {
         o.b = op2;
+        if (StepAndTest(t, kFamilies.addLocalBranch, &o.c)) return;
         return fused(kAddLocalToLocal, t);
       }
       return AddressValue(s, kLocalAddressValue, kFamilies.postLocal);

@@ -131,6 +131,10 @@ enum FusedKind : uint16_t {
 #define DROVIN_KIND(op) kIncrementBranch##op,
   DROVIN_FUSED_BRANCH(DROVIN_KIND)  // kIncrementLocal | LADDR a | LOAD | CONST b | op | JMPF target
 #undef DROVIN_KIND
+#define DROVIN_KIND(op) kAddLocalBranch##op,
+  DROVIN_FUSED_BRANCH(
+      DROVIN_KIND)  // kAddLocalToLocal | LADDR a | LOAD | CONST c | op | JMPF target
+#undef DROVIN_KIND
 #define DROVIN_KIND(op) kPostLocal##op,
   DROVIN_FUSED_STEP(DROVIN_KIND)  // kLocalAddressValue | CONST c | op | XCHG
 #undef DROVIN_KIND

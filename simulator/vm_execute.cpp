@@ -232,7 +232,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   static const void* const kOpcodeBodies[] = {OPCODE_LABELS};
   static_assert(sizeof(kOpcodeBodies) / sizeof(kOpcodeBodies[0]) == vm::kOpcodeCount);
   // The fused code's kinds.
-  static const void* const kFusedDispatch[kKindCount] = {
+  static const void* const kFusedDispatch[] = {
       OPCODE_LABELS,
       &&op_illegal,
       &&op_end,
@@ -327,6 +327,9 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&increment_branch_##op,
       DROVIN_FUSED_BRANCH(KIND_LABEL)  // increment_branch_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&add_local_branch_##op,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)  // add_local_branch_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&post_local_##op,
       DROVIN_FUSED_STEP(KIND_LABEL)  // post_local_*
@@ -753,17 +756,20 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     INCREMENT(o.a);
     END_KEPT(o.next);
 
+    // Local b added to local a; SP ends as it was.
+#define ADD_LOCAL_TO_LOCAL()                                     \
+  const uint16_t a = uint16_t(lp + o.a), b = uint16_t(lp + o.b); \
+  PUT16(sp, a);                                                  \
+  PUT16(sp + 2, a);                                              \
+  const uint16_t augend = GET16(a);                              \
+  PUT16(sp + 2, augend);                                         \
+  PUT16(sp + 4, b);                                              \
+  const uint16_t addend = GET16(b);                              \
+  PUT16(sp + 4, addend);                                         \
+  PUT16(sp + 2, augend + addend);                                \
+  PUT16(a, augend + addend)
     FUSED(add_local_to_local);
-    const uint16_t a = uint16_t(lp + o.a), b = uint16_t(lp + o.b);
-    PUT16(sp, a);
-    PUT16(sp + 2, a);
-    const uint16_t x = GET16(a);
-    PUT16(sp + 2, x);
-    PUT16(sp + 4, b);
-    const uint16_t y = GET16(b);
-    PUT16(sp + 4, y);
-    PUT16(sp + 2, x + y);
-    PUT16(a, x + y);
+    ADD_LOCAL_TO_LOCAL();
     END_KEPT(o.next);
     FUSED(add_load);
     const uint16_t b = POP16(), a = uint16_t(POP16() + b);
@@ -1090,11 +1096,16 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   FUSED(increment_branch_##op);                          \
   INCREMENT(lp + o.a);                                   \
   VARIABLE_OP_CONSTANT(op, lp + o.a, o.b);               \
+  END_FUSED(result == 0 ? o.target : o.next);            \
+  FUSED(add_local_branch_##op);                          \
+  ADD_LOCAL_TO_LOCAL();                                  \
+  VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);               \
   END_FUSED(result == 0 ? o.target : o.next);
     DROVIN_FUSED_BRANCH(KIND_BODY)
 #undef KIND_BODY
 #undef VARIABLE_OP_CONSTANT
 #undef INCREMENT
+#undef ADD_LOCAL_TO_LOCAL
 #undef PUT16
 #undef PUT32
 #undef GET16
