@@ -85,9 +85,9 @@ TEST(FusedRuns, EveryWordOperatorOnAVariableAndAConstant) {
 TEST(FusedRuns, CountingLoopsStepAndTestInOne) {
   for (const char* op : {"AND", "EQ", "NE", "LT", "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
     const std::string o = op;
-    // Local 4 counts up from -3, by 1 and then by local 2 (3), while it
-    // compares to 2 one way or the other; local 6 bounds the loops. Each
-    // loop is entered at its test.
+    // Local 4 counts up from -3, by 1 while it compares to 2 one way or the
+    // other, then by local 2 (3) while it compares to 4; local 6 bounds the
+    // loops. Each loop is entered at its test.
     ExpectRunEqualsSteps(
         InFunction("LADDR 4 | CONST 0xFFFD | STOR | JMP test\n"
                    "step: LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR\n"
@@ -97,7 +97,7 @@ TEST(FusedRuns, CountingLoopsStepAndTestInOne) {
                    "LADDR 6 | LOAD | CONST 40 | LTU | JMPF out | JMP step\n"
                    "out: LADDR 4 | CONST 0xFFFD | STOR | JMP test2\n"
                    "step2: LADDR 4 | DUP | LOAD | LADDR 2 | LOAD | ADD | STOR\n"
-                   "test2: LADDR 4 | LOAD | CONST 2 | " +
+                   "test2: LADDR 4 | LOAD | CONST 4 | " +
                    o + " | JMPF out2\n" +
                    "LADDR 6 | DUP | LOAD | CONST 5 | ADD | STOR\n"
                    "LADDR 6 | LOAD | CONST 80 | LTU | JMPF out2 | JMP step2\n"
