@@ -1,5 +1,8 @@
 #include "simulator/fused_code.h"
 
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "compiler/vmisa/opcodes.h"
@@ -11,6 +14,7 @@ namespace drovin {
 namespace {
 
 constexpr uint32_t kSpaceSize = mem::kSize;
+static_assert(std::is_trivial_v<FusedOperands>, "operands are zeroed by calloc");
 // Fused forms lie wholly below the end addresses, so that none wraps.
 constexpr uint32_t kFusedLimit = kStopAddress;
 static_assert(kStopAddress < kEndAddress && kEndAddress < kEndOfProgram);
@@ -31,50 +35,88 @@ class InstructionReader {
     const uint32_t length = vm::InstructionLength(code_, static_cast<uint16_t>(at_));
     if (at_ + length > kFusedLimit) return false;
     if (operand) *operand = vm::ReadWord(code_, static_cast<uint16_t>(at_ + 1));
+    last_ = op;
     at_ += length;
     return true;
   }
 
   // The next instruction is one of `ops` (given as a kind per opcode, 0 for
   // none); returns that kind.
-  uint8_t NextOf(const uint8_t (&kinds)[vm::kOpcodeCount]) {
+  uint16_t NextOf(const uint16_t (&kinds)[vm::kOpcodeCount]) {
     if (at_ >= kFusedLimit || !vm::IsOpcode(code_[at_]) || kinds[code_[at_]] == 0) return 0;
-    const uint8_t kind = kinds[code_[at_]];
+    const uint16_t kind = kinds[code_[at_]];
     return Next(static_cast<vm::Opcode>(code_[at_])) ? kind : 0;
   }
 
+  // The next instructions push a long constant: CONSTL v, or CONST w |
+  // LSGNEX; on a match it is kept in `value`.
+  bool NextLong(uint32_t* value) {
+    InstructionReader s = *this;
+    uint16_t low = 0;
+    if (s.Next(vm::CONSTL, &low))
+      *value = low | uint32_t{vm::ReadWord(code_, static_cast<uint16_t>(at_ + 3))} << 16;
+    else if (s.Next(vm::CONST, &low) && s.Next(vm::LSGNEX))
+      *value = static_cast<uint32_t>(int32_t{static_cast<int16_t>(low)});
+    else
+      return false;
+    *this = s;
+    return true;
+  }
+
   uint16_t At() const { return static_cast<uint16_t>(at_); }
+  // The opcode of the last instruction read.
+  vm::Opcode Last() const { return last_; }
 
  private:
   const uint8_t* code_;
   uint32_t at_;
+  vm::Opcode last_ = vm::SPCHK;
 };
 
 // Kinds by opcode for the families of fused forms.
 struct FamilyTable {
-  uint8_t constant[vm::kOpcodeCount] = {};
-  uint8_t constantStore[vm::kOpcodeCount] = {};
-  uint8_t local[vm::kOpcodeCount] = {};
-  uint8_t branch[vm::kOpcodeCount] = {};
-  uint8_t constantBranch[vm::kOpcodeCount] = {};
-  uint8_t localConstantBranch[vm::kOpcodeCount] = {};
-  uint8_t paramConstantBranch[vm::kOpcodeCount] = {};
-  uint8_t constantLong[vm::kOpcodeCount] = {};
+  using Kinds = uint16_t[vm::kOpcodeCount];
+  Kinds constant = {}, constantStore = {}, local = {}, constantLocal = {}, localConstant = {},
+        paramConstant = {}, addressLocalConstant = {}, assignLocalConstant = {};
+  Kinds branch = {}, constantBranch = {}, localConstantBranch = {}, paramConstantBranch = {},
+        incrementBranch = {}, addLocalBranch = {};
+  Kinds constantLong = {}, constantLongStore = {}, constantDivisor = {}, constantDivisorStore = {},
+        longStore = {}, constantShift = {}, localLongConstant = {}, localLongDivisor = {},
+        localLongShift = {};
+  Kinds postLocal = {}, postParam = {};
 
   FamilyTable() {
-#define DROVIN_ENTRY(op)                                                  \
-  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op, \
-  local[vm::op] = kLocal##op;
+#define DROVIN_ENTRY(op)                                                            \
+  constant[vm::op] = kConst##op, constantStore[vm::op] = kConstStore##op,           \
+  local[vm::op] = kLocal##op, constantLocal[vm::op] = kConstLocal##op,              \
+  localConstant[vm::op] = kLocalConst##op, paramConstant[vm::op] = kParamConst##op, \
+  addressLocalConstant[vm::op] = kAddressLocalConst##op,                            \
+  assignLocalConstant[vm::op] = kAssignLocalConst##op;
     DROVIN_FUSED_BINARY(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
 #define DROVIN_ENTRY(op)                                                   \
   branch[vm::op] = kBranch##op, constantBranch[vm::op] = kConstBranch##op, \
   localConstantBranch[vm::op] = kLocalConstBranch##op,                     \
-  paramConstantBranch[vm::op] = kParamConstBranch##op;
+  paramConstantBranch[vm::op] = kParamConstBranch##op,                     \
+  incrementBranch[vm::op] = kIncrementBranch##op, addLocalBranch[vm::op] = kAddLocalBranch##op;
     DROVIN_FUSED_BRANCH(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
-#define DROVIN_ENTRY(op) constantLong[vm::op] = kConstLong##op;
+#define DROVIN_ENTRY(op)                                                                  \
+  constantLong[vm::op] = kConstLong##op, constantLongStore[vm::op] = kConstLongStore##op, \
+  longStore[vm::op] = kLongStore##op, localLongConstant[vm::op] = kLocalLongConst##op;
     DROVIN_FUSED_LONG(DROVIN_ENTRY)
+#undef DROVIN_ENTRY
+#define DROVIN_ENTRY(op)                                                                        \
+  constantDivisor[vm::op] = kConstLong##op, constantDivisorStore[vm::op] = kConstLongStore##op, \
+  localLongDivisor[vm::op] = kLocalLongConst##op;
+    DROVIN_FUSED_LONG_DIVIDE(DROVIN_ENTRY)
+#undef DROVIN_ENTRY
+#define DROVIN_ENTRY(op) \
+  constantShift[vm::op] = kConstShift##op, localLongShift[vm::op] = kLocalLongShift##op;
+    DROVIN_FUSED_LONG_SHIFT(DROVIN_ENTRY)
+#undef DROVIN_ENTRY
+#define DROVIN_ENTRY(op) postLocal[vm::op] = kPostLocal##op, postParam[vm::op] = kPostParam##op;
+    DROVIN_FUSED_STEP(DROVIN_ENTRY)
 #undef DROVIN_ENTRY
   }
 };
@@ -88,9 +130,20 @@ uint16_t BranchTarget(const InstructionReader& after, uint16_t displacement) {
 }  // namespace
 
 FusedCode::FusedCode(const uint8_t* code)
-    : kinds_(new uint8_t[kSpaceSize]), operands_(new FusedOperands[kSpaceSize]()) {
+    : kinds_(new uint16_t[kSpaceSize]),
+      operands_(static_cast<FusedOperands*>(std::calloc(kSpaceSize, sizeof(FusedOperands)))) {
+  if (!operands_) throw std::bad_alloc();
   // From the top down, so that an SPCHK can take over the fused form after it.
-  for (uint32_t at = kSpaceSize; at-- > 0;) Decode(code, static_cast<uint16_t>(at));
+  // No form starts with a byte that is no opcode: the erased flash after the
+  // program, all such bytes, is decoded at once.
+  for (uint32_t at = kSpaceSize; at-- > 0;) {
+    if (IsEndAddress(at))
+      kinds_[at] = kEndKind;
+    else if (!vm::IsOpcode(code[at]))
+      kinds_[at] = kIllegalKind;
+    else
+      Decode(code, static_cast<uint16_t>(at));
+  }
   // A jump takes over the fused form at its target, past further jumps.
   for (uint32_t at = 0; at < kSpaceSize; ++at) {
     if (kinds_[at] != kJump) continue;
@@ -104,14 +157,12 @@ FusedCode::FusedCode(const uint8_t* code)
   }
 }
 
+void FusedCode::Free::operator()(void* p) const { std::free(p); }
+
 void FusedCode::Decode(const uint8_t* code, uint16_t at) {
-  uint8_t& kind = kinds_[at];
+  uint16_t& kind = kinds_[at];
   FusedOperands& o = operands_[at];
-  kind = vm::IsOpcode(code[at]) ? code[at] : uint8_t{kIllegalKind};
-  if (IsEndAddress(at)) {
-    kind = kEndKind;
-    return;
-  }
+  kind = code[at];
   // A stack check has no effect: it runs as part of a fused form after it.
   if (code[at] == vm::SPCHK && at + 1u < kFusedLimit && kinds_[at + 1] > kEndKind) {
     kind = kinds_[at + 1];
@@ -119,18 +170,52 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     return;
   }
 
-  auto fused = [&](uint8_t k, const InstructionReader& end) {
+  auto fused = [&](uint16_t k, const InstructionReader& end) {
     kind = k;
     o.next = end.At();
   };
-  // A long constant, and the long operator that takes it as right operand.
+  // A long constant, and the long operator that takes it as right operand
+  // (a division only one that is not 0), and the store of the result.
   auto PushLong = [&](InstructionReader after) {
+    const bool divisor = o.a != 0 || o.b != 0;
     InstructionReader s = after;
-    if (const uint8_t k = s.NextOf(kFamilies.constantLong)) return fused(k, s);
+    uint16_t k = s.NextOf(kFamilies.constantLong);
+    InstructionReader t = s;
+    if (k && t.Next(vm::STORL)) return fused(kFamilies.constantLongStore[s.Last()], t);
+    if (k) return fused(k, s);
+    if (divisor && (k = s.NextOf(kFamilies.constantDivisor))) {
+      t = s;
+      if (t.Next(vm::STORL)) return fused(kFamilies.constantDivisorStore[s.Last()], t);
+      return fused(k, s);
+    }
     fused(kPushLong, after);
   };
+  // A variable's address and its value (the start of a compound assignment),
+  // then a post-increment or post-decrement of it.
+  auto AddressValue = [&](InstructionReader after, uint16_t plain, const FamilyTable::Kinds& post) {
+    InstructionReader s = after;
+    uint16_t step = 0, k = 0;
+    if (s.Next(vm::CONST, &step) && (k = s.NextOf(post)) && s.Next(vm::XCHG)) {
+      o.c = step;
+      return fused(k, s);
+    }
+    fused(plain, after);
+  };
   uint16_t op1 = 0, op2 = 0, op3 = 0;
-  uint8_t k = 0;
+  uint16_t k = 0;
+  // A step of local op1, then its test: LADDR op1 | LOAD | CONST limit | op |
+  // JMPF target (a counting loop's end).
+  auto StepAndTest = [&](InstructionReader u, const FamilyTable::Kinds& family, uint16_t* limit) {
+    uint16_t local = 0, constant = 0, displacement = 0, kind = 0;
+    if (!(u.Next(vm::LADDR, &local) && local == op1 && u.Next(vm::LOAD) &&
+          u.Next(vm::CONST, &constant) && (kind = u.NextOf(family)) &&
+          u.Next(vm::JMPF, &displacement)))
+      return false;
+    *limit = constant;
+    o.target = BranchTarget(u, displacement);
+    fused(kind, u);
+    return true;
+  };
 
   InstructionReader r(code, at);
   if (r.Next(vm::LADDR, &op1)) {
@@ -140,21 +225,58 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
       InstructionReader t = s;
       if (t.Next(vm::CONST, &op2) && t.Next(vm::ADD) && t.Next(vm::STOR)) {
         o.c = op2;
+        if (StepAndTest(t, kFamilies.incrementBranch, &o.b)) return;
         return fused(kIncrementLocal, t);
       }
-      if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD) && s.Next(vm::ADD) && s.Next(vm::STOR)) {
+      t = s;
+      if (t.Next(vm::LADDR, &op2) && t.Next(vm::LOAD) && t.Next(vm::ADD) && t.Next(vm::STOR)) {
         o.b = op2;
-        return fused(kAddLocalToLocal, s);
+        if (StepAndTest(t, kFamilies.addLocalBranch, &o.c)) return;
+        return fused(kAddLocalToLocal, t);
       }
+      return AddressValue(s, kLocalAddressValue, kFamilies.postLocal);
     }
     s = r;
-    if (s.Next(vm::LOADL)) return fused(kPushLocalLong, s);
+    if (s.Next(vm::DUP) && s.Next(vm::LOADL)) return fused(kLocalAddressLongValue, s);
+    s = r;
+    if (s.Next(vm::LOADL)) {
+      // A long local with a long constant (a divisor one that is not 0) or
+      // a shift count as right operand.
+      InstructionReader t = s;
+      uint32_t value = 0;
+      if (t.NextLong(&value) && ((k = t.NextOf(kFamilies.localLongConstant)) ||
+                                 (value != 0 && (k = t.NextOf(kFamilies.localLongDivisor))))) {
+        o.b = static_cast<uint16_t>(value >> 16);
+        o.c = static_cast<uint16_t>(value);
+        return fused(k, t);
+      }
+      t = s;
+      if (t.Next(vm::CONST, &op2) && (k = t.NextOf(kFamilies.localLongShift))) {
+        o.c = op2;
+        return fused(k, t);
+      }
+      return fused(kPushLocalLong, s);
+    }
     s = r;
     if (s.Next(vm::LADDR, &op2)) {
       o.b = op2;
       InstructionReader t = s;
-      if (t.Next(vm::LOAD)) return fused(kLocalAddressLocal, t);
+      if (t.Next(vm::LOAD)) {
+        InstructionReader u = t;
+        if (u.Next(vm::CONST, &op3) && (k = u.NextOf(kFamilies.addressLocalConstant))) {
+          o.c = op3;
+          InstructionReader v = u;
+          if (v.Next(vm::STOR)) return fused(kFamilies.assignLocalConstant[u.Last()], v);
+          return fused(k, u);
+        }
+        return fused(kLocalAddressLocal, t);
+      }
       if (s.Next(vm::LOADL)) return fused(kLocalAddressLocalLong, s);
+    }
+    s = r;
+    if (s.Next(vm::CONST, &op2) && s.Next(vm::STOR)) {
+      o.c = op2;
+      return fused(kStoreLocalConstant, s);
     }
     s = r;
     if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
@@ -163,6 +285,11 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
         s.Next(vm::JMPF, &op3)) {
       o.c = op2;
       o.target = BranchTarget(s, op3);
+      return fused(k, s);
+    }
+    s = r;
+    if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstant))) {
+      o.c = op2;
       return fused(k, s);
     }
     if ((k = r.NextOf(kFamilies.local))) return fused(k, r);
@@ -176,6 +303,14 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
         (k = s.NextOf(kFamilies.paramConstantBranch)) && s.Next(vm::JMPF, &op3)) {
       o.c = op2;
       o.target = BranchTarget(s, op3);
+      return fused(k, s);
+    }
+    s = r;
+    if (s.Next(vm::DUP) && s.Next(vm::LOAD))
+      return AddressValue(s, kParamAddressValue, kFamilies.postParam);
+    s = r;
+    if (s.Next(vm::LOAD) && s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.paramConstant))) {
+      o.c = op2;
       return fused(k, s);
     }
     s = r;
@@ -252,6 +387,13 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     }
     s = r;
     if ((k = s.NextOf(kFamilies.constantStore)) && s.Next(vm::STOR)) return fused(k, s);
+    s = r;
+    if ((k = s.NextOf(kFamilies.constantShift))) return fused(k, s);
+    s = r;
+    if (s.Next(vm::LADDR, &op2) && s.Next(vm::LOAD) && (k = s.NextOf(kFamilies.constantLocal))) {
+      o.b = op2;
+      return fused(k, s);
+    }
     if ((k = r.NextOf(kFamilies.constant))) return fused(k, r);
     return fused(kPushWord, r);
   }
@@ -294,6 +436,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     o.target = BranchTarget(r, op1);
     return fused(k, r);
   }
+  r = InstructionReader(code, at);
+  if ((k = r.NextOf(kFamilies.longStore)) && r.Next(vm::STORL)) return fused(k, r);
   r = InstructionReader(code, at);
   if (r.Next(vm::ADD)) {
     if (r.Next(vm::LOAD)) return fused(kAddLoad, r);

@@ -54,9 +54,11 @@ inline uint32_t Mod32(uint32_t a, uint32_t b) {
 }
 inline uint16_t Truth(bool holds) { return holds ? 0xFFFF : 0; }
 
-// The long operators that take a constant as right operand.
+// The long binary operators: b is the top operand, a the one below; a
+// division's b is not 0; a shift takes its count from b (low five bits).
 template <vm::Opcode kOp>
 inline uint32_t Binary32(uint32_t a, uint32_t b) {
+  const unsigned n = b & 31u;
   switch (kOp) {
     case vm::LADD: return a + b;
     case vm::LSUB: return a - b;
@@ -65,16 +67,28 @@ inline uint32_t Binary32(uint32_t a, uint32_t b) {
     case vm::LAND: return a & b;
     case vm::LOR: return a | b;
     case vm::LXOR: return a ^ b;
+    case vm::LDIV: return Div32(a, b);
+    case vm::LDIVU: return a / b;
+    case vm::LMOD: return Mod32(a, b);
+    case vm::LMODU: return a % b;
+    case vm::LSAR: return uint32_t(int32_t(a) >> n);
+    case vm::LSHR: return a >> n;
+    case vm::LSHL: return a << n;
     default: return 0;
   }
 }
 
-// The word operators that do not fault: b is the top word, a the one below;
-// a shift takes its count from b (low five bits) and shifts a as 32 bits.
+// The word binary operators: b is the top word, a the one below; a
+// division's b is not 0; a shift takes its count from b (low five bits) and
+// shifts a as 32 bits.
 template <vm::Opcode kOp>
 inline uint16_t Binary16(uint16_t a, uint16_t b) {
   const unsigned n = b & 31u;
   switch (kOp) {
+    case vm::DIV: return Div16(a, b);
+    case vm::DIVU: return uint16_t(a / b);
+    case vm::MOD: return Mod16(a, b);
+    case vm::MODU: return uint16_t(a % b);
     case vm::ADD: return uint16_t(a + b);
     case vm::SUB: return uint16_t(a - b);
     case vm::MUL:
@@ -131,7 +145,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   constexpr bool kStep = kMode == Mode::Step;
   uint8_t* const ram = Ram.get();
   const uint8_t* const code = Code;
-  const uint8_t* const kinds = kFast ? fused_->Kinds() : nullptr;
+  const uint16_t* const kinds = kFast ? fused_->Kinds() : nullptr;
   const FusedOperands* const operands = kFast ? fused_->Operands() : nullptr;
   uint8_t* const tmpA = scratch_.get();
   uint8_t* const tmpB = scratch_.get() + mem::kSize;
@@ -189,47 +203,38 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   }
 #define SAVE() (PC = pc, SP = sp, LP = lp, PP = pp, NP = np)
 #define LOAD() (pc = PC, sp = SP, lp = LP, pp = PP, np = NP)
+  // The body of a byte that may be no opcode.
+#define PLAIN_BODY(byte) (vm::IsOpcode(byte) ? kOpcodeBodies[byte] : &&op_illegal)
 #define DISPATCH()                             \
   {                                            \
     at = pc, opSp = sp, pc = uint16_t(pc + 1); \
     if constexpr (kFast)                       \
       goto* handlers[at];                      \
     else                                       \
-      goto* kPlainDispatch[code[at]];          \
+      goto* PLAIN_BODY(code[at]);              \
   }
 
 #define OPCODE_LABELS                                                                              \
-  OP(LOADB)                                                                                        \
-  OP(STORB) OP(XCHGB) OP(CONSTB) OP(LIFTB) OP(DROPB) OP(LOAD) OP(STOR) OP(XCHG) OP(CONST) OP(LIFT) \
-      OP(DROP) OP(DUP) OP(LOADL) OP(STORL) OP(XCHGL) OP(CONSTL) OP(LIFTL) OP(DROPL) OP(DUPL)       \
-          OP(LOADN) OP(STORN) OP(XCHGN) OP(CONSTN) OP(LIFTN) OP(DROPN) OP(INIT) OP(ZERO) OP(ENTER) \
-              OP(LEAVE) OP(PRE) OP(POST) OP(CALL) OP(SYSCALL) OP(SYSOP) OP(RET) OP(VALUE) OP(JMP)  \
-                  OP(JMPT) OP(JMPF) OP(JMPTBL) OP(GADDR) OP(PADDR) OP(LADDR) OP(CADDR) OP(FADDR)   \
-                      OP(ADD) OP(SUB) OP(MUL) OP(MULU) OP(DIV) OP(DIVU) OP(MOD) OP(MODU) OP(NEG)   \
-                          OP(NOT) OP(AND) OP(OR) OP(XOR) OP(SAR) OP(SHR) OP(SHL) OP(EQ) OP(NE)     \
-                              OP(LT) OP(GT) OP(LE) OP(GE) OP(LTU) OP(GTU) OP(LEU) OP(GEU)          \
-                                  OP(SGNEX) OP(ZFILL) OP(TRUNC) OP(LADD) OP(LSUB) OP(LMUL)         \
-                                      OP(LMULU) OP(LDIV) OP(LDIVU) OP(LMOD) OP(LMODU) OP(LNEG)     \
-                                          OP(LNOT) OP(LAND) OP(LOR) OP(LXOR) OP(LSAR) OP(LSHR)     \
-                                              OP(LSHL) OP(LEQ) OP(LNE) OP(LLT) OP(LGT) OP(LLE)     \
-                                                  OP(LGE) OP(LLTU) OP(LGTU) OP(LLEU) OP(LGEU)      \
-                                                      OP(LSGNEX) OP(LZFILL) OP(LTRUNC) OP(SPCHK)
-#define OP(name) &&op_##name,
-#define ILLEGAL4 &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
-#define ILLEGAL16 ILLEGAL4 ILLEGAL4 ILLEGAL4 ILLEGAL4
-  // The instructions as they stand: 105 to 255 are not opcodes.
-  static const void* const kPlainDispatch[256] = {
-      OPCODE_LABELS ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16 ILLEGAL16
-              ILLEGAL16 ILLEGAL4 &&
-          op_illegal,
-      &&op_illegal,
-      &&op_illegal,
-  };
-  static_assert(sizeof(kPlainDispatch) / sizeof(kPlainDispatch[0]) == 256);
+  OP(LOADB), OP(STORB), OP(XCHGB), OP(CONSTB), OP(LIFTB), OP(DROPB), OP(LOAD), OP(STOR), OP(XCHG), \
+      OP(CONST), OP(LIFT), OP(DROP), OP(DUP), OP(LOADL), OP(STORL), OP(XCHGL), OP(CONSTL),         \
+      OP(LIFTL), OP(DROPL), OP(DUPL), OP(LOADN), OP(STORN), OP(XCHGN), OP(CONSTN), OP(LIFTN),      \
+      OP(DROPN), OP(INIT), OP(ZERO), OP(ENTER), OP(LEAVE), OP(PRE), OP(POST), OP(CALL),            \
+      OP(SYSCALL), OP(SYSOP), OP(RET), OP(VALUE), OP(JMP), OP(JMPT), OP(JMPF), OP(JMPTBL),         \
+      OP(GADDR), OP(PADDR), OP(LADDR), OP(CADDR), OP(FADDR), OP(ADD), OP(SUB), OP(MUL), OP(MULU),  \
+      OP(DIV), OP(DIVU), OP(MOD), OP(MODU), OP(NEG), OP(NOT), OP(AND), OP(OR), OP(XOR), OP(SAR),   \
+      OP(SHR), OP(SHL), OP(EQ), OP(NE), OP(LT), OP(GT), OP(LE), OP(GE), OP(LTU), OP(GTU), OP(LEU), \
+      OP(GEU), OP(SGNEX), OP(ZFILL), OP(TRUNC), OP(LADD), OP(LSUB), OP(LMUL), OP(LMULU), OP(LDIV), \
+      OP(LDIVU), OP(LMOD), OP(LMODU), OP(LNEG), OP(LNOT), OP(LAND), OP(LOR), OP(LXOR), OP(LSAR),   \
+      OP(LSHR), OP(LSHL), OP(LEQ), OP(LNE), OP(LLT), OP(LGT), OP(LLE), OP(LGE), OP(LLTU),          \
+      OP(LGTU), OP(LLEU), OP(LGEU), OP(LSGNEX), OP(LZFILL), OP(LTRUNC), OP(SPCHK)
+#define OP(name) &&op_##name
+  // The instructions as they stand.
+  static const void* const kOpcodeBodies[] = {OPCODE_LABELS};
+  static_assert(sizeof(kOpcodeBodies) / sizeof(kOpcodeBodies[0]) == vm::kOpcodeCount);
   // The fused code's kinds.
-#define FUSED_LABEL(op) &&fused_##op,
-  static const void* const kFusedDispatch[kKindCount] = {
-      OPCODE_LABELS && op_illegal,
+  static const void* const kFusedDispatch[] = {
+      OPCODE_LABELS,
+      &&op_illegal,
       &&op_end,
       &&push_local,
       &&push_param,
@@ -262,36 +267,79 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       &&push_long,
       &&local_address_local_long,
       &&call_enter,
+      &&local_address_value,
+      &&param_address_value,
+      &&local_address_long_value,
+      &&store_local_constant,
 #define KIND_LABEL(op) &&constant_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&local_##op,
-          DROVIN_FUSED_BINARY(KIND_LABEL)
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // local_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_store_##op,
-              DROVIN_FUSED_BINARY(KIND_LABEL)
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_store_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&constant_local_##op,
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_local_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&local_constant_##op,
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // local_constant_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&param_constant_##op,
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // param_constant_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&address_local_constant_##op,
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // address_local_constant_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&assign_local_constant_##op,
+      DROVIN_FUSED_BINARY(KIND_LABEL)  // assign_local_constant_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_long_##op,
-                  DROVIN_FUSED_LONG(KIND_LABEL)
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // constant_long_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&constant_long_store_##op,
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // constant_long_store_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&long_store_##op,
+      DROVIN_FUSED_LONG(KIND_LABEL)  // long_store_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&constant_shift_##op,
+      DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)  // constant_shift_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&local_long_constant_##op,
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // local_long_constant_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&local_long_shift_##op,
+      DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)  // local_long_shift_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&branch_##op,
-                      DROVIN_FUSED_BRANCH(KIND_LABEL)
+      DROVIN_FUSED_BRANCH(KIND_LABEL)  // branch_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&constant_branch_##op,
-                          DROVIN_FUSED_BRANCH(KIND_LABEL)
+      DROVIN_FUSED_BRANCH(KIND_LABEL)  // constant_branch_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&local_constant_branch_##op,
-                              DROVIN_FUSED_BRANCH(KIND_LABEL)
+      DROVIN_FUSED_BRANCH(KIND_LABEL)  // local_constant_branch_*
 #undef KIND_LABEL
 #define KIND_LABEL(op) &&param_constant_branch_##op,
-                                  DROVIN_FUSED_BRANCH(KIND_LABEL)
+      DROVIN_FUSED_BRANCH(KIND_LABEL)  // param_constant_branch_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&increment_branch_##op,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)  // increment_branch_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&add_local_branch_##op,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)  // add_local_branch_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&post_local_##op,
+      DROVIN_FUSED_STEP(KIND_LABEL)  // post_local_*
+#undef KIND_LABEL
+#define KIND_LABEL(op) &&post_param_##op,
+      DROVIN_FUSED_STEP(KIND_LABEL)  // post_param_*
 #undef KIND_LABEL
   };
   static_assert(sizeof(kFusedDispatch) / sizeof(kFusedDispatch[0]) == kKindCount);
-#undef FUSED_LABEL
 #undef OP
-#undef ILLEGAL4
-#undef ILLEGAL16
 #undef OPCODE_LABELS
   // The fast mode jumps straight to the body of each code address's kind.
   if (kFast && !fusedHandlers_) {
@@ -516,39 +564,39 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   np = mem::Get16(ram, sp);
   sp = uint16_t(sp - 2);
   vmbreak;
+  // Library calls: an unknown number is a fault; the stub runs on the
+  // machine's registers.
+#define STUB_OR_FAULT(stub, what, number)                            \
+  OpAddress = at;                                                    \
+  if (!stub) {                                                       \
+    console.Error("illegal " what " %d at %d\n", number, OpAddress); \
+    goto stop;                                                       \
+  }
+#define RUN_STUB(stub)   \
+  SAVE();                \
+  stackWrapped_ = false; \
+  stub(*this);           \
+  LOAD();                \
+  if (stackWrapped_) goto stack_wrap;
   vmcase(SYSCALL) {
     const uint16_t number = FETCH16();
     const NativeStub stub = NativeStubFor(number);
-    OpAddress = at;
-    if (!stub) {
-      console.Error("illegal syscall %d at %d\n", number, OpAddress);
-      goto stop;
-    }
+    STUB_OR_FAULT(stub, "syscall", number)
     PUSH16(pp);
     pp = np;
-    SAVE();
-    stackWrapped_ = false;
-    stub(*this);
-    LOAD();
-    if (stackWrapped_) goto stack_wrap;
+    RUN_STUB(stub)
     pp = POP16();
   }
   vmbreak;
   vmcase(SYSOP) {
     const uint8_t number = FETCH8();
     const NativeStub stub = BuiltinStubFor(number);
-    OpAddress = at;
-    if (!stub) {
-      console.Error("illegal sysop %d at %d\n", number, OpAddress);
-      goto stop;
-    }
-    SAVE();
-    stackWrapped_ = false;
-    stub(*this);
-    LOAD();
-    if (stackWrapped_) goto stack_wrap;
+    STUB_OR_FAULT(stub, "sysop", number)
+    RUN_STUB(stub)
   }
   vmbreak;
+#undef STUB_OR_FAULT
+#undef RUN_STUB
 
   // Jumps.
   vmcase(JMP) {
@@ -578,18 +626,23 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   }
   vmbreak;
 
+  // Divisions and the unary operators of a width (W: empty for words, L for
+  // longs).
+#define DIVISIONS_AND_UNARY(W, bits)                                     \
+  vmcase(W##DIV) DIVIDE##bits(Binary##bits<vm::W##DIV>(a, b)) vmbreak;   \
+  vmcase(W##DIVU) DIVIDE##bits(Binary##bits<vm::W##DIVU>(a, b)) vmbreak; \
+  vmcase(W##MOD) DIVIDE##bits(Binary##bits<vm::W##MOD>(a, b)) vmbreak;   \
+  vmcase(W##MODU) DIVIDE##bits(Binary##bits<vm::W##MODU>(a, b)) vmbreak; \
+  vmcase(W##NEG) PUSH##bits(0u - POP##bits());                           \
+  vmbreak;                                                               \
+  vmcase(W##NOT) PUSH##bits(~POP##bits());                               \
+  vmbreak;
+
   // Word arithmetic.
 #define WORD_OPERATOR(op) vmcase(op) BINARY16(Binary16<vm::op>(a, b)) vmbreak;
   DROVIN_FUSED_BINARY(WORD_OPERATOR)
 #undef WORD_OPERATOR
-  vmcase(DIV) DIVIDE16(Div16(a, b)) vmbreak;
-  vmcase(DIVU) DIVIDE16(a / b) vmbreak;
-  vmcase(MOD) DIVIDE16(Mod16(a, b)) vmbreak;
-  vmcase(MODU) DIVIDE16(a % b) vmbreak;
-  vmcase(NEG) PUSH16(uint16_t(-POP16()));
-  vmbreak;
-  vmcase(NOT) PUSH16(uint16_t(~POP16()));
-  vmbreak;
+  DIVISIONS_AND_UNARY(, 16)
 
   // Width conversions.
   vmcase(SGNEX) PUSH16(uint16_t(int8_t(POP8())));
@@ -609,17 +662,11 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #define LONG_OPERATOR(op) vmcase(op) BINARY32(Binary32<vm::op>(a, b)) vmbreak;
   DROVIN_FUSED_LONG(LONG_OPERATOR)
 #undef LONG_OPERATOR
-  vmcase(LDIV) DIVIDE32(Div32(a, b)) vmbreak;
-  vmcase(LDIVU) DIVIDE32(a / b) vmbreak;
-  vmcase(LMOD) DIVIDE32(Mod32(a, b)) vmbreak;
-  vmcase(LMODU) DIVIDE32(a % b) vmbreak;
-  vmcase(LNEG) PUSH32(0u - POP32());
-  vmbreak;
-  vmcase(LNOT) PUSH32(~POP32());
-  vmbreak;
-  vmcase(LSAR) SHIFT32(int32_t(a) >> n) vmbreak;
-  vmcase(LSHR) SHIFT32(a >> n) vmbreak;
-  vmcase(LSHL) SHIFT32(a << n) vmbreak;
+  DIVISIONS_AND_UNARY(L, 32)
+#undef DIVISIONS_AND_UNARY
+#define LONG_SHIFT(op) vmcase(op) SHIFT32(Binary32<vm::op>(a, n)) vmbreak;
+  DROVIN_FUSED_LONG_SHIFT(LONG_SHIFT)
+#undef LONG_SHIFT
   vmcase(LEQ) COMPARE32(a == b) vmbreak;
   vmcase(LNE) COMPARE32(a != b) vmbreak;
   vmcase(LLT) COMPARE32(int32_t(a) < int32_t(b)) vmbreak;
@@ -632,18 +679,19 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   vmcase(LGEU) COMPARE32(a >= b) vmbreak;
 
   // Fused forms (fast mode only). Each writes the bytes its instructions
-  // leave above the stack, in their order, and reads after those writes.
+  // leave above the stack, in their order, and reads after those writes; a
+  // byte that is written again before anything reads it is written once.
   {
 #define FUSED(label) \
   label : {          \
-    [[maybe_unused]] const FusedOperands& o = operands[at];
+    [[maybe_unused]] const FusedOperands& o = operands[at]
     // After a transfer of control: every check (a loop always has one, so the
     // keys are still looked at). After a form that moves the stack: the stack
     // check. After a form that leaves SP as it was: none.
 #define END_FUSED(next_pc) \
   pc = (next_pc);          \
   }                        \
-  vmbreak;
+  vmbreak
 #define END_MOVED(next_pc)                \
   pc = (next_pc);                         \
   }                                       \
@@ -654,219 +702,414 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   pc = (next_pc);         \
   }                       \
   DISPATCH()
+#define PUT16(address, value) mem::Put16(ram, uint16_t(address), value)
+#define PUT32(address, value) mem::Put32(ram, uint16_t(address), value)
+#define GET16(address) mem::Get16(ram, uint16_t(address))
+#define GET32(address) mem::Get32(ram, uint16_t(address))
+
     // A word or long loaded from a local, a parameter or a global: the
-    // address is pushed, then replaced by the value.
-#define PUSH_LOADED(address, size)           \
-  const uint16_t a = (address);              \
-  mem::Put16(ram, sp, a);                    \
-  if constexpr (size == 2)                   \
-    mem::Put16(ram, sp, mem::Get16(ram, a)); \
-  else                                       \
-    mem::Put32(ram, sp, mem::Get32(ram, a)); \
-  sp = uint16_t(sp + size);
-    FUSED(push_local)
-    PUSH_LOADED(uint16_t(lp + o.a), 2) END_MOVED(o.next) FUSED(push_param)
-        PUSH_LOADED(uint16_t(pp + o.a), 2) END_MOVED(o.next) FUSED(push_global) PUSH_LOADED(o.a, 2)
-            END_MOVED(o.next) FUSED(push_local_long) PUSH_LOADED(uint16_t(lp + o.a), 4)
-                END_MOVED(o.next) FUSED(push_param_long) PUSH_LOADED(uint16_t(pp + o.a), 4)
-                    END_MOVED(o.next)
+    // address is pushed, then replaced by the value. Pushed after the address
+    // itself, it is the start of a compound assignment.
+#define PUSH_LOADED(address, size) \
+  const uint16_t a = (address);    \
+  PUT16(sp, a);                    \
+  if constexpr (size == 2)         \
+    PUT16(sp, GET16(a));           \
+  else                             \
+    PUT32(sp, GET32(a));           \
+  sp = uint16_t(sp + size)
+#define LOADED(label, address, size) \
+  FUSED(label);                      \
+  PUSH_LOADED(address, size);        \
+  END_MOVED(o.next)
+#define ADDRESS_AND_LOADED(label, address, size) \
+  FUSED(label);                                  \
+  PUT16(sp, address);                            \
+  sp = uint16_t(sp + 2);                         \
+  PUSH_LOADED(address, size);                    \
+  END_MOVED(o.next)
+    LOADED(push_local, lp + o.a, 2);
+    LOADED(push_param, pp + o.a, 2);
+    LOADED(push_global, o.a, 2);
+    LOADED(push_local_long, lp + o.a, 4);
+    LOADED(push_param_long, pp + o.a, 4);
+    ADDRESS_AND_LOADED(local_address_value, lp + o.a, 2);
+    ADDRESS_AND_LOADED(param_address_value, pp + o.a, 2);
+    ADDRESS_AND_LOADED(local_address_long_value, lp + o.a, 4);
+#undef ADDRESS_AND_LOADED
+#undef LOADED
 #undef PUSH_LOADED
-#define INCREMENT(address)                                 \
-  const uint16_t a = (address);                            \
-  mem::Put16(ram, sp, a);                                  \
-  mem::Put16(ram, uint16_t(sp + 2), a);                    \
-  const uint16_t sum = uint16_t(mem::Get16(ram, a) + o.c); \
-  mem::Put16(ram, uint16_t(sp + 4), o.c);                  \
-  mem::Put16(ram, uint16_t(sp + 2), sum);                  \
-  mem::Put16(ram, a, sum);
-                        FUSED(increment_local) INCREMENT(uint16_t(lp + o.a)) END_KEPT(o.next)
-                            FUSED(increment_global) INCREMENT(o.a) END_KEPT(o.next)
-#undef INCREMENT
-                                FUSED(add_local_to_local) const uint16_t a = uint16_t(lp + o.a),
-                                                                         b = uint16_t(lp + o.b);
-    mem::Put16(ram, sp, a);
-    mem::Put16(ram, uint16_t(sp + 2), a);
-    const uint16_t x = mem::Get16(ram, a);
-    mem::Put16(ram, uint16_t(sp + 2), x);
-    mem::Put16(ram, uint16_t(sp + 4), b);
-    const uint16_t y = mem::Get16(ram, b);
-    mem::Put16(ram, uint16_t(sp + 4), y);
-    mem::Put16(ram, uint16_t(sp + 2), uint16_t(x + y));
-    mem::Put16(ram, a, uint16_t(x + y));
-    END_KEPT(o.next)
-    FUSED(add_load) const uint16_t b = POP16(), a = uint16_t(POP16() + b);
-    mem::Put16(ram, sp, a);
-    mem::Put16(ram, sp, mem::Get16(ram, a));
+
+    // A variable stepped by a constant; SP ends as it was.
+#define INCREMENT(address)                       \
+  const uint16_t a = (address);                  \
+  PUT16(sp, a);                                  \
+  PUT16(sp + 2, a);                              \
+  const uint16_t sum = uint16_t(GET16(a) + o.c); \
+  PUT16(sp + 4, o.c);                            \
+  PUT16(sp + 2, sum);                            \
+  PUT16(a, sum)
+    FUSED(increment_local);
+    INCREMENT(lp + o.a);
+    END_KEPT(o.next);
+    FUSED(increment_global);
+    INCREMENT(o.a);
+    END_KEPT(o.next);
+
+    // Local b added to local a; SP ends as it was.
+#define ADD_LOCAL_TO_LOCAL()                                     \
+  const uint16_t a = uint16_t(lp + o.a), b = uint16_t(lp + o.b); \
+  PUT16(sp, a);                                                  \
+  PUT16(sp + 2, a);                                              \
+  const uint16_t augend = GET16(a);                              \
+  PUT16(sp + 2, augend);                                         \
+  PUT16(sp + 4, b);                                              \
+  const uint16_t addend = GET16(b);                              \
+  PUT16(sp + 4, addend);                                         \
+  PUT16(sp + 2, augend + addend);                                \
+  PUT16(a, augend + addend)
+    FUSED(add_local_to_local);
+    ADD_LOCAL_TO_LOCAL();
+    END_KEPT(o.next);
+    FUSED(add_load);
+    const uint16_t b = POP16(), a = uint16_t(POP16() + b);
+    PUT16(sp, a);
+    PUT16(sp, GET16(a));
     sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-    FUSED(add_store) const uint16_t b = POP16(), sum = uint16_t(POP16() + b);
-    mem::Put16(ram, sp, sum);
-    mem::Put16(ram, POP16(), sum);
-    END_MOVED(o.next)
-    FUSED(jump) END_FUSED(o.target) FUSED(push_word) mem::Put16(ram, sp, o.a);
+    END_MOVED(o.next);
+    FUSED(add_store);
+    const uint16_t b = POP16(), sum = uint16_t(POP16() + b);
+    PUT16(sp, sum);
+    PUT16(POP16(), sum);
+    END_MOVED(o.next);
+    FUSED(jump);
+    END_FUSED(o.target);
+    FUSED(push_word);
+    PUT16(sp, o.a);
     sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-    FUSED(push_local_address) mem::Put16(ram, sp, uint16_t(lp + o.a));
+    END_MOVED(o.next);
+    FUSED(push_local_address);
+    PUT16(sp, lp + o.a);
     sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-    FUSED(push_param_address) mem::Put16(ram, sp, uint16_t(pp + o.a));
+    END_MOVED(o.next);
+    FUSED(push_param_address);
+    PUT16(sp, pp + o.a);
     sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-    FUSED(scale_add) mem::Put16(ram, sp, o.c);
-    const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
-    mem::Put16(ram, uint16_t(sp - 2), scaled);
-    sp = uint16_t(sp - 2);
-    const uint16_t top = uint16_t(sp - 2);
-    mem::Put16(ram, top, uint16_t(mem::Get16(ram, top) + scaled));
-    END_MOVED(o.next)
-    FUSED(scale_add_load) mem::Put16(ram, sp, o.c);
-    const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, uint16_t(sp - 2)), o.c);
-    mem::Put16(ram, uint16_t(sp - 2), scaled);
-    sp = uint16_t(sp - 2);
-    const uint16_t top = uint16_t(sp - 2), a = uint16_t(mem::Get16(ram, top) + scaled);
-    mem::Put16(ram, top, a);
-    mem::Put16(ram, top, mem::Get16(ram, a));
-    END_MOVED(o.next)
-    FUSED(address_plus_local) const uint16_t a = uint16_t(lp + o.b);
-    mem::Put16(ram, sp, o.a);
-    mem::Put16(ram, uint16_t(sp + 2), a);
-    const uint16_t x = mem::Get16(ram, a);
-    mem::Put16(ram, uint16_t(sp + 2), x);
-    mem::Put16(ram, sp, uint16_t(o.a + x));
+    END_MOVED(o.next);
+    FUSED(store_local_constant);
+    const uint16_t a = uint16_t(lp + o.a);
+    PUT16(sp, a);
+    PUT16(sp + 2, o.c);
+    PUT16(a, o.c);
+    END_KEPT(o.next);
+
+    // An element's address from a scaled index: SHL then ADD below the top.
+#define SCALE_ADD()                                              \
+  PUT16(sp, o.c);                                                \
+  const uint16_t scaled = Binary16<vm::SHL>(GET16(sp - 2), o.c); \
+  PUT16(sp - 2, scaled);                                         \
+  sp = uint16_t(sp - 2);                                         \
+  const uint16_t top = uint16_t(sp - 2), element = uint16_t(GET16(top) + scaled)
+    FUSED(scale_add);
+    SCALE_ADD();
+    PUT16(top, element);
+    END_MOVED(o.next);
+    FUSED(scale_add_load);
+    SCALE_ADD();
+    PUT16(top, element);
+    PUT16(top, GET16(element));
+    END_MOVED(o.next);
+#undef SCALE_ADD
+    FUSED(address_plus_local);
+    const uint16_t a = uint16_t(lp + o.b);
+    PUT16(sp, o.a);
+    PUT16(sp + 2, a);
+    const uint16_t x = GET16(a);
+    PUT16(sp + 2, x);
+    PUT16(sp, o.a + x);
     sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-#define PUSH_TWO(first)                                  \
-  const uint16_t a = uint16_t(lp + o.b);                 \
-  mem::Put16(ram, sp, (first));                          \
-  mem::Put16(ram, uint16_t(sp + 2), a);                  \
-  mem::Put16(ram, uint16_t(sp + 2), mem::Get16(ram, a)); \
-  sp = uint16_t(sp + 4);
-    FUSED(push_word_local)
-    PUSH_TWO(o.a) END_MOVED(o.next) FUSED(local_address_local) PUSH_TWO(uint16_t(lp + o.a))
-        END_MOVED(o.next)
+    END_MOVED(o.next);
+#define PUSH_TWO(first)                  \
+  const uint16_t a = uint16_t(lp + o.b); \
+  PUT16(sp, first);                      \
+  PUT16(sp + 2, a);                      \
+  PUT16(sp + 2, GET16(a));               \
+  sp = uint16_t(sp + 4)
+    FUSED(push_word_local);
+    PUSH_TWO(o.a);
+    END_MOVED(o.next);
+    FUSED(local_address_local);
+    PUSH_TWO(lp + o.a);
+    END_MOVED(o.next);
 #undef PUSH_TWO
-            FUSED(lift_pre) sp = uint16_t(sp + o.b);
-    mem::Put16(ram, sp, o.c);
-    mem::Put16(ram, uint16_t(sp + 2), np);
+    FUSED(lift_pre);
+    sp = uint16_t(sp + o.b);
+    PUT16(sp, o.c);
+    PUT16(sp + 2, np);
     sp = uint16_t(sp + 4);
     np = sp;
-    END_MOVED(o.next)
-    FUSED(pre) mem::Put16(ram, sp, o.c);
-    mem::Put16(ram, uint16_t(sp + 2), np);
+    END_MOVED(o.next);
+    FUSED(pre);
+    PUT16(sp, o.c);
+    PUT16(sp + 2, np);
     sp = uint16_t(sp + 4);
     np = sp;
-    END_MOVED(o.next)
-    FUSED(value_return) const uint16_t r = mem::Get16(ram, uint16_t(pp - 4));
+    END_MOVED(o.next);
+    FUSED(value_return);
+    const uint16_t r = GET16(pp - 4);
     sp = uint16_t(sp - r);
     CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
     sp = uint16_t(lp - 2);
-    lp = mem::Get16(ram, sp);
+    lp = GET16(sp);
     pp = POP16();
-    END_FUSED(POP16())
-    FUSED(global_element) const uint16_t a = uint16_t(lp + o.b);
-    mem::Put16(ram, sp, o.a);
-    mem::Put16(ram, uint16_t(sp + 2), a);
-    const uint16_t scaled = Binary16<vm::SHL>(mem::Get16(ram, a), o.c);
-    mem::Put16(ram, uint16_t(sp + 4), o.c);
-    mem::Put16(ram, uint16_t(sp + 2), scaled);
+    END_FUSED(POP16());
+    FUSED(global_element);
+    const uint16_t a = uint16_t(lp + o.b);
+    PUT16(sp, o.a);
+    PUT16(sp + 2, a);
+    const uint16_t scaled = Binary16<vm::SHL>(GET16(a), o.c);
+    PUT16(sp + 4, o.c);
+    PUT16(sp + 2, scaled);
     const uint16_t element = uint16_t(o.a + scaled);
-    mem::Put16(ram, sp, element);
-    mem::Put16(ram, sp, mem::Get16(ram, element));
+    PUT16(sp, element);
+    PUT16(sp, GET16(element));
     sp = uint16_t(sp + 2);
-    END_MOVED(o.next)
-    FUSED(store_byte_element) const uint16_t a = uint16_t(lp + o.b);
-    mem::Put16(ram, sp, o.a);
-    mem::Put16(ram, uint16_t(sp + 2), a);
-    const uint16_t x = mem::Get16(ram, a), element = uint16_t(o.a + x);
-    mem::Put16(ram, uint16_t(sp + 2), x);
-    mem::Put16(ram, sp, element);
+    END_MOVED(o.next);
+    FUSED(store_byte_element);
+    const uint16_t a = uint16_t(lp + o.b);
+    PUT16(sp, o.a);
+    PUT16(sp + 2, a);
+    const uint16_t x = GET16(a), element = uint16_t(o.a + x);
+    PUT16(sp + 2, x);
+    PUT16(sp, element);
     ram[uint16_t(sp + 2)] = uint8_t(o.c);
     ram[element] = uint8_t(o.c);
-    END_KEPT(o.next)
-    FUSED(push_long) mem::Put32(ram, sp, uint32_t{o.b} << 16 | o.a);
+    END_KEPT(o.next);
+    FUSED(push_long);
+    PUT32(sp, uint32_t{o.b} << 16 | o.a);
     sp = uint16_t(sp + 4);
-    END_MOVED(o.next)
-    FUSED(local_address_local_long) const uint16_t b = uint16_t(lp + o.b);
-    mem::Put16(ram, sp, uint16_t(lp + o.a));
-    mem::Put16(ram, uint16_t(sp + 2), b);
-    mem::Put32(ram, uint16_t(sp + 2), mem::Get32(ram, b));
+    END_MOVED(o.next);
+    FUSED(local_address_local_long);
+    const uint16_t b = uint16_t(lp + o.b);
+    PUT16(sp, lp + o.a);
+    PUT16(sp + 2, b);
+    PUT32(sp + 2, GET32(b));
     sp = uint16_t(sp + 6);
-    END_MOVED(o.next)
-    FUSED(call_enter)
+    END_MOVED(o.next);
+    FUSED(call_enter);
     if (uint32_t{sp} + 6u + o.b >= kSafeStackLimit) goto hand_over;
-    mem::Put16(ram, sp, o.next);
-    mem::Put16(ram, uint16_t(sp + 2), pp);
+    PUT16(sp, o.next);
+    PUT16(sp + 2, pp);
     pp = np;
-    mem::Put16(ram, uint16_t(sp + 4), lp);
+    PUT16(sp + 4, lp);
     lp = uint16_t(sp + 6);
     sp = uint16_t(lp + o.b);
-    END_FUSED(o.target)
-#define KIND_BODY(op)                                                     \
-  FUSED(constant_long_##op) const uint32_t b = uint32_t{o.b} << 16 | o.a; \
-  mem::Put32(ram, sp, b);                                                 \
-  const uint16_t top = uint16_t(sp - 4);                                  \
-  mem::Put32(ram, top, Binary32<vm::op>(mem::Get32(ram, top), b));        \
-  END_KEPT(o.next)
-    DROVIN_FUSED_LONG(KIND_BODY)
-#undef KIND_BODY
-    FUSED(store_byte_constant) ram[sp] = uint8_t(o.c);
+    END_FUSED(o.target);
+    FUSED(store_byte_constant);
+    ram[sp] = uint8_t(o.c);
     sp = uint16_t(sp - 2);
-    ram[mem::Get16(ram, sp)] = uint8_t(o.c);
-    END_MOVED(o.next)
-    FUSED(call_direct) mem::Put16(ram, sp, o.next);
-    mem::Put16(ram, uint16_t(sp + 2), pp);
+    ram[GET16(sp)] = uint8_t(o.c);
+    END_MOVED(o.next);
+    FUSED(call_direct);
+    PUT16(sp, o.next);
+    PUT16(sp + 2, pp);
     sp = uint16_t(sp + 4);
     pp = np;
-    END_FUSED(o.a)
-    FUSED(leave_return) sp = uint16_t(lp - 2);
-    lp = mem::Get16(ram, sp);
+    END_FUSED(o.a);
+    FUSED(leave_return);
+    sp = uint16_t(lp - 2);
+    lp = GET16(sp);
     pp = POP16();
-    END_FUSED(POP16())
-    FUSED(branch_if_false)
-    END_FUSED(POP16() == 0 ? o.target : o.next)
-#define KIND_BODY(op)                                                               \
-  FUSED(constant_##op) mem::Put16(ram, sp, o.c);                                    \
-  const uint16_t a = uint16_t(sp - 2);                                              \
-  mem::Put16(ram, a, Binary16<vm::op>(mem::Get16(ram, a), o.c));                    \
-  END_KEPT(o.next)                                                                  \
-  FUSED(local_##op) const uint16_t a = uint16_t(lp + o.a);                          \
-  mem::Put16(ram, sp, a);                                                           \
-  const uint16_t b = mem::Get16(ram, a);                                            \
-  mem::Put16(ram, sp, b);                                                           \
-  const uint16_t top = uint16_t(sp - 2);                                            \
-  mem::Put16(ram, top, Binary16<vm::op>(mem::Get16(ram, top), b));                  \
-  END_KEPT(o.next)                                                                  \
-  FUSED(constant_store_##op) mem::Put16(ram, sp, o.c);                              \
-  const uint16_t result = Binary16<vm::op>(mem::Get16(ram, uint16_t(sp - 2)), o.c); \
-  mem::Put16(ram, uint16_t(sp - 2), result);                                        \
-  sp = uint16_t(sp - 4);                                                            \
-  mem::Put16(ram, mem::Get16(ram, sp), result);                                     \
-  END_MOVED(o.next)
-        DROVIN_FUSED_BINARY(KIND_BODY)
+    END_FUSED(POP16());
+    FUSED(branch_if_false);
+    END_FUSED(POP16() == 0 ? o.target : o.next);
+
+    // Long operators with a constant, the long (b << 16 | a), as right
+    // operand, and with the result stored.
+#define CONSTANT_LONG(op)                                  \
+  const uint32_t b = uint32_t{o.b} << 16 | o.a;            \
+  PUT32(sp, b);                                            \
+  const uint16_t top = uint16_t(sp - 4);                   \
+  const uint32_t result = Binary32<vm::op>(GET32(top), b); \
+  PUT32(top, result)
+#define KIND_BODY(op)              \
+  FUSED(constant_long_##op);       \
+  CONSTANT_LONG(op);               \
+  END_KEPT(o.next);                \
+  FUSED(constant_long_store_##op); \
+  CONSTANT_LONG(op);               \
+  sp = uint16_t(sp - 6);           \
+  PUT32(GET16(sp), result);        \
+  END_MOVED(o.next);
+    DROVIN_FUSED_LONG_CONSTANT(KIND_BODY)
 #undef KIND_BODY
-#define KIND_BODY(op)                                                        \
-  FUSED(branch_##op) const uint16_t b = POP16(), a = POP16();                \
-  const uint16_t truth = Binary16<vm::op>(a, b);                             \
-  mem::Put16(ram, sp, truth);                                                \
-  END_FUSED(truth == 0 ? o.target : o.next)                                  \
-  FUSED(constant_branch_##op) mem::Put16(ram, sp, o.c);                      \
-  const uint16_t truth = Binary16<vm::op>(POP16(), o.c);                     \
-  mem::Put16(ram, sp, truth);                                                \
-  END_FUSED(truth == 0 ? o.target : o.next)                                  \
-  FUSED(local_constant_branch_##op)                                          \
-  VARIABLE_CONSTANT_BRANCH(op, lp) END_FUSED(truth == 0 ? o.target : o.next) \
-      FUSED(param_constant_branch_##op) VARIABLE_CONSTANT_BRANCH(op, pp)     \
-          END_FUSED(truth == 0 ? o.target : o.next)
-#define VARIABLE_CONSTANT_BRANCH(op, base)         \
-  const uint16_t a = uint16_t(base + o.a);         \
-  mem::Put16(ram, sp, a);                          \
-  const uint16_t x = mem::Get16(ram, a);           \
-  mem::Put16(ram, uint16_t(sp + 2), o.c);          \
-  const uint16_t truth = Binary16<vm::op>(x, o.c); \
-  mem::Put16(ram, sp, truth);
-            DROVIN_FUSED_BRANCH(KIND_BODY)
-#undef VARIABLE_CONSTANT_BRANCH
+#undef CONSTANT_LONG
+#define KIND_BODY(op)                                                \
+  FUSED(long_store_##op);                                            \
+  const uint32_t b = POP32(), result = Binary32<vm::op>(POP32(), b); \
+  PUT32(sp, result);                                                 \
+  sp = uint16_t(sp - 2);                                             \
+  PUT32(GET16(sp), result);                                          \
+  END_MOVED(o.next);
+    DROVIN_FUSED_LONG(KIND_BODY)
 #undef KIND_BODY
+#define KIND_BODY(op)                            \
+  FUSED(constant_shift_##op);                    \
+  PUT16(sp, o.c);                                \
+  const uint16_t top = uint16_t(sp - 4);         \
+  PUT32(top, Binary32<vm::op>(GET32(top), o.c)); \
+  END_KEPT(o.next);
+    DROVIN_FUSED_LONG_SHIFT(KIND_BODY)
+#undef KIND_BODY
+    // A long local and a right operand: the result is left where the local's
+    // value was.
+#define LOCAL_LONG_OPERATOR(op, right, bits) \
+  const uint16_t a = uint16_t(lp + o.a);     \
+  PUT16(sp, a);                              \
+  const uint32_t x = GET32(a);               \
+  PUT##bits(sp + 4, right);                  \
+  PUT32(sp, Binary32<vm::op>(x, right));     \
+  sp = uint16_t(sp + 4)
+#define KIND_BODY(op)                                     \
+  FUSED(local_long_constant_##op);                        \
+  LOCAL_LONG_OPERATOR(op, uint32_t{o.b} << 16 | o.c, 32); \
+  END_MOVED(o.next);
+    DROVIN_FUSED_LONG_CONSTANT(KIND_BODY)
+#undef KIND_BODY
+#define KIND_BODY(op)               \
+  FUSED(local_long_shift_##op);     \
+  LOCAL_LONG_OPERATOR(op, o.c, 16); \
+  END_MOVED(o.next);
+    DROVIN_FUSED_LONG_SHIFT(KIND_BODY)
+#undef KIND_BODY
+#undef LOCAL_LONG_OPERATOR
+
+    // Word operators with a constant or a local as right operand. A
+    // variable's value and a constant: the result is left where the value
+    // was.
+#define VARIABLE_OP_CONSTANT(op, address, constant)      \
+  const uint16_t variable = (address);                   \
+  PUT16(sp, variable);                                   \
+  const uint16_t x = GET16(variable);                    \
+  PUT16(sp + 2, constant);                               \
+  const uint16_t result = Binary16<vm::op>(x, constant); \
+  PUT16(sp, result)
+#define ADDRESS_LOCAL_CONSTANT(op)                  \
+  const uint16_t b = uint16_t(lp + o.b);            \
+  PUT16(sp, lp + o.a);                              \
+  PUT16(sp + 2, b);                                 \
+  const uint16_t x = GET16(b);                      \
+  PUT16(sp + 4, o.c);                               \
+  const uint16_t result = Binary16<vm::op>(x, o.c); \
+  PUT16(sp + 2, result)
+#define KIND_BODY(op)                                           \
+  FUSED(constant_##op);                                         \
+  PUT16(sp, o.c);                                               \
+  const uint16_t a = uint16_t(sp - 2);                          \
+  PUT16(a, Binary16<vm::op>(GET16(a), o.c));                    \
+  END_KEPT(o.next);                                             \
+  FUSED(local_##op);                                            \
+  const uint16_t a = uint16_t(lp + o.a);                        \
+  PUT16(sp, a);                                                 \
+  const uint16_t b = GET16(a);                                  \
+  PUT16(sp, b);                                                 \
+  const uint16_t top = uint16_t(sp - 2);                        \
+  PUT16(top, Binary16<vm::op>(GET16(top), b));                  \
+  END_KEPT(o.next);                                             \
+  FUSED(constant_local_##op);                                   \
+  PUT16(sp, o.c);                                               \
+  const uint16_t a = uint16_t(lp + o.b);                        \
+  PUT16(sp + 2, a);                                             \
+  const uint16_t x = GET16(a);                                  \
+  PUT16(sp + 2, x);                                             \
+  PUT16(sp, Binary16<vm::op>(o.c, x));                          \
+  sp = uint16_t(sp + 2);                                        \
+  END_MOVED(o.next);                                            \
+  FUSED(local_constant_##op);                                   \
+  VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);                      \
+  sp = uint16_t(sp + 2);                                        \
+  END_MOVED(o.next);                                            \
+  FUSED(param_constant_##op);                                   \
+  VARIABLE_OP_CONSTANT(op, pp + o.a, o.c);                      \
+  sp = uint16_t(sp + 2);                                        \
+  END_MOVED(o.next);                                            \
+  FUSED(constant_store_##op);                                   \
+  PUT16(sp, o.c);                                               \
+  const uint16_t result = Binary16<vm::op>(GET16(sp - 2), o.c); \
+  PUT16(sp - 2, result);                                        \
+  sp = uint16_t(sp - 4);                                        \
+  PUT16(GET16(sp), result);                                     \
+  END_MOVED(o.next);                                            \
+  FUSED(address_local_constant_##op);                           \
+  ADDRESS_LOCAL_CONSTANT(op);                                   \
+  sp = uint16_t(sp + 4);                                        \
+  END_MOVED(o.next);                                            \
+  FUSED(assign_local_constant_##op);                            \
+  ADDRESS_LOCAL_CONSTANT(op);                                   \
+  PUT16(lp + o.a, result);                                      \
+  END_KEPT(o.next);
+    DROVIN_FUSED_BINARY(KIND_BODY)
+#undef KIND_BODY
+#undef ADDRESS_LOCAL_CONSTANT
+
+    // A post-increment or post-decrement of a variable: its old value is
+    // left on the stack.
+#define POST_STEP(op, address)                              \
+  const uint16_t a = (address);                             \
+  PUT16(sp, a);                                             \
+  PUT16(sp + 2, a);                                         \
+  const uint16_t changed = Binary16<vm::op>(GET16(a), o.c); \
+  PUT16(sp + 4, o.c);                                       \
+  PUT16(sp + 2, changed);                                   \
+  PUT16(sp, GET16(a));                                      \
+  PUT16(a, changed);                                        \
+  sp = uint16_t(sp + 2)
+#define KIND_BODY(op)      \
+  FUSED(post_local_##op);  \
+  POST_STEP(op, lp + o.a); \
+  END_MOVED(o.next);       \
+  FUSED(post_param_##op);  \
+  POST_STEP(op, pp + o.a); \
+  END_MOVED(o.next);
+    DROVIN_FUSED_STEP(KIND_BODY)
+#undef KIND_BODY
+#undef POST_STEP
+
+    // Conditional branches on a comparison or a bit test.
+#define KIND_BODY(op)                                    \
+  FUSED(branch_##op);                                    \
+  const uint16_t b = POP16(), a = POP16();               \
+  const uint16_t truth = Binary16<vm::op>(a, b);         \
+  PUT16(sp, truth);                                      \
+  END_FUSED(truth == 0 ? o.target : o.next);             \
+  FUSED(constant_branch_##op);                           \
+  PUT16(sp, o.c);                                        \
+  const uint16_t truth = Binary16<vm::op>(POP16(), o.c); \
+  PUT16(sp, truth);                                      \
+  END_FUSED(truth == 0 ? o.target : o.next);             \
+  FUSED(local_constant_branch_##op);                     \
+  VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);               \
+  END_FUSED(result == 0 ? o.target : o.next);            \
+  FUSED(param_constant_branch_##op);                     \
+  VARIABLE_OP_CONSTANT(op, pp + o.a, o.c);               \
+  END_FUSED(result == 0 ? o.target : o.next);            \
+  FUSED(increment_branch_##op);                          \
+  INCREMENT(lp + o.a);                                   \
+  VARIABLE_OP_CONSTANT(op, lp + o.a, o.b);               \
+  END_FUSED(result == 0 ? o.target : o.next);            \
+  FUSED(add_local_branch_##op);                          \
+  ADD_LOCAL_TO_LOCAL();                                  \
+  VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);               \
+  END_FUSED(result == 0 ? o.target : o.next);
+    DROVIN_FUSED_BRANCH(KIND_BODY)
+#undef KIND_BODY
+#undef VARIABLE_OP_CONSTANT
+#undef INCREMENT
+#undef ADD_LOCAL_TO_LOCAL
+#undef PUT16
+#undef PUT32
+#undef GET16
+#undef GET32
 #undef FUSED
 #undef END_FUSED
 #undef END_MOVED
@@ -959,6 +1202,7 @@ finish:
 #undef SAVE
 #undef LOAD
 #undef DISPATCH
+#undef PLAIN_BODY
 #undef vmcase
 #undef vmbreak
 #undef BINARY16

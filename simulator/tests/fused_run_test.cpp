@@ -69,6 +69,86 @@ TEST(FusedRuns, EveryComparisonFeedingABranch) {
   }
 }
 
+TEST(FusedRuns, EveryWordOperatorOnAVariableAndAConstant) {
+  for (const char* op : {"ADD", "SUB", "MUL", "MULU", "AND", "OR", "XOR", "SAR", "SHR", "SHL",
+                         "EQ",  "NE",  "LT",  "GT",   "LE",  "GE", "LTU", "GTU", "LEU", "GEU"}) {
+    const std::string o = op;
+    ExpectRunEqualsSteps(InFunction("LADDR 4 | LADDR 0 | LOAD | CONST 17 | " + o +
+                                    " | DROP | DROP\n" + "LADDR 0 | LOAD | CONST 5 | " + o +
+                                    " | LADDR 6 | XCHG | STOR\n" +
+                                    "PADDR 0 | LOAD | CONST 0x8001 | " + o + " | DROP\n" +
+                                    "GADDR 0 | LADDR 2 | LOAD | CONST 9 | " + o + " | STOR\n" +
+                                    "LADDR 6 | CONST 0x8003 | LADDR 0 | LOAD | " + o + " | STOR"));
+  }
+}
+
+TEST(FusedRuns, CountingLoopsStepAndTestInOne) {
+  for (const char* op : {"AND", "EQ", "NE", "LT", "GT", "LE", "GE", "LTU", "GTU", "LEU", "GEU"}) {
+    const std::string o = op;
+    // Local 4 counts up from -3, by 1 while it compares to 2 one way or the
+    // other, then by local 2 (3) while it compares to 4; local 6 bounds the
+    // loops. Each loop is entered at its test.
+    ExpectRunEqualsSteps(
+        InFunction("LADDR 4 | CONST 0xFFFD | STOR | JMP test\n"
+                   "step: LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR\n"
+                   "test: LADDR 4 | LOAD | CONST 2 | " +
+                   o + " | JMPF out\n" +
+                   "LADDR 6 | DUP | LOAD | CONST 5 | ADD | STOR\n"
+                   "LADDR 6 | LOAD | CONST 40 | LTU | JMPF out | JMP step\n"
+                   "out: LADDR 4 | CONST 0xFFFD | STOR | JMP test2\n"
+                   "step2: LADDR 4 | DUP | LOAD | LADDR 2 | LOAD | ADD | STOR\n"
+                   "test2: LADDR 4 | LOAD | CONST 4 | " +
+                   o + " | JMPF out2\n" +
+                   "LADDR 6 | DUP | LOAD | CONST 5 | ADD | STOR\n"
+                   "LADDR 6 | LOAD | CONST 80 | LTU | JMPF out2 | JMP step2\n"
+                   "out2: SPCHK"));
+  }
+}
+
+TEST(FusedRuns, CompoundAssignmentsAndPostSteps) {
+  ExpectRunEqualsSteps(InFunction(R"(
+          LADDR 2 | DUP | LOAD | CONST 7 | XOR | STOR
+          PADDR 0 | DUP | LOAD | LADDR 2 | LOAD | SUB | STOR
+          LADDR 6 | CONST 0x1234 | STOR
+          PADDR 0 | DUP | LOAD | CONST 1 | ADD | XCHG | DROP
+          PADDR 2 | DUP | LOAD | CONST 1 | SUB | XCHG | JMPF x
+    x:    LADDR 0 | DUP | LOAD | CONST 2 | ADD | XCHG | LOADB | DROPB
+          LADDR 6 | DUP | LOAD | CONST 3 | SUB | XCHG | LADDR 4 | XCHG | STOR)"));
+}
+
+TEST(FusedRuns, EveryLongOperatorWithAConstantALocalAndAStore) {
+  for (const char* op :
+       {"LADD", "LSUB", "LMUL", "LMULU", "LAND", "LOR", "LXOR", "LDIV", "LDIVU", "LMOD", "LMODU"}) {
+    const std::string o = op;
+    ExpectRunEqualsSteps(
+        InFunction("LADDR 4 | CONSTL 0x80000000 | STORL\n"
+                   "LADDR 0 | DUP | LOADL | CONSTL -7 | " +
+                   o + " | STORL\n" + "LADDR 0 | LOADL | CONST 3 | LSGNEX | " + o +
+                   " | LADDR 4 | XCHGL | DROPL\n" + "LADDR 4 | DUP | LOADL | CONSTL -1 | " + o +
+                   " | STORL\n" + "GADDR 0 | PADDR 0 | LOADL | CONSTL 100000 | " + o +
+                   " | STORL\n" + "LADDR 0 | DUP | LOADL | LADDR 4 | LOADL | " + o + " | STORL"));
+  }
+  for (const char* op : {"LSAR", "LSHR", "LSHL"}) {
+    const std::string o = op;
+    ExpectRunEqualsSteps(InFunction(
+        "LADDR 4 | CONSTL 0x80000001 | STORL\n"
+        "LADDR 4 | DUP | LOADL | CONST 3 | " +
+        o + " | STORL\n" + "LADDR 0 | LOADL | CONST 33 | " + o + " | LADDR 4 | XCHGL | DROPL"));
+  }
+}
+
+TEST(FusedRuns, ALongDivisionByAConstantZeroFaultsAtIt) {
+  for (const char* op : {"LDIV", "LDIVU", "LMOD", "LMODU"}) {
+    const std::string source = InFunction("LADDR 0 | DUP | LOADL | CONSTL 0 | " + std::string(op) +
+                                          " | STORL\nLADDR 0 | CONST 1 | STOR");
+    ExpectRunEqualsSteps(source);
+    MachineUnderTest run(source);
+    EXPECT_EQ(RunEnd::Stopped, run.vm.Run());
+    // The body of f starts at 48; the division follows 10 bytes of it.
+    EXPECT_EQ("division by zero at 58\n", run.io.Err()) << op;
+  }
+}
+
 TEST(FusedRuns, ArraysCallsAndLongs) {
   ExpectRunEqualsSteps(InFunction(R"(
           LADDR 4 | CONST 0 | STOR
@@ -93,14 +173,34 @@ TEST(FusedRuns, ArraysCallsAndLongs) {
 
 TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
   // With no locals, LADDR 0 is the stack top: the fused forms must read what
-  // their own pushes wrote there.
-  ExpectRunEqualsSteps(
-      "LIFTN 0 | CONST 0xFFFF | CONST 0 | JMP main\n"
-      "main: ENTER 0 | LADDR 0 | LOAD | LADDR 2 | LOAD | ADD | DROP\n"
-      "LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR\n"
-      "LADDR 2 | DUP | LOAD | LADDR 4 | LOAD | ADD | STOR\n"
-      "GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | DROP\n"
-      "LADDR 0 | LOAD | CONST 1 | EQ | JMPF x | x: LEAVE | RET");
+  // their own pushes wrote there. Each statement runs on its own, so that
+  // what it leaves is not overwritten by the next.
+  for (const char* statement : {
+           "LADDR 0 | LOAD | LADDR 2 | LOAD | ADD | DROP",
+           "LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR",
+           "LADDR 2 | DUP | LOAD | CONST 1 | ADD | STOR",
+           "LADDR 2 | DUP | LOAD | LADDR 4 | LOAD | ADD | STOR",
+           "GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | DROP",
+           "LADDR 0 | DUP | LOAD | CONST 1 | ADD | XCHG | DROP",
+           "LADDR 2 | DUP | LOAD | CONST 1 | SUB | XCHG | DROP",
+           "LADDR 0 | DUP | LOADL | CONSTL 3 | LADD | STORL",
+           "LADDR 2 | DUP | LOAD | CONST 3 | XOR | STOR",
+           "LADDR 2 | DUP | LOADL | LNOT | STORL",
+           "LADDR 0 | LOADL | CONSTL 5 | LADD | DROPL",
+           "LADDR 2 | LOADL | CONST 3 | LSHL | DROPL",
+           "LADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | STOR",
+           "LADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | DROP | DROP",
+           "LADDR 2 | CONST 5 | STOR",
+           "CONST 7 | LADDR 2 | LOAD | SUB | DROP",
+           "LADDR 0 | LOAD | CONST 3 | XOR | DROP",
+           "LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR | LADDR 0 | LOAD | CONST 9 | LTU | JMPF "
+           "y\ny:",
+           "LADDR 0 | LOAD | CONST 1 | EQ | JMPF x\nx:",
+       }) {
+    ExpectRunEqualsSteps(std::string("LIFTN 0 | CONST 0xFFFF | CONST 0 | JMP main\n"
+                                     "main: ENTER 0\n") +
+                         statement + "\nLEAVE | RET");
+  }
 }
 
 TEST(FusedRuns, NearTheTopOfTheStack) {
