@@ -103,7 +103,7 @@ class Generator {
   Generator& operator=(const Generator&) = delete;
 
   // ---- state ----
-  int length = 0;             // bytes in use; where the next byte goes
+  int length = 0;  // bytes in use; where the next byte goes
   CodeBytes code;  // may hold stale or unwritten bytes past length
   Parser* parser;
   int insertBase = -1;  // -1 while appending; else where the insertion began

@@ -16,9 +16,7 @@ const DisplayNameMap& Parser::DisplayNames() {
   return names;
 }
 
-Parser::Parser() {
-  dummyToken.text = WideCopy(L"Dummy Token");
-}
+Parser::Parser() { dummyToken.text = WideCopy(L"Dummy Token"); }
 
 Parser::~Parser() {
   ReleaseScanner();

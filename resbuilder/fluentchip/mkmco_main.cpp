@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   McoModule module;
   if (!Assemble(text, module, error)) return Fail(kTool, source + ": " + error);
   const std::string output = ModulePath(source);
-  if (!WriteWholeFile(output, {McoText(module)})) return Fail(kTool, "cannot write '" + output + "'");
+  if (!WriteWholeFile(output, {McoText(module)}))
+    return Fail(kTool, "cannot write '" + output + "'");
   std::printf("%s: %s written\n", kTool, output.c_str());
   return 0;
 }
