@@ -340,12 +340,27 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
           o.c = code[t.At() + 1];
           return fused(kStoreByteElement, u);
         }
+        u = t;
+        if (u.Next(vm::LOADB) && u.Next(vm::SGNEX) && u.Next(vm::JMPF, &op3)) {
+          o.target = BranchTarget(u, op3);
+          return fused(kByteElementBranch, u);
+        }
         return fused(kAddressPlusLocal, t);
       }
+      // An element's address, its index the local or the local plus a
+      // constant, and its value.
       t = s;
-      if (t.Next(vm::CONST, &op3) && t.Next(vm::SHL) && t.Next(vm::ADD) && t.Next(vm::LOAD)) {
+      uint16_t offset = 0;
+      if (!(t.Next(vm::CONST, &offset) && t.Next(vm::ADD))) {
+        t = s;
+        offset = 0;
+      }
+      if (t.Next(vm::CONST, &op3) && t.Next(vm::SHL) && t.Next(vm::ADD)) {
         o.c = op3;
-        return fused(kGlobalElement, t);
+        o.d = offset;
+        InstructionReader u = t;
+        if (u.Next(vm::LOAD)) return fused(kGlobalElement, u);
+        return fused(kGlobalElementAddress, t);
       }
       return fused(kPushWordLocal, s);
     }
