@@ -822,13 +822,16 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     PUT16(top, GET16(element));
     END_MOVED(o.next);
 #undef SCALE_ADD
+    // Global address a plus local b: the address of a char element.
+#define ADDRESS_PLUS_LOCAL()                                \
+  const uint16_t a = uint16_t(lp + o.b);                    \
+  PUT16(sp, o.a);                                           \
+  PUT16(sp + 2, a);                                         \
+  const uint16_t x = GET16(a), element = uint16_t(o.a + x); \
+  PUT16(sp + 2, x);                                         \
+  PUT16(sp, element)
     FUSED(address_plus_local);
-    const uint16_t a = uint16_t(lp + o.b);
-    PUT16(sp, o.a);
-    PUT16(sp + 2, a);
-    const uint16_t x = GET16(a);
-    PUT16(sp + 2, x);
-    PUT16(sp, o.a + x);
+    ADDRESS_PLUS_LOCAL();
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
 #define PUSH_TWO(first)                  \
@@ -868,14 +871,14 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     // The address of global array a's element at local b plus d (shifted
     // by c): the offset's constant is overwritten by the shift's before
     // anything reads it.
-#define GLOBAL_ELEMENT_ADDRESS()                                                \
-  const uint16_t a = uint16_t(lp + o.b);                                       \
-  PUT16(sp, o.a);                                                              \
-  PUT16(sp + 2, a);                                                            \
-  const uint16_t scaled = Binary16<vm::SHL>(uint16_t(GET16(a) + o.d), o.c);    \
-  PUT16(sp + 4, o.c);                                                          \
-  PUT16(sp + 2, scaled);                                                       \
-  const uint16_t element = uint16_t(o.a + scaled);                             \
+#define GLOBAL_ELEMENT_ADDRESS()                                            \
+  const uint16_t a = uint16_t(lp + o.b);                                    \
+  PUT16(sp, o.a);                                                           \
+  PUT16(sp + 2, a);                                                         \
+  const uint16_t scaled = Binary16<vm::SHL>(uint16_t(GET16(a) + o.d), o.c); \
+  PUT16(sp + 4, o.c);                                                       \
+  PUT16(sp + 2, scaled);                                                    \
+  const uint16_t element = uint16_t(o.a + scaled);                          \
   PUT16(sp, element)
     FUSED(global_element);
     GLOBAL_ELEMENT_ADDRESS();
@@ -888,27 +891,18 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     END_MOVED(o.next);
 #undef GLOBAL_ELEMENT_ADDRESS
     FUSED(store_byte_element);
-    const uint16_t a = uint16_t(lp + o.b);
-    PUT16(sp, o.a);
-    PUT16(sp + 2, a);
-    const uint16_t x = GET16(a), element = uint16_t(o.a + x);
-    PUT16(sp + 2, x);
-    PUT16(sp, element);
+    ADDRESS_PLUS_LOCAL();
     ram[uint16_t(sp + 2)] = uint8_t(o.c);
     ram[element] = uint8_t(o.c);
     END_KEPT(o.next);
     // A char element of a global array tested: its value, sign-extended,
     // decides the branch; SP ends as it was.
     FUSED(byte_element_branch);
-    const uint16_t a = uint16_t(lp + o.b);
-    PUT16(sp, o.a);
-    PUT16(sp + 2, a);
-    const uint16_t x = GET16(a), element = uint16_t(o.a + x);
-    PUT16(sp + 2, x);
-    PUT16(sp, element);
+    ADDRESS_PLUS_LOCAL();
     const uint16_t value = uint16_t(int8_t(ram[element]));
     PUT16(sp, value);
     END_FUSED(value == 0 ? o.target : o.next);
+#undef ADDRESS_PLUS_LOCAL
     FUSED(push_long);
     PUT32(sp, uint32_t{o.b} << 16 | o.a);
     sp = uint16_t(sp + 4);
