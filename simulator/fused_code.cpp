@@ -281,6 +281,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     s = r;
     if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
     r = s;
+    if (s.Next(vm::STOR)) return fused(kStoreLocal, s);
+    s = r;
     if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstantBranch)) &&
         s.Next(vm::JMPF, &op3)) {
       o.c = op2;
@@ -359,7 +361,11 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
         o.c = op3;
         o.d = offset;
         InstructionReader u = t;
-        if (u.Next(vm::LOAD)) return fused(kGlobalElement, u);
+        if (u.Next(vm::LOAD)) {
+          InstructionReader v = u;
+          if (v.Next(vm::STOR)) return fused(kGlobalElementStore, v);
+          return fused(kGlobalElement, u);
+        }
         return fused(kGlobalElementAddress, t);
       }
       return fused(kPushWordLocal, s);

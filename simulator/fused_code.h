@@ -75,6 +75,8 @@ enum FusedKind : uint16_t {
   kLocalAddressLongValue,  // LADDR a | DUP | LOADL
   kStoreLocalConstant,     // LADDR a | CONST c | STOR
   kGlobalElementAddress,   // GADDR a | LADDR b | LOAD [| CONST d | ADD] | CONST c | SHL | ADD
+  kGlobalElementStore,     // kGlobalElement | STOR
+  kStoreLocal,             // LADDR a | LOAD | STOR
   kByteElementBranch,      // GADDR a | LADDR b | LOAD | ADD | LOADB | SGNEX | JMPF target
 #define DROVIN_KIND(op) kConst##op,
   DROVIN_FUSED_BINARY(DROVIN_KIND)  // CONST c | op

@@ -272,6 +272,8 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       &&local_address_long_value,
       &&store_local_constant,
       &&global_element_address,
+      &&global_element_store,
+      &&store_local,
       &&byte_element_branch,
 #define KIND_LABEL(op) &&constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_*
@@ -885,6 +887,24 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     PUT16(sp, GET16(element));
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
+    // A value loaded from `from`, which replaced its address at the stack
+    // top, stored at the address below it.
+#define LOADED_AND_STORED(from)       \
+  const uint16_t value = GET16(from); \
+  PUT16(sp, value);                   \
+  sp = uint16_t(sp - 2);              \
+  PUT16(GET16(sp), value)
+    FUSED(global_element_store);
+    GLOBAL_ELEMENT_ADDRESS();
+    LOADED_AND_STORED(element);
+    END_MOVED(o.next);
+    // Local a stored at the address below it.
+    FUSED(store_local);
+    const uint16_t a = uint16_t(lp + o.a);
+    PUT16(sp, a);
+    LOADED_AND_STORED(a);
+    END_MOVED(o.next);
+#undef LOADED_AND_STORED
     FUSED(global_element_address);
     GLOBAL_ELEMENT_ADDRESS();
     sp = uint16_t(sp + 2);

@@ -230,6 +230,9 @@ TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
            "GADDR 0 | LADDR 2 | LOAD | CONST 1 | ADD | CONST 1 | SHL | ADD | LOAD | DROP",
            "GADDR 0 | LADDR 0 | LOAD | CONST 3 | ADD | CONST 2 | SHL | ADD | DROP",
            "GADDR 0 | LADDR 4 | LOAD | CONST 1 | ADD | DROP",
+           "LADDR 0 | GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR",
+           "LADDR 2 | LADDR 0 | LOAD | STOR",
+           "LADDR 0 | LADDR 0 | LOAD | STOR",
            "GADDR 0xFFFF | LADDR 0 | LOAD | ADD | LOADB | SGNEX | JMPF v\nv:",
        }) {
     ExpectRunEqualsSteps(std::string("LIFTN 0 | CONST 0xFFFF | CONST 0 | JMP main\n"
