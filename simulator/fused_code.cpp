@@ -281,6 +281,8 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
     s = r;
     if (!s.Next(vm::LOAD)) return fused(kPushLocalAddress, r);
     r = s;
+    if (s.Next(vm::STOR)) return fused(kStoreLocal, s);
+    s = r;
     if (s.Next(vm::CONST, &op2) && (k = s.NextOf(kFamilies.localConstantBranch)) &&
         s.Next(vm::JMPF, &op3)) {
       o.c = op2;
@@ -340,12 +342,31 @@ void FusedCode::Decode(const uint8_t* code, uint16_t at) {
           o.c = code[t.At() + 1];
           return fused(kStoreByteElement, u);
         }
+        u = t;
+        if (u.Next(vm::LOADB) && u.Next(vm::SGNEX) && u.Next(vm::JMPF, &op3)) {
+          o.target = BranchTarget(u, op3);
+          return fused(kByteElementBranch, u);
+        }
         return fused(kAddressPlusLocal, t);
       }
+      // An element's address, its index the local or the local plus a
+      // constant, and its value.
       t = s;
-      if (t.Next(vm::CONST, &op3) && t.Next(vm::SHL) && t.Next(vm::ADD) && t.Next(vm::LOAD)) {
+      uint16_t offset = 0;
+      if (!(t.Next(vm::CONST, &offset) && t.Next(vm::ADD))) {
+        t = s;
+        offset = 0;
+      }
+      if (t.Next(vm::CONST, &op3) && t.Next(vm::SHL) && t.Next(vm::ADD)) {
         o.c = op3;
-        return fused(kGlobalElement, t);
+        o.d = offset;
+        InstructionReader u = t;
+        if (u.Next(vm::LOAD)) {
+          InstructionReader v = u;
+          if (v.Next(vm::STOR)) return fused(kGlobalElementStore, v);
+          return fused(kGlobalElement, u);
+        }
+        return fused(kGlobalElementAddress, t);
       }
       return fused(kPushWordLocal, s);
     }

@@ -60,7 +60,7 @@ enum FusedKind : uint16_t {
   kCallDirect,             // CADDR target | CALL
   kLeaveReturn,            // LEAVE | RET
   kPushWordLocal,          // GADDR a | LADDR b | LOAD
-  kGlobalElement,          // GADDR a | LADDR b | LOAD | CONST c | SHL | ADD | LOAD
+  kGlobalElement,          // kGlobalElementAddress | LOAD
   kLocalAddressLocal,      // LADDR a | LADDR b | LOAD
   kIncrementGlobal,        // GADDR a | DUP | LOAD | CONST c | ADD | STOR
   kLiftPre,                // LIFTB, LIFT or LIFTL (b bytes) | PRE c
@@ -74,6 +74,10 @@ enum FusedKind : uint16_t {
   kParamAddressValue,      // PADDR a | DUP | LOAD
   kLocalAddressLongValue,  // LADDR a | DUP | LOADL
   kStoreLocalConstant,     // LADDR a | CONST c | STOR
+  kGlobalElementAddress,   // GADDR a | LADDR b | LOAD [| CONST d | ADD] | CONST c | SHL | ADD
+  kGlobalElementStore,     // kGlobalElement | STOR
+  kStoreLocal,             // LADDR a | LOAD | STOR
+  kByteElementBranch,      // GADDR a | LADDR b | LOAD | ADD | LOADB | SGNEX | JMPF target
 #define DROVIN_KIND(op) kConst##op,
   DROVIN_FUSED_BINARY(DROVIN_KIND)  // CONST c | op
 #undef DROVIN_KIND
@@ -146,13 +150,14 @@ enum FusedKind : uint16_t {
 
 // Operands of a decoded entry: `next` is the address after its last
 // instruction, `target` the branch target, `a` and `b` the offsets or
-// addresses, `c` the constant.
+// addresses, `c` the constant, `d` an index's offset.
 struct FusedOperands {
   uint16_t next;
   uint16_t target;
   uint16_t a;
   uint16_t b;
   uint16_t c;
+  uint16_t d;
 };
 
 class FusedCode {

@@ -271,6 +271,10 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       &&param_address_value,
       &&local_address_long_value,
       &&store_local_constant,
+      &&global_element_address,
+      &&global_element_store,
+      &&store_local,
+      &&byte_element_branch,
 #define KIND_LABEL(op) &&constant_##op,
       DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_*
 #undef KIND_LABEL
@@ -820,13 +824,16 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     PUT16(top, GET16(element));
     END_MOVED(o.next);
 #undef SCALE_ADD
+    // Global address a plus local b: the address of a char element.
+#define ADDRESS_PLUS_LOCAL()                                \
+  const uint16_t a = uint16_t(lp + o.b);                    \
+  PUT16(sp, o.a);                                           \
+  PUT16(sp + 2, a);                                         \
+  const uint16_t x = GET16(a), element = uint16_t(o.a + x); \
+  PUT16(sp + 2, x);                                         \
+  PUT16(sp, element)
     FUSED(address_plus_local);
-    const uint16_t a = uint16_t(lp + o.b);
-    PUT16(sp, o.a);
-    PUT16(sp + 2, a);
-    const uint16_t x = GET16(a);
-    PUT16(sp + 2, x);
-    PUT16(sp, o.a + x);
+    ADDRESS_PLUS_LOCAL();
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
 #define PUSH_TWO(first)                  \
@@ -863,28 +870,59 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     lp = GET16(sp);
     pp = POP16();
     END_FUSED(POP16());
+    // The address of global array a's element at local b plus d (shifted
+    // by c): the offset's constant is overwritten by the shift's before
+    // anything reads it.
+#define GLOBAL_ELEMENT_ADDRESS()                                            \
+  const uint16_t a = uint16_t(lp + o.b);                                    \
+  PUT16(sp, o.a);                                                           \
+  PUT16(sp + 2, a);                                                         \
+  const uint16_t scaled = Binary16<vm::SHL>(uint16_t(GET16(a) + o.d), o.c); \
+  PUT16(sp + 4, o.c);                                                       \
+  PUT16(sp + 2, scaled);                                                    \
+  const uint16_t element = uint16_t(o.a + scaled);                          \
+  PUT16(sp, element)
     FUSED(global_element);
-    const uint16_t a = uint16_t(lp + o.b);
-    PUT16(sp, o.a);
-    PUT16(sp + 2, a);
-    const uint16_t scaled = Binary16<vm::SHL>(GET16(a), o.c);
-    PUT16(sp + 4, o.c);
-    PUT16(sp + 2, scaled);
-    const uint16_t element = uint16_t(o.a + scaled);
-    PUT16(sp, element);
+    GLOBAL_ELEMENT_ADDRESS();
     PUT16(sp, GET16(element));
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
+    // A value loaded from `from`, which replaced its address at the stack
+    // top, stored at the address below it.
+#define LOADED_AND_STORED(from)       \
+  const uint16_t value = GET16(from); \
+  PUT16(sp, value);                   \
+  sp = uint16_t(sp - 2);              \
+  PUT16(GET16(sp), value)
+    FUSED(global_element_store);
+    GLOBAL_ELEMENT_ADDRESS();
+    LOADED_AND_STORED(element);
+    END_MOVED(o.next);
+    // Local a stored at the address below it.
+    FUSED(store_local);
+    const uint16_t a = uint16_t(lp + o.a);
+    PUT16(sp, a);
+    LOADED_AND_STORED(a);
+    END_MOVED(o.next);
+#undef LOADED_AND_STORED
+    FUSED(global_element_address);
+    GLOBAL_ELEMENT_ADDRESS();
+    sp = uint16_t(sp + 2);
+    END_MOVED(o.next);
+#undef GLOBAL_ELEMENT_ADDRESS
     FUSED(store_byte_element);
-    const uint16_t a = uint16_t(lp + o.b);
-    PUT16(sp, o.a);
-    PUT16(sp + 2, a);
-    const uint16_t x = GET16(a), element = uint16_t(o.a + x);
-    PUT16(sp + 2, x);
-    PUT16(sp, element);
+    ADDRESS_PLUS_LOCAL();
     ram[uint16_t(sp + 2)] = uint8_t(o.c);
     ram[element] = uint8_t(o.c);
     END_KEPT(o.next);
+    // A char element of a global array tested: its value, sign-extended,
+    // decides the branch; SP ends as it was.
+    FUSED(byte_element_branch);
+    ADDRESS_PLUS_LOCAL();
+    const uint16_t value = uint16_t(int8_t(ram[element]));
+    PUT16(sp, value);
+    END_FUSED(value == 0 ? o.target : o.next);
+#undef ADDRESS_PLUS_LOCAL
     FUSED(push_long);
     PUT32(sp, uint32_t{o.b} << 16 | o.a);
     sp = uint16_t(sp + 4);

@@ -171,6 +171,36 @@ TEST(FusedRuns, ArraysCallsAndLongs) {
                        "\nh: ENTER 0 | CONSTB 9 | VALUE | LEAVE | RET");
 }
 
+TEST(FusedRuns, CharElementsTestedByABranch) {
+  // Local 4 walks over global bytes 0, 0x80, 5 and 0; local 6 counts the
+  // ones that are not 0 (one of them negative once sign-extended).
+  ExpectRunEqualsSteps(InFunction(R"(
+          GADDR 1 | CONSTB 0x80 | STORB | GADDR 2 | CONSTB 5 | STORB
+          LADDR 4 | CONST 0 | STOR | LADDR 6 | CONST 0 | STOR
+    loop: GADDR 0 | LADDR 4 | LOAD | ADD | LOADB | SGNEX | JMPF next
+          LADDR 6 | DUP | LOAD | CONST 1 | ADD | STOR
+    next: LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR
+          LADDR 4 | LOAD | CONST 4 | LTU | JMPF out | JMP loop
+    out:)"));
+}
+
+TEST(FusedRuns, NeighbouringElementsComparedAndSwapped) {
+  // One bubble pass over global words 9, 4, 7 with local 4 as the index and
+  // local 6 the swap's temporary: elements at the index plus 0 and plus 1.
+  ExpectRunEqualsSteps(InFunction(R"(
+          GADDR 0 | CONST 9 | STOR | GADDR 2 | CONST 4 | STOR | GADDR 4 | CONST 7 | STOR
+          LADDR 4 | CONST 0 | STOR
+    loop: GADDR 0 | LADDR 4 | LOAD | CONST 1 | SHL | ADD | LOAD
+          GADDR 0 | LADDR 4 | LOAD | CONST 1 | ADD | CONST 1 | SHL | ADD | LOAD | GT | JMPF next
+          LADDR 6 | GADDR 0 | LADDR 4 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR
+          GADDR 0 | LADDR 4 | LOAD | CONST 1 | SHL | ADD
+          GADDR 0 | LADDR 4 | LOAD | CONST 1 | ADD | CONST 1 | SHL | ADD | LOAD | STOR
+          GADDR 0 | LADDR 4 | LOAD | CONST 1 | ADD | CONST 1 | SHL | ADD | LADDR 6 | LOAD | STOR
+    next: LADDR 4 | DUP | LOAD | CONST 1 | ADD | STOR
+          LADDR 4 | LOAD | CONST 2 | LTU | JMPF out | JMP loop
+    out:)"));
+}
+
 TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
   // With no locals, LADDR 0 is the stack top: the fused forms must read what
   // their own pushes wrote there. Each statement runs on its own, so that
@@ -196,6 +226,14 @@ TEST(FusedRuns, LocalsThatOverlapTheStackTop) {
            "LADDR 0 | DUP | LOAD | CONST 1 | ADD | STOR | LADDR 0 | LOAD | CONST 9 | LTU | JMPF "
            "y\ny:",
            "LADDR 0 | LOAD | CONST 1 | EQ | JMPF x\nx:",
+           "GADDR 0 | LADDR 2 | LOAD | ADD | LOADB | SGNEX | JMPF w\nw:",
+           "GADDR 0 | LADDR 2 | LOAD | CONST 1 | ADD | CONST 1 | SHL | ADD | LOAD | DROP",
+           "GADDR 0 | LADDR 0 | LOAD | CONST 3 | ADD | CONST 2 | SHL | ADD | DROP",
+           "GADDR 0 | LADDR 4 | LOAD | CONST 1 | ADD | DROP",
+           "LADDR 0 | GADDR 0 | LADDR 2 | LOAD | CONST 1 | SHL | ADD | LOAD | STOR",
+           "LADDR 2 | LADDR 0 | LOAD | STOR",
+           "LADDR 0 | LADDR 0 | LOAD | STOR",
+           "GADDR 0xFFFF | LADDR 0 | LOAD | ADD | LOADB | SGNEX | JMPF v\nv:",
        }) {
     ExpectRunEqualsSteps(std::string("LIFTN 0 | CONST 0xFFFF | CONST 0 | JMP main\n"
                                      "main: ENTER 0\n") +
