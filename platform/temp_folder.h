@@ -12,4 +12,19 @@ std::string TempFolder();
 // prefix and a unique part; empty when it cannot be made.
 std::string MakePrivateTempFolder(const std::string& prefix);
 
+// A private temporary folder (as above) that is removed, with everything in
+// it, when the object ends. Path() is empty when none could be made.
+class PrivateTempFolder {
+ public:
+  explicit PrivateTempFolder(const std::string& prefix);
+  ~PrivateTempFolder();
+  PrivateTempFolder(const PrivateTempFolder&) = delete;
+  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace pelmora

@@ -65,37 +65,19 @@ embrith::TextKey KeyOf(const std::vector<std::string>& args) {
   return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files);
 }
 
-// Writes the text over the caller's work file and cuts it to the text's length. Emptying
-// the file on opening instead would make ext4 force its new contents out to
-// the disk when it is closed, which costs more than the writing.
-bool WriteWholeFile(const std::string& path, const std::string& text) {
+// Writes the text over the caller's work file and cuts it to the text's
+// length. Emptying the file on opening instead would make ext4 force its new
+// contents out to the disk when it is closed, which costs more than writing.
+bool WriteOver(const std::string& path, const std::string& text) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = pelmora::WriteAll(fd, {text}) && ftruncate(fd, static_cast<off_t>(text.size())) == 0;
-  int saved = errno;
-  ok = close(fd) == 0 && ok;
-  if (!ok && errno == 0) errno = saved;
-  return ok;
+  bool written =
+      pelmora::WriteAll(fd, {text}) && ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  int error = errno;
+  if (close(fd) != 0) return false;
+  errno = error;
+  return written;
 }
-
-// A private folder for cpp's own output, gone when the run is over: cpp
-// creates its file there anew instead of emptying the caller's file.
-class CppWorkFolder {
- public:
-  CppWorkFolder() : path_(pelmora::MakePrivateTempFolder("kcpp")) {}
-  ~CppWorkFolder() {
-    if (path_.empty()) return;
-    std::remove(Output().c_str());
-    rmdir(path_.c_str());
-  }
-  CppWorkFolder(const CppWorkFolder&) = delete;
-  CppWorkFolder& operator=(const CppWorkFolder&) = delete;
-  bool Made() const { return !path_.empty(); }
-  std::string Output() const { return path_ + "/cpp.i"; }
-
- private:
-  std::string path_;
-};
 
 // cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
 // UTF-8, so a source that starts with one gives a text that starts with one.
@@ -164,24 +146,26 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   embrith::TextKey key = KeyOf(args);  // the key leaves out where cpp writes
   embrith::ConvertedText converted;
   if (!embrith::FindKeptText(state.cacheFolder, key, converted)) {
-    CppWorkFolder work;
-    if (!work.Made()) return ReportFileError("make a folder in", pelmora::TempFolder());
+    // cpp writes a new file in a private folder of its own, gone after the
+    // run, instead of emptying the caller's file.
+    pelmora::PrivateTempFolder work("kcpp");
+    if (work.Path().empty()) return ReportFileError("make a folder in", pelmora::TempFolder());
+    const std::string cppOutput = work.Path() + "/cpp.i";
     embrith::CppResult run =
-        embrith::RunCpp(embrith::CppArguments(program, state.settings, input, work.Output()));
+        embrith::RunCpp(embrith::CppArguments(program, state.settings, input, cppOutput));
     if (run.errors != 0) {
       std::remove(output);  // no text is left behind after a failure
       return run.errors;
     }
     std::string cppText;
-    if (!pelmora::ReadFileWhole(work.Output(), cppText))
-      return ReportFileError("read", work.Output());
+    if (!pelmora::ReadFileWhole(cppOutput, cppText)) return ReportFileError("read", cppOutput);
     converted = embrith::ConvertCppOutput(cppText);
     if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
     // Kept only when the files did not change while cpp read them.
     if (run.silent && KeyOf(args).name == key.name)
       embrith::KeepText(state.cacheFolder, key, converted);
   }
-  if (!WriteWholeFile(output, converted.text)) return ReportFileError("write", output);
+  if (!WriteOver(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
   AddDependencies(converted.files);
   if (!pelmora::ReplaceFileWhole(state.dependencyList, DependencyText(state.dependencies),
