@@ -1,7 +1,7 @@
 # The build tree holds a ready toolkit folder with the installed layout.
 set(PELMORA_TOOLCHAIN_DIR ${CMAKE_BINARY_DIR}/Toolchain)
 set(PELMORA_IDE_DIR ${CMAKE_BINARY_DIR}/IDE)
-set(PELMORA_FLUENTCHIP_DIR ${CMAKE_BINARY_DIR}/FluentChip/bin)
+set(PELMORA_SONAVETH_DIR ${CMAKE_BINARY_DIR}/Sonaveth/bin)
 set(PELMORA_EXAMPLES_DIR "${CMAKE_BINARY_DIR}/Pelmora Examples")
 
 # Gives a program or shared library its version record: an ELF note that

@@ -1,5 +1,5 @@
 // The module's download image: program at 0x20000, the version constants at
-// 0x2FFF0 and the resource image at 0x30000, placed by the FluentChip tool.
+// 0x2FFF0 and the resource image at 0x30000, placed by the Sonaveth tool.
 #include <string>
 #include <vector>
 

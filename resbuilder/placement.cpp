@@ -85,7 +85,7 @@ int TakeSymbolAddresses(ResourceState& state, const PlacedData& placed,
 }  // namespace
 
 std::string ToolPath(const ResourceState& state, const char* name) {
-  return state.fluentChipFolder + "/bin/" + name;
+  return state.sonavethFolder + "/bin/" + name;
 }
 
 int ProcessResources(ResourceState& state, const std::string& base) {

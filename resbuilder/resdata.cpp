@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "resbuilder/fluentchip_folder.h"
+#include "resbuilder/sonaveth_folder.h"
 #include "resbuilder/resource_errors.h"
 #include "resbuilder/resource_state.h"
 
@@ -26,9 +26,9 @@ std::string Text(const char* s) { return s ? s : ""; }
 
 int ResData_Init(void) {
   std::string folder;
-  if (!gastrel::FindFluentChipFolder(folder)) return gastrel::ReportResourceError(1);
+  if (!gastrel::FindSonavethFolder(folder)) return gastrel::ReportResourceError(1);
   State().Clear();
-  State().fluentChipFolder = folder;
+  State().sonavethFolder = folder;
   return 0;
 }
 

@@ -12,7 +12,7 @@
 extern "C" {
 #endif
 
-// Finds the FluentChip folder and empties both lists. 0, or -1 after R001.
+// Finds the Sonaveth folder and empties both lists. 0, or -1 after R001.
 RESDATA_API int ResData_Init(void);
 
 // Appends a resource module path (".mco"). 1 when appended, 0 otherwise.
@@ -21,7 +21,7 @@ RESDATA_API int ResData_AddFile(const char* path);
 // Appends a resource symbol name with address -1. 1 when appended, 0 otherwise.
 RESDATA_API int ResData_AddSymbol(const char* name);
 
-// Places the resource data with the FluentChip tools; `base` is a path without
+// Places the resource data with the Sonaveth tools; `base` is a path without
 // extension that names the work files. The number of symbols when they were
 // placed, 0 when there is nothing to do, minus the error number after its message.
 RESDATA_API int ResData_Process(const char* base);

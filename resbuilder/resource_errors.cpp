@@ -7,7 +7,7 @@ namespace {
 
 // ResourceErrorTable: message n is entry n - 1.
 const char* const kMessages[] = {
-    "cannot find FluentChip installation\n",   "input specified incorrectly\n",
+    "cannot find Sonaveth installation\n",     "input specified incorrectly\n",
     "input already specified (%s),(%s)\n",     "unsupported input file type (%s)\n",
     "cannot open input file (%s)\n",           "cannot create output file (%s)\n",
     "cannot update output file (%s)\n",        "cannot open output file (%s)\n",

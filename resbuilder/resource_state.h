@@ -9,7 +9,7 @@
 namespace gastrel {
 
 struct ResourceState {
-  std::string fluentChipFolder;            // without a trailing slash
+  std::string sonavethFolder;              // without a trailing slash
   std::vector<std::string> resourceFiles;  // in the order given
   // name, address (-1 until placed); a deque, so that a name handed out stays
   // where it is while more symbols are added
@@ -34,7 +34,7 @@ int BuildFlashImage(const ResourceState& state, const std::string& base,
                     const std::string& programImage, const std::string& resourceImage,
                     int runtimeVersion);
 
-// The path of a FluentChip tool: folder "/bin/" name.
+// The path of a Sonaveth tool: folder "/bin/" name.
 std::string ToolPath(const ResourceState& state, const char* name);
 
 }  // namespace gastrel

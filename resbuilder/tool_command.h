@@ -1,4 +1,4 @@
-// Running the FluentChip tools and judging their results by their output files.
+// Running the Sonaveth tools and judging their results by their output files.
 #pragma once
 
 #include <cstdint>

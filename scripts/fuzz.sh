@@ -6,8 +6,8 @@
 #   scripts/fuzz.sh repro FILE...    run the given inputs once each and show
 #                                    the compiler's diagnostics
 #
-# FUZZ_TARGET=tools picks the target of the FluentChip stand-ins' readers
-# (resbuilder/fluentchip/fuzz/tools_fuzzer.cpp) instead; its folders below are
+# FUZZ_TARGET=tools picks the target of the Sonaveth stand-ins' readers
+# (resbuilder/sonaveth/fuzz/tools_fuzzer.cpp) instead; its folders below are
 # build-fuzz/fuzz-tools/ in place of build-fuzz/fuzz/.
 #
 # Settings from the environment: FUZZ_JOBS worker processes (default 2),
@@ -33,7 +33,7 @@ case "${FUZZ_TARGET:-compile}" in
     target=compile_fuzzer work="$build/fuzz" seeds="$root/compiler/fuzz/corpus"
     dict=(-dict="$root/compiler/fuzz/compile.dict") ;;
   tools)
-    target=tools_fuzzer work="$build/fuzz-tools" seeds="$root/resbuilder/fluentchip/fuzz/corpus"
+    target=tools_fuzzer work="$build/fuzz-tools" seeds="$root/resbuilder/sonaveth/fuzz/corpus"
     dict=() ;;
   *) echo "FUZZ_TARGET is compile or tools" >&2; exit 2 ;;
 esac

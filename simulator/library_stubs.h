@@ -33,7 +33,7 @@ void Send232H8(VirtualMachine& vm);
 void Send232H16Val(VirtualMachine& vm);
 void Send232D8(VirtualMachine& vm);
 void Send232D16(VirtualMachine& vm);
-void T2SI(VirtualMachine& vm);
+void K2SR(VirtualMachine& vm);
 void GetInputStrong(VirtualMachine& vm);
 void SetOutput(VirtualMachine& vm);
 

@@ -99,9 +99,9 @@ void Send232D16(VirtualMachine& vm) {
   TraceAndPrint(vm, "_Send232D16", "%u ", StubArguments(vm).Word());
 }
 
-// PromptT2SIResult: the recognition result is typed as a decimal number and
+// PromptK2SRResult: the recognition result is typed as a decimal number and
 // stored as two bytes at the result pointer, 0 and the number's low byte.
-void T2SI(VirtualMachine& vm) {
+void K2SR(VirtualMachine& vm) {
   StubArguments args(vm);
   const unsigned acousticModel = args.Long();
   const unsigned grammar = args.Long();
@@ -109,7 +109,7 @@ void T2SI(VirtualMachine& vm) {
   const unsigned timeout = args.Byte();
   const unsigned trailing = args.Byte();
   const uint16_t result = args.Word();
-  StubWrite(vm, StubFormat("drovin::_T2SI(acousticModel=%06X, grammar=%06X, knob=%u, "
+  StubWrite(vm, StubFormat("drovin::_K2SR(acousticModel=%06X, grammar=%06X, knob=%u, "
                            "timeout=%u, trailing=%u, pRes=%u)\n",
                            acousticModel, grammar, knob, timeout, trailing, result));
   StubWrite(vm, "> Result: ");

@@ -109,10 +109,10 @@ const NativeStub NativeFunctionTable[kNativeCount] = {
     TracedStub<"_SwitchToOsc2", Byte>,            // 90
     TracedStub<"_DacRampDown">,                   // 91
     TracedStub<"_DacRampUp">,                     // 92
-    stubs::T2SI,                                  // 93
-    TracedStub<"_T2SISD", Byte>,                  // 94
-    TracedStub<"_MakeTmpltT2SISD", Byte>,         // 95
-    TracedStub<"_TrainT2SISD", Byte>,             // 96
+    stubs::K2SR,                                  // 93
+    TracedStub<"_K2SRSD", Byte>,                  // 94
+    TracedStub<"_MakeTmpltK2SRSD", Byte>,         // 95
+    TracedStub<"_TrainK2SRSD", Byte>,             // 96
     TracedStub<"_GetHmmMaxPwr", Word>,            // 97
     TracedStub<"_GetHmmDuration", Word>,          // 98
     TracedStub<"_GetHmmSilLev", Word>,            // 99

@@ -309,7 +309,7 @@ TEST_F(KeeloTest, KeptTextsStayOutOfTheToolkit) {
   std::string kit = root_ / "kit";
   fs::create_directories(kit);
   fs::copy(PELMORA_TOOLCHAIN_DIR, kit + "/Toolchain", fs::copy_options::recursive);
-  fs::copy(PELMORA_BINARY_DIR "/FluentChip", kit + "/FluentChip", fs::copy_options::recursive);
+  fs::copy(PELMORA_BINARY_DIR "/Sonaveth", kit + "/Sonaveth", fs::copy_options::recursive);
   RunResult r = RunProgram(kit + "/Toolchain/Keelo", {"-p", "-I", "src", "src/hello.c", "sum.c"},
                            work_, tmp_);
   ASSERT_EQ(r.status, 0) << r.err;

@@ -18,16 +18,16 @@ SetupVersionCheck CheckSetupVersion(ISettings& settings, uint32_t packedVersion,
   return result;
 }
 
-std::string QuickSynthesisCommand(std::string_view folderValue) {
-  return std::string(folderValue) + "QuickSynthesis4.exe";
+std::string Tonewright4Command(std::string_view folderValue) {
+  return std::string(folderValue) + "Tonewright4.exe";
 }
 
-std::string T2siCommand(std::string_view openCommand) {
-  size_t at = openCommand.find("t2si.exe");
+std::string K2srCommand(std::string_view openCommand) {
+  size_t at = openCommand.find("k2sr.exe");
   std::string_view folder =
       at == std::string_view::npos ? std::string_view() : openCommand.substr(0, at);
   while (!folder.empty() && folder.front() == '"') folder.remove_prefix(1);
-  return std::string(folder) + "t2si.exe";
+  return std::string(folder) + "k2sr.exe";
 }
 
 }  // namespace obrenta

@@ -36,12 +36,12 @@ struct SetupVersionCheck {
 // still counts as the first after the update). Both reset the workspace.
 SetupVersionCheck CheckSetupVersion(ISettings& settings, uint32_t packedVersion, bool opensFile);
 
-// The command of the QuickSynthesis4 user tool: its folder value followed
-// directly by "QuickSynthesis4.exe".
-std::string QuickSynthesisCommand(std::string_view folderValue);
-// The command of the T2SI user tool from the open command of its file type:
-// the text before the first "t2si.exe" without leading double quotes, then
-// "t2si.exe".
-std::string T2siCommand(std::string_view openCommand);
+// The command of the Tonewright4 user tool: its folder value followed
+// directly by "Tonewright4.exe".
+std::string Tonewright4Command(std::string_view folderValue);
+// The command of the K2SR user tool from the open command of its file type:
+// the text before the first "k2sr.exe" without leading double quotes, then
+// "k2sr.exe".
+std::string K2srCommand(std::string_view openCommand);
 
 }  // namespace obrenta

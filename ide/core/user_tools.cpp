@@ -100,11 +100,11 @@ ToolCommand UserToolCommand(const UserTool& tool, std::string_view itemPath) {
   return command;
 }
 
-std::vector<UserTool> DefaultUserTools(std::string_view quickSynthesisFolder,
-                                       std::string_view t2siOpenCommand) {
+std::vector<UserTool> DefaultUserTools(std::string_view tonewrightFolder,
+                                       std::string_view k2srOpenCommand) {
   return {
-      {"&QuickSynthesis4", QuickSynthesisCommand(quickSynthesisFolder), "", ""},
-      {"Quick&T2SI", T2siCommand(t2siOpenCommand), "", ""},
+      {"&Tonewright4", Tonewright4Command(tonewrightFolder), "", ""},
+      {"Quick&K2SR", K2srCommand(k2srOpenCommand), "", ""},
       // The desktop's file manager opens the folder it is given.
       {"&Windows Explorer", "xdg-open", ".", ""},
       // A web address opens in the desktop's browser.

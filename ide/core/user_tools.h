@@ -49,8 +49,8 @@ ToolCommand UserToolCommand(const UserTool& tool, std::string_view itemPath);
 // The four tools made when the list is empty: the speech-synthesis program
 // (its folder value given), the speech compiler (the open command of its file
 // type given), the file manager and the product's home page.
-std::vector<UserTool> DefaultUserTools(std::string_view quickSynthesisFolder,
-                                       std::string_view t2siOpenCommand);
+std::vector<UserTool> DefaultUserTools(std::string_view tonewrightFolder,
+                                       std::string_view k2srOpenCommand);
 
 // The tools in the workspace settings; at most ten are kept.
 std::vector<UserTool> LoadUserTools(const ISettings& settings);

@@ -32,10 +32,10 @@ TEST_F(ExportsTest, HandingOutSymbols) {
 TEST_F(ExportsTest, FolderSettingTooLongIsR001AndKeepsTheLists) {
   ResData_AddFile(Put("s.mco", kModule).c_str());
   ResData_AddSymbol("snd");
-  setenv("PELMORA_FLUENTCHIP", std::string(260, 'f').c_str(), 1);
+  setenv("PELMORA_SONAVETH", std::string(260, 'f').c_str(), 1);
   StderrCapture capture(Path("stderr.txt"));
   EXPECT_EQ(ResData_Init(), -1);
-  EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find FluentChip installation\n");
+  EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find Sonaveth installation\n");
   EXPECT_EQ(Process(), 1) << errors_;  // the earlier folder and both lists are still there
 
   // 259 characters and the terminator fit: a real installation that long.
@@ -45,7 +45,7 @@ TEST_F(ExportsTest, FolderSettingTooLongIsR001AndKeepsTheLists) {
   ASSERT_EQ(folder.size(), 259u);
   std::filesystem::create_directories(folder);
   std::filesystem::create_symlink(kStandInFolder + "/bin", folder + "/bin");
-  setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+  setenv("PELMORA_SONAVETH", folder.c_str(), 1);
   EXPECT_EQ(ResData_Init(), 0);
 }
 
@@ -62,50 +62,50 @@ TEST_F(ExportsTest, FolderWithoutTheToolsIsR001) {
       {"no mkexe.exe", "bin/mkexe.exe"},
   };
   for (const auto& c : cases) {
-    const std::string folder = FakeFluentChip("", "");
+    const std::string folder = FakeSonaveth("", "");
     if (*c.remove)
       std::filesystem::remove_all(folder + "/" + c.remove);
     else
       std::filesystem::remove_all(folder);
-    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+    setenv("PELMORA_SONAVETH", folder.c_str(), 1);
     StderrCapture capture(Path("stderr.txt"));
     EXPECT_EQ(ResData_Init(), -1) << c.what;
-    EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find FluentChip installation\n")
+    EXPECT_EQ(capture.Finish(), "resource: error R001 -- cannot find Sonaveth installation\n")
         << c.what;
   }
   // A tool that is a folder is no tool.
-  const std::string folder = FakeFluentChip("", "");
+  const std::string folder = FakeSonaveth("", "");
   std::filesystem::remove(folder + "/bin/mkexe.exe");
   std::filesystem::create_directory(folder + "/bin/mkexe.exe");
-  setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+  setenv("PELMORA_SONAVETH", folder.c_str(), 1);
   StderrCapture capture(Path("stderr.txt"));
   EXPECT_EQ(ResData_Init(), -1);
   capture.Finish();
-  // Without the setting, a toolkit folder without FluentChip/ has none either.
-  unsetenv("PELMORA_FLUENTCHIP");
+  // Without the setting, a toolkit folder without Sonaveth/ has none either.
+  unsetenv("PELMORA_SONAVETH");
   setenv("PELMORA_TOOLKIT", Path("kit").c_str(), 1);
   std::filesystem::create_directories(Path("kit"));
   StderrCapture second(Path("stderr2.txt"));
   EXPECT_EQ(ResData_Init(), -1);
   unsetenv("PELMORA_TOOLKIT");
-  EXPECT_EQ(second.Finish(), "resource: error R001 -- cannot find FluentChip installation\n");
+  EXPECT_EQ(second.Finish(), "resource: error R001 -- cannot find Sonaveth installation\n");
 }
 
 TEST_F(ExportsTest, FolderSettingLosesOneTrailingSlash) {
   Put("prepared.hex", ":00000001FF\n");
-  const std::string folder = FakeFluentChip("", WriteAfterOption("-h", Path("prepared.hex")));
+  const std::string folder = FakeSonaveth("", WriteAfterOption("-h", Path("prepared.hex")));
   Put("prog.kobj", "P");
-  UseFluentChip(folder + "/");
+  UseSonaveth(folder + "/");
   ASSERT_EQ(ResData_Build(Path("out").c_str(), Path("prog.kobj").c_str(), "", 255), 0);
   EXPECT_EQ(ReadFile(folder + "/bin/mkexe.exe.args").substr(0, folder.size() + 15),
             folder + "/bin/mkexe.exe\n");
 }
 
-TEST_F(ExportsTest, ToolkitFolderSettingLeadsToItsFluentChipFolder) {
+TEST_F(ExportsTest, ToolkitFolderSettingLeadsToItsSonavethFolder) {
   const std::string toolkit = Path("kit");
-  std::filesystem::create_directories(toolkit + "/FluentChip");
-  std::filesystem::create_symlink(kStandInFolder + "/bin", toolkit + "/FluentChip/bin");
-  unsetenv("PELMORA_FLUENTCHIP");
+  std::filesystem::create_directories(toolkit + "/Sonaveth");
+  std::filesystem::create_symlink(kStandInFolder + "/bin", toolkit + "/Sonaveth/bin");
+  unsetenv("PELMORA_SONAVETH");
   setenv("PELMORA_TOOLKIT", toolkit.c_str(), 1);
   ASSERT_EQ(ResData_Init(), 0);
   unsetenv("PELMORA_TOOLKIT");
@@ -115,7 +115,7 @@ TEST_F(ExportsTest, ToolkitFolderSettingLeadsToItsFluentChipFolder) {
 }
 
 // The library finds the stand-ins beside its own Toolchain folder by itself.
-TEST_F(ExportsTest, SharedLibraryExportsTheFunctionsAndFindsFluentChipFromItsOwnPlace) {
+TEST_F(ExportsTest, SharedLibraryExportsTheFunctionsAndFindsSonavethFromItsOwnPlace) {
   void* library = dlopen((std::string(PELMORA_TOOLCHAIN_DIR) + "/libGastrel.so").c_str(),
                          RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
@@ -130,7 +130,7 @@ TEST_F(ExportsTest, SharedLibraryExportsTheFunctionsAndFindsFluentChipFromItsOwn
               dlsym(library, "ResData_Build"));
   EXPECT_EQ(dlsym(library, "ReportResourceError"), nullptr);  // the rest stays hidden
 
-  unsetenv("PELMORA_FLUENTCHIP");
+  unsetenv("PELMORA_SONAVETH");
   unsetenv("PELMORA_TOOLKIT");
   ASSERT_EQ(init(), 0);
   EXPECT_EQ(addFile(Put("s.mco", kModule).c_str()), 1);

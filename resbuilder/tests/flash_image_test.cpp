@@ -59,7 +59,7 @@ TEST_F(FlashImageTest, LongDataIsCutIntoRecordsOf16Bytes) {
 
 TEST_F(FlashImageTest, ToolCommandLines) {
   Put("prepared.hex", ":00000001FF\n");
-  UseFluentChip(FakeFluentChip("", WriteAfterOption("-h", Path("prepared.hex"))));
+  UseSonaveth(FakeSonaveth("", WriteAfterOption("-h", Path("prepared.hex"))));
   const std::string tool = Path("fake/bin/mkexe.exe"), out = Path("out");
   ASSERT_EQ(Build("", 0), 0) << errors_;
   EXPECT_EQ(ReadFile(tool + ".args"), tool + "\n-p\n020000h\n-i\n" + Path("prog.kobj") +
@@ -76,8 +76,8 @@ TEST_F(FlashImageTest, MissingOrStaleHexIsReported) {
   const std::string message =
       "resource: error R007 -- cannot update output file (" + Path("out.hex") + ")\n";
   // The installation went away after ResData_Init.
-  const std::string gone = FakeFluentChip("", "");
-  UseFluentChip(gone);
+  const std::string gone = FakeSonaveth("", "");
+  UseSonaveth(gone);
   std::filesystem::remove_all(gone);
   EXPECT_EQ(Build("", 255), -7);
   EXPECT_EQ(errors_, message);
@@ -85,20 +85,20 @@ TEST_F(FlashImageTest, MissingOrStaleHexIsReported) {
   // A HEX file left from an earlier build is older than the new program image.
   Put("out.hex", ":00000001FF\n");
   MakeOlder(Path("out.hex"), 3600);
-  UseFluentChip(FakeFluentChip("", "true"));
+  UseSonaveth(FakeSonaveth("", "true"));
   EXPECT_EQ(Build("", 255), -7);
   EXPECT_EQ(errors_, message);
 
   // The stand-in refuses a version that is not one byte and writes nothing.
-  UseFluentChip(kStandInFolder);
+  UseSonaveth(kStandInFolder);
   EXPECT_EQ(Build("", 256), -7);
   EXPECT_EQ(errors_, "mkexe.exe: bad constant byte '256'\n" + message);
 
   // A tool that cannot start: the HEX file left from before does not count,
   // however new it looks.
-  const std::string folder = FakeFluentChip("", "true");
+  const std::string folder = FakeSonaveth("", "true");
   chmod((folder + "/bin/mkexe.exe").c_str(), 0644);
-  UseFluentChip(folder);
+  UseSonaveth(folder);
   MakeOlder(Path("out.hex"), -3600);
   EXPECT_EQ(Build("", 255), -7);
   EXPECT_EQ(errors_, "resource: cannot run " + folder +

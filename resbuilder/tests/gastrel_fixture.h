@@ -1,5 +1,5 @@
 // Shared helpers of the resource builder's tests: a private work folder,
-// captured standard error, files, and a FluentChip folder of recording tools.
+// captured standard error, files, and a Sonaveth folder of recording tools.
 #pragma once
 
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 
 namespace gastrel::test {
 
-inline const std::string kStandInFolder = std::string(PELMORA_BINARY_DIR) + "/FluentChip";
+inline const std::string kStandInFolder = std::string(PELMORA_BINARY_DIR) + "/Sonaveth";
 
 inline std::string ReadFile(const std::string& path) { return pelmora::test::ReadWholeFile(path); }
 
@@ -44,18 +44,18 @@ inline void MakeOlder(const std::string& path, int seconds) {
 
 using pelmora::test::StderrCapture;
 
-// Each test gets a private folder under $TMPDIR, FluentChip set to the
+// Each test gets a private folder under $TMPDIR, Sonaveth set to the
 // stand-in tools, and the builder freshly initialised.
 class GastrelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(scratch_.Path().empty());
     dir_ = scratch_.Path();
-    UseFluentChip(kStandInFolder);
+    UseSonaveth(kStandInFolder);
   }
   void TearDown() override {
     ResData_Exit();
-    unsetenv("PELMORA_FLUENTCHIP");
+    unsetenv("PELMORA_SONAVETH");
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -64,15 +64,15 @@ class GastrelTest : public ::testing::Test {
     return Path(name);
   }
 
-  // Points the builder at a FluentChip folder and initialises it.
-  void UseFluentChip(const std::string& folder) {
-    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+  // Points the builder at a Sonaveth folder and initialises it.
+  void UseSonaveth(const std::string& folder) {
+    setenv("PELMORA_SONAVETH", folder.c_str(), 1);
     ASSERT_EQ(ResData_Init(), 0);
   }
 
-  // A FluentChip folder of shell-script tools; each script records its argv
+  // A Sonaveth folder of shell-script tools; each script records its argv
   // (one word a line) in bin/NAME.args and then runs `body`.
-  std::string FakeFluentChip(const std::string& mkmcoBody, const std::string& mkexeBody) {
+  std::string FakeSonaveth(const std::string& mkmcoBody, const std::string& mkexeBody) {
     const std::string folder = Path("fake");
     std::filesystem::create_directories(folder + "/bin");
     for (const auto& [name, body] : {std::pair{std::string("mkmco.exe"), mkmcoBody},

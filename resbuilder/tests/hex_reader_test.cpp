@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "resbuilder/fluentchip/flash_space.h"
+#include "resbuilder/sonaveth/flash_space.h"
 #include "resbuilder/hex_reader.h"
 
 namespace gastrel::test {
 namespace {
 
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-  std::string line = fluentchip::HexRecord(type, address, data.data(), data.size());
+  std::string line = sonaveth::HexRecord(type, address, data.data(), data.size());
   line.pop_back();  // the line feed
   return line;
 }

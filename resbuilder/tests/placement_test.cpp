@@ -79,8 +79,8 @@ TEST_F(PlacementTest, SymbolsNeedNotFollowTheModulesOrderAndFilesArePlacedAsGive
 
 TEST_F(PlacementTest, ToolCommandLines) {
   Put("prepared.hex", ":020000040003F7\n:0100000055AA\n:02000004000FEB\n:0400000000000300F9\n");
-  UseFluentChip(
-      FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  UseSonaveth(
+      FakeSonaveth("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
   const std::string sounds = SoundModule();
   const std::string more = Put("more sounds.mco", "mco 1\nend\n");
   ResData_AddFile(sounds.c_str());
@@ -127,10 +127,10 @@ TEST_F(PlacementTest, MissingOrSilentToolsLeaveOutputsMissingOrStale) {
   };
   ResData_AddFile(SoundModule().c_str());
   for (const auto& c : cases) {
-    const std::string folder = FakeFluentChip(c.mkmco, c.mkexe);
+    const std::string folder = FakeSonaveth(c.mkmco, c.mkexe);
     Put("work.hex", ":00000001FF\n");
     MakeOlder(Path("work.hex"), 3600);
-    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+    setenv("PELMORA_SONAVETH", folder.c_str(), 1);
     ASSERT_EQ(ResData_Init(), 0);
     if (c.mkmco == "missing") std::filesystem::remove(folder + "/bin/mkmco.exe");
     if (c.mkexe == "missing") std::filesystem::remove(folder + "/bin/mkexe.exe");
@@ -162,14 +162,14 @@ TEST_F(PlacementTest, ToolsThatCannotStartAreReported) {
   };
   ResData_AddFile(SoundModule().c_str());
   for (const auto& c : cases) {
-    const std::string folder = FakeFluentChip("touch \"${1%.mca}.mco\"", "true");
+    const std::string folder = FakeSonaveth("touch \"${1%.mca}.mco\"", "true");
     const std::string tool = folder + "/bin/" + c.tool;
     c.spoil(tool);
     for (const char* stale : {"work.mco", "work.hex"}) {
       Put(stale, ":00000001FF\n");
       MakeOlder(Path(stale), -3600);  // an hour ahead: newer than anything written now
     }
-    setenv("PELMORA_FLUENTCHIP", folder.c_str(), 1);
+    setenv("PELMORA_SONAVETH", folder.c_str(), 1);
     ASSERT_EQ(ResData_Init(), 0);
     ResData_AddFile(Path("sounds.mco").c_str());
     AddSymbols({"A"});
@@ -228,8 +228,8 @@ TEST_F(PlacementTest, BadHexOutputIsReportedByNumber) {
   };
   for (const auto& c : cases) {
     Put("prepared.hex", c.contents);
-    UseFluentChip(
-        FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+    UseSonaveth(
+        FakeSonaveth("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
     ResData_AddFile(SoundModule().c_str());
     AddSymbols({"A", "B"});
     EXPECT_LT(Process(), 0) << c.what;
@@ -258,7 +258,7 @@ TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
   EXPECT_EQ(HandedOut(), (Pairs{{"Big", 0x30000}, {"Small", -1}}));
 
   // A module too large for any free range is refused by the placement tool.
-  UseFluentChip(kStandInFolder);
+  UseSonaveth(kStandInFolder);
   ResData_AddFile(Path("huge.mco").c_str());
   AddSymbols({"Huge"});
   EXPECT_EQ(Process(), -7);
@@ -278,8 +278,8 @@ TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
   }
   // The resource image cannot replace what the tool wrote: a folder stands there.
   Put("prepared.hex", ":02000004000FEB\n:0400000000000300F9\n");
-  UseFluentChip(
-      FakeFluentChip("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  UseSonaveth(
+      FakeSonaveth("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
   ResData_AddFile(Path("sounds.mco").c_str());
   AddSymbols({"A"});
   std::filesystem::create_directory(Path("work.bin"));
@@ -288,7 +288,7 @@ TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
             "resource: error R006 -- cannot create output file (" + Path("work.bin") + ")\n");
   // A folder in place of the HEX file cannot be opened.
   std::filesystem::remove(Path("work.bin"));
-  UseFluentChip(FakeFluentChip("touch \"${1%.mca}.mco\"", "mkdir -p \"" + Path("work.hex") + "\""));
+  UseSonaveth(FakeSonaveth("touch \"${1%.mca}.mco\"", "mkdir -p \"" + Path("work.hex") + "\""));
   ResData_AddFile(Path("sounds.mco").c_str());
   AddSymbols({"A"});
   EXPECT_EQ(Process(), -7);  // a folder does not count as an existing output

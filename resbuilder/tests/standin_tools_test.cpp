@@ -1,4 +1,4 @@
-// The FluentChip stand-ins run as programs: what they place and what they refuse.
+// The Sonaveth stand-ins run as programs: what they place and what they refuse.
 #include <signal.h>
 #include <sys/resource.h>
 

@@ -153,21 +153,21 @@ TEST(LedLine, SetOutputShowsTheMaskedLeds) {
   }
 }
 
-struct T2siCase {
+struct K2srCase {
   const char* input;
   uint8_t stored;
 };
 
 // The typed number's low byte lands after a 0 at the result pointer.
-TEST(TextToSpeech, T2SIPromptsForTheResult) {
-  const T2siCase cases[] = {{"300\n", 44}, {"7\n", 7}, {"  12 words\n", 12},
+TEST(TextToSpeech, K2SRPromptsForTheResult) {
+  const K2srCase cases[] = {{"300\n", 44}, {"7\n", 7}, {"  12 words\n", 12},
                             {"abc\n", 0},  {"", 0},    {"4294967297\n", 255}};
-  for (const T2siCase& c : cases) {
+  for (const K2srCase& c : cases) {
     SCOPED_TRACE(c.input);
     StubCall call(c.input);
     const Args args = Args().Long(0x012345).Long(0xABCD).Byte(1).Byte(2).Byte(3).Word(0x4000);
     EXPECT_EQ(call.Run(93, 1, args),
-              "drovin::_T2SI(acousticModel=012345, grammar=00ABCD, knob=1, timeout=2, "
+              "drovin::_K2SR(acousticModel=012345, grammar=00ABCD, knob=1, timeout=2, "
               "trailing=3, pRes=16384)\n> Result: ");
     EXPECT_EQ(call.vm.ReadByte(0x4000), 0);
     EXPECT_EQ(call.vm.ReadByte(0x4001), c.stored);
@@ -176,7 +176,7 @@ TEST(TextToSpeech, T2SIPromptsForTheResult) {
 }
 
 // The rest of the typed line goes with it; the next key is a fresh one.
-TEST(TextToSpeech, T2SITakesTheWholeLine) {
+TEST(TextToSpeech, K2SRTakesTheWholeLine) {
   StubCall call("5 and more\nk");
   call.Run(93, 1, Args().Long(0).Long(0).Byte(0).Byte(0).Byte(0).Word(0x4000));
   call.Run(26, 1);

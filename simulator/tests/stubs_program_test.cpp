@@ -51,7 +51,7 @@ constexpr const char* kRunOutput =
     "drovin::_GetInputStrong(mask=000F)\n"
     "drovin::_Send232H16Val\n000A "
     "drovin::_SetOutput(mask=0300, value=0100)\nLEDs : G-  Y! Y2-  R- \n"
-    "drovin::_T2SI(acousticModel=000000, grammar=000000, knob=1, timeout=2, trailing=3, pRes=10)\n"
+    "drovin::_K2SR(acousticModel=000000, grammar=000000, knob=1, timeout=2, trailing=3, pRes=10)\n"
     "> Result: "
     "drovin::_Send232D8\n44 "
     "drovin::srand\n"
@@ -138,7 +138,7 @@ TEST_F(DrovinProgram, KeysAndLinesFromAPipe) {
   int in[2];
   ASSERT_EQ(pipe(in), 0);
   // The listing's prompt, _Wait232, the keys held for _GetInputStrong, the
-  // result for _T2SI, the exit prompt.
+  // result for _K2SR, the exit prompt.
   const std::string input = "xkAC\n300\nz";
   ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(in[1]);

@@ -43,12 +43,12 @@ TEST(Startup, VersionCheck) {
 }
 
 TEST(Startup, UserToolCommands) {
-  EXPECT_EQ(QuickSynthesisCommand("/opt/qs4"),
-            "/opt/qs4QuickSynthesis4.exe");  // no separator added
-  EXPECT_EQ(QuickSynthesisCommand(""), "QuickSynthesis4.exe");
-  EXPECT_EQ(T2siCommand("\"C:/T2SI/t2si.exe\" \"%1\""), "C:/T2SI/t2si.exe");
-  EXPECT_EQ(T2siCommand("other.exe %1"), "t2si.exe");
-  EXPECT_EQ(T2siCommand(""), "t2si.exe");
+  EXPECT_EQ(Tonewright4Command("/opt/tw4"),
+            "/opt/tw4Tonewright4.exe");  // no separator added
+  EXPECT_EQ(Tonewright4Command(""), "Tonewright4.exe");
+  EXPECT_EQ(K2srCommand("\"C:/K2SR/k2sr.exe\" \"%1\""), "C:/K2SR/k2sr.exe");
+  EXPECT_EQ(K2srCommand("other.exe %1"), "k2sr.exe");
+  EXPECT_EQ(K2srCommand(""), "k2sr.exe");
 }
 
 TEST(ToolkitFolders, EnvironmentOverridesTheProgramsPlace) {

@@ -45,7 +45,7 @@ TEST(ToolchainInfoTest, RecordNamesTheFileAndTheProduct) {
 TEST(ToolchainInfoTest, ResourceToolsHaveTheirRecords) {
   for (const char* tool : {"mkmco.exe", "mkexe.exe"}) {
     CFileVersionInfo info;
-    ASSERT_TRUE(info.Create(std::string(PELMORA_BINARY_DIR "/FluentChip/bin/") + tool)) << tool;
+    ASSERT_TRUE(info.Create(std::string(PELMORA_BINARY_DIR "/Sonaveth/bin/") + tool)) << tool;
     EXPECT_EQ(info.GetString(CFileVersionInfo::kOriginalFileName), tool);
     EXPECT_EQ(info.FormatFileVersion(), OBRENTA_TOOLKIT_VERSION);
   }

@@ -43,14 +43,14 @@ TEST(UserTools, CommandIsAnArgvAndANameNeverSplitsItsWord) {
 }
 
 TEST(UserTools, DefaultToolsAndTheirCommands) {
-  std::vector<UserTool> tools = DefaultUserTools("C:\\QS4", "\"C:\\T2\\t2si.exe\" \"%1\"");
+  std::vector<UserTool> tools = DefaultUserTools("C:\\TW4", "\"C:\\K2\\k2sr.exe\" \"%1\"");
   ASSERT_EQ(tools.size(), 4u);
   std::vector<std::string> names;
   for (const UserTool& tool : tools) names.push_back(tool.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"&QuickSynthesis4", "Quick&T2SI", "&Windows Explorer",
+  EXPECT_EQ(names, (std::vector<std::string>{"&Tonewright4", "Quick&K2SR", "&Windows Explorer",
                                              "Pelmora On-&Line"}));
-  EXPECT_EQ(tools[0].command, "C:\\QS4QuickSynthesis4.exe");
-  EXPECT_EQ(tools[1].command, "C:\\T2\\t2si.exe");
+  EXPECT_EQ(tools[0].command, "C:\\TW4Tonewright4.exe");
+  EXPECT_EQ(tools[1].command, "C:\\K2\\k2sr.exe");
   EXPECT_EQ(UserToolCommand(tools[3], "").argv,
             (std::vector<std::string>{"xdg-open", kProductWebAddress}));
 }

@@ -1,4 +1,4 @@
-#include "resbuilder/fluentchip_folder.h"
+#include "resbuilder/sonaveth_folder.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -29,7 +29,7 @@ std::string ParentFolder(const std::string& path) {
 std::string OwnFile() {
   Dl_info info{};
   char resolved[PATH_MAX];
-  if (dladdr(reinterpret_cast<void*>(&FindFluentChipFolder), &info) && info.dli_fname &&
+  if (dladdr(reinterpret_cast<void*>(&FindSonavethFolder), &info) && info.dli_fname &&
       realpath(info.dli_fname, resolved))
     return resolved;
   if (realpath("/proc/self/exe", resolved)) return resolved;
@@ -57,12 +57,12 @@ bool IsInstallation(const std::string& folder) {
 
 }  // namespace
 
-bool FindFluentChipFolder(std::string& folder) {
-  std::string found = Environment("PELMORA_FLUENTCHIP");
+bool FindSonavethFolder(std::string& folder) {
+  std::string found = Environment("PELMORA_SONAVETH");
   if (found.empty()) {
     const std::string toolkit = ToolkitFolder();
     if (toolkit.empty()) return false;
-    found = toolkit + (toolkit.back() == '/' ? "" : "/") + "FluentChip";
+    found = toolkit + (toolkit.back() == '/' ? "" : "/") + "Sonaveth";
   }
   if (found.size() + 1 > kFolderCapacity) return false;
   if (found.size() > 1 && found.back() == '/') found.pop_back();

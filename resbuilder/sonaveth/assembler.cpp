@@ -1,11 +1,11 @@
-#include "resbuilder/fluentchip/assembler.h"
+#include "resbuilder/sonaveth/assembler.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/tool_text.h"
 
-namespace fluentchip {
+namespace sonaveth {
 namespace {
 
 bool IsName(const std::string& text) {
@@ -112,4 +112,4 @@ bool Assemble(const std::string& text, McoModule& module, std::string& error) {
   return false;
 }
 
-}  // namespace fluentchip
+}  // namespace sonaveth

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "resbuilder/fluentchip/flash_space.h"
-#include "resbuilder/fluentchip/mco_module.h"
+#include "resbuilder/sonaveth/flash_space.h"
+#include "resbuilder/sonaveth/mco_module.h"
 
-namespace fluentchip {
+namespace sonaveth {
 
 struct Range {
   uint32_t start = 0, end = 0;  // [start, end)
@@ -42,4 +42,4 @@ bool PlaceModules(const std::vector<McoModule>& modules, const std::vector<Range
 // The map file's text: one line per segment and per public symbol.
 std::string MapText(const Placement& placement);
 
-}  // namespace fluentchip
+}  // namespace sonaveth

@@ -1,4 +1,4 @@
-// Small text helpers shared by the FluentChip stand-in tools.
+// Small text helpers shared by the Sonaveth stand-in tools.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fluentchip {
+namespace sonaveth {
 
 // A number as the tools write it: decimal, or hexadecimal with a trailing "h"
 // and a leading digit ("0F0000h"). False when the text is not such a number
@@ -37,4 +37,4 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::string_view>
 // Prints "<tool>: <message>\n" on standard error and returns 1.
 int Fail(const char* tool, const std::string& message);
 
-}  // namespace fluentchip
+}  // namespace sonaveth

@@ -1,4 +1,4 @@
-// The settings read that tells where the FluentChip tools are installed.
+// The settings read that tells where the Sonaveth tools are installed.
 #pragma once
 
 #include <string>
@@ -10,10 +10,10 @@ namespace gastrel {
 // Longest folder name kept, terminator included.
 inline constexpr size_t kFolderCapacity = pelmora::kMaxPath;
 
-// The FluentChip folder without a trailing slash: $PELMORA_FLUENTCHIP, else
-// "FluentChip" in the toolkit folder ($PELMORA_TOOLKIT, else the folder above
+// The Sonaveth folder without a trailing slash: $PELMORA_SONAVETH, else
+// "Sonaveth" in the toolkit folder ($PELMORA_TOOLKIT, else the folder above
 // the one that holds this library or program). False when it cannot be found,
 // is too long, or is not a folder holding bin/mkmco.exe and bin/mkexe.exe.
-bool FindFluentChipFolder(std::string& folder);
+bool FindSonavethFolder(std::string& folder);
 
 }  // namespace gastrel

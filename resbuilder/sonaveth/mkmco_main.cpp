@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/user_files.h"
-#include "resbuilder/fluentchip/assembler.h"
-#include "resbuilder/fluentchip/mco_module.h"
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/assembler.h"
+#include "resbuilder/sonaveth/mco_module.h"
+#include "resbuilder/sonaveth/tool_text.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string ModulePath(const std::string& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace fluentchip;
+  using namespace sonaveth;
   if (argc != 2) return Fail(kTool, "usage: mkmco.exe FILE.mca");
   const std::string source = argv[1];
   std::string text, error;

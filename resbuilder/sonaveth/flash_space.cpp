@@ -1,11 +1,11 @@
-#include "resbuilder/fluentchip/flash_space.h"
+#include "resbuilder/sonaveth/flash_space.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/tool_text.h"
 
-namespace fluentchip {
+namespace sonaveth {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string FlashSpace::IntelHex() const {
   return hex;
 }
 
-}  // namespace fluentchip
+}  // namespace sonaveth

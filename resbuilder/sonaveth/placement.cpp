@@ -1,10 +1,10 @@
-#include "resbuilder/fluentchip/placement.h"
+#include "resbuilder/sonaveth/placement.h"
 
 #include <map>
 
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/tool_text.h"
 
-namespace fluentchip {
+namespace sonaveth {
 namespace {
 
 // The end of the first range that overlaps [start, start + size), or 0 when none does.
@@ -111,4 +111,4 @@ std::string MapText(const Placement& placement) {
   return text;
 }
 
-}  // namespace fluentchip
+}  // namespace sonaveth

@@ -1,4 +1,4 @@
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/tool_text.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/user_files.h"
 
-namespace fluentchip {
+namespace sonaveth {
 
 bool ParseNumber(const std::string& text, uint32_t& value) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -73,4 +73,4 @@ int Fail(const char* tool, const std::string& message) {
   return 1;
 }
 
-}  // namespace fluentchip
+}  // namespace sonaveth

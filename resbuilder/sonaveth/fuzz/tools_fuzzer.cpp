@@ -1,4 +1,4 @@
-// Fuzz target for the readers of the FluentChip stand-ins and for the Intel
+// Fuzz target for the readers of the Sonaveth stand-ins and for the Intel
 // HEX record reading of the resource builder. Every input is read as text:
 //  - as an object module (the reader of mkexe.exe); a module that reads is
 //    placed as mkexe.exe places it for the resource builder, and the map, the
@@ -20,18 +20,18 @@
 #include <string>
 #include <vector>
 
-#include "resbuilder/fluentchip/assembler.h"
-#include "resbuilder/fluentchip/flash_space.h"
-#include "resbuilder/fluentchip/mco_module.h"
-#include "resbuilder/fluentchip/placement.h"
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/assembler.h"
+#include "resbuilder/sonaveth/flash_space.h"
+#include "resbuilder/sonaveth/mco_module.h"
+#include "resbuilder/sonaveth/placement.h"
+#include "resbuilder/sonaveth/tool_text.h"
 #include "resbuilder/hex_reader.h"
 #include "resbuilder/hex_record.h"
 #include "test_support/scratch_folder.h"
 
 namespace {
 
-using namespace fluentchip;
+using namespace sonaveth;
 
 std::string& ModulePath() {
   static std::string path;

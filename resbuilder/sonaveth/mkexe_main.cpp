@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/user_files.h"
-#include "resbuilder/fluentchip/flash_space.h"
-#include "resbuilder/fluentchip/mco_module.h"
-#include "resbuilder/fluentchip/placement.h"
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/flash_space.h"
+#include "resbuilder/sonaveth/mco_module.h"
+#include "resbuilder/sonaveth/placement.h"
+#include "resbuilder/sonaveth/tool_text.h"
 
-namespace fluentchip {
+namespace sonaveth {
 namespace {
 
 const char kTool[] = "mkexe.exe";
@@ -114,6 +114,6 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
-}  // namespace fluentchip
+}  // namespace sonaveth
 
-int main(int argc, char** argv) { return fluentchip::Run(argc, argv); }
+int main(int argc, char** argv) { return sonaveth::Run(argc, argv); }

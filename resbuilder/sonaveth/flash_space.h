@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fluentchip {
+namespace sonaveth {
 
 inline constexpr uint32_t kFlashSize = 0x100000;
 
@@ -42,4 +42,4 @@ class FlashSpace {
 // One Intel HEX record with its checksum, followed by a line feed.
 std::string HexRecord(uint8_t type, uint16_t address, const uint8_t* data, size_t count);
 
-}  // namespace fluentchip
+}  // namespace sonaveth

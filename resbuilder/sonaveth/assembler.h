@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "resbuilder/fluentchip/mco_module.h"
+#include "resbuilder/sonaveth/mco_module.h"
 
-namespace fluentchip {
+namespace sonaveth {
 
 // Assembles the text into a module. False with "line N: message" on an error.
 bool Assemble(const std::string& text, McoModule& module, std::string& error);
 
-}  // namespace fluentchip
+}  // namespace sonaveth

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fluentchip {
+namespace sonaveth {
 
 struct McoItem {
   enum Kind { Public, Data, Slot };
@@ -44,4 +44,4 @@ bool ReadMcoModule(const std::string& path, McoModule& module, std::string& erro
 bool ParseMcoModule(const std::string& contents, const std::string& path, McoModule& module,
                     std::string& error);
 
-}  // namespace fluentchip
+}  // namespace sonaveth

@@ -1,13 +1,13 @@
-#include "resbuilder/fluentchip/mco_module.h"
+#include "resbuilder/sonaveth/mco_module.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include "resbuilder/fluentchip/flash_space.h"
-#include "resbuilder/fluentchip/tool_text.h"
+#include "resbuilder/sonaveth/flash_space.h"
+#include "resbuilder/sonaveth/tool_text.h"
 
-namespace fluentchip {
+namespace sonaveth {
 namespace {
 
 constexpr size_t kBytesPerDataLine = 16;
@@ -169,4 +169,4 @@ bool ParseMcoModule(const std::string& contents, const std::string& path, McoMod
   return false;
 }
 
-}  // namespace fluentchip
+}  // namespace sonaveth
