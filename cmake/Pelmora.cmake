@@ -4,6 +4,13 @@ set(PELMORA_IDE_DIR ${CMAKE_BINARY_DIR}/IDE)
 set(PELMORA_SONAVETH_DIR ${CMAKE_BINARY_DIR}/Sonaveth/bin)
 set(PELMORA_EXAMPLES_DIR "${CMAKE_BINARY_DIR}/Pelmora Examples")
 
+# The target pelmora_toolkit builds the whole toolkit folder, IDE included, and
+# no test: every part that the install copies is one of its dependencies.
+add_custom_target(pelmora_toolkit)
+function(pelmora_toolkit_part target)
+  add_dependencies(pelmora_toolkit ${target})
+endfunction()
+
 # Gives a program or shared library its version record: an ELF note that
 # names the product and file and holds the toolkit's version, read by the
 # IDE without running the file.
@@ -57,6 +64,7 @@ function(pelmora_toolchain_target target description)
   install(TARGETS ${target}
     RUNTIME DESTINATION Toolchain
     LIBRARY DESTINATION Toolchain)
+  pelmora_toolkit_part(${target})
 endfunction()
 
 # A library of the toolkit compiled once and linked twice: the shared library

@@ -1,5 +1,5 @@
-// The example flash image shipped with the project: built from its
-// instruction text, and run.
+// A flash image file kept beside its instruction text: the assembler makes
+// the same bytes, and the program greets and sums the squares of 1 to 10.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,35 +13,35 @@
 namespace drovin::test {
 namespace {
 
-const std::string kExample = std::string(PELMORA_SOURCE_DIR) + "/examples/hello/hello";
+const std::string kImage = std::string(PELMORA_SOURCE_DIR) + "/simulator/tests/squares_image";
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   const std::string bytes = pelmora::test::ReadWholeFile(path);
   return {bytes.begin(), bytes.end()};
 }
 
-std::vector<uint8_t> ExampleCode() {
-  const std::vector<uint8_t> text = ReadFile(kExample + ".vmasm");
+std::vector<uint8_t> ImageCode() {
+  const std::vector<uint8_t> text = ReadFile(kImage + ".vmasm");
   return Assemble(std::string(text.begin(), text.end()));
 }
 
 // The image file is rebuilt from the instruction text when
-// DROVIN_WRITE_EXAMPLE is set; otherwise it must match it.
-TEST(ExampleImage, MatchesItsInstructionText) {
+// DROVIN_WRITE_SQUARES_IMAGE is set; otherwise it must match it.
+TEST(SquaresImage, MatchesItsInstructionText) {
   std::vector<uint8_t> image(ImageCodeOffset, 0xFF);
-  const std::vector<uint8_t> code = ExampleCode();
+  const std::vector<uint8_t> code = ImageCode();
   ASSERT_FALSE(code.empty());
   image.insert(image.end(), code.begin(), code.end());
-  if (std::getenv("DROVIN_WRITE_EXAMPLE")) {
-    std::ofstream(kExample + ".bin", std::ios::binary)
+  if (std::getenv("DROVIN_WRITE_SQUARES_IMAGE")) {
+    std::ofstream(kImage + ".bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()),
                static_cast<std::streamsize>(image.size()));
   }
-  EXPECT_EQ(ReadFile(kExample + ".bin"), image);
+  EXPECT_EQ(ReadFile(kImage + ".bin"), image);
 }
 
-TEST(ExampleImage, GreetsAndSumsTheSquares) {
-  const std::vector<uint8_t> code = ExampleCode();
+TEST(SquaresImage, GreetsAndSumsTheSquares) {
+  const std::vector<uint8_t> code = ImageCode();
   ScriptedConsole io("Q");
   VirtualMachine vm(code.data(), static_cast<int>(code.size()), io.console());
   EXPECT_EQ(vm.Start(), RunEnd::Normal);
