@@ -6,7 +6,8 @@
 # HOME), from a copy of the project's examples. Each command must succeed;
 # its trailing comment may say more:
 #   # prints: TEXT           it succeeds and its output holds TEXT
-#   # fails, printing: TEXT  it fails (exit status 1 to 127) and its output holds TEXT
+#   # fails, printing: TEXT  it fails (exit status 1 to 125: no crash, no missing
+#                            program) and its output holds TEXT
 #   # needs WHAT             not run (a module on a serial port, a display);
 #                            its program must exist
 #   readme_walkthrough_test.sh SOURCE_ROOT BUILD_DIR CMAKE
@@ -67,7 +68,7 @@ for line in "${commands[@]}"; do
   eval "$cmd" >"$output" 2>&1 </dev/null || status=$?
   cat "$output"
   if [ $expect = fails ]; then
-    [ $status -ge 1 ] && [ $status -le 127 ] || fail "exit status $status, not a failure, of: $cmd"
+    [ $status -ge 1 ] && [ $status -le 125 ] || fail "exit status $status, not a failure, of: $cmd"
   else
     [ $status -eq 0 ] || fail "exit status $status of: $cmd"
   fi
