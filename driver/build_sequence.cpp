@@ -150,8 +150,7 @@ bool KeepText(const std::string& preprocessed, const std::string& kept) {
   if (pelmora::ReadFileWhole(preprocessed, text) &&
       pelmora::ReplaceFileWhole(kept, text, pelmora::FileSync::kNone))
     return true;
-  std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", kept.c_str(),
-               std::strerror(errno));
+  std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", kept.c_str(), std::strerror(errno));
   return false;
 }
 

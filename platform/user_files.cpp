@@ -50,8 +50,8 @@ bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& 
   if (fd < 0) return false;
   bool written = WriteAll(fd, pieces);
   if (written && regular)
-    written = ftruncate(fd, static_cast<off_t>(TotalSize(pieces))) == 0 &&
-              (!toDisk || fsync(fd) == 0);
+    written =
+        ftruncate(fd, static_cast<off_t>(TotalSize(pieces))) == 0 && (!toDisk || fsync(fd) == 0);
   int error = errno;
   if (close(fd) != 0 && written) return false;
   errno = error;
