@@ -1,12 +1,15 @@
 // The Keelo program run as a child process in a private work folder, as the
 // development environment runs it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -26,6 +29,10 @@ struct RunResult {
   int status = -1;
   std::string out, err;
 };
+
+std::string ChangeExtensionOf(const std::string& path, const std::string& extension) {
+  return fs::path(path).replace_extension(extension).string();
+}
 
 bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
   for (const char* prefix : prefixes)
@@ -588,6 +595,70 @@ TEST_F(KeeloTest, InputsMustBeRegularFiles) {
     EXPECT_EQ(WorkContents(), before);
     EXPECT_TRUE(TmpIsEmpty());
   }
+}
+
+// A small file system mounted for the test and filled up, where the test may
+// mount one (as root); Path() is empty otherwise.
+class FullFileSystem {
+ public:
+  // `keep` is written there first, with `bytes`, before the rest fills up.
+  FullFileSystem(const std::string& folder, const std::string& keep, const std::string& bytes) {
+    fs::create_directories(folder);
+    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+      return;
+    path_ = folder;
+    std::ofstream(folder + "/" + keep, std::ios::binary) << bytes;
+    int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {}
+    if (fd >= 0) close(fd);
+  }
+  ~FullFileSystem() {
+    if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// On a full disk the build fails, names the file it could not write and
+// builds no flash image; an old object file stays as it was. Shown on a full
+// file system where the test may mount one, and on /dev/full through links.
+TEST_F(KeeloTest, FullDiskFailsTheBuild) {
+  FullFileSystem full(root_ / "full", "x.kobj", "the old image");
+  const bool hasFullDevice = fs::is_character_file("/dev/full");
+  if (full.Path().empty() && !hasFullDevice) GTEST_SKIP() << "no full disk to show";
+  struct Case {
+    std::string folder;  // where the build runs
+    std::string object;  // the -o path
+    std::string err;     // the message that ends standard error
+  };
+  std::vector<Case> cases;
+  if (!full.Path().empty()) {
+    cases.push_back({full.Path(), Work("k.kobj"), "cannot write file: output.kdbg\n"});
+    cases.push_back(
+        {work_, full.Path() + "/x.kobj", "cannot write file: " + full.Path() + "/x.kobj\n"});
+  }
+  if (hasFullDevice) {
+    fs::create_directories(root_ / "dev");
+    fs::create_symlink("/dev/full", root_ / "dev/output.kdbg");
+    fs::create_symlink("/dev/full", Work("device.kobj"));
+    cases.push_back({root_ / "dev", Work("k.kobj"), "cannot write file: output.kdbg\n"});
+    cases.push_back({work_, "device.kobj", "cannot write file: device.kobj\n"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + " " + c.object);
+    RunResult r = RunProgram(
+        PELMORA_TOOLCHAIN_DIR "/Keelo",
+        {"-I", Work("src"), "-o", c.object, Work("src/hello.c"), Work("sum.c")}, c.folder, tmp_);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.err.size(), c.err.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err) << r.err;
+    EXPECT_FALSE(fs::exists(ChangeExtensionOf(c.object, ".bin")));
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+  if (!full.Path().empty()) { EXPECT_EQ(ReadFile(full.Path() + "/x.kobj"), "the old image"); }
 }
 
 }  // namespace
