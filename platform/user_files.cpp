@@ -198,22 +198,19 @@ bool WriteAll(int fd, std::vector<std::string_view> pieces) {
 std::FILE* CreateOutputFile(const char* path) {
   struct stat info;
   int fd;
-  if (lstat(path, &info) == 0 && S_ISREG(info.st_mode)) {
-    // The new file takes the old one's rights.
-    const mode_t mode = info.st_mode & 07777;
-    if (unlink(path) != 0)  // a folder that takes no new file: emptied where it stands
-      fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    else
-      fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd >= 0 && fchmod(fd, mode) != 0) {
+  if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  } else if (unlink(path) != 0) {  // a folder that allows no new file: emptied where it stands
+    fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  } else {  // the new file takes the old one's rights
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0 && fchmod(fd, info.st_mode & 07777) != 0) {
       int error = errno;
       close(fd);
       unlink(path);
       errno = error;
       return nullptr;
     }
-  } else {
-    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   }
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "wb");

@@ -273,6 +273,20 @@ TEST_F(UserFilesTest, CreateOutputFileKeepsRightsAndClosesOnExec) {
   ASSERT_NE(file, nullptr);
   EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
   std::fclose(file);
+
+  // Where the old file cannot be removed, it is emptied where it stands.
+  fs::create_directories(dir_ + "/locked");
+  path = Write("locked/output.kdbg", "old lines");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
+  OpenTheWayTo(dir_ + "/locked");
+  EXPECT_TRUE(AsPlainUser([&] {
+    std::FILE* locked = pelmora::CreateOutputFile(path.c_str());
+    return locked && std::fputs("new", locked) >= 0 && std::fclose(locked) == 0;
+  }));
+  chmod((dir_ + "/locked").c_str(), 0755);
+  EXPECT_EQ(Read("locked/output.kdbg"), "new");
+  EXPECT_EQ(Mode(path), 0666u);
 }
 
 }  // namespace
