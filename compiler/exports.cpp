@@ -189,6 +189,12 @@ int Merge_Link(const char* path) {
     PrintFileFailure("cannot create file", "");
     return -192;
   }
+  // The debug lines are complete with the link: a write that failed (a full
+  // disk) fails the link rather than leave a cut file behind a success.
+  if (!p.CloseDebugFile()) {
+    PrintFileFailure("cannot write file", "output.kdbg");
+    return -197;
+  }
   // The image replaces the file whole, so that a failure leaves the image of
   // the build before.
   const Keelo::Generator& image = *p.imageGen;

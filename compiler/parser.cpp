@@ -54,10 +54,12 @@ void Parser::InitState(bool link) {
   if (!debugFile) debugFile = pelmora::CreateOutputFile("output.kdbg");
 }
 
-void Parser::CloseDebugFile() {
-  if (!debugFile) return;
-  std::fclose(debugFile);
+bool Parser::CloseDebugFile() {
+  if (!debugFile) return true;
+  bool written = !std::ferror(debugFile);
+  written = std::fclose(debugFile) == 0 && written;
   debugFile = nullptr;
+  return written;
 }
 
 void Parser::KeepLastToken() {

@@ -69,8 +69,9 @@ class Parser {
   void KeepLastToken();
   // Releases the scanner of the file being compiled, if any.
   void ReleaseScanner();
-  // Closes the debug-line file, if open.
-  void CloseDebugFile();
+  // Closes the debug-line file, if open. False when a write to it or the
+  // close failed.
+  bool CloseDebugFile();
   // Diagnostics at the last consumed token: Error prints, counts and throws;
   // Warning prints unless its number is suppressedWarning.
   [[noreturn]] void Error(ErrorNumber number, const MessageArgs& values = {});

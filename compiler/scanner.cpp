@@ -136,7 +136,7 @@ std::string NarrowFileName(const wchar_t* name) {
 }
 
 FILE* OpenForReading(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = std::fopen(path.c_str(), "rbe");
   if (!file) return nullptr;
   struct stat info;
   if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {  // a folder is no file

@@ -1,12 +1,20 @@
 #include "driver/build_sequence.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "compiler/exports.h"
+#include "driver/build_files.h"
 #include "driver/driver_paths.h"
 #include "platform/temp_folder.h"
+#include "platform/user_files.h"
 #include "platform/win_compat.h"
 #include "preprocessor/embrith.h"
 #include "resbuilder/resdata.h"
@@ -15,12 +23,28 @@ namespace driver {
 
 namespace {
 
-// The temporary preprocessed file being compiled. The compiler ends the
-// process on input it cannot read; the file is then deleted on the way out.
-std::string pendingTempFile;
+// The build's temporary files. The compiler ends the process on input it
+// cannot read; the files left are then deleted on the way out.
+std::vector<std::string> pendingTempFiles;
 
-void DeletePendingTempFile() {
-  if (!pendingTempFile.empty()) std::remove(pendingTempFile.c_str());
+void DeletePendingTempFiles() {
+  for (const std::string& path : pendingTempFiles) std::remove(path.c_str());
+  pendingTempFiles.clear();
+}
+
+// Deletes one temporary file of the build.
+void Discard(const std::string& path) {
+  std::remove(path.c_str());
+  std::erase(pendingTempFiles, path);
+}
+
+std::string NewTempFile() {
+  std::string path = MakeTempFile("kpp");
+  if (path.empty())
+    std::fprintf(stderr, "cannot create a temporary file in %s\n", pelmora::TempFolder().c_str());
+  else
+    pendingTempFiles.push_back(path);
+  return path;
 }
 
 // A progress line on standard output with -v; flushed so that it keeps its
@@ -40,53 +64,136 @@ bool KeepsText(const DriverSettings& settings, int index) {
   return settings.keepPreprocessed && index >= settings.firstUserFile;
 }
 
-// With -p, a kept text that would land on an input of the same run would
-// destroy it; the build is then refused before anything is written. False
-// after the message.
-bool KeptTextsSpareTheInputs(const DriverSettings& settings) {
-  for (int i = settings.firstUserFile; i < settings.inputs.Count(); ++i) {
-    if (!KeepsText(settings, i)) continue;
-    std::string kept = ChangeExtension(settings.inputs.File(i), ".i");
-    for (int j = 0; j < settings.inputs.Count(); ++j) {
-      if (!SameFile(kept, settings.inputs.File(j))) continue;
-      std::fprintf(stderr,
-                   "Cannot keep the preprocessed text of '%s': '%s' is an input of this build\n",
-                   settings.inputs.File(i), settings.inputs.File(j));
-      return false;
-    }
+// Whether the build links when every input compiles.
+bool Links(const DriverSettings& settings) {
+  return !settings.compileOnly && !settings.dependencyMode &&
+         settings.inputs.Count() > settings.firstUserFile;
+}
+
+// A device or a pipe as an input could be read without end; the build is
+// refused before anything reads it. A name that does not exist passes: the
+// preprocessor reports it. False after the message.
+bool InputsAreRegularFiles(const DriverSettings& settings) {
+  std::vector<std::string> names(settings.resourceFiles);
+  for (int i = 0; i < settings.inputs.Count(); ++i) names.push_back(settings.inputs.File(i));
+  for (const std::string& name : names) {
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    std::fprintf(stderr, "Cannot read '%s': it is not a regular file\n", name.c_str());
+    return false;
   }
   return true;
 }
 
-std::string PreprocessedPath(const DriverSettings& settings, int index) {
-  if (KeepsText(settings, index)) return ChangeExtension(settings.inputs.File(index), ".i");
-  std::string path = MakeTempFile("kpp");
-  pendingTempFile = path;
-  if (path.empty())
-    std::fprintf(stderr, "cannot create a temporary file in %s\n", pelmora::TempFolder().c_str());
-  return path;
+// The files the build reads and writes, as far as they are known before it
+// starts; the output path is set when the build links.
+BuildFiles KnownFiles(DriverSettings& settings) {
+  BuildFiles files;
+  for (int i = 0; i < settings.inputs.Count(); ++i)
+    files.Add(settings.inputs.File(i), FileRole::kInput);
+  for (const std::string& resource : settings.resourceFiles)
+    files.Add(resource, FileRole::kResource);
+  if (!settings.forcedHeader.empty()) files.Add(settings.forcedHeader, FileRole::kHeader);
+  for (int i = 0; i < settings.inputs.Count(); ++i)
+    if (KeepsText(settings, i))
+      files.Add(ChangeExtension(settings.inputs.File(i), ".i"), FileRole::kKeptText,
+                settings.inputs.File(i));
+  if (settings.dependencyMode) files.Add(settings.dependencyList, FileRole::kDependencyList);
+  if (!settings.compileOnly && !settings.dependencyMode)
+    files.Add("output.kdbg", FileRole::kDebugLines);
+  if (Links(settings)) {
+    if (settings.outputPath.empty())
+      settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
+    const std::string base = ChangeExtension(settings.outputPath, "");
+    files.Add(settings.outputPath, FileRole::kObject);
+    files.Add(base + ".bin", FileRole::kFlashImage);
+    files.Add(base + ".hex", FileRole::kHexFile);
+  }
+  return files;
+}
+
+// One build's files, and the dependency list that names the files its
+// preprocessing read.
+struct Build {
+  DriverSettings& settings;
+  BuildFiles files;
+  std::string readList;  // empty: what the preprocessing read is not needed
+  size_t filesRead = 0;  // the names of the list already in `files`
+  bool refused = false;  // an output would have landed on another file
+};
+
+// The dependency list that tells which files the preprocessing read, when
+// outputs are written after it: the -L list, else a temporary one.
+std::string ListOfFilesRead(const DriverSettings& settings) {
+  if (settings.dependencyMode) return settings.dependencyList;
+  if (!settings.keepPreprocessed && !Links(settings)) return "";
+  std::string list = NewTempFile();
+  if (!list.empty()) Preprocess_Option(kPreprocessDependencyList, list.c_str());
+  return list;
+}
+
+// Adds the files the preprocessing read so far and checks again that no
+// output lands on any of them. False after the message.
+bool FilesReadAreSpared(Build& build) {
+  if (build.readList.empty()) return true;
+  std::vector<std::string> names = DependencyListFiles(build.readList);
+  for (size_t i = build.filesRead; i < names.size(); ++i)
+    build.files.Add(names[i], FileRole::kHeader);
+  build.filesRead = std::max(build.filesRead, names.size());
+  build.refused = !build.files.NoneOverwritten();
+  return !build.refused;
+}
+
+// Puts the preprocessed text in its kept file, whole. False after the message.
+bool KeepText(const std::string& preprocessed, const std::string& kept) {
+  std::string text;
+  if (pelmora::ReadFileWhole(preprocessed, text) &&
+      pelmora::ReplaceFileWhole(kept, text, pelmora::FileSync::kNone))
+    return true;
+  std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", kept.c_str(), std::strerror(errno));
+  return false;
+}
+
+// With -p: the text goes to its kept file once it is known not to land on a
+// file the build read. Without a text to keep (a failure, or -L) an old kept
+// file goes. The errors it adds; `stop` is set when the build is refused.
+int KeepOrDropText(Build& build, const std::string& input, const std::string& preprocessed,
+                   int errors, bool& stop) {
+  if (!FilesReadAreSpared(build)) {
+    stop = true;
+    return 1;
+  }
+  const std::string kept = ChangeExtension(input, ".i");
+  if (errors != 0 || build.settings.dependencyMode) {
+    std::remove(kept.c_str());
+    return errors;
+  }
+  return KeepText(preprocessed, kept) ? 0 : 1;
 }
 
 // Preprocesses and compiles one input. The errors it adds to the total;
-// `stop` is set when the compiler failed, so that later inputs are skipped.
-long BuildInput(const DriverSettings& settings, int index, bool& stop) {
+// `stop` is set when the compiler failed or the build was refused, so that
+// later inputs are skipped.
+long BuildInput(Build& build, int index, bool& stop) {
+  const DriverSettings& settings = build.settings;
   const std::string input = settings.inputs.File(index);
-  bool keep = KeepsText(settings, index);
-  std::string preprocessed = PreprocessedPath(settings, index);
+  const bool keep = KeepsText(settings, index);
+  const std::string preprocessed = NewTempFile();
   if (preprocessed.empty()) return 1;
   Progress(settings, "-- preprocessing: '%s'\n", input.c_str());
   int e = Preprocess_File(input.c_str(), preprocessed.c_str());
   if (e < 0) e = 1;
   Progress(settings, "\n-- preprocessing end (%d errors)!\n\n", e);
+  if (keep) e = KeepOrDropText(build, input, preprocessed, e, stop);
   if (e != 0 || settings.dependencyMode) {
-    if (!keep || settings.dependencyMode) std::remove(preprocessed.c_str());
-    pendingTempFile.clear();
+    Discard(preprocessed);
     return e;
   }
-  Progress(settings, "-- compiling: '%s'...\n", preprocessed.c_str());
-  int c = Compile_File(preprocessed.c_str());
-  if (!keep) std::remove(preprocessed.c_str());
-  pendingTempFile.clear();
+  const std::string compiled = keep ? ChangeExtension(input, ".i") : preprocessed;
+  if (keep) Discard(preprocessed);
+  Progress(settings, "-- compiling: '%s'...\n", compiled.c_str());
+  int c = Compile_File(compiled.c_str());
+  if (!keep) Discard(preprocessed);
   if (c < 0) c = 1;
   Progress(settings, "\n-- compilation end (%d errors)!\n\n", c);
   stop = c != 0;
@@ -118,16 +225,14 @@ bool TransferResourceAddresses(int count) {
 
 // Links the program, places the resources and builds the flash image. 1 when
 // any of it failed, else 0.
-int LinkStep(DriverSettings& settings) {
-  if (settings.outputPath.empty())
-    settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
+int LinkStep(const DriverSettings& settings) {
   const std::string& output = settings.outputPath;
   Progress(settings, "-- linking: '%s'...\n", output.c_str());
   int symbols = 0;
   bool transferred = TransferOpenSymbols(symbols);
   // Without resource files or open symbols the resource builder places
   // nothing and writes nothing: no work folder is made for it.
-  bool mayPlace = settings.resourceFiles > 0 && symbols > 0;
+  bool mayPlace = !settings.resourceFiles.empty() && symbols > 0;
   std::string base = mayPlace ? MakeWorkBase("krc") : "";
   if (mayPlace && base.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
@@ -154,21 +259,24 @@ int LinkStep(DriverSettings& settings) {
 }  // namespace
 
 long RunBuild(DriverSettings& settings) {
-  if (!KeptTextsSpareTheInputs(settings)) {
+  Build build{settings, KnownFiles(settings), "", 0, false};
+  if (!InputsAreRegularFiles(settings) || !build.files.NoneOverwritten()) {
     Preprocess_Exit();
     return 1;
   }
-  std::atexit(DeletePendingTempFile);
+  if (settings.dependencyMode) std::remove(settings.dependencyList.c_str());
+  std::atexit(DeletePendingTempFiles);
+  build.readList = ListOfFilesRead(settings);
   long total = 0;
   if (!settings.dependencyMode) Compile_Init(settings.compileOnly ? 0 : 1);
   bool stop = false;
-  for (int i = 0; i < settings.inputs.Count() && !stop; ++i) total += BuildInput(settings, i, stop);
+  for (int i = 0; i < settings.inputs.Count() && !stop; ++i) total += BuildInput(build, i, stop);
   Preprocess_Exit();
-  if (settings.dependencyMode) return total;
-  bool hasUserFile = settings.inputs.Count() > settings.firstUserFile;
-  if (!settings.compileOnly && hasUserFile && total == 0) total = LinkStep(settings);
+  if (settings.dependencyMode) return build.refused ? 1 : total;
+  if (Links(settings) && total == 0 && FilesReadAreSpared(build)) total = LinkStep(settings);
   Compile_Exit();
-  return total;
+  DeletePendingTempFiles();
+  return build.refused ? 1 : total;
 }
 
 }  // namespace driver

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "driver/file_glob.h"
 
@@ -14,9 +15,11 @@ struct DriverSettings {
   bool dependencyMode = false;    // -L
   bool keepPreprocessed = false;  // -p
   std::string outputPath;         // -o, the last one wins
+  std::string dependencyList;     // -L
+  std::string forcedHeader;       // read before every source
   CFileGlob inputs{kGlobKeepNoMatch | kGlobNoDotFolders};
-  int firstUserFile = 0;  // 1 when the run-time source comes first
-  int resourceFiles = 0;  // -r files handed to the resource builder
+  int firstUserFile = 0;                   // 1 when the run-time source comes first
+  std::vector<std::string> resourceFiles;  // -r files handed to the resource builder
 };
 
 // Runs the build from Compile_Init to Compile_Exit; the error total.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "platform/temp_folder.h"
@@ -18,17 +17,6 @@ std::string ChangeExtension(const std::string& path, const std::string& extensio
   size_t dot = path.rfind('.');
   bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExtension ? path.substr(0, dot) : path) + extension;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ignored;
-  auto normal = [&](const std::string& path) {
-    return std::filesystem::absolute(path, ignored).lexically_normal();
-  };
-  if (normal(a) == normal(b)) return true;
-  struct stat first, second;
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::string ExecutableFolder() {

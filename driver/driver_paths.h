@@ -9,10 +9,6 @@ namespace driver {
 // dot after the last slash); an empty extension removes it.
 std::string ChangeExtension(const std::string& path, const std::string& extension);
 
-// True when the two paths name the same file: the same path once made
-// absolute and normal, or the same existing file (links included).
-bool SameFile(const std::string& a, const std::string& b);
-
 // The folder of the running program with a trailing slash; empty when unknown.
 std::string ExecutableFolder();
 

@@ -31,14 +31,14 @@ bool ApplyOption(const COptionParser& parser, DriverSettings& settings) {
     case kOptInclude: Preprocess_Option(kPreprocessInclude, argument); break;
     case kOptDefine: Preprocess_Option(kPreprocessDefine, argument); break;
     case kOptUndefine: Preprocess_Option(kPreprocessUndefine, argument); break;
-    case kOptDependencies:
+    case kOptDependencies:  // the old list is deleted once the build is found sound
       settings.dependencyMode = true;
+      settings.dependencyList = argument;
       Preprocess_Option(kPreprocessDependencyList, argument);
-      std::remove(argument);
       break;
     case kOptResource:
       ResData_AddFile(argument);
-      ++settings.resourceFiles;
+      settings.resourceFiles.push_back(argument);
       break;
     default: break;  // -nostdinc: accepted, no effect
   }
@@ -51,7 +51,8 @@ void AddToolkitFiles(DriverSettings& settings) {
   std::string folder = ExecutableFolder();
   if (folder.empty()) return;
   Preprocess_Option(kPreprocessSystemInclude, (folder + "include").c_str());
-  Preprocess_Option(kPreprocessForcedHeader, (folder + "include/sys/vm_stdinc.h").c_str());
+  settings.forcedHeader = folder + "include/sys/vm_stdinc.h";
+  Preprocess_Option(kPreprocessForcedHeader, settings.forcedHeader.c_str());
   if (settings.compileOnly || settings.dependencyMode) return;
   settings.inputs.Add((folder + "lib/crt.c").c_str());
   settings.firstUserFile = settings.inputs.Count();

@@ -75,8 +75,9 @@ int StreamSource(ChildStream stream, const StartDescriptors& fds) {
   return -1;
 }
 
-// The child's standard streams and folder; 0 or the error of the first step
-// that could not be set up.
+// The child's standard streams and folder; every other descriptor of ours is
+// closed in the child, whoever opened it and however. 0 or the error of the
+// first step that could not be set up.
 int AddFileActions(posix_spawn_file_actions_t& actions, const ChildCommand& command,
                    const StartDescriptors& fds) {
   const ChildStream input = command.nullInput ? ChildStream::kNull : ChildStream::kInherit;
@@ -88,8 +89,8 @@ int AddFileActions(posix_spawn_file_actions_t& actions, const ChildCommand& comm
     if (int err = posix_spawn_file_actions_adddup2(&actions, source, target)) return err;
   }
   if (fds.folder.get() >= 0)
-    return posix_spawn_file_actions_addfchdir_np(&actions, fds.folder.get());
-  return 0;
+    if (int err = posix_spawn_file_actions_addfchdir_np(&actions, fds.folder.get())) return err;
+  return posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 }
 
 int SetAttributes(posix_spawnattr_t& attributes, const ChildCommand& command) {

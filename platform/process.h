@@ -5,7 +5,8 @@
 // step of the start is checked, and a failure comes back as one ProcessError:
 // the error number and the step that failed. Each caller reports that in its
 // own form. Every descriptor made here is close-on-exec, so children started
-// at the same time from other threads inherit none of them.
+// at the same time from other threads inherit none of them, and a child gets
+// its three standard streams and no other descriptor of the caller's.
 #pragma once
 
 #include <sys/types.h>

@@ -16,6 +16,8 @@ namespace pelmora {
 
 namespace {
 
+constexpr int kMaxLinkHops = 40;  // as many links as the system follows in one path
+
 // The rights a new file gets: 0666 less the process's file-mode mask, read
 // without changing it (umask() would change it for every thread at once).
 mode_t NewFileMode() {
@@ -27,32 +29,29 @@ mode_t NewFileMode() {
   return 0644;
 }
 
-// The file a path names, through a link; empty (errno set) when a link
-// cannot be followed.
-std::string LinkTarget(const std::string& path) {
-  std::error_code failure;
-  if (!std::filesystem::is_symlink(path, failure)) return path;
-  std::filesystem::path real = std::filesystem::weakly_canonical(path, failure);
-  if (failure) {
-    errno = failure.value();
-    return "";
-  }
-  return real.string();
+// Whether a failure to make a new file means that the folder allows none, so
+// that an existing file can only be written where it stands. (A full disk is
+// not such a case: a write in place could then fail half-way.)
+bool NoNewFileAllowed(int error) { return error == EACCES || error == EPERM; }
+
+size_t TotalSize(const std::vector<std::string_view>& pieces) {
+  size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  return total;
 }
 
-// True when the path names something that is there but is no regular file
-// or folder: a device, a pipe, a socket.
-bool IsSpecialFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
-
-// Writes the bytes into a device or a pipe as it stands: such a file cannot be
-// replaced, and a new file in its place would take its name.
-bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& pieces) {
+// Writes the bytes into the file where it stands: a device or a pipe, which
+// cannot be replaced, or a regular file in a folder that takes no new file.
+// A regular file is cut to the bytes' length after them (emptying it first
+// would lose it whole on a failure).
+bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& pieces,
+                  bool regular, bool toDisk) {
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   bool written = WriteAll(fd, pieces);
+  if (written && regular)
+    written =
+        ftruncate(fd, static_cast<off_t>(TotalSize(pieces))) == 0 && (!toDisk || fsync(fd) == 0);
   int error = errno;
   if (close(fd) != 0 && written) return false;
   errno = error;
@@ -117,17 +116,23 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_vie
     errno = EISDIR;
     return false;
   }
-  std::string target = LinkTarget(path);
-  if (!target.empty() && IsSpecialFile(target)) return WriteInPlace(target, pieces);
-  mode_t mode;
-  if (target.empty() || !RightsToKeep(target, mode)) return false;
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = folder + "." + name + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
   const bool toDisk = sync == FileSync::kToDisk;
+  std::string target = WriteTarget(path);
+  if (target.empty()) return false;
+  struct stat info;
+  const bool exists = stat(target.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+    return WriteInPlace(target, pieces, false, toDisk);
+  mode_t mode;
+  if (!RightsToKeep(target, mode)) return false;
+  std::string folder = target.substr(0, target.rfind('/') + 1);
+  // A short name: the file's own name may be as long as a name can be.
+  std::string temporary = folder + ".pelXXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (exists && NoNewFileAllowed(errno)) return WriteInPlace(target, pieces, true, toDisk);
+    return false;
+  }
   bool written = WriteAll(fd, pieces) && (!toDisk || fsync(fd) == 0) && fchmod(fd, mode) == 0;
   int error = errno;
   if (close(fd) != 0 && written) {
@@ -142,6 +147,27 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_vie
   unlink(temporary.c_str());
   errno = error;
   return false;
+}
+
+std::string WriteTarget(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  fs::path current = fs::absolute(path, failure).lexically_normal();
+  for (int hops = 0; !failure && hops <= kMaxLinkHops; ++hops) {
+    fs::path name = current.filename();
+    if (name.empty() || name == "." || name == "..") {
+      fs::path folder = fs::weakly_canonical(current, failure);
+      if (failure) break;
+      return folder.string();
+    }
+    fs::path file = fs::weakly_canonical(current.parent_path(), failure) / name;
+    if (failure) break;
+    fs::path link = fs::read_symlink(file, failure);
+    if (failure) return file.string();  // no link: the write lands here
+    current = (link.is_absolute() ? link : file.parent_path() / link).lexically_normal();
+  }
+  errno = failure ? failure.value() : ELOOP;
+  return "";
 }
 
 bool WriteAll(int fd, std::vector<std::string_view> pieces) {
@@ -171,8 +197,25 @@ bool WriteAll(int fd, std::vector<std::string_view> pieces) {
 
 std::FILE* CreateOutputFile(const char* path) {
   struct stat info;
-  if (lstat(path, &info) == 0 && S_ISREG(info.st_mode)) unlink(path);
-  return std::fopen(path, "wb");
+  int fd;
+  if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  } else if (unlink(path) != 0) {  // a folder that allows no new file: emptied where it stands
+    fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  } else {  // the new file takes the old one's rights
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0 && fchmod(fd, info.st_mode & 07777) != 0) {
+      int error = errno;
+      close(fd);
+      unlink(path);
+      errno = error;
+      return nullptr;
+    }
+  }
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) close(fd);
+  return file;
 }
 
 bool ReadFileWhole(const std::string& path, std::string& bytes) {

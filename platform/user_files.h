@@ -26,14 +26,21 @@ enum class FileSync { kToDisk, kNone };
 // reader sees the old file or the new one, never a part; a failure leaves the
 // old one (or none).
 // The file keeps its access rights; a file that may not be written, or a path
-// that names a folder, is not replaced. A link is followed to its file. A
-// device or a pipe cannot be replaced: the bytes are written into it.
+// that names a folder, is not replaced. Links are followed to the file they
+// name, which is made when it does not exist yet. A device or a pipe cannot be
+// replaced: the bytes are written into it. A file in a folder that allows no
+// new file is written where it stands.
 // False (errno set) on failure.
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes,
                       FileSync sync = FileSync::kToDisk);
 // The same for a file made of pieces, written one after the other.
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
                       FileSync sync = FileSync::kToDisk);
+
+// The full path that a write to `path` lands on: symbolic links followed,
+// also to a file that does not exist yet. Empty (errno set) when the links
+// loop or cannot be read.
+std::string WriteTarget(const std::string& path);
 
 // The whole file into `bytes`; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);
@@ -45,9 +52,10 @@ bool WriteAll(int fd, std::vector<std::string_view> pieces);
 // Opens an output file for writing as raw bytes, as a new file: an old
 // regular file of that name is removed first rather than emptied. Emptying a
 // file makes ext4 force the new contents out to the disk when it is closed,
-// and free the old blocks at once, which costs more than writing it. A device,
-// a pipe or a link is opened as it is. Null (errno set) when it cannot be
-// opened.
+// and free the old blocks at once, which costs more than writing it. The new
+// file keeps the old one's rights. A device, a pipe or a link is opened as it
+// is. The file does not stay open in child processes. Null (errno set) when it
+// cannot be opened.
 std::FILE* CreateOutputFile(const char* path);
 
 }  // namespace pelmora

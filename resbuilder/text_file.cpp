@@ -25,7 +25,7 @@ bool IsFolder(std::FILE* file) {
 bool CTextFile::Open(const char* path, const char* mode) {
   Close();
   if (!path || !mode) return false;
-  m_file = std::fopen(path, WithoutTextFlag(mode).c_str());
+  m_file = std::fopen(path, (WithoutTextFlag(mode) + "e").c_str());  // not for child processes
   if (m_file && IsFolder(m_file)) Close();
   m_text = std::strchr(mode, 'b') == nullptr;
   return m_file != nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "compiler/exports.h"
@@ -168,6 +169,22 @@ TEST_F(ExportsTest, OutputFilesReplaceLongerOldOnes) {
   EXPECT_TRUE(std::filesystem::is_symlink("link.kobj"));
   EXPECT_EQ(ReadBytes("target.kobj"), image);
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A debug-line file that cannot be written whole (here: a full device) fails
+// the link before the image is written, with the failure named.
+TEST_F(ExportsTest, FailedDebugLinesFailTheLink) {
+  Write("a.c", kGood);
+  std::filesystem::create_symlink("/dev/full", "output.kdbg");
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("a.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Merge_Link("out.kobj"), -197);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write file: output.kdbg\n");
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_FALSE(Exists("out.kobj"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST_F(ExportsTest, FarSymbolsHandedOutInOrderIntoBuffersOfAnySize) {

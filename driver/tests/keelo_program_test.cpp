@@ -1,11 +1,16 @@
 // The Keelo program run as a child process in a private work folder, as the
 // development environment runs it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -25,6 +30,10 @@ struct RunResult {
   std::string out, err;
 };
 
+std::string ChangeExtensionOf(const std::string& path, const std::string& extension) {
+  return fs::path(path).replace_extension(extension).string();
+}
+
 bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
   for (const char* prefix : prefixes)
     if (text.rfind(prefix, 0) == 0) return true;
@@ -35,7 +44,7 @@ bool StartsWithAny(const std::string& text, std::initializer_list<const char*> p
 // cache folder beside it; standard input is empty, standard output and error
 // are collected.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& folder, const std::string& tmp) {
+                     const std::string& folder, const std::string& tmp, int limitMs = -1) {
   std::vector<std::string> argTexts = {program};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
   std::vector<std::string> envTexts = {"TMPDIR=" + tmp, "HOME=" + tmp + "/../home",
@@ -54,7 +63,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   RunResult result;
   pid_t pid = start.Spawn();
   if (pid < 0) return result;
-  result.status = pelmora::test::WaitForExitCode(pid);
+  result.status = pelmora::test::WaitForExitCode(pid, limitMs);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
@@ -93,8 +102,8 @@ class KeeloTest : public ::testing::Test {
     root_.Write("work/src/sum.h", kSumHeader);
     root_.Write("work/sum.c", kSum);
   }
-  RunResult Keelo(const std::vector<std::string>& args) {
-    return RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", args, work_, tmp_);
+  RunResult Keelo(const std::vector<std::string>& args, int limitMs = -1) {
+    return RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", args, work_, tmp_, limitMs);
   }
   std::string Work(const std::string& name) const { return work_ + "/" + name; }
   bool Exists(const std::string& name) const { return fs::exists(Work(name)); }
@@ -107,6 +116,19 @@ class KeeloTest : public ::testing::Test {
     return names;
   }
   bool TmpIsEmpty() const { return fs::is_empty(tmp_); }
+  // Every name below the work folder with what it holds: a file's bytes, a
+  // link's target.
+  std::map<std::string, std::string> WorkContents() const {
+    std::map<std::string, std::string> contents;
+    for (const auto& e : fs::recursive_directory_iterator(work_)) {
+      std::string name = fs::relative(e.path(), work_).string();
+      if (e.is_symlink())
+        contents[name] = "-> " + fs::read_symlink(e.path()).string();
+      else if (e.is_regular_file())
+        contents[name] = ReadFile(e.path());
+    }
+    return contents;
+  }
 
   ScratchFolder root_;
   std::string work_ = root_ / "work";
@@ -440,6 +462,203 @@ TEST_F(KeeloTest, FailedPlacementLinksWithoutAddresses) {
   EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
   EXPECT_FALSE(Exists("player.bin"));
   EXPECT_TRUE(TmpIsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A name the case adds to the work folder before the build: a symbolic link
+// to `target` (relative to the link's folder), or a hard link to it.
+struct ExtraName {
+  std::string name, target;
+  bool hard = false;
+};
+
+// No output of a build lands on a file it reads or writes otherwise, by any
+// name or link: the build is refused with one message, and every file is
+// left as it was. Where the refusal needs what the preprocessing read, the
+// debug-line file of link mode has been started (empty) by then.
+TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
+  root_.Write("work/res.mco", "mco 1\nsegment S const\npublic s\ndata 01\nend\n");
+  struct Case {
+    std::vector<ExtraName> extra;
+    std::vector<std::string> args;
+    std::string err;
+    bool afterPreprocessing = false;
+  } const cases[] = {
+      {{},
+       {"-o", "sum.c", "src/hello.c", "sum.c"},
+       "Cannot write the object file 'sum.c': 'sum.c' is an input of this build\n"},
+      {{},
+       {"-o", "../work/sum.c", "src/hello.c", "sum.c"},
+       "Cannot write the object file '../work/sum.c': 'sum.c' is an input of this build\n"},
+      {{{"out.kobj", "sum.c"}},
+       {"-o", "out.kobj", "src/hello.c", "sum.c"},
+       "Cannot write the object file 'out.kobj': 'sum.c' is an input of this build\n"},
+      {{{"out.kobj", "sum.c", true}},
+       {"-o", "out.kobj", "src/hello.c", "sum.c"},
+       "Cannot write the object file 'out.kobj': 'sum.c' is an input of this build\n"},
+      {{{"src/hello.kobj", "../sum.c"}},
+       {"src/hello.c", "sum.c"},
+       "Cannot write the object file 'src/hello.kobj': 'sum.c' is an input of this build\n"},
+      {{},
+       {"-o", "x.bin", "src/hello.c", "sum.c"},
+       "Cannot write the object file 'x.bin': 'x.bin' is the flash image of this build\n"},
+      {{},
+       {"-o", "output.kdbg", "src/hello.c", "sum.c"},
+       "Cannot write the debug-line file 'output.kdbg': 'output.kdbg' is the object file of "
+       "this build\n"},
+      {{},
+       {"-r", "res.mco", "-o", "res.mco", "src/hello.c", "sum.c"},
+       "Cannot write the object file 'res.mco': 'res.mco' is a resource file of this build\n"},
+      {{{"output.kdbg", "sum.c"}},
+       {"src/hello.c", "sum.c"},
+       "Cannot write the debug-line file 'output.kdbg': 'sum.c' is an input of this build\n"},
+      {{},
+       {"-L", "sum.c", "sum.c"},
+       "Cannot write the dependency list 'sum.c': 'sum.c' is an input of this build\n"},
+      {{},
+       {"-o", "src/sum.h", "src/hello.c", "sum.c"},
+       "Cannot write the object file 'src/sum.h': 'src/sum.h' is a file read by the "
+       "preprocessing of this build\n",
+       true},
+      {{{"src/hello.i", "sum.h"}},
+       {"-p", "-c", "src/hello.c"},
+       "Cannot keep the preprocessed text of 'src/hello.c': 'src/sum.h' is a file read by the "
+       "preprocessing of this build\n"},
+      {{{"src/hello.i", "sum.h"}},
+       {"-p", "src/hello.c", "sum.c"},
+       "Cannot keep the preprocessed text of 'src/hello.c': 'src/sum.h' is a file read by the "
+       "preprocessing of this build\n",
+       true},
+      {{{"sum.i", "src/sum.h", true}},
+       {"-p", "-c", "sum.c"},
+       "Cannot keep the preprocessed text of 'sum.c': 'src/sum.h' is a file read by the "
+       "preprocessing of this build\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    for (const ExtraName& e : c.extra) {
+      if (e.hard)
+        fs::create_hard_link(Work(e.target), Work(e.name));
+      else
+        fs::create_symlink(e.target, Work(e.name));
+    }
+    const auto before = WorkContents();
+    std::vector<std::string> args = {"-I", "src"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Keelo(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    auto after = WorkContents();
+    if (c.afterPreprocessing && !before.contains("output.kdbg")) {
+      EXPECT_EQ(after["output.kdbg"], "");
+      after.erase("output.kdbg");
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(TmpIsEmpty());
+    for (const ExtraName& e : c.extra) fs::remove(Work(e.name));
+    fs::remove(Work("output.kdbg"));
+  }
+  // The same names with nothing in the way build.
+  fs::create_symlink("elsewhere.kobj", Work("out.kobj"));
+  RunResult r = Keelo({"-p", "-I", "src", "-o", "out.kobj", "src/hello.c", "sum.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(Work("out.kobj")));  // followed to the file it names
+  EXPECT_FALSE(ReadFile(Work("elsewhere.kobj")).empty());
+  EXPECT_TRUE(Exists("out.bin"));
+  EXPECT_EQ(ReadFile(Work("src/hello.i")).rfind("#line 0 \"src/hello.c\"\n", 0), 0u);
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+// An input that is not a regular file could be read without end: the build is
+// refused before anything reads it or is written.
+TEST_F(KeeloTest, InputsMustBeRegularFiles) {
+  ASSERT_EQ(mkfifo(Work("pipe.c").c_str(), 0600), 0);
+  fs::create_directories(Work("folder.c"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{"-o", "z.kobj", "/dev/zero"}, "Cannot read '/dev/zero': it is not a regular file\n"},
+      {{"-c", "sum.c", "pipe.c"}, "Cannot read 'pipe.c': it is not a regular file\n"},
+      {{"-p", "folder.c"}, "Cannot read 'folder.c': it is not a regular file\n"},
+      {{"-r", "/dev/zero", "sum.c"}, "Cannot read '/dev/zero': it is not a regular file\n"},
+  };
+  const auto before = WorkContents();
+  for (const auto& c : cases) {
+    RunResult r = Keelo(c.args, 60000);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(WorkContents(), before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+}
+
+// A small file system mounted for the test and filled up, where the test may
+// mount one (as root); Path() is empty otherwise.
+class FullFileSystem {
+ public:
+  // `keep` is written there first, with `bytes`, before the rest fills up.
+  FullFileSystem(const std::string& folder, const std::string& keep, const std::string& bytes) {
+    fs::create_directories(folder);
+    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+      return;
+    path_ = folder;
+    std::ofstream(folder + "/" + keep, std::ios::binary) << bytes;
+    int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {}
+    if (fd >= 0) close(fd);
+  }
+  ~FullFileSystem() {
+    if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// On a full disk the build fails, names the file it could not write and
+// builds no flash image; an old object file stays as it was. Shown on a full
+// file system where the test may mount one, and on /dev/full through links.
+TEST_F(KeeloTest, FullDiskFailsTheBuild) {
+  FullFileSystem full(root_ / "full", "x.kobj", "the old image");
+  const bool hasFullDevice = fs::is_character_file("/dev/full");
+  if (full.Path().empty() && !hasFullDevice) GTEST_SKIP() << "no full disk to show";
+  struct Case {
+    std::string folder;  // where the build runs
+    std::string object;  // the -o path
+    std::string err;     // the message that ends standard error
+  };
+  std::vector<Case> cases;
+  if (!full.Path().empty()) {
+    cases.push_back({full.Path(), Work("k.kobj"), "cannot write file: output.kdbg\n"});
+    cases.push_back(
+        {work_, full.Path() + "/x.kobj", "cannot write file: " + full.Path() + "/x.kobj\n"});
+  }
+  if (hasFullDevice) {
+    fs::create_directories(root_ / "dev");
+    fs::create_symlink("/dev/full", root_ / "dev/output.kdbg");
+    fs::create_symlink("/dev/full", Work("device.kobj"));
+    cases.push_back({root_ / "dev", Work("k.kobj"), "cannot write file: output.kdbg\n"});
+    cases.push_back({work_, "device.kobj", "cannot write file: device.kobj\n"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + " " + c.object);
+    RunResult r = RunProgram(
+        PELMORA_TOOLCHAIN_DIR "/Keelo",
+        {"-I", Work("src"), "-o", c.object, Work("src/hello.c"), Work("sum.c")}, c.folder, tmp_);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.err.size(), c.err.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err) << r.err;
+    EXPECT_FALSE(fs::exists(ChangeExtensionOf(c.object, ".bin")));
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+  if (!full.Path().empty()) { EXPECT_EQ(ReadFile(full.Path() + "/x.kobj"), "the old image"); }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -167,6 +168,24 @@ TEST_F(ChildProcess, OwnProcessGroupIsLedByTheChild) {
   EXPECT_EQ(getpgid(child.pid), child.pid);
   ::kill(-child.pid, SIGKILL);
   EXPECT_EQ(pelmora::WaitForChild(child.pid).signal, SIGKILL);
+}
+
+// A descriptor of ours that is not close-on-exec, as a library may leave
+// one, does not reach the child: it gets its standard streams only.
+TEST_F(ChildProcess, ChildGetsOnlyItsStandardStreams) {
+  constexpr int kLeaked = 57;
+  const int fd = open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(dup2(fd, kLeaked), kLeaked);
+  close(fd);
+  // ls lists its own descriptors: the three streams and the one it reads
+  // the listing with.
+  ChildCommand command = Program({"ls", "/proc/self/fd"});
+  command.output = ChildStream::kPipe;
+  const pelmora::ChildRun run = pelmora::RunChild(command);
+  EXPECT_TRUE(run.Succeeded());
+  EXPECT_EQ(run.output, "0\n1\n2\n3\n");
+  close(kLeaked);
 }
 
 }  // namespace

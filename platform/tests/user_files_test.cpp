@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -174,6 +176,117 @@ TEST_F(UserFilesTest, WriteAllWritesThePiecesInOrder) {
   EXPECT_TRUE(pelmora::WriteAll(fd, pieces));
   close(fd);
   EXPECT_EQ(Read("pieces.bin"), expected);
+}
+
+// Links are followed to the file they name, also when it does not exist yet:
+// the link stays and the file is made. A loop of links is refused.
+TEST_F(UserFilesTest, ReplaceFileWholeFollowsDanglingLinks) {
+  fs::create_directories(dir_ + "/real");
+  fs::create_symlink("real/target.conf", dir_ + "/first.conf");
+  fs::create_symlink("first.conf", dir_ + "/second.conf");
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(dir_ + "/second.conf", "made through two links"));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/first.conf"));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/second.conf"));
+  EXPECT_EQ(Read("real/target.conf"), "made through two links");
+  EXPECT_EQ(pelmora::WriteTarget(dir_ + "/second.conf"),
+            fs::canonical(dir_).string() + "/real/target.conf");
+
+  fs::create_symlink("loop.b", dir_ + "/loop.a");
+  fs::create_symlink("loop.a", dir_ + "/loop.b");
+  errno = 0;
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/loop.a", "x"));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/loop.a"));
+  fs::create_symlink("missing/x.conf", dir_ + "/nowhere.conf");
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(dir_ + "/nowhere.conf", "x"));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/nowhere.conf"));
+}
+
+// Names as long as a name can be are replaced; the temporary name does not
+// grow with them.
+TEST_F(UserFilesTest, ReplaceFileWholeTakesTheLongestNames) {
+  for (size_t length : {248u, 255u}) {
+    const std::string name(length, 'n');
+    ASSERT_TRUE(pelmora::ReplaceFileWhole(dir_ + "/" + name, "first")) << length;
+    ASSERT_TRUE(pelmora::ReplaceFileWhole(dir_ + "/" + name, "second")) << length;
+    EXPECT_EQ(Read(name), "second");
+  }
+  EXPECT_EQ(Entries().size(), 2u);
+}
+
+// Runs `check` as a user other than root: as root in a child process that
+// takes the nobody user's rights; else here. True when it returned true.
+bool AsPlainUser(const std::function<bool()>& check) {
+  if (geteuid() != 0) return check();
+  pid_t child = fork();
+  if (child == 0) {
+    bool done = setgid(65534) == 0 && setuid(65534) == 0 && check();
+    _exit(done ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// Lets other users reach the folder: every folder above it that keeps them
+// out (the test's own private world) gets the right to pass through.
+void OpenTheWayTo(const fs::path& folder) {
+  for (fs::path p = folder; p != p.root_path(); p = p.parent_path()) {
+    struct stat info;
+    if (stat(p.c_str(), &info) == 0 && !(info.st_mode & S_IXOTH) && info.st_uid == geteuid())
+      chmod(p.c_str(), (info.st_mode & 07777) | S_IXOTH);
+  }
+}
+
+// A file that may be written, in a folder that takes no new file, is written
+// where it stands and cut to its new length; a new file there is refused.
+TEST_F(UserFilesTest, ReplaceFileWholeWritesInPlaceWhereNoNewFileMayBeMade) {
+  fs::create_directories(dir_ + "/locked");
+  std::string path = Write("locked/out.bin", "the old and longer contents");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
+  OpenTheWayTo(dir_ + "/locked");
+  const std::string locked = dir_ + "/locked";
+  EXPECT_TRUE(AsPlainUser([&] {
+    return pelmora::ReplaceFileWhole(locked + "/out.bin", "new") &&
+           !pelmora::ReplaceFileWhole(locked + "/fresh.bin", "new");
+  }));
+  chmod((dir_ + "/locked").c_str(), 0755);
+  EXPECT_EQ(Read("locked/out.bin"), "new");
+  EXPECT_EQ(Mode(path), 0666u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/locked"), {}), 1);
+}
+
+// An output file made anew keeps the old file's rights and stays out of
+// child processes.
+TEST_F(UserFilesTest, CreateOutputFileKeepsRightsAndClosesOnExec) {
+  std::string path = Write("output.kdbg", "old lines");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  std::FILE* file = pelmora::CreateOutputFile(path.c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_EQ(Read("output.kdbg"), "");
+
+  file = pelmora::CreateOutputFile((dir_ + "/new.kdbg").c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
+  std::fclose(file);
+
+  // Where the old file cannot be removed, it is emptied where it stands.
+  fs::create_directories(dir_ + "/locked");
+  path = Write("locked/output.kdbg", "old lines");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
+  OpenTheWayTo(dir_ + "/locked");
+  EXPECT_TRUE(AsPlainUser([&] {
+    std::FILE* locked = pelmora::CreateOutputFile(path.c_str());
+    return locked && std::fputs("new", locked) >= 0 && std::fclose(locked) == 0;
+  }));
+  chmod((dir_ + "/locked").c_str(), 0755);
+  EXPECT_EQ(Read("locked/output.kdbg"), "new");
+  EXPECT_EQ(Mode(path), 0666u);
 }
 
 }  // namespace

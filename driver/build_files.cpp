@@ -1,0 +1,100 @@
+#include "driver/build_files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "driver/response_file.h"
+#include "platform/user_files.h"
+
+namespace driver {
+
+namespace {
+
+bool IsWritten(FileRole role) {
+  return role != FileRole::kInput && role != FileRole::kResource && role != FileRole::kHeader;
+}
+
+// What a file is to the build, as the refusal names it.
+std::string RoleText(FileRole role, const std::string& source) {
+  switch (role) {
+    case FileRole::kInput: return "an input";
+    case FileRole::kResource: return "a resource file";
+    case FileRole::kHeader: return "a file read by the preprocessing";
+    case FileRole::kObject: return "the object file";
+    case FileRole::kFlashImage: return "the flash image";
+    case FileRole::kHexFile: return "the HEX file";
+    case FileRole::kDebugLines: return "the debug-line file";
+    case FileRole::kKeptText: return "the preprocessed text of '" + source + "'";
+    case FileRole::kDependencyList: return "the dependency list";
+  }
+  return "";
+}
+
+// Where a path leads: the file a write to it lands on, and the existing file
+// it names (links followed).
+struct Identity {
+  std::string target;  // empty when its links cannot be followed
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+Identity IdentityOf(const std::string& path) {
+  Identity identity;
+  identity.target = pelmora::WriteTarget(path);
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+  }
+  return identity;
+}
+
+bool SameFile(const Identity& a, const Identity& b) {
+  if (!a.target.empty() && a.target == b.target) return true;
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+void ReportOverwrite(const std::string& path, FileRole role, const std::string& source,
+                     const std::string& otherPath, const std::string& otherRole) {
+  std::string what = role == FileRole::kKeptText
+                         ? "keep the preprocessed text of '" + source + "'"
+                         : "write " + RoleText(role, source) + " '" + path + "'";
+  std::fprintf(stderr, "Cannot %s: '%s' is %s of this build\n", what.c_str(), otherPath.c_str(),
+               otherRole.c_str());
+}
+
+}  // namespace
+
+void BuildFiles::Add(const std::string& path, FileRole role, const std::string& source) {
+  files_.push_back({path, role, source});
+}
+
+bool BuildFiles::NoneOverwritten() const {
+  std::vector<Identity> identities;
+  for (const File& file : files_) identities.push_back(IdentityOf(file.path));
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const File& written = files_[i];
+    if (!IsWritten(written.role)) continue;
+    for (size_t j = 0; j < files_.size(); ++j) {
+      const File& other = files_[j];
+      if (other.role == written.role || !SameFile(identities[i], identities[j])) continue;
+      ReportOverwrite(written.path, written.role, written.source, other.path,
+                      RoleText(other.role, other.source));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> DependencyListFiles(const std::string& list) {
+  std::string argument = "@" + list;
+  char* argv[] = {argument.data()};
+  ArgumentList words;
+  if (ExpandResponseFiles(1, argv, words) >= 0) return {};
+  return {words.args.begin(), words.args.end()};
+}
+
+}  // namespace driver

@@ -1,0 +1,45 @@
+// The files a build reads and writes, each in its role, and the check that
+// nothing the build writes lands on another of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+enum class FileRole {
+  kInput,           // a source named on the command line, or the run-time source
+  kResource,        // a -r file
+  kHeader,          // a file the preprocessor read
+  kObject,          // the linked image
+  kFlashImage,      // the image's .bin
+  kHexFile,         // the image's .hex
+  kDebugLines,      // output.kdbg
+  kKeptText,        // the preprocessed text kept with -p
+  kDependencyList,  // -L
+};
+
+class BuildFiles {
+ public:
+  // `source` names the input whose preprocessed text a kKeptText file holds.
+  void Add(const std::string& path, FileRole role, const std::string& source = "");
+
+  // True when no file the build writes is also a file of another role, by
+  // whatever name, link or hard link. Otherwise the first such file is
+  // reported on standard error and the result is false.
+  bool NoneOverwritten() const;
+
+ private:
+  struct File {
+    std::string path;
+    FileRole role;
+    std::string source;
+  };
+  std::vector<File> files_;
+};
+
+// The names of the files a dependency list holds (one a line, as a response
+// file reads them); none when the list cannot be read.
+std::vector<std::string> DependencyListFiles(const std::string& list);
+
+}  // namespace driver
