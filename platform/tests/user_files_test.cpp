@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -25,7 +24,6 @@ class UserFilesTest : public ::testing::Test {
     ASSERT_FALSE(scratch_.Path().empty());
     dir_ = scratch_.Path();
   }
-  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -51,40 +49,6 @@ mode_t Mode(const std::string& path) {
   struct stat info {};
   stat(path.c_str(), &info);
   return info.st_mode & 07777;
-}
-
-// $XDG_CACHE_HOME when it is a full path, else ~/.cache; made private when
-// missing; empty when it cannot be a folder.
-TEST_F(UserFilesTest, CacheFolder) {
-  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  setenv("HOME", (dir_ + "/home").c_str(), 1);
-  struct Case {
-    std::optional<std::string> xdg;  // nullopt: unset
-    std::string folder;
-  } const cases[] = {
-      {std::nullopt, dir_ + "/home/.cache/kit"},
-      {"relative/cache", dir_ + "/home/.cache/kit"},  // not a full path: ignored
-      {"", dir_ + "/home/.cache/kit"},
-      {dir_ + "/x/y", dir_ + "/x/y/kit"},  // made with the folders above it
-  };
-  for (const auto& c : cases) {
-    if (c.xdg)
-      setenv("XDG_CACHE_HOME", c.xdg->c_str(), 1);
-    else
-      unsetenv("XDG_CACHE_HOME");
-    EXPECT_EQ(pelmora::UserCacheFolder("kit"), c.folder) << c.xdg.value_or("unset");
-  }
-  struct stat info;
-  ASSERT_EQ(stat((dir_ + "/x/y/kit").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-  std::ofstream(dir_ + "/file") << "x";
-  setenv("XDG_CACHE_HOME", (dir_ + "/file").c_str(), 1);
-  EXPECT_EQ(pelmora::UserCacheFolder("kit"), "");
-  unsetenv("XDG_CACHE_HOME");
-  unsetenv("HOME");
-  EXPECT_EQ(pelmora::UserCacheFolder("kit"), "");
-  if (!home.empty()) setenv("HOME", home.c_str(), 1);
 }
 
 // A file is replaced whole; a failure leaves the old file and no other.

@@ -214,12 +214,14 @@ class TextCacheTest : public PreprocessFileTest {
     Write(name, "#!/bin/sh\n" + body);
     chmod((dir_ + "/" + name).c_str(), 0755);
   }
-  // A cc1 that counts its runs and passes extra arguments to the real one;
-  // with the file change-input present, it first changes main.c.
+  // A cc1 that counts the texts it makes (not the runs that only ask whether
+  // a text may be kept, which throw theirs away) and passes extra arguments
+  // to the real one; with the file change-input present, it first changes
+  // main.c.
   void WriteFakeCc1(const std::string& extra) {
-    WriteScript("bin/cc1", "echo run >> " + dir_ + "/runs.txt\nif [ -f " + dir_ +
-                               "/change-input ]; then rm " + dir_ +
-                               "/change-input; echo 'int changed;' >> main.c; fi\nexec " +
+    WriteScript("bin/cc1", "case \" $* \" in *' -o /dev/null '*) ;; *) echo run >> " + dir_ +
+                               "/runs.txt;; esac\nif [ -f " + dir_ + "/change-input ]; then rm " +
+                               dir_ + "/change-input; echo 'int changed;' >> main.c; fi\nexec " +
                                realCc1_ + " " + extra + " \"$@\"\n");
   }
   int Runs() {
