@@ -86,12 +86,14 @@ bool WriteOver(const std::string& path, const std::string& text) {
 
 // cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
 // UTF-8, so a source that starts with one gives a text that starts with one.
+// Only a regular file is read again: a pipe would wait for a writer.
 bool StartsWithByteOrderMark(const char* path) {
   char head[3] = {};
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  ssize_t n = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? read(fd, head, sizeof head) : 0;
+  close(fd);
   return n == 3 && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
 }
 
