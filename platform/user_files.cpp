@@ -82,30 +82,6 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool MakeUserFolder(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         access(path.c_str(), W_OK | X_OK) == 0;
-}
-
-std::string UserCacheFolder(const std::string& name) {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/')
-    base = xdg;
-  else if (home && home[0] == '/')
-    base = std::string(home) + "/.cache";
-  else
-    return "";
-  std::string folder = base + "/" + name;
-  return MakeUserFolder(folder) ? folder : "";
-}
-
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileSync sync) {
   return ReplaceFileWhole(path, std::vector<std::string_view>{bytes}, sync);
 }

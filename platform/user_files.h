@@ -1,4 +1,4 @@
-// The user's own folders and files written whole.
+// Files written whole and read whole.
 #pragma once
 
 #include <cstdio>
@@ -7,15 +7,6 @@
 #include <vector>
 
 namespace pelmora {
-
-// Makes the folder with the folders above it where they are missing, each new
-// one private to the user. True when the folder then exists and can be written.
-bool MakeUserFolder(const std::string& path);
-
-// The folder `name` in the user's cache folder ($XDG_CACHE_HOME, else
-// ~/.cache), made private to the user when missing. Empty when there is no
-// such folder or it cannot be written: callers then work without a cache.
-std::string UserCacheFolder(const std::string& name);
 
 // Whether a replaced file is forced to the disk before ReplaceFileWhole
 // returns. Build outputs, which the next build makes again, skip the wait.

@@ -139,4 +139,13 @@ std::string CaptureOutput(const std::vector<std::string>& args) {
   return run.Succeeded() ? run.output : "";
 }
 
+bool RunsWithoutError(const std::vector<std::string>& args) {
+  pelmora::ChildCommand command;
+  command.argv = args;
+  command.environment = ChildEnvironment();
+  command.nullInput = true;
+  command.output = command.errors = pelmora::ChildStream::kNull;
+  return pelmora::RunChild(command).Succeeded();
+}
+
 }  // namespace embrith

@@ -44,6 +44,10 @@ CppResult RunCpp(const std::vector<std::string>& args);
 // it could not be run (reported as for RunCpp) or did not exit with 0.
 std::string CaptureOutput(const std::vector<std::string>& args);
 
+// Runs the program with its standard output and standard error thrown away;
+// true when it exits with 0.
+bool RunsWithoutError(const std::vector<std::string>& args);
+
 // 1 when a diagnostic line of cpp reports an error (": error: " or
 // ": fatal error: "), else 0.
 int CountsAsError(const std::string& diagnosticLine);

@@ -11,14 +11,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/temp_folder.h"
 #include "platform/user_files.h"
+#include "platform/user_folder.h"
 #include "preprocessor/cpp_runner.h"
 #include "preprocessor/line_markers.h"
 #include "preprocessor/preprocessor_program.h"
 #include "preprocessor/text_cache.h"
+#include "preprocessor/text_probe.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ struct PreprocessorState {
   std::string dependencyList;             // empty: no list is written
   std::vector<std::string> dependencies;  // every file of every source so far
   bool found = false;                     // the fields below are known
-  std::string cacheFolder;                // empty: no texts are kept
+  pelmora::UserFolder cache;              // not open: no texts are kept
   embrith::FoundPreprocessor preprocessor;
 };
 
@@ -43,16 +46,18 @@ std::string LibraryIdentity() {
   return embrith::FileIdentity(full ? info.dli_fname : "/proc/self/exe");
 }
 
-// The cache folder and the preprocessor, looked up once per Init.
+// The cache folder and the preprocessor, looked up once per Init. A cache
+// folder that another user owns or may write is not used, with a warning.
 void FindPreprocessor() {
   if (state.found) return;
   state.found = true;
-  state.cacheFolder = pelmora::UserCacheFolder("pelmora");
-  if (!state.cacheFolder.empty()) {
-    state.cacheFolder += "/preprocessed";
-    if (!pelmora::MakeUserFolder(state.cacheFolder)) state.cacheFolder.clear();
-  }
-  state.preprocessor = embrith::FindPreprocessor(state.cacheFolder);
+  pelmora::FolderOpening opening = pelmora::UserCacheFolder("pelmora");
+  if (opening.folder.IsOpen()) opening = opening.folder.Sub("preprocessed");
+  if (!opening.problem.empty())
+    std::fprintf(stderr, "preprocessor: warning: preprocessing without a cache: %s\n",
+                 opening.problem.c_str());
+  state.cache = std::move(opening.folder);
+  state.preprocessor = embrith::FindPreprocessor(state.cache);
 }
 
 // The key under which the text of these arguments may be kept.
@@ -81,12 +86,14 @@ bool WriteOver(const std::string& path, const std::string& text) {
 
 // cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
 // UTF-8, so a source that starts with one gives a text that starts with one.
+// Only a regular file is read again: a pipe would wait for a writer.
 bool StartsWithByteOrderMark(const char* path) {
   char head[3] = {};
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  ssize_t n = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? read(fd, head, sizeof head) : 0;
+  close(fd);
   return n == 3 && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
 }
 
@@ -113,6 +120,20 @@ void AddDependencies(const std::vector<std::string>& files) {
     for (const auto& old : state.dependencies) known = known || old == name;
     if (!known) state.dependencies.push_back(name);
   }
+}
+
+// Whether the text of a run may be kept under its key: the run printed
+// nothing, the text came from the key's files only and, as the preprocessor
+// finds, depends on their bytes only, and the files did not change meanwhile.
+bool IsKeepable(const embrith::CppResult& run, const embrith::TextKey& key,
+                const embrith::ConvertedText& text, const std::vector<std::string>& args,
+                const char* input, const std::string& workFolder) {
+  if (!state.cache.IsOpen() || key.name.empty() || !run.silent ||
+      !embrith::NamesKeyFilesOnly(key, text))
+    return false;
+  const auto& program = state.preprocessor.program;
+  return embrith::DependsOnItsFilesOnly(program, state.settings, input, workFolder) &&
+         KeyOf(args).name == key.name;
 }
 
 }  // namespace
@@ -145,7 +166,7 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   std::vector<std::string> args = embrith::CppArguments(program, state.settings, input, "");
   embrith::TextKey key = KeyOf(args);  // the key leaves out where cpp writes
   embrith::ConvertedText converted;
-  if (!embrith::FindKeptText(state.cacheFolder, key, converted)) {
+  if (!embrith::FindKeptText(state.cache, key, converted)) {
     // cpp writes a new file in a private folder of its own, gone after the
     // run, instead of emptying the caller's file.
     pelmora::PrivateTempFolder work("kcpp");
@@ -161,9 +182,8 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
     if (!pelmora::ReadFileWhole(cppOutput, cppText)) return ReportFileError("read", cppOutput);
     converted = embrith::ConvertCppOutput(cppText);
     if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
-    // Kept only when the files did not change while cpp read them.
-    if (run.silent && KeyOf(args).name == key.name)
-      embrith::KeepText(state.cacheFolder, key, converted);
+    if (IsKeepable(run, key, converted, args, input, work.Path()))
+      embrith::KeepText(state.cache, key, converted);
   }
   if (!WriteOver(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;

@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 
-#include "platform/user_files.h"
 #include "preprocessor/text_hash.h"
 
 namespace embrith {
 
 namespace {
+
+// A record longer than this names no program.
+constexpr size_t kLongestPath = 4096;
 
 // The first executable file of that name in PATH, as posix_spawnp finds it.
 std::string FindInPath(const std::string& name) {
@@ -30,10 +32,14 @@ std::string FindInPath(const std::string& name) {
   }
 }
 
-bool IsExecutableFile(const std::string& path) {
+// A program that may be started directly: a full path to an executable
+// regular file that belongs to the system or to the user and that nobody
+// else may write.
+bool IsTrustedProgram(const std::string& path) {
   struct stat info;
   return !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+         S_ISREG(info.st_mode) && (info.st_uid == 0 || info.st_uid == geteuid()) &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && access(path.c_str(), X_OK) == 0;
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -59,19 +65,18 @@ std::string FileIdentity(const std::string& path) {
          std::to_string(info.st_ctim.tv_nsec);
 }
 
-FoundPreprocessor FindPreprocessor(const std::string& cacheFolder) {
+FoundPreprocessor FindPreprocessor(const pelmora::UserFolder& cacheFolder) {
   FoundPreprocessor plain;
   std::string cpp = FindInPath("cpp");
   std::string cppIdentity = FileIdentity(cpp);
-  if (cacheFolder.empty() || cppIdentity.empty()) return plain;
-  std::string record = cacheFolder + "/cc1-" +
-                       TextHash(cppIdentity + "\n" + EnvironmentValue("GCC_EXEC_PREFIX") + "\n" +
-                                EnvironmentValue("COMPILER_PATH"));
+  if (!cacheFolder.IsOpen() || cppIdentity.empty()) return plain;
+  std::string record = "cc1-" + TextHash(cppIdentity + "\n" + EnvironmentValue("GCC_EXEC_PREFIX") +
+                                         "\n" + EnvironmentValue("COMPILER_PATH"));
   std::string cc1;
-  if (!pelmora::ReadFileWhole(record, cc1) || !IsExecutableFile(cc1)) {
+  if (!cacheFolder.ReadFile(record, kLongestPath, cc1) || !IsTrustedProgram(cc1)) {
     cc1 = AskForCc1(cpp);
-    if (!IsExecutableFile(cc1)) return plain;
-    pelmora::ReplaceFileWhole(record, cc1);
+    if (!IsTrustedProgram(cc1)) return plain;
+    cacheFolder.ReplaceFile(record, cc1);
   }
   return FoundPreprocessor{{cc1, true}, FileIdentity(cc1)};
 }

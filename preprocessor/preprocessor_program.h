@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/user_folder.h"
 #include "preprocessor/cpp_runner.h"
 
 namespace embrith {
@@ -13,10 +14,12 @@ struct FoundPreprocessor {
 };
 
 // GCC's cpp from PATH, or the cc1 it would start: cc1's location is asked of
-// cpp once and remembered in the cache folder, under cpp's own identity and
-// the environment that steers its choice. Without a cache folder, or when
-// cpp names no usable cc1, cpp itself.
-FoundPreprocessor FindPreprocessor(const std::string& cacheFolder);
+// cpp once and remembered in the cache folder (which only the user can
+// write), under cpp's own identity and the environment that steers its
+// choice. The cc1 named must be a full path to an executable file that
+// belongs to the system or the user and that nobody else may write. Without
+// a cache folder, or when cpp names no such cc1, cpp itself.
+FoundPreprocessor FindPreprocessor(const pelmora::UserFolder& cacheFolder);
 
 // A file's path and identity (device, inode, size, modification and change
 // times); empty when it cannot be found.

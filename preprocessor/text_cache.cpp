@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
-#include "platform/user_files.h"
 #include "preprocessor/text_hash.h"
 
 namespace embrith {
@@ -22,38 +22,39 @@ constexpr std::string_view kEntryTag = "embrith text 1\n";
 // The folder keeps this many files at most; the least recently used go first.
 constexpr size_t kKeptFiles = 128;
 
-// Words that make a text depend on more than its key: a file found by
-// searching, the date or time, another file's date. An argument (a macro's
-// value) cannot hold a directive, only these operators and macros.
-constexpr std::string_view kSourceWords[] = {"include",  "import",        "__DATE__",
-                                             "__TIME__", "__TIMESTAMP__", "dependency"};
-constexpr std::string_view kArgumentWords[] = {"__has_include", "__DATE__", "__TIME__",
-                                               "__TIMESTAMP__", "dependency"};
-
-template <size_t N>
-bool MayDependOnMore(std::string_view text, const std::string_view (&words)[N]) {
-  std::string joined;  // the text with its line splices removed
-  joined.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
-      ++i;
-    } else if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == '\r' &&
-               text[i + 2] == '\n') {
-      i += 2;
-    } else {
-      joined.push_back(text[i]);
-    }
-  }
-  for (std::string_view word : words)
-    if (joined.find(word) != std::string::npos) return true;
-  return false;
-}
+// A kept text larger than this is not worth the disk space it takes.
+constexpr size_t kLargestEntry = size_t{32} << 20;
 
 void AddField(std::string& material, std::string_view field) {
   material += std::to_string(field.size());
   material += ':';
   material += field;
   material += '\n';
+}
+
+// Adds the file's name and bytes to the key as AddField would, reading the
+// file piece by piece; false when it is no regular file or its size changes
+// while it is read.
+bool AddFileField(TextHasher& key, const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  auto expected = static_cast<size_t>(regular ? info.st_size : 0), got = size_t{0};
+  std::string head;
+  AddField(head, path);
+  key.Add(head + std::to_string(expected) + ":");
+  char buffer[65536];
+  ssize_t n = 0;
+  while (regular && got <= expected && (n = read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    key.Add({buffer, static_cast<size_t>(n)});
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  key.Add("\n");
+  return regular && n == 0 && got == expected;
 }
 
 // Reads "<decimal>" up to the separator at `p`; false on anything else.
@@ -89,15 +90,19 @@ std::string EntryText(const TextKey& key, const ConvertedText& text) {
 
 // Deletes the least recently used files beyond kKeptFiles (a text served
 // from the cache counts as used: it gets a new modification time).
-void TrimFolder(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
+void TrimFolder(const pelmora::UserFolder& folder) {
+  int fd = dup(folder.Descriptor());
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) close(fd);
+    return;
+  }
   std::vector<std::pair<timespec, std::string>> files;
   while (dirent* entry = readdir(dir)) {
-    std::string path = folder + "/" + entry->d_name;
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      files.emplace_back(info.st_mtim, path);
+    if (fstatat(folder.Descriptor(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode))
+      files.emplace_back(info.st_mtim, entry->d_name);
   }
   closedir(dir);
   if (files.size() <= kKeptFiles) return;
@@ -106,7 +111,8 @@ void TrimFolder(const std::string& folder) {
                                             : a.first.tv_nsec > b.first.tv_nsec;
   };
   std::sort(files.begin(), files.end(), newer);
-  for (size_t i = kKeptFiles; i < files.size(); ++i) unlink(files[i].second.c_str());
+  for (size_t i = kKeptFiles; i < files.size(); ++i)
+    unlinkat(folder.Descriptor(), files[i].second.c_str(), 0);
 }
 
 }  // namespace
@@ -117,28 +123,23 @@ TextKey MakeTextKey(const std::string& identities, const std::vector<std::string
   if (identities.empty()) return key;
   std::string material(kEntryTag);
   AddField(material, identities);
-  for (const auto& argument : arguments) {
-    if (MayDependOnMore(argument, kArgumentWords)) return key;
-    AddField(material, argument);
-  }
+  for (const auto& argument : arguments) AddField(material, argument);
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     AddField(material, value ? value : "-");
   }
-  std::string bytes;
-  for (const auto& file : files) {
-    if (!pelmora::ReadFileWhole(file, bytes) || MayDependOnMore(bytes, kSourceWords)) return key;
-    AddField(material, file);
-    AddField(material, bytes);
-  }
-  key.name = TextHash(material);
+  TextHasher hasher;
+  hasher.Add(material);
+  for (const auto& file : files)
+    if (!AddFileField(hasher, file)) return key;
+  key.name = hasher.Hex();
   return key;
 }
 
-bool FindKeptText(const std::string& folder, const TextKey& key, ConvertedText& text) {
-  if (folder.empty() || key.name.empty()) return false;
-  std::string entry, path = folder + "/" + key.name + ".i";
-  if (!pelmora::ReadFileWhole(path, entry)) return false;
+bool FindKeptText(const pelmora::UserFolder& folder, const TextKey& key, ConvertedText& text) {
+  if (!folder.IsOpen() || key.name.empty()) return false;
+  std::string entry, entryName = key.name + ".i";
+  if (!folder.ReadFile(entryName, kLargestEntry, entry)) return false;
   std::string_view view = entry;
   if (view.size() < kEntryTag.size() + 33 || view.substr(0, kEntryTag.size()) != kEntryTag ||
       view.back() != '\n')
@@ -156,19 +157,24 @@ bool FindKeptText(const std::string& folder, const TextKey& key, ConvertedText& 
   }
   if (!ReadField(body, p, found.text) || p != body.size()) return false;
   text = std::move(found);
-  utimensat(AT_FDCWD, path.c_str(), nullptr, 0);  // used now
+  utimensat(folder.Descriptor(), entryName.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);  // used now
   return true;
 }
 
-void KeepText(const std::string& folder, const TextKey& key, const ConvertedText& text) {
-  if (folder.empty() || key.name.empty()) return;
+bool NamesKeyFilesOnly(const TextKey& key, const ConvertedText& text) {
   for (const auto& file : text.files) {
     bool covered = false;
     for (const auto& known : key.files)  // cpp names a forced header found here "./name"
       covered = covered || known == file || "./" + known == file;
-    if (!covered) return;
+    if (!covered) return false;
   }
-  if (pelmora::ReplaceFileWhole(folder + "/" + key.name + ".i", EntryText(key, text)))
+  return true;
+}
+
+void KeepText(const pelmora::UserFolder& folder, const TextKey& key, const ConvertedText& text) {
+  if (!folder.IsOpen() || key.name.empty()) return;
+  std::string entry = EntryText(key, text);
+  if (entry.size() <= kLargestEntry && folder.ReplaceFile(key.name + ".i", entry))
     TrimFolder(folder);
 }
 

@@ -2,15 +2,16 @@
 //
 // A text is kept only when it can depend on nothing but what its key covers:
 // the preprocessor's identity, this library's, the arguments, the locale and
-// the bytes of the input and of the forced headers. So the sources must hold
-// no include directive (no file found by searching), no date or time macro
-// and no dependency pragma, and the run must have printed nothing. The run-
-// time source of every build is such a text.
+// the bytes of the input and of the forced headers. Whether it does is asked
+// of the preprocessor (text_probe.h); the text must name no other file in
+// its line markers, and the run must have printed nothing. The run-time
+// source of every build is such a text.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/user_folder.h"
 #include "preprocessor/line_markers.h"
 
 namespace embrith {
@@ -21,15 +22,19 @@ struct TextKey {
 };
 
 // The key of the text that the arguments (without the output) make of the
-// files (the input, then the forced headers, as named in the arguments).
+// files (the input, then the forced headers, as named in the arguments). A
+// file that is not a regular file, or changes while it is read, gives no key.
 TextKey MakeTextKey(const std::string& identities, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& files);
 
 // The kept text of the key; false when there is none or it is damaged.
-bool FindKeptText(const std::string& folder, const TextKey& key, ConvertedText& text);
+bool FindKeptText(const pelmora::UserFolder& folder, const TextKey& key, ConvertedText& text);
 
-// Keeps the text when it came from the key's files only. Failures are silent:
-// the next build makes the text again.
-void KeepText(const std::string& folder, const TextKey& key, const ConvertedText& text);
+// Whether the line markers of the text name the key's files only.
+bool NamesKeyFilesOnly(const TextKey& key, const ConvertedText& text);
+
+// Keeps the text under the key. Failures are silent: the next build makes
+// the text again.
+void KeepText(const pelmora::UserFolder& folder, const TextKey& key, const ConvertedText& text);
 
 }  // namespace embrith

@@ -13,6 +13,7 @@
 
 #include "ide/core/text_util.h"
 #include "platform/user_files.h"
+#include "platform/user_folder.h"
 
 namespace obrenta {
 

@@ -1,4 +1,5 @@
 #include "platform/user_files.h"
+#include "test_support/other_user.h"
 #include "test_support/scratch_folder.h"
 
 #include <fcntl.h>
@@ -27,7 +28,6 @@ class UserFilesTest : public ::testing::Test {
     ASSERT_FALSE(scratch_.Path().empty());
     dir_ = scratch_.Path();
   }
-  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -53,40 +53,6 @@ mode_t Mode(const std::string& path) {
   struct stat info {};
   stat(path.c_str(), &info);
   return info.st_mode & 07777;
-}
-
-// $XDG_CACHE_HOME when it is a full path, else ~/.cache; made private when
-// missing; empty when it cannot be a folder.
-TEST_F(UserFilesTest, CacheFolder) {
-  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  setenv("HOME", (dir_ + "/home").c_str(), 1);
-  struct Case {
-    std::optional<std::string> xdg;  // nullopt: unset
-    std::string folder;
-  } const cases[] = {
-      {std::nullopt, dir_ + "/home/.cache/kit"},
-      {"relative/cache", dir_ + "/home/.cache/kit"},  // not a full path: ignored
-      {"", dir_ + "/home/.cache/kit"},
-      {dir_ + "/x/y", dir_ + "/x/y/kit"},  // made with the folders above it
-  };
-  for (const auto& c : cases) {
-    if (c.xdg)
-      setenv("XDG_CACHE_HOME", c.xdg->c_str(), 1);
-    else
-      unsetenv("XDG_CACHE_HOME");
-    EXPECT_EQ(pelmora::UserCacheFolder("kit"), c.folder) << c.xdg.value_or("unset");
-  }
-  struct stat info;
-  ASSERT_EQ(stat((dir_ + "/x/y/kit").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-  std::ofstream(dir_ + "/file") << "x";
-  setenv("XDG_CACHE_HOME", (dir_ + "/file").c_str(), 1);
-  EXPECT_EQ(pelmora::UserCacheFolder("kit"), "");
-  unsetenv("XDG_CACHE_HOME");
-  unsetenv("HOME");
-  EXPECT_EQ(pelmora::UserCacheFolder("kit"), "");
-  if (!home.empty()) setenv("HOME", home.c_str(), 1);
 }
 
 // A file is replaced whole; a failure leaves the old file and no other.
@@ -214,20 +180,6 @@ TEST_F(UserFilesTest, ReplaceFileWholeTakesTheLongestNames) {
   EXPECT_EQ(Entries().size(), 2u);
 }
 
-// Runs `check` as a user other than root: as root in a child process that
-// takes the nobody user's rights; else here. True when it returned true.
-bool AsPlainUser(const std::function<bool()>& check) {
-  if (geteuid() != 0) return check();
-  pid_t child = fork();
-  if (child == 0) {
-    bool done = setgid(65534) == 0 && setuid(65534) == 0 && check();
-    _exit(done ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
 // Lets other users reach the folder: every folder above it that keeps them
 // out (the test's own private world) gets the right to pass through.
 void OpenTheWayTo(const fs::path& folder) {
@@ -238,6 +190,14 @@ void OpenTheWayTo(const fs::path& folder) {
   }
 }
 
+// Runs `check` as a user other than root: as root through a child process
+// that is the other user, with the way to `folder` opened; else here.
+bool AsPlainUser(const std::string& folder, const std::function<bool()>& check) {
+  if (!pelmora::test::CanActAsOtherUser()) return check();
+  OpenTheWayTo(folder);
+  return pelmora::test::AsOtherUser(folder, check);
+}
+
 // A file that may be written, in a folder that takes no new file, is written
 // where it stands and cut to its new length; a new file there is refused.
 TEST_F(UserFilesTest, ReplaceFileWholeWritesInPlaceWhereNoNewFileMayBeMade) {
@@ -245,9 +205,8 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesInPlaceWhereNoNewFileMayBeMade) {
   std::string path = Write("locked/out.bin", "the old and longer contents");
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
-  OpenTheWayTo(dir_ + "/locked");
   const std::string locked = dir_ + "/locked";
-  EXPECT_TRUE(AsPlainUser([&] {
+  EXPECT_TRUE(AsPlainUser(locked, [&] {
     return pelmora::ReplaceFileWhole(locked + "/out.bin", "new") &&
            !pelmora::ReplaceFileWhole(locked + "/fresh.bin", "new");
   }));
@@ -279,8 +238,7 @@ TEST_F(UserFilesTest, CreateOutputFileKeepsRightsAndClosesOnExec) {
   path = Write("locked/output.kdbg", "old lines");
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
-  OpenTheWayTo(dir_ + "/locked");
-  EXPECT_TRUE(AsPlainUser([&] {
+  EXPECT_TRUE(AsPlainUser(dir_ + "/locked", [&] {
     std::FILE* locked = pelmora::CreateOutputFile(path.c_str());
     return locked && std::fputs("new", locked) >= 0 && std::fclose(locked) == 0;
   }));

@@ -23,6 +23,8 @@
 #include "test_support/scratch_folder.h"
 #include "test_support/stderr_capture.h"
 #include "test_support/child_process.h"
+#include "test_support/other_user.h"
+#include "preprocessor/text_cache.h"
 
 namespace {
 
@@ -214,12 +216,14 @@ class TextCacheTest : public PreprocessFileTest {
     Write(name, "#!/bin/sh\n" + body);
     chmod((dir_ + "/" + name).c_str(), 0755);
   }
-  // A cc1 that counts its runs and passes extra arguments to the real one;
-  // with the file change-input present, it first changes main.c.
+  // A cc1 that counts the texts it makes (not the runs that only ask whether
+  // a text may be kept, which throw theirs away) and passes extra arguments
+  // to the real one; with the file change-input present, it first changes
+  // main.c.
   void WriteFakeCc1(const std::string& extra) {
-    WriteScript("bin/cc1", "echo run >> " + dir_ + "/runs.txt\nif [ -f " + dir_ +
-                               "/change-input ]; then rm " + dir_ +
-                               "/change-input; echo 'int changed;' >> main.c; fi\nexec " +
+    WriteScript("bin/cc1", "case \" $* \" in *' -o /dev/null '*) ;; *) echo run >> " + dir_ +
+                               "/runs.txt;; esac\nif [ -f " + dir_ + "/change-input ]; then rm " +
+                               dir_ + "/change-input; echo 'int changed;' >> main.c; fi\nexec " +
                                realCc1_ + " " + extra + " \"$@\"\n");
   }
   int Runs() {
@@ -283,30 +287,60 @@ TEST_F(TextCacheTest, SourceChangedDuringTheRunIsNotKept) {
   EXPECT_EQ(Runs(), 2);
 }
 
-// Texts that may depend on more than the key covers are made anew every time;
-// a run that printed a warning is not kept, so the warning shows every time.
+// Texts that may depend on more than the key covers are made anew every time,
+// however the names that reach out are spelled (token pasting, a macro of the
+// driver's, a digraph); a run that printed a warning is not kept, so the
+// warning shows every time. The same words where the preprocessor does not
+// read them as names (in strings, comments, skipped groups) do not matter.
 TEST_F(TextCacheTest, OnlyTextsOfTheirOwnFilesAreKept) {
   Write("inc.h", "int from_header;\n");
-  const char* const sources[] = {
-      "#include \"inc.h\"\n",       "#inc\\\nlude \"inc.h\"\n",
-      "char d[] = __DATE__;\n",     "#if __has_include(\"inc.h\")\n#endif\n",
-      "#warning careful\nint w;\n", "#line 3 \"other.c\"\nint moved;\n",
+  const std::string paste = "#define CAT(a,b) a##b\n#define X(a,b) CAT(a,b)\n";
+  struct Case {
+    std::string source;
+    const char* define;
+    bool kept;
+  } const cases[] = {
+      {"#include \"inc.h\"\n", "VALUE=1", false},
+      {"#inc\\\nlude \"inc.h\"\n", "VALUE=1", false},
+      {"%:include \"inc.h\"\n", "VALUE=1", false},
+      {"char d[] = __DATE__;\n", "VALUE=1", false},
+      {"#if __has_include(\"inc.h\")\n#endif\n", "VALUE=1", false},
+      {paste + "char t[] = X(__TI,ME__);\n", "VALUE=1", false},
+      {paste + "char t[] = X(__TIME,STAMP__);\n", "VALUE=1", false},
+      {paste + "#if X(__has_inc,lude)(\"x.h\")\nint p;\n#endif\n", "VALUE=1", false},
+      {paste + "#if 0\n#elif X(__has_inc,lude)(\"x.h\")\nint p;\n#endif\n", "VALUE=1", false},
+      {"_Pragma(\"GCC dependency \\\"inc.h\\\"\")\nint d;\n", "VALUE=1", false},
+      {"char t[] = VALUE;\n", "VALUE=__TIME__", false},
+      {paste + "char t[] = VALUE;\n", "VALUE=X(__DA,TE__)", false},
+      {"#warning careful\nint w;\n", "VALUE=1", false},
+      {"#line 3 \"other.c\"\nint moved;\n", "VALUE=1", false},
+      {"char s[] = \"__TIME__ #include <x.h> __has_include\";\n/* __DATE__ */\n", "VALUE=1", true},
+      {"#if 0\n#include <nowhere.h>\nchar t[] = __TIME__;\n#endif\nint plain;\n", "VALUE=1", true},
+      {paste + "int X(pla,in) = VALUE;\n", "VALUE=2", true},
   };
   int runs = 0;
-  for (const char* source : sources) {
-    Write("some.c", source);
-    std::string first = Build("VALUE=1", "some.c");
-    std::string second = Build("VALUE=1", "some.c");
-    runs += 2;
-    EXPECT_EQ(Runs(), runs) << source;
-    EXPECT_EQ(first.find("__DATE__"), std::string::npos);
-    if (std::string(source).find("warning") != std::string::npos) {
+  for (const auto& c : cases) {
+    Write("some.c", c.source);
+    std::string first = Build(c.define, "some.c");
+    std::string second = Build(c.define, "some.c");
+    runs += c.kept ? 1 : 2;
+    EXPECT_EQ(Runs(), runs) << c.source;
+    EXPECT_EQ(first.find("__DATE__;"), std::string::npos) << first;
+    if (c.source.find("#warning") != std::string::npos) {
       EXPECT_NE(second.find("warning: #warning careful"), std::string::npos) << second;
     }
   }
-  Build("X=__TIME__");
-  Build("X=__TIME__");
-  EXPECT_EQ(Runs(), runs + 2);
+}
+
+// A header that appears between two builds changes what a pasted
+// __has_include finds: the second build sees it.
+TEST_F(TextCacheTest, PastedIncludeTestSeesANewHeader) {
+  Write("probe.c",
+        "#define CAT(a,b) a##b\n#define X(a,b) CAT(a,b)\n"
+        "#if X(__has_inc,lude)(\"x.h\")\nint present=1;\n#else\nint present=0;\n#endif\n");
+  EXPECT_NE(Build("VALUE=1", "probe.c").find("int present=0;"), std::string::npos);
+  Write("x.h", "");
+  EXPECT_NE(Build("VALUE=1", "probe.c").find("int present=1;"), std::string::npos);
 }
 
 // Without a usable cache folder texts are made every time, through cpp; a
@@ -361,6 +395,155 @@ TEST_F(TextCacheTest, CacheFolderMissingUnusableOrDamaged) {
   EXPECT_EQ(Build("VALUE=1"), text);
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
   EXPECT_EQ(Runs(), 3);  // other.c's; then cpp's own cc1
+}
+
+// The names of the entries the cache folder holds after a build.
+std::vector<std::string> EntryNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A cache folder that another user owns or may write is not used: the build
+// runs without a cache and says so once, whatever the other user planted
+// there. The victim is this test (root); the other user plants as "nobody".
+TEST_F(TextCacheTest, CacheFolderOfAnotherUserIsNeverUsed) {
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
+  using pelmora::test::kOtherUser;
+  const std::string reference = Build("VALUE=1");
+  const std::vector<std::string> entries = EntryNames(dir_ + "/cache/pelmora/preprocessed");
+  ASSERT_EQ(entries.size(), 2u);  // the text and the record of cc1's place
+  const std::string victim = dir_ + "/victim.txt";
+  Write("victim.txt", "precious");
+  const std::string evilRan = dir_ + "/evil-ran";
+  auto sharedFolder = [&](const std::string& name, mode_t mode, uid_t owner) {
+    std::string path = dir_ + "/" + name;
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
+    return path;
+  };
+  // What the other user plants in a shared folder: the cache folders, a
+  // record of cc1's place naming a program of theirs, links where the texts go.
+  auto plant = [&](const std::string& shared, const std::string& base) {
+    return pelmora::test::AsOtherUser(shared, [&] {
+      std::string folder = base + "/pelmora/preprocessed";
+      std::filesystem::create_directories(folder);
+      std::ofstream(base + "/evil")
+          << "#!/bin/sh\ntouch " << evilRan << "\nexec " << realCc1_ << " \"$@\"\n";
+      chmod((base + "/evil").c_str(), 0755);
+      for (const auto& name : entries) {
+        if (name.rfind("cc1-", 0) == 0)
+          std::ofstream(folder + "/" + name) << shared << "/" << base << "/evil";
+        else if (symlink(victim.c_str(), (folder + "/" + name).c_str()) != 0)
+          return false;
+      }
+      return true;
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    const char* variable;  // XDG_CACHE_HOME or HOME
+    std::string value;
+    std::string refused;  // the folder the warning names
+    const char* why;
+  } const cases[] = {
+      {"shared cache folder, planted",
+       [&] { ASSERT_TRUE(plant(sharedFolder("s1", 01777, 0), ".")); }, "XDG_CACHE_HOME",
+       dir_ + "/s1", dir_ + "/s1/pelmora", "belongs to another user"},
+      {"HOME=/tmp, planted", [&] { ASSERT_TRUE(plant(sharedFolder("s2", 01777, 0), ".cache")); },
+       "HOME", dir_ + "/s2", dir_ + "/s2/.cache/pelmora", "belongs to another user"},
+      {"HOME=/tmp, nothing there yet", [&] { sharedFolder("s3", 01777, 0); }, "HOME", dir_ + "/s3",
+       dir_ + "/s3", "can be written by other users"},
+      {"another user's folder", [&] { sharedFolder("s4", 0700, kOtherUser); }, "XDG_CACHE_HOME",
+       dir_ + "/s4", dir_ + "/s4", "belongs to another user"},
+      {"a folder of the user's that the group may write", [&] { sharedFolder("s5", 0770, 0); },
+       "XDG_CACHE_HOME", dir_ + "/s5", dir_ + "/s5", "can be written by other users"},
+  };
+  for (const auto& c : cases) {
+    c.setUp();
+    unsetenv("XDG_CACHE_HOME");
+    setenv(c.variable, c.value.c_str(), 1);
+    EXPECT_EQ(Build("VALUE=1"), reference + "preprocessor: warning: preprocessing without a " +
+                                    "cache: " + c.refused + " " + c.why + "\n")
+        << c.what;
+    EXPECT_FALSE(std::filesystem::exists(evilRan)) << c.what;
+    EXPECT_EQ(ReadFile(victim), "precious") << c.what;
+    EXPECT_EQ(Runs(), 1) << c.what;  // cpp ran its own cc1: the record was not read
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/s3/.cache"));  // nothing made in a shared folder
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/s5/pelmora"));
+}
+
+// In the user's own cache folder, a record whose program others may write, and
+// links in place of the record or of a text, are passed by: cc1's place is
+// asked anew, the text made anew, and no link is followed.
+TEST_F(TextCacheTest, RecordsAndTextsAreNotTakenOnTrust) {
+  const std::string folder = dir_ + "/cache/pelmora/preprocessed";
+  const std::string reference = Build("VALUE=1");
+  std::string record, text;
+  for (const auto& name : EntryNames(folder))
+    (name.rfind("cc1-", 0) == 0 ? record : text) = folder + "/" + name;
+  ASSERT_FALSE(record.empty());
+  ASSERT_FALSE(text.empty());
+  const std::string evilRan = dir_ + "/evil-ran";
+  WriteScript("evil", "touch " + evilRan + "\nexec " + realCc1_ + " \"$@\"\n");
+  Write("names-evil", dir_ + "/evil");
+  Write("victim.txt", "precious");
+  struct Step {
+    const char* what;
+    std::function<void()> plant;
+    const char* define;
+  } const steps[] = {
+      {"a program that others may write",
+       [&] {
+         chmod((dir_ + "/evil").c_str(), 0777);
+         Write(record.substr(dir_.size() + 1), dir_ + "/evil");
+       },
+       "VALUE=2"},
+      {"a link as the record",
+       [&] {
+         chmod((dir_ + "/evil").c_str(), 0755);
+         std::filesystem::remove(record);
+         std::filesystem::create_symlink(dir_ + "/names-evil", record);
+       },
+       "VALUE=3"},
+      {"a link as the text",
+       [&] {
+         std::filesystem::remove(text);
+         std::filesystem::create_symlink(dir_ + "/victim.txt", text);
+       },
+       "VALUE=1"},
+  };
+  int runs = 1;
+  for (const auto& step : steps) {
+    step.plant();
+    std::string made = Build(step.define);
+    EXPECT_EQ(made.find("preprocessor:"), std::string::npos) << made;
+    EXPECT_EQ(Runs(), ++runs) << step.what;  // our cc1, asked anew of cpp
+    EXPECT_FALSE(std::filesystem::exists(evilRan)) << step.what;
+    EXPECT_EQ(ReadFile(dir_ + "/victim.txt"), "precious") << step.what;
+  }
+  EXPECT_EQ(Build("VALUE=1"), reference);
+  EXPECT_EQ(Runs(), runs);  // the text is kept again, in a file of its own
+  EXPECT_FALSE(std::filesystem::is_symlink(text));
+  EXPECT_FALSE(std::filesystem::is_symlink(record));
+}
+
+// A key is made of regular files only, read piece by piece: a device or a
+// pipe as the input gives no key, at once.
+TEST(TextKeyTest, OnlyRegularFilesAreKeyed) {
+  pelmora::test::ScratchFolder scratch;
+  const std::string fifo = scratch / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string source = scratch.Write("a.c", "int a;\n");
+  EXPECT_EQ(embrith::MakeTextKey("id", {"cpp"}, {source}).name.size(), 32u);
+  for (const std::string& input : {std::string("/dev/zero"), fifo, scratch / "missing"})
+    EXPECT_EQ(embrith::MakeTextKey("id", {"cpp"}, {input}).name, "") << input;
+  EXPECT_EQ(embrith::MakeTextKey("id", {"cpp"}, {source, "/dev/zero"}).name, "");
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+#include "platform/user_folder.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/user_files.h"
+
+namespace pelmora {
+
+namespace {
+
+// Why what `info` describes is not the user's own; empty when it is.
+std::string ProblemWith(const struct stat& info, const std::string& path) {
+  if (info.st_uid != geteuid()) return path + " belongs to another user";
+  if (info.st_mode & (S_IWGRP | S_IWOTH)) return path + " can be written by other users";
+  return "";
+}
+
+// The path without trailing slashes ("/" stays).
+std::string Trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The folder that holds the path's last name: "/" for "/a", "." for "a".
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : Trimmed(path.substr(0, slash));
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Opens the folder `name` in the folder `at` (AT_FDCWD: a path) and checks
+// that it is the user's own, through the descriptor: what is checked is what
+// is then used. A link is followed only when it is the user's own.
+FolderOpening OpenChecked(int at, const std::string& name, const std::string& shown) {
+  struct stat info;
+  if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  bool link = S_ISLNK(info.st_mode);
+  if (link && info.st_uid != geteuid()) return {{}, ProblemWith(info, shown)};
+  int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
+  if (fd < 0) return {};
+  FolderOpening opening;
+  bool known = fstat(fd, &info) == 0;
+  if (known) opening.problem = ProblemWith(info, shown);
+  if (known && opening.problem.empty())
+    opening.folder = UserFolder(fd, shown);
+  else
+    close(fd);
+  return opening;
+}
+
+// A name for a new file beside `name` that no file has yet, most likely.
+std::string TemporaryName(const std::string& name) {
+  unsigned char random[6] = {};
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+    for (auto& byte : random) byte = static_cast<unsigned char>(std::rand());
+  static const char kDigits[] = "0123456789abcdef";
+  std::string temporary = "." + name.substr(0, 200) + ".";
+  for (unsigned char byte : random) temporary += {kDigits[byte >> 4], kDigits[byte & 15]};
+  return temporary;
+}
+
+}  // namespace
+
+UserFolder::~UserFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+UserFolder::UserFolder(UserFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+UserFolder& UserFolder::operator=(UserFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+FolderOpening UserFolder::Sub(const std::string& name) const {
+  if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return {};
+  if (mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return OpenChecked(fd_, name, Joined(path_, name));
+}
+
+bool UserFolder::ReadFile(const std::string& name, size_t limit, std::string& bytes) const {
+  int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ProblemWith(info, name).empty() &&
+                static_cast<size_t>(info.st_size) <= limit;
+  bytes.clear();
+  if (usable) {
+    // One byte more than the size: a file that grew meanwhile is not read whole.
+    bytes.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        usable = n == 0;
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    usable = usable && got == static_cast<size_t>(info.st_size);
+    bytes.resize(usable ? got : 0);
+  }
+  close(fd);
+  return usable;
+}
+
+bool UserFolder::ReplaceFile(const std::string& name, std::string_view bytes) const {
+  if (fd_ < 0) return false;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    temporary = TemporaryName(name);
+    fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool written = WriteAll(fd, {bytes});
+  written = close(fd) == 0 && written;
+  if (written && renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0) return true;
+  unlinkat(fd_, temporary.c_str(), 0);
+  return false;
+}
+
+FolderOpening OpenUserFolder(const std::string& path) {
+  if (path.empty()) return {};
+  std::string folder = Trimmed(path);
+  struct stat info;
+  if (lstat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT || folder == "/" || folder == ".") return {};
+    // Missing: made in the folder above it, when that one is the user's own.
+    FolderOpening above = OpenUserFolder(ParentOf(folder));
+    if (!above.folder.IsOpen()) return above;
+    return above.folder.Sub(folder.substr(folder.rfind('/') + 1));
+  }
+  return OpenChecked(AT_FDCWD, folder, folder);
+}
+
+bool MakeUserFolder(const std::string& path) { return OpenUserFolder(path).folder.IsOpen(); }
+
+FolderOpening UserCacheFolder(const std::string& name) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/')
+    base = xdg;
+  else if (home && home[0] == '/')
+    base = Joined(Trimmed(home), ".cache");
+  else
+    return {};
+  return OpenUserFolder(Joined(Trimmed(base), name));
+}
+
+}  // namespace pelmora
