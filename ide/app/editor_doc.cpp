@@ -35,12 +35,14 @@ int EolModeOf(LineEnd end) {
 }
 
 // Whether the user agrees to store an 8-bit file as UTF-8, since the character
-// in the line (counted from 1) cannot be stored otherwise.
+// in the line (counted from 1) cannot be stored otherwise. The file then
+// starts with a byte-order mark: the compiler reads it as UTF-8 only after
+// one, so the characters that were there already keep their meaning.
 bool AgreesToStoreAsUtf8(const wxString& file, char32_t code, int line) {
   wxString question = wxString::Format(
       "%s is 8-bit text, which cannot hold the character \"%s\" (U+%04X) in line %d.\n\n"
-      "Save the file as UTF-8 instead? Every character is kept, but each one above 127 is then "
-      "stored in more than one byte.\nNo leaves the file as it is.",
+      "Save the file as UTF-8 with a byte-order mark instead? Every character is kept, but each "
+      "one above 127 is then stored in more than one byte.\nNo leaves the file as it is.",
       wxFileName(file).GetFullName(), wxString(wxUniChar(static_cast<unsigned>(code))),
       static_cast<unsigned>(code), line);
   return wxGetApp().MessageBox(question, wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION) == wxYES;
@@ -142,7 +144,7 @@ std::optional<std::string> CSourceEditorDoc::FileBytes(const wxString& file, Sou
   if (std::optional<UnstorableChar> bad = FindUnstorableChar(text, form)) {
     int line = ctrl->LineFromPosition(static_cast<int>(bad->offset)) + 1;
     if (!AgreesToStoreAsUtf8(file, bad->code, line)) return std::nullopt;
-    form = SourceForm::kUtf8;
+    form = SourceForm::kUtf8WithMark;
   }
   return EncodeSourceText(text, form);
 }

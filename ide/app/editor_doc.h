@@ -49,9 +49,9 @@ class CSourceEditorDoc : public wxDocument {
 
  private:
   CSourceEditorCtrl* Ctrl() const;
-  // The file's bytes for the editor's text, in the file's form or, when a
-  // character cannot be stored in it and the user agrees, as UTF-8 (form
-  // then says so); none when nothing is to be written.
+  // The file's bytes for the editor's text: in the file's form or, when a
+  // character cannot be stored in it and the user agrees, as UTF-8 with a
+  // byte-order mark (form then says so); none when nothing is to be written.
   std::optional<std::string> FileBytes(const wxString& file, SourceForm& form);
   void OnSaveCommand(wxCommandEvent& event);
   void OnSaveAsCommand(wxCommandEvent& event);
