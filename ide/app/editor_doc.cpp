@@ -1,11 +1,14 @@
 #include "ide/app/editor_doc.h"
 
+#include <limits>
+
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "ide/app/editor_text.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
+#include "ide/app/obrenta_app.h"
 #include "ide/core/command_enabling.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/text_util.h"
@@ -13,36 +16,39 @@
 
 namespace obrenta {
 
-namespace {
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-}
-
 wxIMPLEMENT_DYNAMIC_CLASS(CSourceEditorDoc, wxDocument);
 
-wxString DecodeSourceText(const std::string& bytes, bool& utf8) {
-  utf8 = bytes.compare(0, 3, kUtf8Mark) == 0;
-  if (!utf8) return ToWx(bytes);
-  wxString text = wxString::FromUTF8(bytes.data() + 3, bytes.size() - 3);
-  if (text.empty() && bytes.size() > 3) {  // not valid UTF-8 after all: keep every byte
-    utf8 = false;
-    return ToWx(bytes);
-  }
-  return text;
+namespace {
+
+// The editor's text as it stands: UTF-8 bytes, NUL bytes included.
+std::string EditorBytes(const wxStyledTextCtrl& ctrl) {
+  return std::string(ctrl.GetCharacterPointer(), static_cast<size_t>(ctrl.GetLength()));
 }
 
-std::string EncodeSourceText(const wxString& text, bool& utf8) {
-  if (!utf8) {
-    for (wxUniChar c : text) {
-      if (c.GetValue() > 0xFF) {
-        utf8 = true;
-        break;
-      }
-    }
+int EolModeOf(LineEnd end) {
+  switch (end) {
+    case LineEnd::kCrLf: return wxSTC_EOL_CRLF;
+    case LineEnd::kCr: return wxSTC_EOL_CR;
+    case LineEnd::kLf: break;
   }
-  if (!utf8) return FromWx(text);
-  wxScopedCharBuffer encoded = text.utf8_str();
-  return kUtf8Mark + std::string(encoded.data(), encoded.length());
+  return wxSTC_EOL_LF;
 }
+
+// Whether the user agrees to store an 8-bit file as UTF-8, since the character
+// in the line (counted from 1) cannot be stored otherwise. The file then
+// starts with a byte-order mark: the compiler reads it as UTF-8 only after
+// one, so the characters that were there already keep their meaning.
+bool AgreesToStoreAsUtf8(const wxString& file, char32_t code, int line) {
+  wxString question = wxString::Format(
+      "%s is 8-bit text, which cannot hold the character \"%s\" (U+%04X) in line %d.\n\n"
+      "Save the file as UTF-8 with a byte-order mark instead? Every character is kept, but each "
+      "one above 127 is then stored in more than one byte.\nNo leaves the file as it is.",
+      wxFileName(file).GetFullName(), wxString(wxUniChar(static_cast<unsigned>(code))),
+      static_cast<unsigned>(code), line);
+  return wxGetApp().MessageBox(question, wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION) == wxYES;
+}
+
+}  // namespace
 
 void OpenFolderInShell(const std::string& folder) {
   if (!folder.empty()) wxLaunchDefaultApplication(wxString::FromUTF8(folder));
@@ -116,21 +122,43 @@ bool CSourceEditorDoc::DoOpenDocument(const wxString& file) {
     wxLogError("Cannot open the file \"%s\".", file);
     return false;
   }
-  ctrl->SetText(DecodeSourceText(bytes, m_bUtf8));
+  m_form = DetectSourceForm(bytes);
+  std::string text = DecodeSourceText(bytes, m_form);
+  if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    wxLogError("The file \"%s\" is too large for the editor.", file);
+    return false;
+  }
+  ctrl->ClearAll();
+  ctrl->AppendTextRaw(text.data(), static_cast<int>(text.size()));
+  if (std::optional<LineEnd> end = DominantLineEnd(bytes)) ctrl->SetEOLMode(EolModeOf(*end));
   ctrl->EmptyUndoBuffer();
   ctrl->SetSavePoint();
   ctrl->GotoPos(0);
   return true;
 }
 
-bool CSourceEditorDoc::DoSaveDocument(const wxString& file) {
+std::optional<std::string> CSourceEditorDoc::FileBytes(const wxString& file, SourceForm& form) {
   CSourceEditorCtrl* ctrl = Ctrl();
-  if (!ctrl ||
-      !pelmora::ReplaceFileWhole(file.utf8_string(), EncodeSourceText(ctrl->GetText(), m_bUtf8))) {
+  if (!ctrl) return std::nullopt;
+  std::string text = EditorBytes(*ctrl);
+  if (std::optional<UnstorableChar> bad = FindUnstorableChar(text, form)) {
+    int line = ctrl->LineFromPosition(static_cast<int>(bad->offset)) + 1;
+    if (!AgreesToStoreAsUtf8(file, bad->code, line)) return std::nullopt;
+    form = SourceForm::kUtf8WithMark;
+  }
+  return EncodeSourceText(text, form);
+}
+
+bool CSourceEditorDoc::DoSaveDocument(const wxString& file) {
+  SourceForm form = m_form;
+  std::optional<std::string> bytes = FileBytes(file, form);
+  if (!bytes) return false;  // the user keeps the file as it is
+  if (!pelmora::ReplaceFileWhole(file.utf8_string(), *bytes)) {
     wxLogError("Cannot write the file \"%s\".", file);
     return false;
   }
-  ctrl->SetSavePoint();
+  m_form = form;
+  Ctrl()->SetSavePoint();
   return true;
 }
 

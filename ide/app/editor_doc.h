@@ -3,12 +3,14 @@
 // Check Syntax, Open Containing Folder and removal from the project.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <wx/defs.h>
 #include <wx/docview.h>
 
 #include "ide/app/frame_api.h"
+#include "ide/core/source_text.h"
 
 namespace obrenta {
 
@@ -47,6 +49,10 @@ class CSourceEditorDoc : public wxDocument {
 
  private:
   CSourceEditorCtrl* Ctrl() const;
+  // The file's bytes for the editor's text: in the file's form or, when a
+  // character cannot be stored in it and the user agrees, as UTF-8 with a
+  // byte-order mark (form then says so); none when nothing is to be written.
+  std::optional<std::string> FileBytes(const wxString& file, SourceForm& form);
   void OnSaveCommand(wxCommandEvent& event);
   void OnSaveAsCommand(wxCommandEvent& event);
   void OnUpdateSave(wxUpdateUIEvent& event);
@@ -54,18 +60,11 @@ class CSourceEditorDoc : public wxDocument {
   void OnUpdateCheckSyntax(wxUpdateUIEvent& event);
   void OnOpenContainingFolderCommand(wxCommandEvent& event);
 
-  // The file began with a UTF-8 byte-order mark: it is saved as UTF-8 again.
-  bool m_bUtf8 = false;
+  // The form the file came in, and is saved in again.
+  SourceForm m_form = SourceForm::kUtf8;
 
   wxDECLARE_DYNAMIC_CLASS(CSourceEditorDoc);
 };
-
-// The text of a source file's bytes: UTF-8 after a byte-order mark (utf8 set),
-// else 8-bit text.
-wxString DecodeSourceText(const std::string& bytes, bool& utf8);
-// The bytes of a source file: UTF-8 with a byte-order mark when utf8 is set or
-// the text holds characters that 8-bit text cannot (utf8 is then set), else 8-bit text.
-std::string EncodeSourceText(const wxString& text, bool& utf8);
 
 // Opens a folder in the desktop's file manager.
 void OpenFolderInShell(const std::string& folder);

@@ -1,6 +1,6 @@
-// The environment's 8-bit text and wxWidgets' strings. Project paths, tags,
-// terminal bytes and source files are 8-bit text (Latin-1: byte n is
-// character n); these convert at the windows' edge.
+// The environment's 8-bit text and wxWidgets' strings. Project paths, tags
+// and terminal bytes are 8-bit text (Latin-1: byte n is character n); these
+// convert at the windows' edge.
 #pragma once
 
 #include <string>

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ide/app/editor_view.h"
+#include "ide/app/tests/window_test_support.h"
+#include "platform/user_files.h"
+
 namespace obrenta {
 namespace {
 
@@ -23,28 +27,68 @@ TEST(EditorDocTest, TitleMarkIsAddedOnceAndRemoved) {
   EXPECT_EQ(doc.GetUserReadableName(), "other.c");
 }
 
-TEST(EditorDocTest, SourceBytesSurviveLoadingAndSaving) {
+// A file opened in the frame, text put at its end as a paste puts it, a new
+// line as Enter makes it, and the document saved. The bytes the user did not
+// edit stay as they were; a character the file cannot store is not written
+// unless the user agrees to UTF-8.
+TEST(EditorDocTest, SaveKeepsTheFilesFormAndLineEnds) {
+  const std::string quote = "\xE2\x80\x99";  // U+2019 in UTF-8
+  constexpr int kNoQuestion = 0;
   struct Case {
     std::string bytes;
-    bool utf8;
+    std::string added;  // UTF-8
+    bool newLine;
+    int answer;  // to the question whether to save as UTF-8
+    std::string saved;
+    bool savedOk;
+  } cases[] = {
+      {"// caff\xC3\xA8 pronto\nint x;", "it" + quote + "s", false, kNoQuestion,
+       "// caff\xC3\xA8 pronto\nint x;it" + quote + "s", true},
+      {"\xEF\xBB\xBF// \xC3\xA8", quote, false, kNoQuestion, "\xEF\xBB\xBF// \xC3\xA8" + quote,
+       true},
+      {std::string("a\0\xE8\n", 4), "\xC3\xA9", false, kNoQuestion, std::string("a\0\xE8\n\xE9", 5),
+       true},
+      {"// caff\xE8\nint x;", quote, false, wxNO, "// caff\xE8\nint x;", false},
+      {"// caff\xE8\nint x;", quote, false, wxYES, "\xEF\xBB\xBF// caff\xC3\xA8\nint x;" + quote,
+       true},
+      {"int a;\r\nint b;\n\r\n", "int c;", true, kNoQuestion, "int a;\r\nint b;\n\r\nint c;\r\n",
+       true},
+      {"a\rb\r", "c", true, kNoQuestion, "a\rb\rc\r", true},
+      {"int a;", "", true, kNoQuestion, "int a;\n", true},  // no line end yet: LF
   };
-  const Case cases[] = {
-      {"int x; /* \xE9\xFF */\r\n", false},        // 8-bit text keeps every byte
-      {"\xEF\xBB\xBFint y; // \xC3\xA9\n", true},  // UTF-8 after a byte-order mark
-      {"\xEF\xBB\xBF\xFF\xFE", false},             // a mark before bytes that are not UTF-8
-  };
+  auto& app = wxGetApp();
+  auto previousHook = app.m_messageBoxHook;
   for (const Case& c : cases) {
-    bool utf8 = false;
-    wxString text = DecodeSourceText(c.bytes, utf8);
-    EXPECT_EQ(utf8, c.utf8);
-    EXPECT_EQ(EncodeSourceText(text, utf8), c.bytes);
+    SCOPED_TRACE(::testing::PrintToString(c.bytes + c.added));
+    std::vector<wxString> questions;
+    app.m_messageBoxHook = [&](const wxString& text, long) {
+      questions.push_back(text);
+      return c.answer;
+    };
+    std::string path = testing::MakeScratchFolder() + "u.c";
+    testing::WriteTextFile(path, c.bytes);
+    wxDocument* document = testing::Frame().OpenDocument(path);
+    ASSERT_NE(document, nullptr);
+    CSourceEditorCtrl* editor =
+        wxDynamicCast(document->GetFirstView(), CSourceEditorView)->GetCtrl();
+    editor->DocumentEnd();
+    editor->AddText(wxString::FromUTF8(c.added));
+    if (c.newLine) editor->NewLine();
+
+    EXPECT_EQ(document->Save(), c.savedOk);
+    std::string saved;
+    ASSERT_TRUE(pelmora::ReadFileWhole(path, saved));
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(document->IsModified(), !c.savedOk);
+    if (c.answer == kNoQuestion) {
+      EXPECT_TRUE(questions.empty());
+    } else {
+      ASSERT_EQ(questions.size(), 1u);
+      EXPECT_NE(questions[0].Find("(U+2019) in line 2"), wxNOT_FOUND) << questions[0];
+    }
+    testing::CloseProjectAndDocuments();
   }
-  // A character that 8-bit text cannot hold makes the file UTF-8 rather than losing it.
-  bool utf8 = false;
-  EXPECT_EQ(EncodeSourceText(wxString::FromUTF8("a\xE2\x82\xAC"), utf8),
-            "\xEF\xBB\xBF"
-            "a\xE2\x82\xAC");
-  EXPECT_TRUE(utf8);
+  app.m_messageBoxHook = previousHook;
 }
 
 }  // namespace
