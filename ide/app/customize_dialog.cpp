@@ -110,6 +110,7 @@ void CCustomizeDlg::Changed() {
 }
 
 void CCustomizeDlg::ToolsChanged() {
+  m_bToolEditsPending = false;
   if (m_applyTools) m_applyTools(m_tools);
   FillCommands();
   FillToolbarButtons();
@@ -411,8 +412,9 @@ wxWindow* CCustomizeDlg::CreateToolsPage() {
     fields->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     box = new wxTextCtrl(page, wxID_ANY);
     fields->Add(box, 1, wxEXPAND);
+    // As narrow as its label allows, never narrower (GTK then shows no label).
     if (menuId)
-      fields->Add(new wxButton(page, menuId, ">", wxDefaultPosition, wxSize(30, -1)));
+      fields->Add(new wxButton(page, menuId, ">", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
     else
       fields->AddSpacer(1);
   };
@@ -423,9 +425,19 @@ wxWindow* CCustomizeDlg::CreateToolsPage() {
   sizer->Add(fields, 0, wxEXPAND | wxALL, 6);
   page->SetSizer(sizer);
 
-  m_wndTools->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedTool(); });
-  for (wxTextCtrl* box : {m_wndToolName, m_wndToolCommand, m_wndToolArguments, m_wndToolFolder})
+  m_wndTools->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+    CommitToolEdits();
+    ShowSelectedTool();
+  });
+  // Typing changes the tool in the dialog only; the tools are applied (and
+  // kept in the settings) once the box loses the focus.
+  for (wxTextCtrl* box : {m_wndToolName, m_wndToolCommand, m_wndToolArguments, m_wndToolFolder}) {
     box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreToolFields(); });
+    box->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+      event.Skip();
+      CommitToolEdits();
+    });
+  }
   WhenPressed(page, ID_NEW_TOOL, [this] { NewTool(); });
   WhenPressed(page, ID_DELETE_TOOL, [this] { DeleteSelectedTool(); });
   WhenPressed(page, ID_TOOL_UP, [this] { MoveSelectedTool(-1); });
@@ -478,7 +490,11 @@ void CCustomizeDlg::StoreToolFields() {
   tool.arguments = m_wndToolArguments->GetValue().utf8_string();
   tool.initialFolder = m_wndToolFolder->GetValue().utf8_string();
   m_wndTools->SetString(static_cast<unsigned>(selection), FromUtf8(PlainCommandText(tool.name)));
-  ToolsChanged();
+  m_bToolEditsPending = true;
+}
+
+void CCustomizeDlg::CommitToolEdits() {
+  if (m_bToolEditsPending) ToolsChanged();
 }
 
 void CCustomizeDlg::NewTool() {
@@ -514,6 +530,7 @@ void CCustomizeDlg::MoveSelectedTool(int step) {
 
 void CCustomizeDlg::InsertMacro(wxTextCtrl* box, const std::string& text) {
   box->WriteText(FromUtf8(text));  // sends the text event that stores the field
+  CommitToolEdits();
 }
 
 // --- keyboard ----------------------------------------------------------------------------

@@ -66,6 +66,8 @@ class CCustomizeDlg : public wxDialog {
   void MoveSelectedTool(int step);
   // Inserts the text at the caret of the arguments or initial-folder box.
   void InsertMacro(wxTextCtrl* box, const std::string& text);
+  // Applies the tools typed into the boxes, when they changed since the last time.
+  void CommitToolEdits();
 
   // Keyboard page.
   wxListBox* m_wndKeyCommands = nullptr;
@@ -120,6 +122,7 @@ class CCustomizeDlg : public wxDialog {
   std::vector<int> m_commandIds;     // of m_wndCommands
   std::vector<int> m_keyCommandIds;  // of m_wndKeyCommands
   bool m_filling = false;
+  bool m_bToolEditsPending = false;  // the boxes changed a tool not yet applied
 };
 
 }  // namespace obrenta

@@ -59,6 +59,9 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
 
   // Opens a project file; true when it is (or already was) the open project.
   bool OpenProject(const std::string& path);
+  // Opens an example of the Welcome dialog; one in a folder the user cannot
+  // write is opened from the user's own copy (made at the first open).
+  bool OpenExampleProject(const std::string& path);
   // A new empty project in place of the open one (which may be saved first).
   void NewProject();
   // Closes the project; false when the user cancelled.

@@ -234,6 +234,7 @@ void CMainFrame::OnViewCustomize(wxCommandEvent&) {
     m_customizeHook(dialog);
   else
     dialog.ShowModal();
+  dialog.CommitToolEdits();
   m_pCustomizeDlg = nullptr;
 }
 

@@ -37,6 +37,9 @@ class CObrentaApp : public wxApp {
   int OnExit() override;
 
   int StartupStage() const { return m_nStartupStage; }
+  // The program's arguments as the system gave them (bytes, before the class
+  // library converts them to text and drops what it cannot convert).
+  void SetCommandLine(std::vector<std::string> args) { m_commandLine = std::move(args); }
   CWxSettings& Settings() { return *m_pSettings; }
   // Settings to use in place of the user's (before start-up; tests).
   void UseSettings(std::unique_ptr<CWxSettings> settings) { m_pSettings = std::move(settings); }
@@ -87,6 +90,7 @@ class CObrentaApp : public wxApp {
   void OnOpenRecentFile(wxCommandEvent& event);
 
   int m_nStartupStage = kStageConstructed;
+  std::vector<std::string> m_commandLine;
   std::unique_ptr<CWxSettings> m_pSettings;
   wxDocManager* m_pDocManager = nullptr;
   std::unique_ptr<wxFileHistory> m_pRecentProjectList;
