@@ -1,5 +1,7 @@
 #include "ide/app/customize_dialog.h"
 
+#include "ide/app/frame_api.h"
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -83,12 +85,13 @@ int CommandOfDragText(const wxString& text) {
 }
 
 CCustomizeDlg::CCustomizeDlg(wxWindow* parent, Customization customization,
-                             std::vector<UserTool> tools, ApplyCustomization applyCustomization,
-                             ApplyTools applyTools)
+                             std::vector<UserTool> tools, CUserImageSet userImages,
+                             ApplyCustomization applyCustomization, ApplyTools applyTools)
     : wxDialog(parent, wxID_ANY, "Customize", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_customization(std::move(customization)),
       m_tools(std::move(tools)),
+      m_userImages(std::move(userImages)),
       m_applyCustomization(std::move(applyCustomization)),
       m_applyTools(std::move(applyTools)) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -152,6 +155,7 @@ wxWindow* CCustomizeDlg::CreateCommandsPage() {
   m_wndToolbarButtons = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(180, 160));
   right->Add(m_wndToolbarButtons, 1, wxEXPAND | wxBOTTOM, 4);
   AddButton(page, right, ID_REMOVE_BUTTON, "&Remove");
+  AddButtonImageChoice(page, right);
   sizer->Add(right, 0, wxEXPAND | wxALL, 6);
   page->SetSizer(sizer);
 
@@ -255,6 +259,67 @@ void CCustomizeDlg::FillToolbarButtons() {
            it != m_customization.menuCommands.end())
     commands = it->second;
   for (int command : commands) m_wndToolbarButtons->Append(FromUtf8(CommandText(command)));
+  ShowSelectedButtonImage();
+}
+
+// The user's images for the buttons, when "UserImages.bmp" gave any.
+void CCustomizeDlg::AddButtonImageChoice(wxWindow* page, wxSizer* column) {
+  if (!m_userImages.error.empty()) {
+    m_wndUserImagesError = new wxStaticText(page, wxID_ANY, FromUtf8(m_userImages.error));
+    m_wndUserImagesError->Wrap(180);
+    column->Add(m_wndUserImagesError, 0, wxEXPAND | wxTOP, 4);
+  }
+  if (m_userImages.images.empty()) return;
+  column->Add(new wxStaticText(page, wxID_ANY, "Button image:"), 0, wxTOP, 4);
+  m_wndButtonImage = new wxBitmapComboBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                          wxDefaultSize, 0, nullptr, wxCB_READONLY);
+  m_wndButtonImage->Append("Its own image");
+  for (size_t i = 0; i < m_userImages.images.size(); ++i)
+    m_wndButtonImage->Append(wxString::Format("User image %d", static_cast<int>(i + 1)),
+                             m_userImages.images[i]);
+  column->Add(m_wndButtonImage, 0, wxEXPAND | wxBOTTOM, 4);
+  m_wndButtonImage->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
+    GiveSelectedButtonImage(event.GetSelection() - 1);
+  });
+  m_wndToolbarButtons->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedButtonImage(); });
+  ShowSelectedButtonImage();
+}
+
+int CCustomizeDlg::SelectedButtonCommand() const {
+  const ToolbarState* toolbar = FindToolbar(m_customization, SelectedToolbarId());
+  int selection = m_wndToolbarButtons->GetSelection();
+  if (!toolbar || selection == wxNOT_FOUND ||
+      static_cast<size_t>(selection) >= toolbar->def.buttons.size())
+    return 0;
+  int command = toolbar->def.buttons[static_cast<size_t>(selection)];
+  bool box = command == CommandOfWxId(ID_EDIT_FIND_COMBO) || command == ID_SERIAL_PORT;
+  return box ? 0 : command;
+}
+
+void CCustomizeDlg::ShowSelectedButtonImage() {
+  if (!m_wndButtonImage) return;
+  int command = SelectedButtonCommand();
+  int image = command ? UserImageOf(m_customization, command) : -1;
+  if (image >= static_cast<int>(m_userImages.images.size())) image = -1;
+  m_wndButtonImage->SetSelection(image + 1);
+  m_wndButtonImage->Enable(command != 0);
+}
+
+bool CCustomizeDlg::SelectToolbarButton(size_t index) {
+  if (index >= m_wndToolbarButtons->GetCount()) return false;
+  m_wndToolbarButtons->SetSelection(static_cast<int>(index));
+  ShowSelectedButtonImage();
+  return true;
+}
+
+bool CCustomizeDlg::GiveSelectedButtonImage(int image) {
+  int command = SelectedButtonCommand();
+  if (!command || image >= static_cast<int>(m_userImages.images.size()) ||
+      !SetUserImage(m_customization, command, image))
+    return false;
+  ShowSelectedButtonImage();
+  Changed();
+  return true;
 }
 
 void CCustomizeDlg::AddSelectedCommand() {

@@ -99,6 +99,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
   CreateMenuBar();
   m_userTools = UserToolsAtStart(GetSettings());
   ShowUserTools();
+  m_UserImages = LoadUserImageSet(wxGetApp().m_strUserImagesPath);
   CreateToolBars();
   CreateStatusBar6();
   CreateDockingWindows();

@@ -13,6 +13,7 @@
 #include "ide/app/main_frame.h"
 #include "ide/app/path_text.h"
 #include "ide/app/recent_file_list.h"
+#include "ide/app/user_images_ui.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/text_util.h"
 #include "ide/core/tool_run.h"
@@ -86,6 +87,7 @@ CObrentaApp::CObrentaApp() {
   // The class library's own questions (save changes?) carry the program's title.
   SetAppDisplayName(kAppTitle);
   SetVendorName("Brevane srl");
+  m_strUserImagesPath = DefaultUserImagesPath();
 }
 
 CObrentaApp::~CObrentaApp() = default;

@@ -60,6 +60,9 @@ class CObrentaApp : public wxApp {
   // A message box with the program's title; tests answer it through the hook.
   int MessageBox(const wxString& text, long style, wxWindow* parent = nullptr);
   std::function<int(const wxString& text, long style)> m_messageBoxHook;
+  // The user's button images, "UserImages.bmp" beside the program; a new
+  // main frame reads them (tests name a file of their own).
+  std::string m_strUserImagesPath;
   // The file dialogs; tests answer them through the hook.
   std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
 

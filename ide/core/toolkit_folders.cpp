@@ -21,12 +21,16 @@ std::string WithoutTrailingSlash(std::string folder) {
 }
 }  // namespace
 
+std::string ProgramFolder() {
+  std::string program = RunningProgramPath();
+  return program.empty() ? std::string() : WithoutTrailingSlash(std::string(FolderPart(program)));
+}
+
 std::string GetToolkitFolder() {
   if (const char* env = std::getenv("PELMORA_TOOLKIT"); env && *env)
     return WithoutTrailingSlash(env);
-  std::string program = RunningProgramPath();
-  if (program.empty()) return {};
-  std::string programFolder = WithoutTrailingSlash(std::string(FolderPart(program)));
+  std::string programFolder = ProgramFolder();
+  if (programFolder.empty()) return {};
   return WithoutTrailingSlash(std::string(FolderPart(programFolder)));
 }
 
