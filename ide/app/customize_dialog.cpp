@@ -1,7 +1,5 @@
 #include "ide/app/customize_dialog.h"
 
-#include "ide/app/frame_api.h"
-
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -14,6 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
+
+#include "ide/app/frame_api.h"
 
 namespace obrenta {
 
