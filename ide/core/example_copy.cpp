@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WithoutTrailingSlash(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return std::string(path);
-}
-
 // Copies the folder's files and subfolders into target, which does not exist
 // yet. New folders and files get the user's usual rights, so the copy can be
 // changed even where the originals are read-only. Links are copied as what
