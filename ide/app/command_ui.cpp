@@ -54,7 +54,7 @@ wxMenuBar* BuildMenuBar(std::map<int, wxMenu*>& popups) {
 }
 
 void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFactory& controls,
-                 const CommandLabel& otherLabel) {
+                 const CommandLabel& otherLabel, const CommandBitmap& userImage) {
   for (int id : def.buttons) {
     const CommandDef* command = id ? FindCommand(id) : nullptr;
     std::string other = !command && id && otherLabel ? otherLabel(id) : std::string();
@@ -67,8 +67,9 @@ void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFact
       bar.AddControl(control, label);
       continue;
     }
-    bar.AddTool(WxId(id), label, command ? CommandImage(*command) : CommandImage(CommandDef{}),
-                label);
+    wxBitmap image = userImage ? userImage(id) : wxBitmap();
+    if (!image.IsOk()) image = command ? CommandImage(*command) : CommandImage(CommandDef{});
+    bar.AddTool(WxId(id), label, image, label);
   }
   bar.Realize();
 }

@@ -30,9 +30,12 @@ using ToolControlFactory = std::function<wxControl*(wxAuiToolBar& bar, int comma
 // The text of a command that the table does not hold (a user tool), empty
 // when there is none.
 using CommandLabel = std::function<std::string(int command)>;
+// The image a command's button shows in place of its own; an invalid bitmap
+// for its own.
+using CommandBitmap = std::function<wxBitmap(int command)>;
 // Fills a toolbar with the buttons of def.
 void FillToolbar(wxAuiToolBar& bar, const ToolbarDef& def, const ToolControlFactory& controls,
-                 const CommandLabel& otherLabel = {});
+                 const CommandLabel& otherLabel = {}, const CommandBitmap& userImage = {});
 
 // Every key of the table with the wx id of its command; overrides replace a
 // command's keys (the Customize dialog's keyboard page).

@@ -13,6 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 
+#include "ide/app/frame_api.h"
+
 namespace obrenta {
 
 namespace {
@@ -83,12 +85,13 @@ int CommandOfDragText(const wxString& text) {
 }
 
 CCustomizeDlg::CCustomizeDlg(wxWindow* parent, Customization customization,
-                             std::vector<UserTool> tools, ApplyCustomization applyCustomization,
-                             ApplyTools applyTools)
+                             std::vector<UserTool> tools, CUserImageSet userImages,
+                             ApplyCustomization applyCustomization, ApplyTools applyTools)
     : wxDialog(parent, wxID_ANY, "Customize", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_customization(std::move(customization)),
       m_tools(std::move(tools)),
+      m_userImages(std::move(userImages)),
       m_applyCustomization(std::move(applyCustomization)),
       m_applyTools(std::move(applyTools)) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -110,6 +113,7 @@ void CCustomizeDlg::Changed() {
 }
 
 void CCustomizeDlg::ToolsChanged() {
+  m_bToolEditsPending = false;
   if (m_applyTools) m_applyTools(m_tools);
   FillCommands();
   FillToolbarButtons();
@@ -151,6 +155,7 @@ wxWindow* CCustomizeDlg::CreateCommandsPage() {
   m_wndToolbarButtons = new wxListBox(page, wxID_ANY, wxDefaultPosition, wxSize(180, 160));
   right->Add(m_wndToolbarButtons, 1, wxEXPAND | wxBOTTOM, 4);
   AddButton(page, right, ID_REMOVE_BUTTON, "&Remove");
+  AddButtonImageChoice(page, right);
   sizer->Add(right, 0, wxEXPAND | wxALL, 6);
   page->SetSizer(sizer);
 
@@ -254,6 +259,67 @@ void CCustomizeDlg::FillToolbarButtons() {
            it != m_customization.menuCommands.end())
     commands = it->second;
   for (int command : commands) m_wndToolbarButtons->Append(FromUtf8(CommandText(command)));
+  ShowSelectedButtonImage();
+}
+
+// The user's images for the buttons, when "UserImages.bmp" gave any.
+void CCustomizeDlg::AddButtonImageChoice(wxWindow* page, wxSizer* column) {
+  if (!m_userImages.error.empty()) {
+    m_wndUserImagesError = new wxStaticText(page, wxID_ANY, FromUtf8(m_userImages.error));
+    m_wndUserImagesError->Wrap(180);
+    column->Add(m_wndUserImagesError, 0, wxEXPAND | wxTOP, 4);
+  }
+  if (m_userImages.images.empty()) return;
+  column->Add(new wxStaticText(page, wxID_ANY, "Button image:"), 0, wxTOP, 4);
+  m_wndButtonImage = new wxBitmapComboBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                          wxDefaultSize, 0, nullptr, wxCB_READONLY);
+  m_wndButtonImage->Append("Its own image");
+  for (size_t i = 0; i < m_userImages.images.size(); ++i)
+    m_wndButtonImage->Append(wxString::Format("User image %d", static_cast<int>(i + 1)),
+                             m_userImages.images[i]);
+  column->Add(m_wndButtonImage, 0, wxEXPAND | wxBOTTOM, 4);
+  m_wndButtonImage->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
+    GiveSelectedButtonImage(event.GetSelection() - 1);
+  });
+  m_wndToolbarButtons->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedButtonImage(); });
+  ShowSelectedButtonImage();
+}
+
+int CCustomizeDlg::SelectedButtonCommand() const {
+  const ToolbarState* toolbar = FindToolbar(m_customization, SelectedToolbarId());
+  int selection = m_wndToolbarButtons->GetSelection();
+  if (!toolbar || selection == wxNOT_FOUND ||
+      static_cast<size_t>(selection) >= toolbar->def.buttons.size())
+    return 0;
+  int command = toolbar->def.buttons[static_cast<size_t>(selection)];
+  bool box = command == CommandOfWxId(ID_EDIT_FIND_COMBO) || command == ID_SERIAL_PORT;
+  return box ? 0 : command;
+}
+
+void CCustomizeDlg::ShowSelectedButtonImage() {
+  if (!m_wndButtonImage) return;
+  int command = SelectedButtonCommand();
+  int image = command ? UserImageOf(m_customization, command) : -1;
+  if (image >= static_cast<int>(m_userImages.images.size())) image = -1;
+  m_wndButtonImage->SetSelection(image + 1);
+  m_wndButtonImage->Enable(command != 0);
+}
+
+bool CCustomizeDlg::SelectToolbarButton(size_t index) {
+  if (index >= m_wndToolbarButtons->GetCount()) return false;
+  m_wndToolbarButtons->SetSelection(static_cast<int>(index));
+  ShowSelectedButtonImage();
+  return true;
+}
+
+bool CCustomizeDlg::GiveSelectedButtonImage(int image) {
+  int command = SelectedButtonCommand();
+  if (!command || image >= static_cast<int>(m_userImages.images.size()) ||
+      !SetUserImage(m_customization, command, image))
+    return false;
+  ShowSelectedButtonImage();
+  Changed();
+  return true;
 }
 
 void CCustomizeDlg::AddSelectedCommand() {
@@ -411,8 +477,9 @@ wxWindow* CCustomizeDlg::CreateToolsPage() {
     fields->Add(new wxStaticText(page, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     box = new wxTextCtrl(page, wxID_ANY);
     fields->Add(box, 1, wxEXPAND);
+    // As narrow as its label allows, never narrower (GTK then shows no label).
     if (menuId)
-      fields->Add(new wxButton(page, menuId, ">", wxDefaultPosition, wxSize(30, -1)));
+      fields->Add(new wxButton(page, menuId, ">", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
     else
       fields->AddSpacer(1);
   };
@@ -423,9 +490,19 @@ wxWindow* CCustomizeDlg::CreateToolsPage() {
   sizer->Add(fields, 0, wxEXPAND | wxALL, 6);
   page->SetSizer(sizer);
 
-  m_wndTools->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowSelectedTool(); });
-  for (wxTextCtrl* box : {m_wndToolName, m_wndToolCommand, m_wndToolArguments, m_wndToolFolder})
+  m_wndTools->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+    CommitToolEdits();
+    ShowSelectedTool();
+  });
+  // Typing changes the tool in the dialog only; the tools are applied (and
+  // kept in the settings) once the box loses the focus.
+  for (wxTextCtrl* box : {m_wndToolName, m_wndToolCommand, m_wndToolArguments, m_wndToolFolder}) {
     box->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { StoreToolFields(); });
+    box->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+      event.Skip();
+      CommitToolEdits();
+    });
+  }
   WhenPressed(page, ID_NEW_TOOL, [this] { NewTool(); });
   WhenPressed(page, ID_DELETE_TOOL, [this] { DeleteSelectedTool(); });
   WhenPressed(page, ID_TOOL_UP, [this] { MoveSelectedTool(-1); });
@@ -478,7 +555,11 @@ void CCustomizeDlg::StoreToolFields() {
   tool.arguments = m_wndToolArguments->GetValue().utf8_string();
   tool.initialFolder = m_wndToolFolder->GetValue().utf8_string();
   m_wndTools->SetString(static_cast<unsigned>(selection), FromUtf8(PlainCommandText(tool.name)));
-  ToolsChanged();
+  m_bToolEditsPending = true;
+}
+
+void CCustomizeDlg::CommitToolEdits() {
+  if (m_bToolEditsPending) ToolsChanged();
 }
 
 void CCustomizeDlg::NewTool() {
@@ -514,6 +595,7 @@ void CCustomizeDlg::MoveSelectedTool(int step) {
 
 void CCustomizeDlg::InsertMacro(wxTextCtrl* box, const std::string& text) {
   box->WriteText(FromUtf8(text));  // sends the text event that stores the field
+  CommitToolEdits();
 }
 
 // --- keyboard ----------------------------------------------------------------------------

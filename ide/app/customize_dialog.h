@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <wx/bmpcbox.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include "ide/app/user_images_ui.h"
 
 #include "ide/core/customization.h"
 #include "ide/core/user_tools.h"
@@ -29,8 +33,11 @@ class CCustomizeDlg : public wxDialog {
  public:
   using ApplyCustomization = std::function<void(const Customization&)>;
   using ApplyTools = std::function<void(const std::vector<UserTool>&)>;
+  // The user images are offered for the buttons when there are any; a file
+  // that cannot be used is named with its reason instead.
   CCustomizeDlg(wxWindow* parent, Customization customization, std::vector<UserTool> tools,
-                ApplyCustomization applyCustomization, ApplyTools applyTools);
+                CUserImageSet userImages, ApplyCustomization applyCustomization,
+                ApplyTools applyTools);
 
   wxNotebook* m_wndPages = nullptr;
 
@@ -46,6 +53,13 @@ class CCustomizeDlg : public wxDialog {
   // A command dragged from the list and dropped on a toolbar before position.
   bool DropCommand(int toolbar, int command, size_t position);
   void RemoveSelectedButton();
+  // The button chosen in the target's list (a toolbar's) gets the user image
+  // of that number, or its own image back for -1; false when no button that
+  // shows an image is chosen or there is no such image.
+  bool SelectToolbarButton(size_t index);
+  bool GiveSelectedButtonImage(int image);
+  wxBitmapComboBox* m_wndButtonImage = nullptr;  // with user images only
+  wxStaticText* m_wndUserImagesError = nullptr;  // with an unusable file only
 
   // Toolbars page.
   wxCheckListBox* m_wndToolbars = nullptr;
@@ -66,6 +80,8 @@ class CCustomizeDlg : public wxDialog {
   void MoveSelectedTool(int step);
   // Inserts the text at the caret of the arguments or initial-folder box.
   void InsertMacro(wxTextCtrl* box, const std::string& text);
+  // Applies the tools typed into the boxes, when they changed since the last time.
+  void CommitToolEdits();
 
   // Keyboard page.
   wxListBox* m_wndKeyCommands = nullptr;
@@ -95,6 +111,10 @@ class CCustomizeDlg : public wxDialog {
   void FillCommands();
   void FillTargetToolbars();
   void FillToolbarButtons();
+  void AddButtonImageChoice(wxWindow* page, wxSizer* column);
+  // The command of the button chosen on a toolbar, 0 for none (or a box).
+  int SelectedButtonCommand() const;
+  void ShowSelectedButtonImage();
   void FillToolbars();
   void FillTools();
   void ShowSelectedTool();
@@ -115,11 +135,13 @@ class CCustomizeDlg : public wxDialog {
 
   Customization m_customization;
   std::vector<UserTool> m_tools;
+  CUserImageSet m_userImages;
   ApplyCustomization m_applyCustomization;
   ApplyTools m_applyTools;
   std::vector<int> m_commandIds;     // of m_wndCommands
   std::vector<int> m_keyCommandIds;  // of m_wndKeyCommands
   bool m_filling = false;
+  bool m_bToolEditsPending = false;  // the boxes changed a tool not yet applied
 };
 
 }  // namespace obrenta

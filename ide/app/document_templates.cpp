@@ -4,6 +4,7 @@
 
 #include "ide/app/frame_api.h"
 #include "ide/app/main_frame.h"
+#include "ide/app/path_text.h"
 #include "ide/app/recent_file_list.h"
 
 namespace obrenta {
@@ -22,7 +23,7 @@ wxDocument* CProjectDocTemplate::CreateDocument(const wxString& path, long) {
     if (path.empty())
       frame->NewProject();
     else
-      frame->OpenProject(path.utf8_string());
+      frame->OpenProject(PathFromWx(path));
   }
   return nullptr;
 }

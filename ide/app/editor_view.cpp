@@ -13,6 +13,7 @@
 #include "ide/app/goto_line_dlg.h"
 #include "ide/app/help_book.h"
 #include "ide/app/print_setup.h"
+#include "ide/app/screen_areas.h"
 
 namespace obrenta {
 
@@ -231,8 +232,11 @@ void CSourceEditorView::OnPrintPreview(wxCommandEvent&) {
     delete preview;
     return;
   }
-  auto* frame = new wxPreviewFrame(preview, TheMainFrame().GetParentFrame(), "Print Preview");
+  wxFrame* mainFrame = TheMainFrame().GetParentFrame();
+  auto* frame = new wxPreviewFrame(preview, mainFrame, "Print Preview");
   frame->Initialize();
+  // Over the main window, and whole on its screen.
+  PlaceOnScreen(*frame, mainFrame->GetScreenRect());
   frame->Show();
 }
 

@@ -21,6 +21,7 @@
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tool_launch.h"
 #include "ide/app/user_tools_ui.h"
+#include "ide/core/example_copy.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/tool_kind.h"
 
@@ -98,6 +99,7 @@ CMainFrame::CMainFrame(wxDocManager* manager) : m_portTimer(this) {
   CreateMenuBar();
   m_userTools = UserToolsAtStart(GetSettings());
   ShowUserTools();
+  m_UserImages = LoadUserImageSet(wxGetApp().m_strUserImagesPath);
   CreateToolBars();
   CreateStatusBar6();
   CreateDockingWindows();
@@ -677,7 +679,16 @@ void CMainFrame::OnHelp(wxCommandEvent&) {
 
 void CMainFrame::OnHelpWelcome(wxCommandEvent&) {
   CWelcomeDlg dialog(this);
-  if (dialog.ShowModal() == wxID_OK) OpenProject(dialog.m_strProjectPath);
+  if (dialog.ShowModal() == wxID_OK) OpenExampleProject(dialog.m_strProjectPath);
+}
+
+bool CMainFrame::OpenExampleProject(const std::string& path) {
+  ExampleToOpen example = ResolveExampleProject(path, UserExamplesFolder());
+  if (!example.error.empty()) {
+    wxGetApp().MessageBox(wxString::FromUTF8(example.error), wxOK | wxICON_EXCLAMATION, this);
+    return false;
+  }
+  return OpenProject(example.projectPath);
 }
 
 wxWindow* CMainFrame::PaneOfCommand(int id) const {

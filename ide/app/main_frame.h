@@ -21,6 +21,7 @@
 #include <wx/timer.h>
 
 #include "ide/app/frame_api.h"
+#include "ide/app/user_images_ui.h"
 #include "ide/core/command_table.h"
 #include "ide/core/customization.h"
 #include "ide/core/project.h"
@@ -59,6 +60,9 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
 
   // Opens a project file; true when it is (or already was) the open project.
   bool OpenProject(const std::string& path);
+  // Opens an example of the Welcome dialog; one in a folder the user cannot
+  // write is opened from the user's own copy (made at the first open).
+  bool OpenExampleProject(const std::string& path);
   // A new empty project in place of the open one (which may be saved first).
   void NewProject();
   // Closes the project; false when the user cancelled.
@@ -96,6 +100,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void LoadTabGroupState();
   // Tab context menu 169, or 168 while a tab is being dropped.
   wxMenu* CreateTabContextMenu(bool dropping);
+  // The user's button images, read when the frame was made.
+  const CUserImageSet& UserImages() const { return m_UserImages; }
   // The toolbars as customised; applying a customisation keeps it in the
   // workspace and builds the toolbars and keys again.
   const Customization& GetCustomization() const { return m_customization; }
@@ -141,6 +147,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void ShowUserTools();
   void FillCustomMenuItems();
   std::string UserToolLabel(int command) const;
+  // The user image given to the command's buttons; none for their own.
+  wxBitmap UserImageBitmap(int command) const;
   void BindToolbarToggles();
   void AppendToolbarItems(wxMenu& menu) const;
   void FillToolbarsMenu();
@@ -228,6 +236,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   std::vector<wxAcceleratorEntry> m_accelerators;
   std::vector<UserTool> m_userTools;
   Customization m_customization;
+  CUserImageSet m_UserImages;
   class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
   std::vector<wxAuiToolBar*> m_toolbars;           // in the order of m_customization.toolbars
   std::vector<wxMenuItem*> m_customMenuItems;      // what FillCustomMenuItems added

@@ -1,13 +1,14 @@
 // The main frame's window management: pane navigation, the caption, dropped
 // files, the window placement, Print Setup and the Windows dialog.
-#include <wx/display.h>
 #include <wx/dnd.h>
 
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
 #include "ide/app/obrenta_app.h"
 #include "ide/app/output_pane.h"
+#include "ide/app/path_text.h"
 #include "ide/app/print_setup.h"
+#include "ide/app/screen_areas.h"
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tab_groups.h"
@@ -22,12 +23,10 @@ namespace {
 class CFrameDropTarget : public wxFileDropTarget {
  public:
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
-    for (const wxString& file : files) wxGetApp().OpenDocumentFile(file.utf8_string());
+    for (const wxString& file : files) wxGetApp().OpenDocumentFile(PathFromWx(file));
     return true;
   }
 };
-
-Rect ToRect(const wxRect& r) { return {r.x, r.y, r.width, r.height}; }
 
 }  // namespace
 
@@ -104,11 +103,8 @@ void CMainFrame::OnIdleUpdateCaption(wxIdleEvent& event) {
 void CMainFrame::RestorePlacement() {
   std::optional<WindowPlacement> placement = LoadWindowPlacement(GetSettings());
   if (!placement) return;
-  std::vector<Rect> screens;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
-    screens.push_back(ToRect(wxDisplay(i).GetClientArea()));
-  Rect r = KeepOnScreen(placement->normal, screens);
-  SetSize(r.x, r.y, r.width, r.height);
+  const Rect& r = placement->normal;
+  PlaceOnScreen(*this, wxRect(r.x, r.y, r.width, r.height));
   if (placement->maximized) Maximize(true);
 }
 

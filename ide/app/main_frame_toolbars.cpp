@@ -48,6 +48,12 @@ std::string CMainFrame::UserToolLabel(int command) const {
                                     : "User Tool " + std::to_string(index + 1);
 }
 
+wxBitmap CMainFrame::UserImageBitmap(int command) const {
+  int image = UserImageOf(m_customization, command);
+  if (image < 0 || static_cast<size_t>(image) >= m_UserImages.images.size()) return wxBitmap();
+  return m_UserImages.images[static_cast<size_t>(image)];
+}
+
 wxAuiToolBar* CMainFrame::ToolbarWindow(int id) const {
   for (size_t i = 0; i < m_toolbars.size() && i < m_customization.toolbars.size(); ++i)
     if (m_customization.toolbars[i].def.id == id) return m_toolbars[i];
@@ -60,10 +66,11 @@ void CMainFrame::BuildToolBars() {
   if (!m_customization.tooltips) style |= wxAUI_TB_NO_TOOLTIPS;
   auto controls = [this](wxAuiToolBar& bar, int command) { return MakeToolControl(bar, command); };
   auto otherLabel = [this](int command) { return UserToolLabel(command); };
+  auto userImage = [this](int command) { return UserImageBitmap(command); };
   int builtIn = 0, user = 0;
   for (const ToolbarState& state : m_customization.toolbars) {
     auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    FillToolbar(*bar, state.def, controls, otherLabel);
+    FillToolbar(*bar, state.def, controls, otherLabel, userImage);
     // Every toolbar ends its overflow menu with "Customize...".
     wxAuiToolBarItem customize;
     customize.SetId(WxId(ID_VIEW_CUSTOMIZE));
@@ -226,7 +233,7 @@ void CMainFrame::ShowBarsMenu() {
 
 void CMainFrame::OnViewCustomize(wxCommandEvent&) {
   CCustomizeDlg dialog(
-      this, m_customization, m_userTools,
+      this, m_customization, m_userTools, m_UserImages,
       [this](const Customization& customization) { ApplyCustomization(customization); },
       [this](const std::vector<UserTool>& tools) { SetUserTools(tools); });
   m_pCustomizeDlg = &dialog;
@@ -234,6 +241,7 @@ void CMainFrame::OnViewCustomize(wxCommandEvent&) {
     m_customizeHook(dialog);
   else
     dialog.ShowModal();
+  dialog.CommitToolEdits();
   m_pCustomizeDlg = nullptr;
 }
 

@@ -11,8 +11,11 @@
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
+#include "ide/app/path_text.h"
 #include "ide/app/recent_file_list.h"
+#include "ide/app/user_images_ui.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/text_util.h"
 #include "ide/core/tool_run.h"
 
 wxIMPLEMENT_APP_NO_MAIN(obrenta::CObrentaApp);
@@ -81,7 +84,10 @@ ShellCommand ParseShellCommand(const std::vector<std::string>& args) {
 
 CObrentaApp::CObrentaApp() {
   SetAppName("Obrenta");
+  // The class library's own questions (save changes?) carry the program's title.
+  SetAppDisplayName(kAppTitle);
   SetVendorName("Brevane srl");
+  m_strUserImagesPath = DefaultUserImagesPath();
 }
 
 CObrentaApp::~CObrentaApp() = default;
@@ -111,11 +117,10 @@ bool CObrentaApp::OnInit() {
   // Every setting goes through m_pSettings; the class library must not make
   // a configuration file of its own on demand.
   wxConfigBase::DontCreateOnDemand();
+  UseFileNameConv();
   if (!m_pSettings) m_pSettings = std::make_unique<CWxSettings>();
   CreateDocumentTemplates();
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
-  ShellCommand shell = ParseShellCommand(args);
+  ShellCommand shell = ParseShellCommand(m_commandLine);
   if (shell.kind == ShellCommand::Register || shell.kind == ShellCommand::Unregister) {
     // The desktop's file types come with the installation; nothing to do.
     m_nStartupStage = 0;
@@ -191,8 +196,7 @@ void CObrentaApp::SaveRecentLists() {
 }
 
 void CObrentaApp::AddToRecentProjectList(const std::string& path) {
-  if (m_pRecentProjectList && !path.empty())
-    m_pRecentProjectList->AddFileToHistory(wxString::FromUTF8(path));
+  if (m_pRecentProjectList && !path.empty()) m_pRecentProjectList->AddFileToHistory(PathToWx(path));
 }
 
 std::vector<std::string> CObrentaApp::DoPromptFileNames(
@@ -216,13 +220,18 @@ std::vector<std::string> CObrentaApp::DoPromptFileNames(
     dialog.GetPaths(chosen);
   else
     chosen.push_back(dialog.GetPath());
-  for (const wxString& path : chosen) paths.push_back(path.utf8_string());
+  for (const wxString& path : chosen) paths.push_back(PathFromWx(path));
   return paths;
 }
 
 wxDocument* CObrentaApp::OpenDocumentFile(const std::string& path) {
   if (path.empty()) return nullptr;
-  wxString name = wxString::FromUTF8(path);
+  // A project goes to the frame as it is, whatever bytes its name holds.
+  if (EqualNoCase(GetFileExtension(path), ".kprj")) {
+    if (CMainFrame* frame = GetMainFrame()) frame->OpenProject(path);
+    return nullptr;
+  }
+  wxString name = PathToWx(path);
   if (!wxFileName::IsFileReadable(name)) return nullptr;
   return m_pDocManager->CreateDocument(name, wxDOC_SILENT);
 }
@@ -261,7 +270,7 @@ void CObrentaApp::OnAppAbout(wxCommandEvent&) {
 void CObrentaApp::OnOpenRecentProject(wxCommandEvent& event) {
   size_t index = static_cast<size_t>(event.GetId() - ID_RECENT_PROJECT_FIRST);
   if (index >= m_pRecentProjectList->GetCount()) return;
-  std::string path = m_pRecentProjectList->GetHistoryFile(index).utf8_string();
+  std::string path = PathFromWx(m_pRecentProjectList->GetHistoryFile(index));
   CMainFrame* frame = GetMainFrame();
   if (!frame || !frame->OpenProject(path)) m_pRecentProjectList->RemoveFileFromHistory(index);
 }
@@ -269,7 +278,7 @@ void CObrentaApp::OnOpenRecentProject(wxCommandEvent& event) {
 void CObrentaApp::OnOpenRecentFile(wxCommandEvent& event) {
   size_t index = static_cast<size_t>(event.GetId() - ID_FILE_MRU_FIRST);
   if (index >= RecentFiles().GetCount()) return;
-  if (!OpenDocumentFile(RecentFiles().GetHistoryFile(index).utf8_string()))
+  if (!OpenDocumentFile(PathFromWx(RecentFiles().GetHistoryFile(index))))
     RecentFiles().RemoveFileFromHistory(index);
 }
 

@@ -37,6 +37,9 @@ class CObrentaApp : public wxApp {
   int OnExit() override;
 
   int StartupStage() const { return m_nStartupStage; }
+  // The program's arguments as the system gave them (bytes, before the class
+  // library converts them to text and drops what it cannot convert).
+  void SetCommandLine(std::vector<std::string> args) { m_commandLine = std::move(args); }
   CWxSettings& Settings() { return *m_pSettings; }
   // Settings to use in place of the user's (before start-up; tests).
   void UseSettings(std::unique_ptr<CWxSettings> settings) { m_pSettings = std::move(settings); }
@@ -57,6 +60,9 @@ class CObrentaApp : public wxApp {
   // A message box with the program's title; tests answer it through the hook.
   int MessageBox(const wxString& text, long style, wxWindow* parent = nullptr);
   std::function<int(const wxString& text, long style)> m_messageBoxHook;
+  // The user's button images, "UserImages.bmp" beside the program; a new
+  // main frame reads them (tests name a file of their own).
+  std::string m_strUserImagesPath;
   // The file dialogs; tests answer them through the hook.
   std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
 
@@ -87,6 +93,7 @@ class CObrentaApp : public wxApp {
   void OnOpenRecentFile(wxCommandEvent& event);
 
   int m_nStartupStage = kStageConstructed;
+  std::vector<std::string> m_commandLine;
   std::unique_ptr<CWxSettings> m_pSettings;
   wxDocManager* m_pDocManager = nullptr;
   std::unique_ptr<wxFileHistory> m_pRecentProjectList;

@@ -1,9 +1,17 @@
 #include "ide/app/windows_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 namespace obrenta {
+
+namespace {
+// Room beside the text inside a list row.
+constexpr int kListTextInset = 12;
+}  // namespace
 
 CWindowsDlg::CWindowsDlg(wxWindow* parent, wxDocManager& manager)
     : wxDialog(parent, wxID_ANY, "Windows", wxDefaultPosition, wxDefaultSize,
@@ -11,7 +19,7 @@ CWindowsDlg::CWindowsDlg(wxWindow* parent, wxDocManager& manager)
       m_manager(manager) {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   m_wndList = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(320, 220), 0, nullptr,
-                            wxLB_EXTENDED | wxLB_NEEDED_SB);
+                            wxLB_EXTENDED | wxLB_NEEDED_SB | wxLB_HSCROLL);
   sizer->Add(m_wndList, 1, wxEXPAND | wxALL, 10);
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   buttons->Add(new wxButton(this, ID_WINDOWS_ACTIVATE, "&Activate"), 0, wxEXPAND | wxBOTTOM, 6);
@@ -26,7 +34,29 @@ CWindowsDlg::CWindowsDlg(wxWindow* parent, wxDocManager& manager)
   m_wndList->Bind(wxEVT_LISTBOX, &CWindowsDlg::OnSelectionChanged, this);
   m_wndList->Bind(wxEVT_LISTBOX_DCLICK, &CWindowsDlg::OnActivate, this);
   FillList();
+  FitListToEntries();
   CentreOnParent();
+}
+
+wxString WindowsListEntry(const wxDocument& document) {
+  wxString name = document.GetUserReadableName();
+  if (document.GetFilename().empty()) return name;
+  return name + "  (" + document.GetFilename() + ")";
+}
+
+// The list grows to its longest entry, as far as the screen allows; beyond
+// that it scrolls sideways.
+void CWindowsDlg::FitListToEntries() {
+  int widest = 0;
+  for (unsigned i = 0; i < m_wndList->GetCount(); ++i)
+    widest = std::max(widest, m_wndList->GetTextExtent(m_wndList->GetString(i)).x);
+  int margin = m_wndList->GetSize().x - m_wndList->GetClientSize().x + 2 * kListTextInset;
+  int screen = wxDisplay(wxDisplay::GetFromWindow(GetParent())).GetClientArea().width;
+  int buttons = GetSize().x - m_wndList->GetSize().x;
+  int width = std::min(widest + margin, screen - buttons);
+  if (width <= m_wndList->GetSize().x) return;
+  m_wndList->SetMinSize(wxSize(width, m_wndList->GetMinSize().y));
+  GetSizer()->SetSizeHints(this);
 }
 
 void CWindowsDlg::FillList() {
@@ -36,9 +66,7 @@ void CWindowsDlg::FillList() {
   for (wxObject* object : m_manager.GetDocuments()) {
     auto* document = static_cast<wxDocument*>(object);
     m_documents.push_back(document);
-    wxString name =
-        document->GetFilename().empty() ? document->GetUserReadableName() : document->GetFilename();
-    int index = m_wndList->Append(name);
+    int index = m_wndList->Append(WindowsListEntry(*document));
     if (document == current) m_wndList->SetSelection(index);
   }
   UpdateButtons();

@@ -10,6 +10,10 @@
 
 namespace obrenta {
 
+// A document as the list shows it: its name, then its full path, so that
+// files of one folder differ at the start of their rows.
+wxString WindowsListEntry(const wxDocument& document);
+
 class CWindowsDlg : public wxDialog {
  public:
   CWindowsDlg(wxWindow* parent, wxDocManager& manager);
@@ -27,6 +31,7 @@ class CWindowsDlg : public wxDialog {
  private:
   void OnSelectionChanged(wxCommandEvent& event);
   void UpdateButtons();
+  void FitListToEntries();
 
   wxDocManager& m_manager;
   std::vector<wxDocument*> m_documents;

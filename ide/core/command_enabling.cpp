@@ -76,6 +76,10 @@ std::optional<bool> IsCommandEnabled(int command, const EnablingState& s) {
       return s.activeDocument && !(s.projectOpen && s.activeDocumentInProject &&
                                    (s.buildRunning || s.syntaxCheckRunning));
     case ID_FILE_SAVE: return s.activeDocument && s.activeDocumentModified;
+    case ID_DOCUMENT_CLOSE:
+    case ID_DOCUMENT_SAVE_AS:
+    case ID_DOCUMENT_PRINT:
+    case ID_DOCUMENT_PRINT_PREVIEW: return s.activeDocument;
     case ID_AUTO_COMPLETE:
     case ID_SHOW_HINT: return s.projectOpen && s.tagsFileExists;
 

@@ -14,7 +14,6 @@ namespace obrenta {
 
 // Commands of the frame beyond those that the enabling rules know.
 enum FrameCommandId : int {
-  ID_FILE_PRINT_PREVIEW = 57609,
   ID_NEXT_PANE = 57680,
   ID_PREV_PANE = 57681,
   ID_KEY_F2 = 32797,  // F2, Shift+F2 and Ctrl+F2 reach no handler

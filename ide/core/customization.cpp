@@ -135,6 +135,43 @@ bool RemoveMenuCommand(Customization& customization, const std::string& menu, si
   return true;
 }
 
+bool SetUserImage(Customization& customization, int command, int image) {
+  if (command == 0 || !IsButtonCommand(command)) return false;
+  if (image < 0)
+    customization.userImages.erase(command);
+  else
+    customization.userImages[command] = image;
+  return true;
+}
+
+int UserImageOf(const Customization& customization, int command) {
+  auto it = customization.userImages.find(command);
+  return it == customization.userImages.end() ? -1 : it->second;
+}
+
+namespace {
+
+// "command:image" pairs separated by commas.
+std::string JoinUserImages(const std::map<int, int>& images) {
+  std::string text;
+  for (const auto& [command, image] : images)
+    text += (text.empty() ? "" : ",") + std::to_string(command) + ":" + std::to_string(image);
+  return text;
+}
+
+void SplitUserImages(Customization& customization, const std::string& text) {
+  std::stringstream stream(text);
+  std::string item;
+  while (std::getline(stream, item, ',')) try {
+      size_t colon = item.find(':');
+      if (colon == std::string::npos) continue;
+      int image = std::stoi(item.substr(colon + 1));
+      if (image >= 0) SetUserImage(customization, std::stoi(item.substr(0, colon)), image);
+    } catch (const std::exception&) {}
+}
+
+}  // namespace
+
 std::vector<std::string> CommandKeys(const Customization& customization, int command) {
   auto it = customization.keys.find(command);
   if (it != customization.keys.end()) return it->second;
@@ -197,6 +234,7 @@ Customization LoadCustomization(const ISettings& settings) {
     for (int command :
          SplitButtons(settings.GetString(kWorkspace, "Menu" + menu.name + "Commands", "")))
       AddMenuCommand(customization, menu.name, command);
+  SplitUserImages(customization, settings.GetString(kWorkspace, "UserImages", ""));
   customization.textLabels = settings.GetInt(kWorkspace, "ToolbarTextLabels", 0) != 0;
   customization.tooltips = settings.GetInt(kWorkspace, "ToolbarTooltips", 1) != 0;
   return customization;
@@ -229,6 +267,7 @@ void SaveCustomization(ISettings& settings, const Customization& customization) 
         kWorkspace, "Menu" + menu.name + "Commands",
         it == customization.menuCommands.end() ? std::string() : JoinButtons(it->second));
   }
+  settings.SetString(kWorkspace, "UserImages", JoinUserImages(customization.userImages));
   settings.SetInt(kWorkspace, "ToolbarTextLabels", customization.textLabels ? 1 : 0);
   settings.SetInt(kWorkspace, "ToolbarTooltips", customization.tooltips ? 1 : 0);
 }

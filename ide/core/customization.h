@@ -25,9 +25,10 @@ struct Customization {
   std::vector<ToolbarState> toolbars;            // built-in ones first, then the user's
   std::map<int, std::vector<std::string>> keys;  // commands whose keys differ from the table
   std::map<std::string, std::vector<int>>
-      menuCommands;         // commands the user put at the end of a menu
-  bool textLabels = false;  // toolbar buttons show their text
-  bool tooltips = true;     // toolbar buttons show tooltips
+      menuCommands;               // commands the user put at the end of a menu
+  std::map<int, int> userImages;  // commands whose buttons show a user image: its number
+  bool textLabels = false;        // toolbar buttons show their text
+  bool tooltips = true;           // toolbar buttons show tooltips
   bool operator==(const Customization&) const = default;
 };
 
@@ -54,6 +55,13 @@ bool RemoveToolbarButton(Customization& customization, int toolbar, size_t index
 // and so on); false for an unknown menu or command, or one already there.
 bool AddMenuCommand(Customization& customization, const std::string& menu, int command);
 bool RemoveMenuCommand(Customization& customization, const std::string& menu, size_t index);
+
+// Gives the command's buttons the user image of that number; a negative
+// number gives them their own image back. False for a command that cannot
+// stand on a toolbar.
+bool SetUserImage(Customization& customization, int command, int image);
+// The user image of the command's buttons, -1 for their own.
+int UserImageOf(const Customization& customization, int command);
 
 // The keys of a command now.
 std::vector<std::string> CommandKeys(const Customization& customization, int command);

@@ -32,6 +32,8 @@ std::string MakeAbsolutePath(std::string_view folder, std::string_view relativeP
 std::string_view FolderPart(std::string_view path);
 // The text after the last "/".
 std::string_view NamePart(std::string_view path);
+// The path without trailing "/" characters; a lone "/" stays.
+std::string WithoutTrailingSlash(std::string_view path);
 // The file name up to its last "." (the whole name without a dot).
 std::string_view BaseName(std::string_view fileName);
 

@@ -14,20 +14,19 @@ std::string RunningProgramPath() {
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
-
-std::string WithoutTrailingSlash(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
 }  // namespace
+
+std::string ProgramFolder() {
+  std::string program = RunningProgramPath();
+  return program.empty() ? std::string() : WithoutTrailingSlash(FolderPart(program));
+}
 
 std::string GetToolkitFolder() {
   if (const char* env = std::getenv("PELMORA_TOOLKIT"); env && *env)
     return WithoutTrailingSlash(env);
-  std::string program = RunningProgramPath();
-  if (program.empty()) return {};
-  std::string programFolder = WithoutTrailingSlash(std::string(FolderPart(program)));
-  return WithoutTrailingSlash(std::string(FolderPart(programFolder)));
+  std::string programFolder = ProgramFolder();
+  if (programFolder.empty()) return {};
+  return WithoutTrailingSlash(FolderPart(programFolder));
 }
 
 ToolchainFolders ToolchainFoldersFor(const std::string& toolkitFolder) {

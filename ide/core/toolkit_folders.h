@@ -15,6 +15,9 @@ struct ToolchainFolders {
   std::string addons;     // likewise
 };
 
+// The folder of the running program without a trailing "/", or empty when
+// it cannot be found.
+std::string ProgramFolder();
 // The toolkit folder without a trailing "/", or empty when it cannot be found.
 std::string GetToolkitFolder();
 // Both folders from a toolkit folder; empty folders for an empty one.

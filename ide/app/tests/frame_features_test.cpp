@@ -1,8 +1,6 @@
 // The frame's tools and window management for real: user tools, pane
 // navigation, the Windows dialog, tab groups, printing set-up, dropped files,
 // toolbars and the keeping of all of it across a restart.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 #include <wx/display.h>
@@ -21,43 +19,6 @@
 
 namespace obrenta::testing {
 namespace {
-
-// Answers the next modal dialog, a native one included, with Cancel.
-class DialogCanceller : public wxTimer {
- public:
-  DialogCanceller() { StartOnce(300); }
-  bool cancelled = false;
-  void Notify() override {
-    using ListFn = void* (*)();
-    using ResponseFn = void (*)(void*, int);
-    using BoolFn = int (*)(void*);
-    auto list = reinterpret_cast<ListFn>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
-    auto respond = reinterpret_cast<ResponseFn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    auto modal = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
-    auto visible = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
-    struct Node {
-      void* data;
-      Node* next;
-      Node* prev;
-    };
-    auto isDialog = reinterpret_cast<int (*)(void*, unsigned long)>(
-        dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-    auto dialogType =
-        reinterpret_cast<unsigned long (*)()>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
-    if (list && respond && modal && visible && isDialog && dialogType)
-      for (auto* node = static_cast<Node*>(list()); node; node = node->next)
-        if (isDialog(node->data, dialogType()) && modal(node->data) && visible(node->data)) {
-          respond(node->data, -6);  // cancel
-          cancelled = true;
-        }
-    for (wxWindow* window : wxTopLevelWindows)
-      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
-        dialog->EndModal(wxID_CANCEL);
-        cancelled = true;
-      }
-    if (!cancelled) Start(300, true);
-  }
-};
 
 class FrameFeaturesTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 // The window tests run inside one real application with its main frame, on
 // the X display that xvfb-run provides. Settings live in a scratch file, the
 // toolkit folder is the build tree, and message boxes are answered by hooks.
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
+#include <wx/dialog.h>
 #include <wx/init.h>
 
 #include "ide/app/output_pane.h"
@@ -91,6 +93,42 @@ void CloseProjectAndDocuments() {
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Frame().Output().ClearOutput();
   Pump();
+}
+
+void DialogCanceller::Notify() {
+  using ListFn = void* (*)();
+  using ResponseFn = void (*)(void*, int);
+  using BoolFn = int (*)(void*);
+  using TitleFn = const char* (*)(void*);
+  auto list = reinterpret_cast<ListFn>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+  auto respond = reinterpret_cast<ResponseFn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+  auto modal = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
+  auto visible = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  auto title = reinterpret_cast<TitleFn>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+  struct Node {
+    void* data;
+    Node* next;
+    Node* prev;
+  };
+  auto isDialog = reinterpret_cast<int (*)(void*, unsigned long)>(
+      dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  auto dialogType =
+      reinterpret_cast<unsigned long (*)()>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
+  if (list && respond && modal && visible && title && isDialog && dialogType)
+    for (auto* node = static_cast<Node*>(list()); node; node = node->next)
+      if (isDialog(node->data, dialogType()) && modal(node->data) && visible(node->data)) {
+        const char* text = title(node->data);
+        titles.push_back(text ? text : "");
+        respond(node->data, -6);  // cancel
+        cancelled = true;
+      }
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+      titles.push_back(dialog->GetTitle().utf8_string());
+      dialog->EndModal(wxID_CANCEL);
+      cancelled = true;
+    }
+  if (!cancelled) Start(300, true);
 }
 
 }  // namespace obrenta::testing

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <wx/timer.h>
 
 #include "ide/app/main_frame.h"
 #include "ide/app/obrenta_app.h"
@@ -31,5 +34,15 @@ bool OutputHas(const std::string& text);
 bool IsEnabled(int id);
 // No project, no document and an empty Output pane.
 void CloseProjectAndDocuments();
+
+// Answers the next modal dialog, a native one included, with Cancel, and
+// keeps the titles of the dialogs it answered.
+class DialogCanceller : public wxTimer {
+ public:
+  DialogCanceller() { StartOnce(300); }
+  bool cancelled = false;
+  std::vector<std::string> titles;
+  void Notify() override;
+};
 
 }  // namespace obrenta::testing

@@ -90,6 +90,24 @@ TEST(CommandEnabling, ExplorerSelection) {
   }
 }
 
+// The commands that act on the active document wait for one, whether or not
+// a project is open and whatever the Project Explorer has selected.
+TEST(CommandEnabling, DocumentCommandsNeedAnActiveDocument) {
+  const int commands[] = {ID_DOCUMENT_CLOSE,         ID_FILE_SAVE,
+                          ID_DOCUMENT_SAVE_AS,       ID_DOCUMENT_PRINT,
+                          ID_OPEN_CONTAINING_FOLDER, ID_DOCUMENT_PRINT_PREVIEW};
+  for (bool project : {false, true}) {
+    EnablingState s;
+    s.projectOpen = project;
+    s.explorerSelection = ExplorerSelection::File;
+    for (int id : commands) EXPECT_EQ(IsCommandEnabled(id, s), false) << id;
+    s.activeDocument = true;
+    s.activeDocumentModified = true;
+    s.openDocumentCount = 1;
+    for (int id : commands) EXPECT_EQ(IsCommandEnabled(id, s), true) << id;
+  }
+}
+
 TEST(CommandEnabling, TagsPortsDocumentsAndTerminal) {
   EnablingState s = WithProject();
   EXPECT_EQ(IsCommandEnabled(ID_AUTO_COMPLETE, s), false);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace obrenta {
 namespace {
 
@@ -77,8 +79,11 @@ TEST(Customization, RoundTripsThroughTheSettingsAndSurvivesBadValues) {
   AddMenuCommand(c, "Build", ID_GO);
   c.textLabels = true;
   c.tooltips = false;
+  EXPECT_TRUE(SetUserImage(c, ID_FILE_NEW, 2));
+  EXPECT_TRUE(SetUserImage(c, ID_USER_TOOL_FIRST, 0));
   SaveCustomization(settings, c);
   EXPECT_EQ(LoadCustomization(settings), c);
+  EXPECT_EQ(UserImageOf(LoadCustomization(settings), ID_FILE_NEW), 2);
 
   settings.SetString("Settings", "Toolbar4Buttons", "32771,x,99999,,32774");
   settings.SetInt("Settings", "Toolbar1Id",
@@ -86,6 +91,22 @@ TEST(Customization, RoundTripsThroughTheSettingsAndSurvivesBadValues) {
   Customization loaded = LoadCustomization(settings);
   EXPECT_EQ(FindToolbar(loaded, mine)->def.buttons, (std::vector<int>{32771, 32774}));
   EXPECT_EQ(FindToolbar(loaded, ID_TOOLBAR_STANDARD)->def, DefaultToolbars()[0]);
+
+  settings.SetString("Settings", "UserImages", "57600:1,x:2,99999:3,32771:-4,32774:,:5,32775:7");
+  EXPECT_EQ(LoadCustomization(settings).userImages,
+            (std::map<int, int>{{ID_FILE_NEW, 1}, {ID_GO, 7}}));
+}
+
+TEST(Customization, UserImagesAreGivenToButtonCommandsAndTakenBack) {
+  Customization c = DefaultCustomization();
+  EXPECT_EQ(UserImageOf(c, ID_BUILD_ALL), -1);
+  EXPECT_TRUE(SetUserImage(c, ID_BUILD_ALL, 3));
+  EXPECT_EQ(UserImageOf(c, ID_BUILD_ALL), 3);
+  EXPECT_TRUE(SetUserImage(c, ID_BUILD_ALL, -1));
+  EXPECT_EQ(UserImageOf(c, ID_BUILD_ALL), -1);
+  EXPECT_TRUE(c.userImages.empty());
+  EXPECT_FALSE(SetUserImage(c, 0, 1));      // a separator
+  EXPECT_FALSE(SetUserImage(c, 99999, 1));  // no command
 }
 
 }  // namespace
