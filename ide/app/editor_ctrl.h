@@ -22,7 +22,6 @@ class CPelmoraProject;
 // (command numbers; windows use WxId of them)
 enum EditorOnlyCommand : int {
   ID_EDITOR_PRINT_DIRECT = 57608,
-  ID_EDITOR_PRINT_PREVIEW = 57609,
   ID_EDITOR_REPEAT = 57640,
 };
 

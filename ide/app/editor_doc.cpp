@@ -9,6 +9,7 @@
 #include "ide/app/editor_view.h"
 #include "ide/app/main_frame.h"
 #include "ide/app/obrenta_app.h"
+#include "ide/app/path_text.h"
 #include "ide/core/command_enabling.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/text_util.h"
@@ -69,7 +70,7 @@ CSourceEditorCtrl* CSourceEditorDoc::Ctrl() const {
   return view ? view->GetCtrl() : nullptr;
 }
 
-std::string CSourceEditorDoc::PathName() const { return GetFilename().utf8_string(); }
+std::string CSourceEditorDoc::PathName() const { return PathFromWx(GetFilename()); }
 
 void CSourceEditorDoc::UpdateModifiedMark(bool on) {
   wxString title = GetUserReadableName();
@@ -118,7 +119,7 @@ bool CSourceEditorDoc::OnSaveModified() {
 bool CSourceEditorDoc::DoOpenDocument(const wxString& file) {
   CSourceEditorCtrl* ctrl = Ctrl();
   std::string bytes;
-  if (!ctrl || !pelmora::ReadFileWhole(file.utf8_string(), bytes)) {
+  if (!ctrl || !pelmora::ReadFileWhole(PathFromWx(file), bytes)) {
     wxLogError("Cannot open the file \"%s\".", file);
     return false;
   }
@@ -153,7 +154,7 @@ bool CSourceEditorDoc::DoSaveDocument(const wxString& file) {
   SourceForm form = m_form;
   std::optional<std::string> bytes = FileBytes(file, form);
   if (!bytes) return false;  // the user keeps the file as it is
-  if (!pelmora::ReplaceFileWhole(file.utf8_string(), *bytes)) {
+  if (!pelmora::ReplaceFileWhole(PathFromWx(file), *bytes)) {
     wxLogError("Cannot write the file \"%s\".", file);
     return false;
   }

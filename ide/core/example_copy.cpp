@@ -12,6 +12,7 @@
 
 #include "ide/core/project_paths.h"
 #include "platform/user_files.h"
+#include "platform/user_folder.h"
 
 namespace obrenta {
 
