@@ -14,6 +14,7 @@
 #include "ide/app/help_book.h"
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
+#include "ide/app/full_screen_bar.h"
 #include "ide/app/obrenta_app.h"
 #include "ide/app/output_pane.h"
 #include "ide/app/port_list_ui.h"
@@ -289,6 +290,9 @@ void CMainFrame::BindCommands() {
   GetClientWindow()->SetWindowStyleFlag(GetClientWindow()->GetWindowStyleFlag() &
                                         ~wxAUI_NB_TAB_SPLIT);
   GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_END_DRAG, &CMainFrame::OnTabEndDrag, this);
+  GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnTabActivated, this);
+  Bind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMoveWhilePlacing, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 
@@ -704,7 +708,19 @@ void CMainFrame::OnUpdateByRules(wxUpdateUIEvent& event) {
     event.Enable(*enabled);
 }
 
-void CMainFrame::OnViewFullScreen(wxCommandEvent&) { ShowFullScreen(!IsFullScreen()); }
+// Full-screen mode shows a floating bar whose button ends it; the command
+// (and so its key) toggles.
+void CMainFrame::OnViewFullScreen(wxCommandEvent&) {
+  bool full = !IsFullScreen();
+  ShowFullScreen(full);
+  if (full && !m_pFullScreenBar) {
+    m_pFullScreenBar = new CFullScreenBar(this);
+    m_pFullScreenBar->Show();
+  } else if (!full && m_pFullScreenBar) {
+    m_pFullScreenBar->Destroy();
+    m_pFullScreenBar = nullptr;
+  }
+}
 
 void CMainFrame::OnViewStatusBar(wxCommandEvent&) {
   if (wxStatusBar* bar = GetStatusBar()) {

@@ -67,6 +67,25 @@ void CMainFrame::FocusPaneOrEditor(wxWindow* target) {
     view->GetFrame()->SetFocus();
 }
 
+void CMainFrame::FocusActiveEditor() {
+  if (GetDocumentManager()->GetCurrentView()) FocusPaneOrEditor(GetClientWindow());
+}
+
+void CMainFrame::OnFirstActivate(wxActivateEvent& event) {
+  event.Skip();
+  if (!event.GetActive()) return;
+  Unbind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
+  m_placement.Settled();
+  // Left alone, the toolkit gives the focus to the first tab row.
+  CallAfter(&CMainFrame::FocusActiveEditor);
+}
+
+void CMainFrame::OnTabActivated(wxAuiNotebookEvent& event) {
+  event.Skip();
+  // A click on a tab leaves the focus on the tab row.
+  if (dynamic_cast<wxAuiTabCtrl*>(wxWindow::FindFocus())) CallAfter(&CMainFrame::FocusActiveEditor);
+}
+
 void CMainFrame::CycleFocus(int step) {
   std::vector<wxWindow*> cycle = FocusCycle();
   if (cycle.empty()) return;
@@ -108,11 +127,36 @@ void CMainFrame::RestorePlacement() {
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
     screens.push_back(ToRect(wxDisplay(i).GetClientArea()));
   Rect r = KeepOnScreen(placement->normal, screens);
+  MoveToPlace(r);
+  if (placement->maximized)
+    Maximize(true);
+  else
+    m_placement.Start(r);
+}
+
+void CMainFrame::MoveToPlace(const Rect& r) {
+  m_bMovingToPlace = true;
   SetSize(r.x, r.y, r.width, r.height);
-  if (placement->maximized) Maximize(true);
+  m_bMovingToPlace = false;
+}
+
+void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
+  if (!m_bMovingToPlace) m_placement.PlacedByProgram();
+  CMainFrameBase::DoSetSize(x, y, width, height, sizeFlags);
+}
+
+// The window manager may show the window somewhere else than asked: it goes
+// back to its place. The manager places the window before it activates it.
+void CMainFrame::OnMoveWhilePlacing(wxMoveEvent& event) {
+  event.Skip();
+  if (m_bMovingToPlace || IsMaximized() || IsFullScreen() || IsIconized()) return;
+  wxPoint at = GetPosition();
+  if (std::optional<Rect> back = m_placement.OnMovedTo(at.x, at.y, wxGetMouseState().LeftIsDown()))
+    CallAfter([this, r = *back] { MoveToPlace(r); });
 }
 
 void CMainFrame::SavePlacement() {
+  if (wxPoint at = GetPosition(); !m_placement.MaySave(at.x, at.y)) return;
   WindowPlacement placement;
   placement.maximized = IsMaximized();
   if (placement.maximized || IsFullScreen() || IsIconized()) {
@@ -214,16 +258,17 @@ wxMenu* CMainFrame::CreateTabContextMenu(bool dropping) {
 }
 
 void CMainFrame::OnTabRightDown(wxAuiNotebookEvent& event) {
-  if (event.GetSelection() != wxNOT_FOUND)
-    GetClientWindow()->SetSelection(static_cast<size_t>(event.GetSelection()));
+  if (wxWindow* page = PageOfTabEvent(event)) {
+    int index = GetClientWindow()->GetPageIndex(page);
+    if (index != wxNOT_FOUND) GetClientWindow()->SetSelection(static_cast<size_t>(index));
+  }
   std::unique_ptr<wxMenu> menu(CreateTabContextMenu(false));
   if (menu->GetMenuItemCount() > 0) PopupMenu(menu.get());
 }
 
 void CMainFrame::OnTabEndDrag(wxAuiNotebookEvent& event) {
   event.Skip();  // the notebook ends the drag and moves tabs between rows
-  auto* tabs = dynamic_cast<wxAuiTabCtrl*>(event.GetEventObject());
-  wxWindow* page = tabs ? tabs->GetWindowFromIdx(event.GetSelection()) : nullptr;
+  wxWindow* page = PageOfTabEvent(event);
   wxPoint point = wxGetMousePosition();
   if (!page || !IsDropOutsideTabRows(*GetClientWindow(), point)) return;
   // The menu opens once the drag has ended, never inside its handler.

@@ -61,6 +61,51 @@ TEST(FrameLayout, WindowIsKeptOnAVisibleScreen) {
 namespace obrenta {
 namespace {
 
+// A window manager that shows the window elsewhere gets it sent back until
+// the window is activated; only a window that was really placed is saved.
+TEST(FrameLayout, RestoredPlacementIsSavedOnlyFromAPlacedWindow) {
+  const Rect place{200, 150, 1024, 720};
+  {  // put at (0, 0) by the manager, sent back, seen at its place
+    CPlacementRestore restore;
+    restore.Start(place);
+    EXPECT_EQ(restore.OnMovedTo(0, 0, false), place);
+    EXPECT_FALSE(restore.MaySave(0, 0));
+    restore.Settled();
+    EXPECT_EQ(restore.OnMovedTo(200, 150, false), std::nullopt);
+    EXPECT_EQ(restore.OnMovedTo(40, 30, false), std::nullopt);  // the user moves it
+    EXPECT_TRUE(restore.MaySave(40, 30));
+  }
+  {  // a manager that keeps it elsewhere: sent back a few times, never saved
+    CPlacementRestore restore;
+    restore.Start(place);
+    for (int i = 0; i < CPlacementRestore::kMaxMovesBack; ++i)
+      EXPECT_EQ(restore.OnMovedTo(0, 0, false), place) << i;
+    EXPECT_EQ(restore.OnMovedTo(0, 0, false), std::nullopt);
+    restore.Settled();
+    EXPECT_FALSE(restore.MaySave(0, 0));
+  }
+  {  // shown at its place with no move at all: saving keeps the same place
+    CPlacementRestore restore;
+    restore.Start(place);
+    restore.Settled();
+    EXPECT_TRUE(restore.MaySave(200, 150));
+    EXPECT_FALSE(restore.MaySave(0, 0));
+  }
+  {  // dragged while settling, or put somewhere by the program: that place stays
+    CPlacementRestore dragged;
+    dragged.Start(place);
+    EXPECT_EQ(dragged.OnMovedTo(10, 10, true), std::nullopt);
+    EXPECT_TRUE(dragged.MaySave(10, 10));
+    CPlacementRestore moved;
+    moved.Start(place);
+    moved.PlacedByProgram();
+    EXPECT_EQ(moved.OnMovedTo(0, 0, false), std::nullopt);
+    EXPECT_TRUE(moved.MaySave(0, 0));
+  }
+  // Nothing restored: the window is placed wherever it is.
+  EXPECT_TRUE(CPlacementRestore().MaySave(0, 0));
+}
+
 TEST(TabGroupLayout, GroupsRoundTripThroughTheSettings) {
   CMemorySettings settings;
   EXPECT_TRUE(LoadTabGroups(settings).empty());
