@@ -23,6 +23,7 @@
 #include "ide/app/tool_launch.h"
 #include "ide/app/user_tools_ui.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/terminal_programs.h"
 #include "ide/core/tool_kind.h"
 
 namespace obrenta {
@@ -61,8 +62,11 @@ class CProjectHostRelay : public IProjectHost {
     wxGetApp().AddToRecentProjectList(path);
   }
   void OpenInConsole(const ToolCommand& command) override {
-    if (int error = LaunchInTerminalWindow(command); error != 0)
-      ShowError(FormatSystemErrorMessage(error));
+    TerminalLaunch launch = LaunchInTerminalWindow(command);
+    if (launch.noTerminal)
+      ShowError(NoTerminalMessage());
+    else if (launch.error != 0)
+      ShowError(FormatSystemErrorMessage(launch.error));
   }
 };
 
