@@ -143,6 +143,7 @@ void CMainFrame::CreateMenuBar() {
   m_pToolbarsMenu = popups[ID_VIEW_TOOLBARS];
   m_pToolsMenu = popups[ID_TOOLS_USER_PLACEHOLDER];
   m_pBuildMenu = bar->GetMenu(bar->FindMenu("Build"));
+  m_pWindowMenu = bar->GetMenu(bar->FindMenu("Window"));
   wxGetApp().RecentFiles().UseMenu(m_pRecentFilesMenu);
   wxGetApp().RecentFiles().AddFilesToMenu(m_pRecentFilesMenu);
   wxGetApp().RecentProjects().UseMenu(m_pRecentProjectsMenu);
@@ -281,6 +282,8 @@ void CMainFrame::BindCommands() {
   Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST),
        WxId(ID_SERIAL_PORT_LAST));
   Bind(wxEVT_CHOICE, &CMainFrame::OnPortComboSelected, this, WxId(ID_SERIAL_PORT));
+  Bind(wxEVT_MENU, &CMainFrame::OnWindowListItem, this, kWindowListFirstId,
+       kWindowListFirstId + kWindowListSize - 1);
   Bind(
       wxEVT_UPDATE_UI,
       [this](wxUpdateUIEvent& event) { event.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
@@ -648,6 +651,7 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
     FillPortMenu(*m_pPortMenu, m_portList);
     m_pBuildMenu->Enable(WxId(ID_SERIAL_PORT), m_portList.GetSerialPortCount() > 0);
   }
+  if (event.GetMenu() == m_pWindowMenu) FillWindowList();
   event.Skip();
 }
 

@@ -96,6 +96,11 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // The tab groups of the document area, kept in the workspace.
   void SaveTabGroupState();
   void LoadTabGroupState();
+  // The Window menu lists the open documents (at most this many) before
+  // "Windows...", numbered, the active one checked; choosing one activates it.
+  static constexpr int kWindowListSize = 9;
+  static constexpr int kWindowListFirstId = WxId(0xFF00);
+  void FillWindowList();
   // Tab context menu 169, or 168 while a tab is being dropped.
   wxMenu* CreateTabContextMenu(bool dropping);
   // The toolbars as customised; applying a customisation keeps it in the
@@ -192,6 +197,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnIdleUpdateCaption(wxIdleEvent& event);
   void OnTabGroupCommand(wxCommandEvent& event);
   void OnUpdateTabGroup(wxUpdateUIEvent& event);
+  void OnWindowListItem(wxCommandEvent& event);
   void OnTabRightDown(wxAuiNotebookEvent& event);
   void OnTabEndDrag(wxAuiNotebookEvent& event);
   wxWindow* PageOfPath(const std::string& path);
@@ -233,6 +239,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   wxMenu* m_pRecentProjectsMenu = nullptr;
   wxMenu* m_pToolbarsMenu = nullptr;
   wxMenu* m_pToolsMenu = nullptr;
+  wxMenu* m_pWindowMenu = nullptr;
+  std::vector<wxMenuItem*> m_windowListItems;  // what FillWindowList added
   bool m_bReconnectTerminal = false;
   std::map<int, wxString> m_pendingStatusTexts;
   bool m_bStatusTextsPending = false;

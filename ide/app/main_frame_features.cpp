@@ -173,6 +173,36 @@ void CMainFrame::SavePlacement() {
 
 void CMainFrame::OnFilePrintSetup(wxCommandEvent&) { ShowPrintSetup(this); }
 
+void CMainFrame::FillWindowList() {
+  if (!m_pWindowMenu) return;
+  for (wxMenuItem* item : m_windowListItems) m_pWindowMenu->Destroy(item);
+  m_windowListItems.clear();
+  int manager = m_pWindowMenu->FindItem(WxId(ID_WINDOW_MANAGER)) ? WxId(ID_WINDOW_MANAGER) : -1;
+  size_t position = m_pWindowMenu->GetMenuItemCount();
+  if (manager != -1) m_pWindowMenu->FindChildItem(manager, &position);
+  wxDocument* active = GetDocumentManager()->GetCurrentDocument();
+  int number = 0;
+  for (wxObject* object : GetDocumentManager()->GetDocuments()) {
+    if (number == kWindowListSize) break;
+    auto* document = static_cast<wxDocument*>(object);
+    if (number == 0) m_windowListItems.push_back(m_pWindowMenu->InsertSeparator(position++));
+    wxString name = document->GetUserReadableName();
+    name.Replace("&", "&&");
+    wxMenuItem* item = m_pWindowMenu->InsertCheckItem(position++, kWindowListFirstId + number,
+                                                      wxString::Format("&%d %s", number + 1, name));
+    item->Check(document == active);
+    m_windowListItems.push_back(item);
+    ++number;
+  }
+}
+
+void CMainFrame::OnWindowListItem(wxCommandEvent& event) {
+  size_t index = static_cast<size_t>(event.GetId() - kWindowListFirstId);
+  wxList& documents = GetDocumentManager()->GetDocuments();
+  if (index < documents.GetCount())
+    ActivateDocumentWindow(*static_cast<wxDocument*>(documents[index]));
+}
+
 void CMainFrame::OnWindowManager(wxCommandEvent&) {
   CWindowsDlg dialog(this, *GetDocumentManager());
   dialog.ShowModal();

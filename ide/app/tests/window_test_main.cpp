@@ -1,7 +1,9 @@
 // The window tests run inside one real application with its main frame, on
 // the X display that xvfb-run provides. Settings live in a scratch file, the
 // toolkit folder is the build tree, and message boxes are answered by hooks.
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "ide/app/output_pane.h"
 #include "ide/app/tests/window_test_support.h"
+#include "test_support/child_process.h"
 #include "test_support/scratch_folder.h"
 
 namespace obrenta::testing {
@@ -38,6 +41,22 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     Pump(10);
   }
   return true;
+}
+
+bool SendXInput(const std::vector<std::string>& xdotoolArgs) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), xdotoolArgs.begin(), xdotoolArgs.end());
+  pelmora::test::ChildStart start(argv);
+  pid_t pid = start.Spawn();
+  if (pid < 0) return false;
+  int status = 0;
+  bool ended = PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  Pump(100);
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 CMainFrame& Frame() { return *GetMainFrame(); }
