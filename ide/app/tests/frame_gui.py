@@ -77,9 +77,8 @@ def check_placement_survives_restarts(session):
     """The user's place comes back at every start, and every exit keeps it."""
     session.launch()
     run("xdotool", "windowmove", "--sync", str(session.window), *map(str, USER_PLACE), check=False, timeout=10)
-    placed = wait_for("the moved window", lambda: session.geometry(), 10)
     session.settle(0.5)
-    placed = session.geometry()
+    placed = wait_for("the moved window's place", session.geometry, 10)
     session.close()
     saved = session.saved_placement()
     if not saved:
