@@ -146,13 +146,14 @@ void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
 }
 
 // The window manager may show the window somewhere else than asked: it goes
-// back to its place. The manager places the window before it activates it.
+// back to its place (its size stays as it is). The manager places the
+// window before it activates it.
 void CMainFrame::OnMoveWhilePlacing(wxMoveEvent& event) {
   event.Skip();
   if (m_bMovingToPlace || IsMaximized() || IsFullScreen() || IsIconized()) return;
   wxPoint at = GetPosition();
   if (std::optional<Rect> back = m_placement.OnMovedTo(at.x, at.y, wxGetMouseState().LeftIsDown()))
-    CallAfter([this, r = *back] { MoveToPlace(r); });
+    CallAfter([this, r = *back] { MoveToPlace({r.x, r.y, -1, -1}); });
 }
 
 void CMainFrame::SavePlacement() {

@@ -70,18 +70,16 @@ void CPlacementRestore::Start(const Rect& target) {
   m_target = target;
   m_bPlaced = false;
   m_bSettling = true;
-  m_nMovesBack = 0;
 }
 
 std::optional<Rect> CPlacementRestore::OnMovedTo(int x, int y, bool byUser) {
   if (m_bPlaced) return std::nullopt;
-  if (IsAtTarget(x, y) || byUser || !m_bSettling) {
-    m_bPlaced = true;
-    return std::nullopt;
+  if (m_bSettling && !byUser && !IsAtTarget(x, y)) {
+    m_bSettling = false;
+    return m_target;
   }
-  if (m_nMovesBack >= kMaxMovesBack) return std::nullopt;
-  ++m_nMovesBack;
-  return m_target;
+  m_bPlaced = true;
+  return std::nullopt;
 }
 
 Rect KeepOnScreen(const Rect& window, const std::vector<Rect>& screens) {

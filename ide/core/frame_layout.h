@@ -37,18 +37,15 @@ std::optional<WindowPlacement> LoadWindowPlacement(const ISettings& settings);
 void SaveWindowPlacement(ISettings& settings, const WindowPlacement& placement);
 
 // Brings a window back to its saved place. A window manager may put a new
-// window somewhere else when it first shows it; until the window is first
-// activated, such a move sends it back to its place (a few times at most).
-// The placement may be saved only from a window that was really placed:
-// still at its place, moved by the user, or put somewhere by the program.
+// window somewhere else when it first shows it: the first move after the
+// window shows sends it back, once. The placement may be saved only from a
+// window that was really placed: still at its place, moved by the user after
+// that, or put somewhere by the program.
 class CPlacementRestore {
  public:
-  // How often a settling window is sent back to its place.
-  static constexpr int kMaxMovesBack = 3;
-
   // The window is put at the rectangle's place as it shows.
   void Start(const Rect& target);
-  // The window manager has shown and activated the window: later moves are the user's.
+  // The window was activated, so the manager has placed it: later moves are the user's.
   void Settled() { m_bSettling = false; }
   // The program put the window somewhere itself.
   void PlacedByProgram() { m_bPlaced = true; }
@@ -65,7 +62,6 @@ class CPlacementRestore {
   Rect m_target;
   bool m_bPlaced = true;
   bool m_bSettling = false;
-  int m_nMovesBack = 0;
 };
 
 // Moves (and if need be shrinks) a window rectangle so that it lies on the

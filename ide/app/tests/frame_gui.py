@@ -76,6 +76,7 @@ class FrameSession(Session):
 def check_placement_survives_restarts(session):
     """The user's place comes back at every start, and every exit keeps it."""
     session.launch()
+    session.wait_until_placed()
     run("xdotool", "windowmove", "--sync", str(session.window), *map(str, USER_PLACE), check=False, timeout=10)
     session.settle(0.5)
     placed = wait_for("the moved window's place", session.geometry, 10)

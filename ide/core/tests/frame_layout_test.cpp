@@ -61,8 +61,8 @@ TEST(FrameLayout, WindowIsKeptOnAVisibleScreen) {
 namespace obrenta {
 namespace {
 
-// A window manager that shows the window elsewhere gets it sent back until
-// the window is activated; only a window that was really placed is saved.
+// A window manager that shows the window elsewhere gets it sent back once;
+// only a window that was really placed is saved.
 TEST(FrameLayout, RestoredPlacementIsSavedOnlyFromAPlacedWindow) {
   const Rect place{200, 150, 1024, 720};
   {  // put at (0, 0) by the manager, sent back, seen at its place
@@ -70,26 +70,25 @@ TEST(FrameLayout, RestoredPlacementIsSavedOnlyFromAPlacedWindow) {
     restore.Start(place);
     EXPECT_EQ(restore.OnMovedTo(0, 0, false), place);
     EXPECT_FALSE(restore.MaySave(0, 0));
-    restore.Settled();
     EXPECT_EQ(restore.OnMovedTo(200, 150, false), std::nullopt);
     EXPECT_EQ(restore.OnMovedTo(40, 30, false), std::nullopt);  // the user moves it
     EXPECT_TRUE(restore.MaySave(40, 30));
   }
-  {  // a manager that keeps it elsewhere: sent back a few times, never saved
+  {  // the manager's placement arrives after the window was sent back once: it stays
     CPlacementRestore restore;
     restore.Start(place);
-    for (int i = 0; i < CPlacementRestore::kMaxMovesBack; ++i)
-      EXPECT_EQ(restore.OnMovedTo(0, 0, false), place) << i;
-    EXPECT_EQ(restore.OnMovedTo(0, 0, false), std::nullopt);
-    restore.Settled();
+    EXPECT_EQ(restore.OnMovedTo(0, 0, false), place);
     EXPECT_FALSE(restore.MaySave(0, 0));
+    EXPECT_TRUE(restore.MaySave(200, 150));  // sent back, no move seen since
   }
-  {  // shown at its place with no move at all: saving keeps the same place
+  {  // shown at its place and activated: saving keeps that place, a later move is the user's
     CPlacementRestore restore;
     restore.Start(place);
     restore.Settled();
     EXPECT_TRUE(restore.MaySave(200, 150));
     EXPECT_FALSE(restore.MaySave(0, 0));
+    EXPECT_EQ(restore.OnMovedTo(0, 0, false), std::nullopt);
+    EXPECT_TRUE(restore.MaySave(0, 0));
   }
   {  // dragged while settling, or put somewhere by the program: that place stays
     CPlacementRestore dragged;
