@@ -178,9 +178,9 @@ void CMainFrame::FillWindowList() {
   if (!m_pWindowMenu) return;
   for (wxMenuItem* item : m_windowListItems) m_pWindowMenu->Destroy(item);
   m_windowListItems.clear();
-  int manager = m_pWindowMenu->FindItem(WxId(ID_WINDOW_MANAGER)) ? WxId(ID_WINDOW_MANAGER) : -1;
-  size_t position = m_pWindowMenu->GetMenuItemCount();
-  if (manager != -1) m_pWindowMenu->FindChildItem(manager, &position);
+  size_t position = 0;  // before "Windows...", else at the end
+  if (!m_pWindowMenu->FindChildItem(WxId(ID_WINDOW_MANAGER), &position))
+    position = m_pWindowMenu->GetMenuItemCount();
   wxDocument* active = GetDocumentManager()->GetCurrentDocument();
   int number = 0;
   for (wxObject* object : GetDocumentManager()->GetDocuments()) {
