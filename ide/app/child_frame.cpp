@@ -12,6 +12,14 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* par
   }
 }
 
+void ActivateDocumentWindow(wxDocument& document) {
+  wxView* view = document.GetFirstView();
+  if (!view) return;
+  view->Activate(true);
+  if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) frame->Activate();
+  if (wxWindow* frame = view->GetFrame()) frame->SetFocus();
+}
+
 CChildFrame* CreateChildFrame(wxDocument* doc, wxView* view) {
   return new CChildFrame(doc, view, TheMainFrame().GetParentFrame(), doc->GetUserReadableName());
 }

@@ -102,6 +102,10 @@ class CChildFrame : public CChildFrameBase {
   CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title);
 };
 
+// Brings the document's window to the front of its tab group, makes it the
+// active one and gives it the keyboard focus.
+void ActivateDocumentWindow(wxDocument& document);
+
 // Creates the child frame of a view, titled after the document; the view
 // puts its window (a wxStyledTextCtrl for the editor) inside it.
 CChildFrame* CreateChildFrame(wxDocument* doc, wxView* view);

@@ -34,7 +34,9 @@ wxHtmlHelpController* OpenHelpBook(wxWindow* parent) {
   if (!controller) {
     // The book is a zip archive: the file system needs its handler once.
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, parent);
+    // The help window belongs to the main window, never to a document's
+    // window that may close before it.
+    controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, wxGetTopLevelParent(parent));
   }
   if (!loaded) {
     wxFileName book(HelpBookPath());

@@ -14,6 +14,7 @@
 #include "ide/app/help_book.h"
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
+#include "ide/app/full_screen_bar.h"
 #include "ide/app/obrenta_app.h"
 #include "ide/app/output_pane.h"
 #include "ide/app/port_list_ui.h"
@@ -23,6 +24,7 @@
 #include "ide/app/user_tools_ui.h"
 #include "ide/core/example_copy.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/terminal_programs.h"
 #include "ide/core/tool_kind.h"
 
 namespace obrenta {
@@ -61,8 +63,11 @@ class CProjectHostRelay : public IProjectHost {
     wxGetApp().AddToRecentProjectList(path);
   }
   void OpenInConsole(const ToolCommand& command) override {
-    if (int error = LaunchInTerminalWindow(command); error != 0)
-      ShowError(FormatSystemErrorMessage(error));
+    TerminalLaunch launch = LaunchInTerminalWindow(command);
+    if (launch.noTerminal)
+      ShowError(NoTerminalMessage());
+    else if (launch.error != 0)
+      ShowError(FormatSystemErrorMessage(launch.error));
   }
 };
 
@@ -140,6 +145,7 @@ void CMainFrame::CreateMenuBar() {
   m_pToolbarsMenu = popups[ID_VIEW_TOOLBARS];
   m_pToolsMenu = popups[ID_TOOLS_USER_PLACEHOLDER];
   m_pBuildMenu = bar->GetMenu(bar->FindMenu("Build"));
+  m_pWindowMenu = bar->GetMenu(bar->FindMenu("Window"));
   wxGetApp().RecentFiles().UseMenu(m_pRecentFilesMenu);
   wxGetApp().RecentFiles().AddFilesToMenu(m_pRecentFilesMenu);
   wxGetApp().RecentProjects().UseMenu(m_pRecentProjectsMenu);
@@ -278,6 +284,8 @@ void CMainFrame::BindCommands() {
   Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST),
        WxId(ID_SERIAL_PORT_LAST));
   Bind(wxEVT_CHOICE, &CMainFrame::OnPortComboSelected, this, WxId(ID_SERIAL_PORT));
+  Bind(wxEVT_MENU, &CMainFrame::OnWindowListItem, this, kWindowListFirstId,
+       kWindowListFirstId + kWindowListSize - 1);
   Bind(
       wxEVT_UPDATE_UI,
       [this](wxUpdateUIEvent& event) { event.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
@@ -291,6 +299,9 @@ void CMainFrame::BindCommands() {
   GetClientWindow()->SetWindowStyleFlag(GetClientWindow()->GetWindowStyleFlag() &
                                         ~wxAUI_NB_TAB_SPLIT);
   GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_END_DRAG, &CMainFrame::OnTabEndDrag, this);
+  GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnTabActivated, this);
+  Bind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMoveWhilePlacing, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 
@@ -642,6 +653,7 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
     FillPortMenu(*m_pPortMenu, m_portList);
     m_pBuildMenu->Enable(WxId(ID_SERIAL_PORT), m_portList.GetSerialPortCount() > 0);
   }
+  if (event.GetMenu() == m_pWindowMenu) FillWindowList();
   event.Skip();
 }
 
@@ -715,7 +727,19 @@ void CMainFrame::OnUpdateByRules(wxUpdateUIEvent& event) {
     event.Enable(*enabled);
 }
 
-void CMainFrame::OnViewFullScreen(wxCommandEvent&) { ShowFullScreen(!IsFullScreen()); }
+// Full-screen mode shows a floating bar whose button ends it; the command
+// (and so its key) toggles.
+void CMainFrame::OnViewFullScreen(wxCommandEvent&) {
+  bool full = !IsFullScreen();
+  ShowFullScreen(full);
+  if (full && !m_pFullScreenBar) {
+    m_pFullScreenBar = new CFullScreenBar(this);
+    m_pFullScreenBar->Show();
+  } else if (!full && m_pFullScreenBar) {
+    m_pFullScreenBar->Destroy();
+    m_pFullScreenBar = nullptr;
+  }
+}
 
 void CMainFrame::OnViewStatusBar(wxCommandEvent&) {
   if (wxStatusBar* bar = GetStatusBar()) {

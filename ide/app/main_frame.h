@@ -24,6 +24,7 @@
 #include "ide/app/user_images_ui.h"
 #include "ide/core/command_table.h"
 #include "ide/core/customization.h"
+#include "ide/core/frame_layout.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
 #include "ide/core/user_tools.h"
@@ -93,11 +94,17 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void AcceptDroppedFiles();
   bool DropFiles(const std::vector<std::string>& paths);
   // The window placement of the workspace; restoring keeps it on a screen.
+  // It is saved only from a window that was really placed.
   void RestorePlacement();
   void SavePlacement();
   // The tab groups of the document area, kept in the workspace.
   void SaveTabGroupState();
   void LoadTabGroupState();
+  // The Window menu lists the open documents (at most this many) before
+  // "Windows...", numbered, the active one checked; choosing one activates it.
+  static constexpr int kWindowListSize = 9;
+  static constexpr int kWindowListFirstId = WxId(0xFF00);
+  void FillWindowList();
   // Tab context menu 169, or 168 while a tab is being dropped.
   wxMenu* CreateTabContextMenu(bool dropping);
   // The user's button images, read when the frame was made.
@@ -162,6 +169,9 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // Asks "Save old project?" and the like; false when the user cancelled.
   bool AskToSaveProject(const wxString& question);
   wxWindow* FocusedPane() const;
+  void MoveToPlace(const Rect& r);
+  void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+  void OnMoveWhilePlacing(wxMoveEvent& event);
 
   void OnClose(wxCloseEvent& event);
   void OnProjectNew(wxCommandEvent& event);
@@ -195,12 +205,19 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnIdleUpdateCaption(wxIdleEvent& event);
   void OnTabGroupCommand(wxCommandEvent& event);
   void OnUpdateTabGroup(wxUpdateUIEvent& event);
+  void OnWindowListItem(wxCommandEvent& event);
   void OnTabRightDown(wxAuiNotebookEvent& event);
   void OnTabEndDrag(wxAuiNotebookEvent& event);
   wxWindow* PageOfPath(const std::string& path);
   // F6 and Shift+F6: the editor and the shown panes, in turn.
   std::vector<wxWindow*> FocusCycle();
   void FocusPaneOrEditor(wxWindow* target);
+  // The active document's editor takes the keyboard focus when the frame
+  // first becomes active and when a tab is chosen, so keys and F1 act on it.
+  // The first activation also ends the settling of the window's placement.
+  void FocusActiveEditor();
+  void OnFirstActivate(wxActivateEvent& event);
+  void OnTabActivated(wxAuiNotebookEvent& event);
   void CycleFocus(int step);
   void OnUpdateByRules(wxUpdateUIEvent& event);
   void OnUpdatePaneToggle(wxUpdateUIEvent& event);
@@ -230,6 +247,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   wxMenu* m_pRecentProjectsMenu = nullptr;
   wxMenu* m_pToolbarsMenu = nullptr;
   wxMenu* m_pToolsMenu = nullptr;
+  wxMenu* m_pWindowMenu = nullptr;
+  std::vector<wxMenuItem*> m_windowListItems;  // what FillWindowList added
   bool m_bReconnectTerminal = false;
   std::map<int, wxString> m_pendingStatusTexts;
   bool m_bStatusTextsPending = false;
@@ -237,10 +256,13 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   std::vector<UserTool> m_userTools;
   Customization m_customization;
   CUserImageSet m_UserImages;
-  class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
-  std::vector<wxAuiToolBar*> m_toolbars;           // in the order of m_customization.toolbars
-  std::vector<wxMenuItem*> m_customMenuItems;      // what FillCustomMenuItems added
+  class CCustomizeDlg* m_pCustomizeDlg = nullptr;    // while it is open
+  class CFullScreenBar* m_pFullScreenBar = nullptr;  // while in full-screen mode
+  std::vector<wxAuiToolBar*> m_toolbars;             // in the order of m_customization.toolbars
+  std::vector<wxMenuItem*> m_customMenuItems;        // what FillCustomMenuItems added
   CSerialPortList m_portList;
+  CPlacementRestore m_placement;
+  bool m_bMovingToPlace = false;  // while the frame puts itself at its place
   wxTimer m_portTimer;
   wxAuiManager m_mgr;
 };

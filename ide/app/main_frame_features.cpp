@@ -66,6 +66,25 @@ void CMainFrame::FocusPaneOrEditor(wxWindow* target) {
     view->GetFrame()->SetFocus();
 }
 
+void CMainFrame::FocusActiveEditor() {
+  if (GetDocumentManager()->GetCurrentView()) FocusPaneOrEditor(GetClientWindow());
+}
+
+void CMainFrame::OnFirstActivate(wxActivateEvent& event) {
+  event.Skip();
+  if (!event.GetActive()) return;
+  Unbind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
+  m_placement.Settled();
+  // Left alone, the toolkit gives the focus to the first tab row.
+  CallAfter(&CMainFrame::FocusActiveEditor);
+}
+
+void CMainFrame::OnTabActivated(wxAuiNotebookEvent& event) {
+  event.Skip();
+  // A click on a tab leaves the focus on the tab row.
+  if (dynamic_cast<wxAuiTabCtrl*>(wxWindow::FindFocus())) CallAfter(&CMainFrame::FocusActiveEditor);
+}
+
 void CMainFrame::CycleFocus(int step) {
   std::vector<wxWindow*> cycle = FocusCycle();
   if (cycle.empty()) return;
@@ -103,12 +122,38 @@ void CMainFrame::OnIdleUpdateCaption(wxIdleEvent& event) {
 void CMainFrame::RestorePlacement() {
   std::optional<WindowPlacement> placement = LoadWindowPlacement(GetSettings());
   if (!placement) return;
-  const Rect& r = placement->normal;
-  PlaceOnScreen(*this, wxRect(r.x, r.y, r.width, r.height));
-  if (placement->maximized) Maximize(true);
+  Rect r = KeepOnScreen(placement->normal, ScreenClientAreas());
+  MoveToPlace(r);
+  if (placement->maximized)
+    Maximize(true);
+  else
+    m_placement.Start(r);
+}
+
+void CMainFrame::MoveToPlace(const Rect& r) {
+  m_bMovingToPlace = true;
+  SetSize(r.x, r.y, r.width, r.height);
+  m_bMovingToPlace = false;
+}
+
+void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
+  if (!m_bMovingToPlace) m_placement.PlacedByProgram();
+  CMainFrameBase::DoSetSize(x, y, width, height, sizeFlags);
+}
+
+// The window manager may show the window somewhere else than asked: it goes
+// back to its place (its size stays as it is). The manager places the
+// window before it activates it.
+void CMainFrame::OnMoveWhilePlacing(wxMoveEvent& event) {
+  event.Skip();
+  if (m_bMovingToPlace || IsMaximized() || IsFullScreen() || IsIconized()) return;
+  wxPoint at = GetPosition();
+  if (std::optional<Rect> back = m_placement.OnMovedTo(at.x, at.y, wxGetMouseState().LeftIsDown()))
+    CallAfter([this, r = *back] { MoveToPlace({r.x, r.y, -1, -1}); });
 }
 
 void CMainFrame::SavePlacement() {
+  if (wxPoint at = GetPosition(); !m_placement.MaySave(at.x, at.y)) return;
   WindowPlacement placement;
   placement.maximized = IsMaximized();
   if (placement.maximized || IsFullScreen() || IsIconized()) {
@@ -124,6 +169,36 @@ void CMainFrame::SavePlacement() {
 // --- dialogs ---------------------------------------------------------------------
 
 void CMainFrame::OnFilePrintSetup(wxCommandEvent&) { ShowPrintSetup(this); }
+
+void CMainFrame::FillWindowList() {
+  if (!m_pWindowMenu) return;
+  for (wxMenuItem* item : m_windowListItems) m_pWindowMenu->Destroy(item);
+  m_windowListItems.clear();
+  size_t position = 0;  // before "Windows...", else at the end
+  if (!m_pWindowMenu->FindChildItem(WxId(ID_WINDOW_MANAGER), &position))
+    position = m_pWindowMenu->GetMenuItemCount();
+  wxDocument* active = GetDocumentManager()->GetCurrentDocument();
+  int number = 0;
+  for (wxObject* object : GetDocumentManager()->GetDocuments()) {
+    if (number == kWindowListSize) break;
+    auto* document = static_cast<wxDocument*>(object);
+    if (number == 0) m_windowListItems.push_back(m_pWindowMenu->InsertSeparator(position++));
+    wxString name = document->GetUserReadableName();
+    name.Replace("&", "&&");
+    wxMenuItem* item = m_pWindowMenu->InsertCheckItem(position++, kWindowListFirstId + number,
+                                                      wxString::Format("&%d %s", number + 1, name));
+    item->Check(document == active);
+    m_windowListItems.push_back(item);
+    ++number;
+  }
+}
+
+void CMainFrame::OnWindowListItem(wxCommandEvent& event) {
+  size_t index = static_cast<size_t>(event.GetId() - kWindowListFirstId);
+  wxList& documents = GetDocumentManager()->GetDocuments();
+  if (index < documents.GetCount())
+    ActivateDocumentWindow(*static_cast<wxDocument*>(documents[index]));
+}
 
 void CMainFrame::OnWindowManager(wxCommandEvent&) {
   CWindowsDlg dialog(this, *GetDocumentManager());
@@ -210,16 +285,17 @@ wxMenu* CMainFrame::CreateTabContextMenu(bool dropping) {
 }
 
 void CMainFrame::OnTabRightDown(wxAuiNotebookEvent& event) {
-  if (event.GetSelection() != wxNOT_FOUND)
-    GetClientWindow()->SetSelection(static_cast<size_t>(event.GetSelection()));
+  if (wxWindow* page = PageOfTabEvent(event)) {
+    int index = GetClientWindow()->GetPageIndex(page);
+    if (index != wxNOT_FOUND) GetClientWindow()->SetSelection(static_cast<size_t>(index));
+  }
   std::unique_ptr<wxMenu> menu(CreateTabContextMenu(false));
   if (menu->GetMenuItemCount() > 0) PopupMenu(menu.get());
 }
 
 void CMainFrame::OnTabEndDrag(wxAuiNotebookEvent& event) {
   event.Skip();  // the notebook ends the drag and moves tabs between rows
-  auto* tabs = dynamic_cast<wxAuiTabCtrl*>(event.GetEventObject());
-  wxWindow* page = tabs ? tabs->GetWindowFromIdx(event.GetSelection()) : nullptr;
+  wxWindow* page = PageOfTabEvent(event);
   wxPoint point = wxGetMousePosition();
   if (!page || !IsDropOutsideTabRows(*GetClientWindow(), point)) return;
   // The menu opens once the drag has ended, never inside its handler.

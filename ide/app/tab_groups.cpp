@@ -57,6 +57,16 @@ TabGroupChoices TabGroupChoicesFor(wxAuiNotebook& book, wxWindow* page) {
   return choices;
 }
 
+wxWindow* PageOfTabEvent(const wxAuiNotebookEvent& event) {
+  if (event.GetSelection() == wxNOT_FOUND) return nullptr;
+  auto index = static_cast<size_t>(event.GetSelection());
+  // The notebook passes the row's events on with its own index.
+  if (auto* book = dynamic_cast<wxAuiNotebook*>(event.GetEventObject()))
+    return index < book->GetPageCount() ? book->GetPage(index) : nullptr;
+  auto* tabs = dynamic_cast<wxAuiTabCtrl*>(event.GetEventObject());
+  return tabs ? tabs->GetWindowFromIdx(index) : nullptr;
+}
+
 bool IsDropOutsideTabRows(wxAuiNotebook& book, const wxPoint& screenPoint) {
   if (!book.GetScreenRect().Contains(screenPoint)) return false;
   for (wxWindow* child : book.GetChildren())

@@ -25,6 +25,11 @@ struct TabGroupChoices {
 };
 TabGroupChoices TabGroupChoicesFor(wxAuiNotebook& book, wxWindow* page);
 
+// The page of a tab event. A tab row's own event carries the tab's index
+// within that row, which is not the notebook's index once there are several
+// groups.
+wxWindow* PageOfTabEvent(const wxAuiNotebookEvent& event);
+
 // Whether a tab dropped at the screen point asks where to put the page: the
 // point lies in the document area but on none of its tab rows.
 bool IsDropOutsideTabRows(wxAuiNotebook& book, const wxPoint& screenPoint);

@@ -6,6 +6,8 @@
 #include <wx/display.h>
 #include <wx/sizer.h>
 
+#include "ide/app/frame_api.h"
+
 namespace obrenta {
 
 namespace {
@@ -92,10 +94,7 @@ void CWindowsDlg::OnSelectionChanged(wxCommandEvent&) { UpdateButtons(); }
 void CWindowsDlg::OnActivate(wxCommandEvent&) {
   std::vector<wxDocument*> documents = SelectedDocuments();
   if (documents.size() != 1) return;
-  if (wxView* view = documents.front()->GetFirstView()) {
-    view->Activate(true);
-    if (wxWindow* frame = view->GetFrame()) frame->SetFocus();
-  }
+  ActivateDocumentWindow(*documents.front());
   EndModal(wxID_OK);
 }
 

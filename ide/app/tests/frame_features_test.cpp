@@ -242,6 +242,75 @@ TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
   Pump();
 }
 
+// The screen point in the middle of a tab of a tab row.
+wxPoint TabCentre(wxAuiTabCtrl* tabs, size_t index) {
+  wxRect rect = tabs->GetPage(index).rect;
+  return tabs->ClientToScreen(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
+}
+
+// A right click on a tab of the second group makes that tab's document the
+// active one, and the tab menu's commands act on it.
+TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
+  std::string folder = MakeScratchFolder();
+  for (const char* name : {"a.c", "b.c", "c.c", "d.c"}) {
+    WriteTextFile(folder + name, "int x;\n");
+    ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
+  }
+  Pump();
+  SendCommand(WxId(ID_TAB_NEW_VERTICAL));  // d.c goes right
+  Pump();
+  ActivateDocumentWindow(*Frame().OpenDocument(folder + "c.c"));
+  SendCommand(WxId(ID_TAB_MOVE_NEXT));  // c.c follows it
+  Pump();
+  ASSERT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "d.c", folder + "c.c"}));
+  ASSERT_EQ(Frame().ActiveDocumentPath(), folder + "c.c");
+
+  Frame().Raise();
+  Pump(200);
+  wxPoint tab = TabCentre(TabGroupsOf(*Frame().GetClientWindow())[1], 0);  // d.c
+  ASSERT_TRUE(
+      SendXInput({"mousemove", "--sync", std::to_string(tab.x), std::to_string(tab.y), "click", "3",
+                  "sleep", "0.5", "key", "p", "sleep", "0.3", "key", "Escape"}));
+  EXPECT_EQ(Frame().ActiveDocumentPath(), folder + "d.c");
+  EXPECT_EQ(DocumentsOfGroup(0),
+            (std::vector<std::string>{folder + "a.c", folder + "b.c", folder + "d.c"}));
+  EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
+}
+
+// The Window menu lists the open documents, numbered, the active one checked;
+// choosing one by its number activates it.
+TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
+  std::string folder = MakeScratchFolder();
+  for (const char* name : {"one.c", "two.c", "three.c"}) {
+    WriteTextFile(folder + name, "int x;\n");
+    ASSERT_NE(Frame().OpenDocument(folder + name), nullptr);
+  }
+  Frame().Raise();
+  Pump(200);
+  wxPoint inside = Frame().GetClientWindow()->GetScreenRect().GetPosition() + wxSize(200, 200);
+  ASSERT_TRUE(SendXInput({"mousemove", "--sync", std::to_string(inside.x), std::to_string(inside.y),
+                          "key", "alt+w", "sleep", "0.5", "key", "2"}));
+  EXPECT_EQ(Frame().ActiveDocumentPath(), folder + "two.c");
+
+  wxMenuBar* bar = Frame().GetMenuBar();
+  wxMenu* window = bar->GetMenu(bar->FindMenu("Window"));
+  std::vector<std::string> listed;
+  wxString checked;
+  for (wxMenuItem* item : window->GetMenuItems())
+    if (item->IsCheckable()) {
+      listed.push_back(item->GetItemLabel().utf8_string());
+      if (item->IsChecked()) checked = item->GetItemLabel();
+    }
+  EXPECT_EQ(listed, (std::vector<std::string>{"&1 one.c", "&2 two.c", "&3 three.c"}));
+  EXPECT_EQ(checked, "&3 three.c");  // active when the menu opened
+  EXPECT_EQ(window->FindItemByPosition(window->GetMenuItemCount() - 1)->GetId(),
+            WxId(ID_WINDOW_MANAGER));
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
+}
+
 // A tab dropped beside the tab rows asks with the drop menu instead of letting
 // the notebook split by itself; a drop on a tab row only moves the tab.
 TEST(TabGroupTest, DropBesideTheTabRowsAsksWithTheDropMenu) {

@@ -17,6 +17,7 @@
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/tool_launch.h"
+#include "ide/core/terminal_programs.h"
 #include "platform/user_files.h"
 
 namespace obrenta::testing {
@@ -524,13 +525,6 @@ TEST(DialogsTest, WelcomeListsTheInstalledExamples) {
             PELMORA_BINARY_DIR "/Pelmora Examples/HelloLeds/HelloLeds.kprj");
 }
 
-TEST(ToolLaunchTest, SimulatorOpensInATerminalWindowWhenThereIsOne) {
-  std::vector<std::string> argv{"/t/Drovin", "demo.bin"};
-  EXPECT_EQ(TerminalWindowArgv(argv, true),
-            (std::vector<std::string>{"x-terminal-emulator", "-e", "/t/Drovin", "demo.bin"}));
-  EXPECT_EQ(TerminalWindowArgv(argv, false), argv);
-}
-
 // The pid that a launched shell wrote into `path`; -1 when none came.
 pid_t LaunchedPid(const std::string& path) {
   for (int i = 0; i < 500; ++i) {
@@ -542,16 +536,40 @@ pid_t LaunchedPid(const std::string& path) {
   return -1;
 }
 
+// The search path holds only a folder of its own for the life of the object.
+class ScratchSearchPath {
+ public:
+  ScratchSearchPath() : m_folder(MakeScratchFolder()) {
+    const char* path = std::getenv("PATH");
+    m_saved = path ? path : "";
+    ::setenv("PATH", m_folder.c_str(), 1);
+  }
+  ~ScratchSearchPath() { ::setenv("PATH", m_saved.c_str(), 1); }
+  // A stand-in terminal program there that runs what follows its run option.
+  void AddTerminal(const std::string& name) {
+    WriteTextFile(m_folder + name, "#!/bin/sh\nshift\nexec \"$@\"\n");
+    ::chmod((m_folder + name).c_str(), 0755);
+  }
+  const std::string& Folder() const { return m_folder; }
+
+ private:
+  std::string m_folder;
+  std::string m_saved;
+};
+
 // A launched program is reaped when it ends; at the program's end the wait for
 // one still running stops (its thread is joined) and the program goes on.
 TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
   std::string folder = MakeScratchFolder();
-  std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", folder.c_str(), 1);  // no terminal emulator: the program runs alone
-  ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > quick"}, folder}), 0);
-  ASSERT_EQ(
-      LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder}), 0);
-  ::setenv("PATH", savedPath.c_str(), 1);
+  {
+    ScratchSearchPath path;
+    path.AddTerminal("xterm");  // runs the program in place of a window
+    ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > quick"}, folder}).error, 0);
+    ASSERT_EQ(
+        LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder})
+            .error,
+        0);
+  }
 
   pid_t quick = LaunchedPid(folder + "quick");
   ASSERT_GT(quick, 0);
@@ -567,6 +585,21 @@ TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
   ::kill(slow, SIGKILL);
   int status = 0;
   EXPECT_EQ(::waitpid(slow, &status, 0), slow);
+}
+
+// Go without any terminal program says so and starts nothing.
+TEST_F(FrameTest, GoWithoutATerminalProgramSaysSo) {
+  ScratchProject project("int main(void) { return 0; }\n");
+  ASSERT_TRUE(Frame().OpenProject(project.projectPath));
+  ScratchSearchPath path;
+  std::vector<wxString> told;
+  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
+    told.push_back(text);
+    return wxOK;
+  };
+  SendCommand(WxId(ID_GO));
+  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
+  EXPECT_EQ(told, std::vector<wxString>{wxString::FromUTF8(NoTerminalMessage())});
 }
 
 }  // namespace

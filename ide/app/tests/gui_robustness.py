@@ -12,12 +12,13 @@ editor, and at the end each document, saved once more, must hold on disk
 exactly what its editor holds. A last plain start reopens both documents;
 typing at the top of one of them and saving it must work too.
 
-Run it on its own X display (xvfb-run -a); it needs openbox, xdotool and
-xclip. Arguments: the Obrenta program and the toolkit folder.
+Run it on its own X display (xvfb-run -a); it needs openbox, xdotool,
+xclip, xprop and xwininfo. Arguments: the Obrenta program and the toolkit folder.
 """
 
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -113,9 +114,22 @@ class Session:
                     "^%s$" % name, check=False).stdout.split()
         return int(found[0]) if found else None
 
+    def wait_until_placed(self):
+        """Waits until the frame stands still: the program puts it back at its
+        saved place once the window manager has shown it."""
+        seen = []
+
+        def still():
+            out = run("xwininfo", "-id", str(self.window), check=False).stdout
+            seen.append(re.findall(r"Absolute upper-left [XY]:\s+(-?\d+)", out))
+            return len(seen) >= 4 and seen[-1] == seen[-2] == seen[-3] == seen[-4] and seen[-1]
+
+        wait_for("the main window to stand still", still, 30)
+
     def start(self, *arguments):
         """Starts the program with the frame in a known place and size."""
         self.launch(*arguments)
+        self.wait_until_placed()
         window = str(self.window)
         run("xdotool", "windowmove", "--sync", window, "0", "0", check=False, timeout=10)
         run("xdotool", "windowsize", "--sync", window, str(FRAME_WIDTH), str(FRAME_HEIGHT), check=False,
@@ -389,7 +403,7 @@ def main():
     if len(sys.argv) != 3:
         print("usage: gui_robustness.py OBRENTA TOOLKIT_FOLDER", file=sys.stderr)
         return 2
-    for tool in ("openbox", "xdotool", "xclip", "xprop"):
+    for tool in ("openbox", "xdotool", "xclip", "xprop", "xwininfo"):
         if not shutil.which(tool):
             print("missing " + tool, file=sys.stderr)
             return 2

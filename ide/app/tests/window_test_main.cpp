@@ -2,7 +2,9 @@
 // the X display that xvfb-run provides. Settings live in a scratch file, the
 // toolkit folder is the build tree, and message boxes are answered by hooks.
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 
 #include "ide/app/output_pane.h"
 #include "ide/app/tests/window_test_support.h"
+#include "test_support/child_process.h"
 #include "test_support/scratch_folder.h"
 
 namespace obrenta::testing {
@@ -40,6 +43,22 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     Pump(10);
   }
   return true;
+}
+
+bool SendXInput(const std::vector<std::string>& xdotoolArgs) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), xdotoolArgs.begin(), xdotoolArgs.end());
+  pelmora::test::ChildStart start(argv);
+  pid_t pid = start.Spawn();
+  if (pid < 0) return false;
+  int status = 0;
+  bool ended = PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  Pump(100);
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 CMainFrame& Frame() { return *GetMainFrame(); }

@@ -25,6 +25,10 @@ void RemoveScratchFolders();
 void WriteTextFile(const std::string& path, const std::string& text);
 // Sends a menu command to the frame as the menu would.
 void SendCommand(int id);
+// Sends real X input with xdotool (its arguments, "sleep" steps included)
+// while the program handles its events, so that menus it opens meanwhile
+// take the keys; true when xdotool ran to its end without an error.
+bool SendXInput(const std::vector<std::string>& xdotoolArgs);
 // Closes the main frame as the user would and starts a new one from the
 // workspace it saved, as a new run of the program does.
 void RestartFrame();

@@ -1,0 +1,50 @@
+#include "ide/app/full_screen_bar.h"
+
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/sizer.h>
+
+#include "ide/app/frame_api.h"
+#include "ide/core/command_table.h"
+
+namespace obrenta {
+
+namespace {
+
+const char kBarTitle[] = "Full Screen";
+const char kButtonText[] = "Close Full Screen";
+const int kScreenMargin = 24;
+
+}  // namespace
+
+CFullScreenBar::CFullScreenBar(wxFrame* frame)
+    : wxFrame(frame, wxID_ANY, kBarTitle, wxDefaultPosition, wxDefaultSize,
+              wxCAPTION | wxCLOSE_BOX | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT |
+                  wxFRAME_NO_TASKBAR),
+      m_pFrame(frame) {
+  const int command = WxId(ID_VIEW_FULL_SCREEN);
+  auto* button = new wxButton(this, command, kButtonText);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(button, 1, wxEXPAND | wxALL, 4);
+  SetSizerAndFit(sizer);
+  if (const wxAcceleratorTable* keys = frame->GetAcceleratorTable(); keys && keys->IsOk())
+    SetAcceleratorTable(*keys);
+  button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) { RunInFrame(command); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { RunInFrame(event.GetId()); });
+  Bind(wxEVT_CLOSE_WINDOW, [this, command](wxCloseEvent&) { RunInFrame(command); });
+  int display = wxDisplay::GetFromWindow(frame);
+  wxRect screen =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+  Move(screen.GetRight() - GetSize().x - kScreenMargin, screen.GetTop() + kScreenMargin);
+}
+
+// Runs after the current event: the command may destroy the bar.
+void CFullScreenBar::RunInFrame(int wxId) {
+  m_pFrame->CallAfter([frame = m_pFrame, wxId] {
+    wxCommandEvent command(wxEVT_MENU, wxId);
+    command.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(command);
+  });
+}
+
+}  // namespace obrenta

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The main window's own behaviour in the real Obrenta program, under a
+window manager, driven from outside with X events.
+
+- Window placement: a window the user moved comes back to the same place at
+  each of 20 restarts, and no exit saves a place the window was not put at.
+- Full Screen: the command (from the View menu or from a key given to it)
+  shows a floating bar; its button ends full-screen mode, and so does the
+  command's key pressed in full-screen mode.
+- F1: the first press of a run, with the caret in a library function's name,
+  opens that function's page.
+
+Run it on its own X display (xvfb-run -a); it needs openbox, xdotool, xprop
+and xwininfo. Arguments: the Obrenta program and the toolkit folder.
+"""
+
+import os
+import re
+import shutil
+import signal
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gui_robustness import Failure, Session, run, start_window_manager, wait_for  # noqa: E402
+
+RESTARTS = 20
+USER_PLACE = (150, 120)
+FULL_SCREEN_COMMAND = 32908
+FULL_SCREEN_KEY = ("Ctrl+F12", "ctrl+F12")  # as the settings keep it, as xdotool sends it
+FULL_SCREEN_BAR = "Full Screen"
+# Every word of the file is the name of a library function.
+HELP_SOURCE = ("memcpy " * 20 + "\n") * 40
+HELP_PAGE_TITLE = "Help: C library"
+
+
+class FrameSession(Session):
+    def settings_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "Brevane srl", "Obrenta.conf")
+
+    def saved_placement(self):
+        with open(self.settings_path(), errors="replace") as f:
+            found = re.search(r"^WindowPlacement=(.*)$", f.read(), re.M)
+        return found.group(1) if found else None
+
+    def add_workspace_settings(self, lines):
+        """Adds lines to the workspace section of the settings file."""
+        with open(self.settings_path(), errors="replace") as f:
+            text = f.read()
+        block = "".join(line + "\n" for line in lines)
+        if re.search(r"^\[Settings\]$", text, re.M):
+            text = re.sub(r"^\[Settings\]\n", lambda m: m.group(0) + block, text, count=1, flags=re.M)
+        else:
+            text += "[Settings]\n" + block
+        with open(self.settings_path(), "w") as f:
+            f.write(text)
+
+    def geometry(self, window=None):
+        """The window's place and size on the screen, as the X server has them."""
+        out = run("xwininfo", "-id", str(window or self.window), check=False).stdout
+        fields = [re.search(r"%s:\s+(-?\d+)" % name, out)
+                  for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        return tuple(int(f.group(1)) for f in fields) if all(fields) else None
+
+    def is_full_screen(self):
+        state = run("xprop", "-id", str(self.window), "_NET_WM_STATE", check=False).stdout
+        return "_NET_WM_STATE_FULLSCREEN" in state
+
+    def visible_window(self, name):
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                    "^%s$" % name, check=False).stdout.split()
+        return int(found[0]) if found else None
+
+
+def check_placement_survives_restarts(session):
+    """The user's place comes back at every start, and every exit keeps it."""
+    session.launch()
+    session.wait_until_placed()
+    run("xdotool", "windowmove", "--sync", str(session.window), *map(str, USER_PLACE), check=False, timeout=10)
+    session.settle(0.5)
+    placed = wait_for("the moved window's place", session.geometry, 10)
+    session.close()
+    saved = session.saved_placement()
+    if not saved:
+        raise Failure("no window placement was saved")
+    for start in range(1, RESTARTS + 1):
+        session.launch()
+        seen = []
+
+        def in_place():
+            seen[:] = [session.geometry()]
+            return seen[0] == placed
+
+        try:
+            wait_for("the window at its saved place", in_place, 30)
+        except Failure:
+            raise Failure("start %d of %d: the window stands at %s, not at %s" % (start, RESTARTS, seen[0], placed))
+        session.close()
+        if session.saved_placement() != saved:
+            raise Failure("start %d of %d: the exit saved %s over %s" %
+                          (start, RESTARTS, session.saved_placement(), saved))
+    print("window placement restored in %d of %d restarts" % (RESTARTS, RESTARTS))
+
+
+def check_full_screen_has_a_way_back(session):
+    # A customisation that gives the command a key (the built-in toolbars as they come).
+    session.add_workspace_settings(["ToolbarCount=0", "KeyCommandCount=1", "KeyCommand1Id=%d" % FULL_SCREEN_COMMAND,
+                                    "KeyCommand1Count=1", "KeyCommand1Key1=" + FULL_SCREEN_KEY[0]])
+    session.start()
+    normal = session.geometry()
+
+    def enter(how, *keys):
+        session.keys(*keys)
+        wait_for("full-screen mode from " + how, session.is_full_screen, 20)
+        return wait_for("the Full Screen bar", lambda: session.visible_window(FULL_SCREEN_BAR), 20)
+
+    def left(how):
+        wait_for("the end of full-screen mode by " + how, lambda: not session.is_full_screen(), 20)
+        wait_for("the Full Screen bar to go", lambda: session.visible_window(FULL_SCREEN_BAR) is None, 20)
+        wait_for("the window's own size again", lambda: session.geometry() == normal, 20)
+
+    # From the View menu, back by the bar's button.
+    bar = enter("the View menu", "alt+v", "u")
+    x, y, width, height = wait_for("the bar's place", lambda: session.geometry(bar), 10)
+    session.sent("click the Full Screen bar")
+    run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+    left("the bar's button")
+    # By the command's key, back by the same key pressed in full-screen mode.
+    enter("its key", FULL_SCREEN_KEY[1])
+    session.keys(FULL_SCREEN_KEY[1])
+    left("the command's key")
+    session.close()
+    print("Full Screen ends by its bar's button and by its key")
+
+
+def check_first_f1_opens_the_keywords_page(session, work):
+    source = os.path.join(work, "help.c")
+    with open(source, "w") as f:
+        f.write(HELP_SOURCE)
+    session.start(source)
+    session.keys("F1")
+    try:
+        wait_for("the help page of memcpy", lambda: session.visible_window(HELP_PAGE_TITLE), 20)
+    except Failure:
+        shown = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(session.process.pid), "--name", "^Help",
+                    check=False).stdout.split()
+        names = [run("xdotool", "getwindowname", w, check=False).stdout.strip() for w in shown]
+        raise Failure("the first F1 showed %s" % (names or "no help window"))
+    session.stop()
+    print("the first F1 opened the page of the word at the caret")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print("usage: frame_gui.py OBRENTA TOOLKIT_FOLDER", file=sys.stderr)
+        return 2
+    for tool in ("openbox", "xdotool", "xprop", "xwininfo"):
+        if not shutil.which(tool):
+            print("missing " + tool, file=sys.stderr)
+            return 2
+    work = tempfile.mkdtemp(prefix="obrenta-frame-")
+    wm = None
+    session = FrameSession(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), work)
+    try:
+        wm = start_window_manager(work)
+        session.check_welcome_above_frame()  # the first start, with its Welcome dialog
+        check_placement_survives_restarts(session)
+        check_full_screen_has_a_way_back(session)
+        check_first_f1_opens_the_keywords_page(session, work)
+        session.check_log()
+        return 0
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    finally:
+        session.stop()
+        if wm:
+            wm.send_signal(signal.SIGTERM)
+            wm.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

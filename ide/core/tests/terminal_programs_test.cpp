@@ -1,0 +1,74 @@
+// Go opens the simulator in the first terminal program found, each told in
+// its own form to run a command; without one the user is told.
+#include "ide/core/terminal_programs.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "test_support/scratch_folder.h"
+
+namespace obrenta {
+namespace {
+
+TEST(TerminalPrograms, TriedInOrderEachWithItsFormOfRunningACommand) {
+  const std::vector<std::string> command{"/t/Toolchain/Drovin", "demo bin.bin"};
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+  } expected[] = {
+      {"x-terminal-emulator", {"x-terminal-emulator", "-e", "/t/Toolchain/Drovin", "demo bin.bin"}},
+      {"gnome-terminal", {"gnome-terminal", "--", "/t/Toolchain/Drovin", "demo bin.bin"}},
+      {"konsole", {"konsole", "-e", "/t/Toolchain/Drovin", "demo bin.bin"}},
+      {"xfce4-terminal", {"xfce4-terminal", "-x", "/t/Toolchain/Drovin", "demo bin.bin"}},
+      {"xterm", {"xterm", "-e", "/t/Toolchain/Drovin", "demo bin.bin"}},
+  };
+  ASSERT_EQ(KnownTerminals().size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(KnownTerminals()[i].name, expected[i].name);
+    EXPECT_EQ(TerminalArgv(KnownTerminals()[i], command), expected[i].argv) << expected[i].name;
+  }
+}
+
+TEST(TerminalPrograms, TheFirstInstalledOneIsUsed) {
+  std::set<std::string> installed;
+  auto find = [&] {
+    const TerminalProgram* found =
+        FindTerminal([&](const std::string& name) { return installed.count(name) > 0; });
+    return found ? found->name : std::string("none");
+  };
+  EXPECT_EQ(find(), "none");
+  installed = {"xterm", "konsole"};
+  EXPECT_EQ(find(), "konsole");
+  installed.insert("x-terminal-emulator");
+  EXPECT_EQ(find(), "x-terminal-emulator");
+}
+
+// Found on the search path: executable files only, in any folder of PATH.
+TEST(TerminalPrograms, FoundOnTheSearchPath) {
+  pelmora::test::ScratchFolder first, second;
+  ::chmod(second.Write("xterm", "#!/bin/sh\n").c_str(), 0755);
+  second.Write("konsole", "not executable\n");
+  ::mkdir(first.File("gnome-terminal").c_str(), 0755);  // a folder, not a program
+  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (first.Path() + ":" + second.Path()).c_str(), 1);
+  const TerminalProgram* found = FindTerminal(IsProgramOnPath);
+  bool gnome = IsProgramOnPath("gnome-terminal");
+  ::setenv("PATH", saved.c_str(), 1);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->name, "xterm");
+  EXPECT_FALSE(gnome);
+}
+
+TEST(TerminalPrograms, WithoutOneTheMessageNamesThemAll) {
+  std::string message = NoTerminalMessage();
+  for (const TerminalProgram& terminal : KnownTerminals())
+    EXPECT_NE(message.find(terminal.name), std::string::npos) << terminal.name;
+  EXPECT_NE(message.find("terminal"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace obrenta
