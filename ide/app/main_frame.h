@@ -155,6 +155,9 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   bool AskToSaveProject(const wxString& question);
   wxWindow* FocusedPane() const;
 
+  // Asks whether the build, syntax check or download that runs may be
+  // stopped; false (the close vetoed) when the user says No.
+  bool AskToStopRuns(wxCloseEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnProjectNew(wxCommandEvent& event);
   void OnProjectOpen(wxCommandEvent& event);
