@@ -87,6 +87,26 @@ TEST_F(UserFilesTest, CacheFolder) {
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
 }
 
+// A file goes aside under a name of its own, never over another file.
+TEST_F(UserFilesTest, RenameAsideReplacesNothing) {
+  std::string path = dir_ + "/s.conf", bytes;
+  std::ofstream(path) << "first";
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), path + ".bad");
+  std::ofstream(path) << "second";
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), path + ".bad.2");
+  std::ofstream(path) << "third";
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), path + ".bad.3");
+  for (auto [name, text] :
+       {std::pair{".bad", "first"}, {".bad.2", "second"}, {".bad.3", "third"}}) {
+    ASSERT_TRUE(pelmora::ReadFileWhole(path + name, bytes));
+    EXPECT_EQ(bytes, text);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  errno = 0;
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), "");
+  EXPECT_EQ(errno, ENOENT);
+}
+
 // A file is replaced whole; a failure leaves the old file and no other.
 TEST_F(UserFilesTest, ReplaceFileWhole) {
   std::string path = dir_ + "/f.txt", bytes;

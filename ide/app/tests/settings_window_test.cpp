@@ -18,6 +18,8 @@
 
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/wx_settings.h"
+#include "ide/core/user_tools.h"
+#include "platform/user_files.h"
 
 // Last: Xlib's macros would clash with names in the other headers.
 #include <X11/Xatom.h>
@@ -214,6 +216,124 @@ TEST(SettingsRoundTripTest, SettingsFileInTheConfigurationFolder) {
   }
   ::setenv("HOME", savedHome.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  return pelmora::ReadFileWhole(path, bytes) ? bytes : std::string("<unreadable>");
+}
+
+// The lines of a text, each with its line end.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+// Values as the windows and the core keep them: bytes, whatever they are.
+const std::pair<const char*, std::string> kOddValues[] = {
+    {"Latin1", "caf\xe9 \xff\xfe"},
+    {"Utf8", "caff\xc3\xa8 it\xe2\x80\x99s"},
+    {"Mixed", "/home/u/caf\xe9/\xc3\xa8.kprj"},
+    {"Variable", "$HOME $(ItemPath) %PATH%"},
+    {"Blanks", "  lead and trail  "},
+    {"Quotes", "\"quoted\" and \\ backslash"},
+    {"Empty", ""},
+};
+
+// A byte that is not UTF-8 anywhere in the file loses nothing: every value
+// reads back as written, and the lines left alone are written back as they
+// were read.
+TEST(SettingsFileTest, BytesThatAreNotUtf8AreKeptByteForByte) {
+  std::string folder = MakeScratchFolder();
+  std::string path = folder + "Obrenta.conf";
+  {
+    CWxSettings settings(path);
+    for (const auto& [key, value] : kOddValues) settings.SetString("Odd", key, value);
+    settings.SetString("Recent File List", "File1", "/src/caf\xe9.c");
+    settings.SetString("Sect\xe9on", "K\xe9y", "v");
+    SaveUserTools(settings,
+                  {{"&Caf\xe9", "/usr/bin/caf\xe9", "$(ItemPath) --x=\xe9", "/tmp/\xe9"}});
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_TRUE(settings.ReadProblem().empty());
+  }
+  std::string written = FileBytes(path);
+  EXPECT_NE(written.find("File1=/src/caf\xe9.c\n"), std::string::npos) << written;
+  // A hand-made line with a stray byte, as an editor in another encoding leaves it.
+  WriteTextFile(path, written + "[Target]\nComPort=tty\xb5S0\n; \xa9 2024\n");
+  std::string before = FileBytes(path);
+
+  CWxSettings settings(path);
+  EXPECT_TRUE(settings.ReadProblem().empty());
+  for (const auto& [key, value] : kOddValues) EXPECT_EQ(settings.GetString("Odd", key, "?"), value);
+  EXPECT_EQ(settings.GetString("Recent File List", "File1", ""), "/src/caf\xe9.c");
+  EXPECT_EQ(settings.GetString("Sect\xe9on", "K\xe9y", ""), "v");
+  EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "tty\xb5S0");
+  EXPECT_EQ(LoadUserTools(settings),
+            (std::vector<UserTool>{
+                {"&Caf\xe9", "/usr/bin/caf\xe9", "$(ItemPath) --x=\xe9", "/tmp/\xe9"}}));
+  settings.SetInt("Setup", "Version", 7);
+  ASSERT_TRUE(settings.Flush());
+  std::string after = FileBytes(path);
+  for (const std::string& line : LinesOf(before))
+    EXPECT_NE(after.find(line), std::string::npos) << "lost: " << line;
+  EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+}
+
+// A file that cannot be read whole is kept aside, never written over; the
+// settings that could be read are used and written anew, and the next start
+// reads the new file whole.
+TEST(SettingsFileTest, FileThatCannotBeReadWholeIsKeptAside) {
+  const std::string good = "[Target]\nComPort=ttyUSB3\n[Recent File List]\nFile1=/src/a.c\n";
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a group header without its end", good + "[Settings\nLayout=x\n"},
+      {"a line without '='", "junk line\n" + good},
+      {"an entry without a name", good + "=nameless\n"},
+      {"a NUL byte", good + std::string("[Odd]\nKey=a\0b\n", 15)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string folder = MakeScratchFolder();
+    std::string path = folder + "Obrenta.conf";
+    WriteTextFile(path, "keep me\n");
+    ASSERT_TRUE(pelmora::RenameAside(path, ".bad") == path + ".bad");  // an older one stays
+    WriteTextFile(path, c.text);
+    {
+      CWxSettings settings(path);
+      EXPECT_NE(settings.ReadProblem().Find(wxString::FromUTF8(path + ".bad.2")), wxNOT_FOUND)
+          << settings.ReadProblem();
+      EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "ttyUSB3");
+      EXPECT_EQ(settings.GetString("Recent File List", "File1", ""), "/src/a.c");
+    }
+    EXPECT_EQ(FileBytes(path + ".bad.2"), c.text);
+    EXPECT_EQ(FileBytes(path + ".bad"), "keep me\n");
+    CWxSettings again(path);
+    EXPECT_TRUE(again.ReadProblem().empty()) << again.ReadProblem();
+    EXPECT_EQ(again.GetString("Target", "ComPort", ""), "ttyUSB3");
+    EXPECT_EQ(again.GetString("Recent File List", "File1", ""), "/src/a.c");
+  }
+
+  // A file that cannot be read at all (here a folder in its place) goes aside
+  // with all it holds.
+  std::string folder = MakeScratchFolder();
+  std::string path = folder + "Obrenta.conf";
+  std::filesystem::create_directories(path);
+  WriteTextFile(path + "/inside", "x");
+  {
+    CWxSettings settings(path);
+    EXPECT_NE(settings.ReadProblem().Find("Is a directory"), wxNOT_FOUND) << settings.ReadProblem();
+    settings.SetString("Target", "ComPort", "ttyS1");
+  }
+  EXPECT_EQ(FileBytes(path + ".bad/inside"), "x");
+  EXPECT_EQ(CWxSettings(path).GetString("Target", "ComPort", ""), "ttyS1");
 }
 
 TEST(SettingsRoundTripTest, FirstStartLeavesSettingsThatTheSecondStartRestores) {
