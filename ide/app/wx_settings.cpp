@@ -11,7 +11,6 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "ide/core/text_util.h"
 #include "platform/process.h"
 #include "platform/user_files.h"
 

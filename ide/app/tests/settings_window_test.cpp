@@ -2,16 +2,9 @@
 // account, the settings file it leaves, and a second start that picks them up.
 // The program runs as its own process on the test's X display and is closed
 // the way a window manager closes a window.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,160 +14,11 @@
 #include "ide/core/user_tools.h"
 #include "platform/user_files.h"
 
-// Last: Xlib's macros would clash with names in the other headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: it brings Xlib, whose macros would clash with names in the other headers.
+#include "ide/app/tests/program_run.h"
 
 namespace obrenta::testing {
 namespace {
-
-const char kFrameTitle[] = "Pelmora IDE";
-const char kWelcomeTitle[] = "Welcome!";
-constexpr auto kPatience = std::chrono::seconds(90);
-
-// The top-level windows that a process shows on the display.
-class CDisplay {
- public:
-  CDisplay() : m_display(XOpenDisplay(nullptr)) {}
-  ~CDisplay() {
-    if (m_display) XCloseDisplay(m_display);
-  }
-  bool IsOpen() const { return m_display != nullptr; }
-
-  // Title of every viewable top-level window of the process.
-  std::map<Window, std::string> WindowsOf(pid_t pid) {
-    std::map<Window, std::string> windows;
-    Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return windows;
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes;
-      if (WindowPid(children[i]) == pid &&
-          XGetWindowAttributes(m_display, children[i], &attributes) &&
-          attributes.map_state == IsViewable)
-        windows[children[i]] = Title(children[i]);
-    }
-    XFree(children);
-    return windows;
-  }
-
-  // Asks the window to close, as the close box of its frame does.
-  void Close(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, window, False, NoEventMask, &event);
-    XFlush(m_display);
-  }
-
- private:
-  long WindowPid(Window window) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), 0, 1,
-                           False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-        data && items == 1)
-      pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-    if (data) XFree(data);
-    return pid;
-  }
-  std::string Title(Window window) {
-    XTextProperty property{};
-    std::string title;
-    if (XGetTextProperty(m_display, window, &property,
-                         XInternAtom(m_display, "_NET_WM_NAME", False)) &&
-        property.value)
-      title.assign(reinterpret_cast<char*>(property.value), property.nitems);
-    if (property.value) XFree(property.value);
-    return title;
-  }
-
-  Display* m_display;
-};
-
-bool IsFrame(const std::string& title) { return title.starts_with(kFrameTitle); }
-
-// One run of the program with a home folder of its own.
-class CProgramRun {
- public:
-  explicit CProgramRun(const std::string& home) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-      std::string_view variable = *entry;
-      if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_CONFIG_HOME="))
-        environment.emplace_back(variable);
-    }
-    environment.push_back("HOME=" + home);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(PELMORA_BINARY_DIR) + "/IDE/Obrenta";
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
-  }
-  ~CProgramRun() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return m_pid; }
-
-  // Waits until the window list of the program satisfies done; every title
-  // seen on the way is remembered.
-  bool WaitForWindows(CDisplay& display,
-                      const std::function<bool(const std::map<Window, std::string>&)>& done) {
-    for (auto end = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < end;) {
-      auto windows = display.WindowsOf(m_pid);
-      for (const auto& [window, title] : windows) titlesSeen.insert(title);
-      if (done(windows)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  // Waits for the end of the program; its exit code, or -1.
-  int WaitForExit() {
-    for (auto end = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-
-  std::set<std::string> titlesSeen;
-
- private:
-  pid_t m_pid = -1;
-};
-
-Window WindowTitled(const std::map<Window, std::string>& windows,
-                    const std::function<bool(const std::string&)>& is) {
-  for (const auto& [window, title] : windows)
-    if (is(title)) return window;
-  return 0;
-}
-
-// Closes the main window and waits for the program to end.
-int CloseProgram(CDisplay& display, CProgramRun& run) {
-  Window frame = WindowTitled(display.WindowsOf(run.Pid()), IsFrame);
-  if (!frame) return -1;
-  display.Close(frame);
-  return run.WaitForExit();
-}
 
 // The pane's entry in a saved layout with its "hidden" state bit set.
 std::string WithPaneHidden(const std::string& layout, const std::string& pane) {

@@ -22,9 +22,10 @@ void RemoveScratchFolders();
 void WriteTextFile(const std::string& path, const std::string& text);
 // Sends a menu command to the frame as the menu would.
 void SendCommand(int id);
-// Closes the main frame as the user would and starts a new one from the
-// workspace it saved, as a new run of the program does.
-void RestartFrame();
+// Closes the main frame as the user would (or without a way to refuse, when
+// forced) and starts a new one from the workspace it saved, as a new run of
+// the program does. False when the frame refused to close.
+bool RestartFrame(bool force = true);
 // True when a line of the Output pane holds the text.
 bool OutputHas(const std::string& text);
 // Whether the frame enables the command now.
