@@ -13,7 +13,7 @@
 #include "ide/app/wx_settings.h"
 #include "ide/core/tool_run.h"
 #include "ide/core/user_tools.h"
-#include "platform/user_files.h"
+#include "test_support/child_process.h"
 
 // Last: it brings Xlib, whose macros would clash with names in the other headers.
 #include "ide/app/tests/program_run.h"
@@ -22,25 +22,6 @@ namespace obrenta::testing {
 namespace {
 
 const char kFakeTool[] = PELMORA_BINARY_DIR "/tests/obrenta_fake_tool";
-
-// The pid a fake tool wrote into `path`; -1 when none came in time.
-pid_t PidFrom(const std::string& path) {
-  for (int i = 0; i < 300; ++i) {
-    std::string text;
-    if (pelmora::ReadFileWhole(path, text) && !text.empty() && text.back() == '\n')
-      return static_cast<pid_t>(std::stol(text));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return -1;
-}
-
-// Whether the process runs (a zombie has ended).
-bool IsRunning(pid_t pid) {
-  std::string stat;
-  if (!pelmora::ReadFileWhole("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
 
 // Kills a process the test made, whoever its parent is now.
 struct KillAtEnd {
@@ -104,7 +85,7 @@ TEST(ExitTest, ExitLeavesAUserToolRunning) {
   std::this_thread::sleep_for(std::chrono::seconds(1));  // the frame settles
   Window frame = WindowTitled(display.WindowsOf(run.Pid()), IsFrame);
   ASSERT_TRUE(TypeKeys(frame, {"alt+t", "s"}));  // Tools, Sleeper
-  KillAtEnd tool{PidFrom(pidFile)};
+  KillAtEnd tool{pelmora::test::PidWrittenTo(pidFile)};
   ASSERT_GT(tool.pid, 0);
 
   ASSERT_TRUE(TypeKeys(frame, {"alt+f"}));  // File
@@ -117,7 +98,7 @@ TEST(ExitTest, ExitLeavesAUserToolRunning) {
   for (const std::string& title : run.titlesSeen) EXPECT_TRUE(IsFrame(title)) << title;
 
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten more ticks
-  EXPECT_TRUE(IsRunning(tool.pid));
+  EXPECT_TRUE(pelmora::test::IsProcessRunning(tool.pid));
   CWxSettings settings(settingsPath);
   EXPECT_TRUE(settings.ReadProblem().empty());
   EXPECT_EQ(LoadUserTools(settings), tools);

@@ -197,23 +197,6 @@ TEST_F(ToolRunTest, FailedStartIsToldWithTheProgramsName) {
   }
 }
 
-// The pid a fake tool wrote into `path`; -1 when none came within 10 s.
-pid_t PidFrom(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text = pelmora::test::ReadWholeFile(path);
-    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
-}
-
-// Whether the process runs (a zombie has ended).
-bool IsRunning(pid_t pid) {
-  std::string stat = pelmora::test::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
 // Seconds that StopAll takes.
 double SecondsToStopAll() {
   auto start = std::chrono::steady_clock::now();
@@ -255,12 +238,12 @@ TEST(ToolRunStopTest, ProgramThatClosedItsOutputDoesNotHoldUpTheEnd) {
     ASSERT_FALSE(CToolRun::Start(
         {{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--close", "--sleep", "30000"}, {}},
         kToolBuild, host, atExit));
-    pid_t pid = PidFrom(dir.path + "pid");
+    pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its output has ended
     EXPECT_LT(SecondsToStopAll(), 2.0);
     EXPECT_TRUE(host.Finished().empty());
-    EXPECT_EQ(IsRunning(pid), atExit == RunAtExit::kLeave);
+    EXPECT_EQ(pelmora::test::IsProcessRunning(pid), atExit == RunAtExit::kLeave);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
@@ -273,14 +256,14 @@ TEST(ToolRunStopTest, UsersProgramGoesOnPrintingAfterTheEnd) {
   RecordingHost host;
   ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--ticks"}, {}},
                                kToolNotice, host, RunAtExit::kLeave));
-  pid_t pid = PidFrom(dir.path + "pid");
+  pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
   ASSERT_GT(pid, 0);
   EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolNotice}));
   EXPECT_LT(SecondsToStopAll(), 2.0);
   EXPECT_TRUE(CToolRun::RunningKinds().empty());
   size_t posted = host.Lines().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten more ticks
-  EXPECT_TRUE(IsRunning(pid));
+  EXPECT_TRUE(pelmora::test::IsProcessRunning(pid));
   EXPECT_EQ(host.Lines().size(), posted);
   EXPECT_TRUE(host.Finished().empty());
   ::kill(pid, SIGKILL);
