@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,17 +18,29 @@
 namespace obrenta {
 
 void CLineCutter::EndLine(std::vector<std::string>& lines, bool replaceNext) {
-  lines.push_back(m_replace ? "\r" + m_line : std::move(m_line));
+  // A copy: the line so far keeps its room for the next one.
+  lines.push_back(m_replace ? "\r" + m_line : m_line);
   m_line.clear();
   m_replace = replaceNext;
 }
 
 namespace {
-bool EndsOrDropsAByte(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+
+// The position of the first c in bytes at or after from; bytes.size() when
+// there is none.
+size_t NextOf(std::string_view bytes, char c, size_t from) {
+  const void* at = std::memchr(bytes.data() + from, c, bytes.size() - from);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data()) : bytes.size();
+}
+
 }  // namespace
 
 std::vector<std::string> CLineCutter::Feed(std::string_view bytes) {
   std::vector<std::string> lines;
+  // Where the next LF, CR and NUL are; each is looked for again only once
+  // passed, so every byte is looked at a bounded number of times.
+  size_t next[3] = {0, 0, 0};
+  const char special[3] = {'\n', '\r', '\0'};
   size_t i = 0;
   while (i < bytes.size()) {
     char c = bytes[i];
@@ -52,8 +65,11 @@ std::vector<std::string> CLineCutter::Feed(std::string_view bytes) {
     }
     // Text up to the next line end (or NUL), taken in one piece, and cut
     // where the line is full.
-    size_t end = i;
-    while (end < bytes.size() && !EndsOrDropsAByte(bytes[end])) ++end;
+    size_t end = bytes.size();
+    for (int k = 0; k < 3; ++k) {
+      if (next[k] <= i) next[k] = NextOf(bytes, special[k], i);
+      end = std::min(end, next[k]);
+    }
     while (i < end) {
       if (m_line.size() == kMaxLineBytes) EndLine(lines, false);
       size_t take = std::min(end - i, kMaxLineBytes - m_line.size());

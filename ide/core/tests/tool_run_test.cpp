@@ -84,7 +84,7 @@ TEST(LineCutter, EndlessLineIsCutAtTheBound) {
 // no line beyond the bound, all bytes delivered.
 TEST(LineCutter, ThirtyTwoMegabytesWithoutALineEndInLinearTime) {
   const size_t total = 32u << 20;
-  const std::string read(1024, 'x');
+  const std::string read(4096, 'x');  // a page, as a pipe hands it over
   auto start = std::chrono::steady_clock::now();
   CLineCutter cutter;
   size_t bytes = 0, longest = 0;
