@@ -2,6 +2,8 @@
 // account, the settings file it leaves, and a second start that picks them up.
 // The program runs as its own process on the test's X display and is closed
 // the way a window manager closes a window.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +180,32 @@ TEST(SettingsFileTest, FileThatCannotBeReadWholeIsKeptAside) {
   }
   EXPECT_EQ(FileBytes(path + ".bad/inside"), "x");
   EXPECT_EQ(CWxSettings(path).GetString("Target", "ComPort", ""), "ttyS1");
+}
+
+// The real program tells of a settings file it could not read whole in a box
+// above its window, and goes on with what it could read.
+TEST(SettingsRoundTripTest, StartTellsOfAFileThatCouldNotBeReadWhole) {
+  CDisplay display;
+  ASSERT_TRUE(display.IsOpen());
+  std::string home = MakeScratchFolder() + "home";
+  std::string settingsPath = home + "/.config/Brevane srl/Obrenta.conf";
+  std::filesystem::create_directories(home + "/.config/Brevane srl");
+  std::string text = "[Setup]\nVersion=" + std::to_string(PackedProgramVersion()) +
+                     "\n[Target]\nComPort=ttyUSB3\nnot a setting\n";
+  WriteTextFile(settingsPath, text);
+
+  CProgramRun run(home);
+  ASSERT_GT(run.Pid(), 0);
+  ASSERT_TRUE(run.WaitForWindows(display, [](const auto& windows) {
+    return windows.size() == 2;  // the frame and the box, both with the program's title
+  }));
+  for (const std::string& title : run.titlesSeen) EXPECT_TRUE(IsFrame(title)) << title;
+  EXPECT_EQ(FileBytes(settingsPath + ".bad"), text);
+  ::kill(run.Pid(), SIGTERM);
+  run.WaitForExit();
+  CWxSettings settings(settingsPath);
+  EXPECT_TRUE(settings.ReadProblem().empty());
+  EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "ttyUSB3");
 }
 
 TEST(SettingsRoundTripTest, FirstStartLeavesSettingsThatTheSecondStartRestores) {
