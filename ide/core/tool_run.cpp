@@ -114,9 +114,11 @@ class CRunningKinds {
   std::map<int, int> m_counts;
 };
 
+// Never destroyed: reader threads that the program's end joins (from the
+// destructor of COwnedThreads, a static as well) still count themselves out.
 CRunningKinds& Running() {
-  static CRunningKinds running;
-  return running;
+  static CRunningKinds* running = new CRunningKinds;
+  return *running;
 }
 
 struct RunRecord {
