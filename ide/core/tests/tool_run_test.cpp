@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,12 +81,21 @@ TEST(LineCutter, EndlessLineIsCutAtTheBound) {
   for (const auto& c : cases) EXPECT_EQ(Cut(c.reads), c.lines);
 }
 
-// Output without line ends costs time in proportion to its size and keeps
-// no line beyond the bound, all bytes delivered.
+// The processor time this thread has used: the work it did, whatever else
+// the machine is busy with.
+double ThreadSeconds() {
+  timespec time{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+// Output without line ends costs time in proportion to its size (under a
+// second of work for 32 MB, where the whole line took minutes) and keeps no
+// line beyond the bound, all bytes delivered.
 TEST(LineCutter, ThirtyTwoMegabytesWithoutALineEndInLinearTime) {
   const size_t total = 32u << 20;
   const std::string read(4096, 'x');  // a page, as a pipe hands it over
-  auto start = std::chrono::steady_clock::now();
+  double start = ThreadSeconds();
   CLineCutter cutter;
   size_t bytes = 0, longest = 0;
   auto count = [&](const std::vector<std::string>& lines) {
@@ -96,8 +106,7 @@ TEST(LineCutter, ThirtyTwoMegabytesWithoutALineEndInLinearTime) {
   };
   for (size_t done = 0; done < total; done += read.size()) count(cutter.Feed(read));
   count(cutter.Finish());
-  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 1.0);
+  EXPECT_LT(ThreadSeconds() - start, 1.0);
   EXPECT_EQ(bytes, total);
   EXPECT_EQ(longest, CLineCutter::kMaxLineBytes);
 }
