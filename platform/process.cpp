@@ -84,7 +84,8 @@ int AddFileActions(posix_spawn_file_actions_t& actions, const ChildCommand& comm
   const std::pair<ChildStream, int> streams[] = {
       {input, STDIN_FILENO}, {command.output, STDOUT_FILENO}, {command.errors, STDERR_FILENO}};
   for (const auto& [stream, target] : streams) {
-    const int source = StreamSource(stream, fds);
+    const int source = target == STDIN_FILENO && command.inputFd >= 0 ? command.inputFd
+                                                                      : StreamSource(stream, fds);
     if (source < 0) continue;
     if (int err = posix_spawn_file_actions_adddup2(&actions, source, target)) return err;
   }

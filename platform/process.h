@@ -34,6 +34,7 @@ struct ChildCommand {
   bool searchPath = true;        // a program name without "/" is looked up on PATH
   bool ownProcessGroup = false;  // a process group of its own, led by the child
   bool nullInput = false;        // standard input from /dev/null, else ours
+  int inputFd = -1;              // standard input from this descriptor of ours (before nullInput)
   ChildStream output = ChildStream::kInherit;
   ChildStream errors = ChildStream::kInherit;
 };

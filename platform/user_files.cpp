@@ -1,6 +1,7 @@
 #include "platform/user_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -207,6 +208,33 @@ bool ReadFileWhole(const std::string& path, std::string& bytes) {
   }
   close(fd);
   return n == 0;
+}
+
+namespace {
+
+// Renames without replacing what has the new name (EEXIST then).
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that kind of rename: a second name, then the first goes.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  if (unlink(from.c_str()) == 0) return true;
+  int error = errno;
+  unlink(to.c_str());
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
+std::string RenameAside(const std::string& path, const std::string& suffix) {
+  const int kMaxNumber = 1000;
+  for (int number = 1; number <= kMaxNumber; ++number) {
+    std::string aside = path + suffix + (number > 1 ? "." + std::to_string(number) : "");
+    if (RenameWithoutReplacing(path, aside)) return aside;
+    if (errno != EEXIST) return "";
+  }
+  return "";
 }
 
 }  // namespace pelmora

@@ -36,6 +36,12 @@ std::string WriteTarget(const std::string& path);
 // The whole file into `bytes`; false when it cannot be read.
 bool ReadFileWhole(const std::string& path, std::string& bytes);
 
+// Gives the file the name "<path><suffix>" beside it, or "<path><suffix>.2",
+// ".3" and so on when that name is taken: no file is ever replaced. A link
+// is renamed itself. The new path, or empty (errno set) when the file keeps
+// its name.
+std::string RenameAside(const std::string& path, const std::string& suffix);
+
 // Writes the pieces one after the other to the descriptor, resuming after a
 // partial write or an interruption. False (errno set) when a write fails.
 bool WriteAll(int fd, std::vector<std::string_view> pieces);

@@ -126,4 +126,20 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+pid_t PidWrittenTo(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    std::string text = ReadWholeFile(path);
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+bool IsProcessRunning(pid_t pid) {
+  // The state follows the command's name in parentheses.
+  std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 }  // namespace pelmora::test

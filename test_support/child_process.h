@@ -63,4 +63,11 @@ PseudoTerminal OpenPseudoTerminal();
 // The whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The process id that a program wrote into the file, ended by a line end,
+// waiting up to 10 s for it to come; -1 when none came.
+pid_t PidWrittenTo(const std::string& path);
+
+// Whether the process runs (one that has ended and waits to be reaped does not).
+bool IsProcessRunning(pid_t pid);
+
 }  // namespace pelmora::test

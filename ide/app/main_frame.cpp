@@ -25,6 +25,7 @@
 #include "ide/core/example_copy.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/terminal_programs.h"
+#include "ide/core/tool_commands.h"
 #include "ide/core/tool_kind.h"
 
 namespace obrenta {
@@ -781,9 +782,8 @@ std::string CMainFrame::ActiveDocumentPath() const {
 void CMainFrame::OnUserTool(wxCommandEvent& event) {
   size_t index = static_cast<size_t>(event.GetId() - WxId(ID_USER_TOOL_FIRST));
   if (index >= m_userTools.size()) return;
-  if (int error = RunUserTool(m_userTools[index], ActiveDocumentPath(), TheProjectHost());
-      error != 0)
-    TheProjectHost().ShowError(FormatSystemErrorMessage(error));
+  std::string error = RunUserTool(m_userTools[index], ActiveDocumentPath(), TheProjectHost());
+  if (!error.empty()) TheProjectHost().ShowError(error);
 }
 
 // --- workspace ----------------------------------------------------------------
@@ -813,7 +813,20 @@ void CMainFrame::LoadMDIState() {
   LoadTabGroupState();
 }
 
+bool CMainFrame::AskToStopRuns(wxCloseEvent& event) {
+  std::string question = StopRunsQuestion(CToolRun::RunningKinds());
+  if (question.empty() || !event.CanVeto()) return true;
+  if (wxGetApp().MessageBox(wxString::FromUTF8(question), wxYES_NO | wxICON_QUESTION, this) ==
+      wxYES)
+    return true;
+  event.Veto();
+  return false;
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  // The runs the user started end with the program (at its exit), after one
+  // question; user tools go on alone.
+  if (!AskToStopRuns(event)) return;
   SavePlacement();
   SaveMDIState();
   // Every modified document may be saved; Cancel keeps the window open.

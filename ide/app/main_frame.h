@@ -173,6 +173,9 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
   void OnMoveWhilePlacing(wxMoveEvent& event);
 
+  // Asks whether the build, syntax check or download that runs may be
+  // stopped; false (the close vetoed) when the user says No.
+  bool AskToStopRuns(wxCloseEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnProjectNew(wxCommandEvent& event);
   void OnProjectOpen(wxCommandEvent& event);

@@ -135,6 +135,10 @@ bool CObrentaApp::OnInit() {
   ++m_nStartupStage;  // frame created
   ++m_nStartupStage;  // shell command
   ShowMainFrame(frame, shell);
+  // A settings file that could not be read whole is told of above the frame.
+  if (!m_pSettings->ReadProblem().empty())
+    frame->CallAfter(
+        [this, frame] { MessageBox(m_pSettings->ReadProblem(), wxOK | wxICON_WARNING, frame); });
   // The Welcome dialog comes once the frame is up, so it opens above it.
   if (m_bShowWelcome)
     frame->CallAfter([frame] {

@@ -5,6 +5,7 @@
 
 #include "ide/app/frame_api.h"
 #include "ide/core/command_table.h"
+#include "ide/core/tool_commands.h"
 #include "ide/core/tool_kind.h"
 
 namespace obrenta {
@@ -38,12 +39,14 @@ void FillUserToolsMenu(wxMenu& menu, const std::vector<UserTool>& tools) {
   }
 }
 
-int RunUserTool(const UserTool& tool, const std::string& itemPath, IToolSink& output) {
+std::string RunUserTool(const UserTool& tool, const std::string& itemPath, IToolSink& output) {
   // The sink outlives every run: one per output, kept for the program's life.
   static std::map<IToolSink*, std::unique_ptr<CUserToolSink>> sinks;
   auto& sink = sinks[&output];
   if (!sink) sink = std::make_unique<CUserToolSink>(output);
-  return CToolRun::Start(UserToolCommand(tool, itemPath), kToolNotice, *sink);
+  ToolCommand command = UserToolCommand(tool, itemPath);
+  pelmora::ProcessError error = CToolRun::Start(command, kToolNotice, *sink, RunAtExit::kLeave);
+  return error ? ToolStartErrorText(command, error) : std::string();
 }
 
 }  // namespace obrenta

@@ -17,7 +17,8 @@ void FillUserToolsMenu(wxMenu& menu, const std::vector<UserTool>& tools);
 
 // Starts a tool for the active document (its path, empty for none); its
 // lines go to output as lines of kind 0 (shown in the Output pane), its end
-// notice is dropped. 0, or the system error code of a failed start.
-int RunUserTool(const UserTool& tool, const std::string& itemPath, IToolSink& output);
+// notice is dropped. A tool is a program of its own: the program's end lets
+// it go on. Empty, or the text that says why it could not start.
+std::string RunUserTool(const UserTool& tool, const std::string& itemPath, IToolSink& output);
 
 }  // namespace obrenta

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/sstream.h>
 
-#include "ide/core/text_util.h"
+#include "platform/process.h"
 #include "platform/user_files.h"
 #include "platform/user_folder.h"
 
@@ -21,8 +21,23 @@ namespace {
 
 const char kCompany[] = "Brevane srl";
 const char kFileName[] = "Obrenta.conf";
+const char kAsideSuffix[] = ".bad";
 
-wxString FromBytes(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+// The settings' bytes and the store's text: UTF-8 where the bytes are UTF-8,
+// and each other byte as a character of its own that turns back into it.
+const wxMBConv& SettingsEncoding() {
+  static const wxMBConvUTF8 encoding(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+  return encoding;
+}
+
+wxString FromBytes(std::string_view bytes) {
+  return wxString(bytes.data(), SettingsEncoding(), bytes.size());
+}
+
+std::string ToBytes(const wxString& text) {
+  wxCharBuffer bytes = text.mb_str(SettingsEncoding());
+  return std::string(bytes.data(), bytes.length());
+}
 
 std::string ConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -36,14 +51,76 @@ std::string ConfigHome() {
   return std::string(home) + "/.config";
 }
 
-std::unique_ptr<wxFileConfig> ConfigFromText(const std::string& text) {
-  wxStringInputStream stream(wxString::FromUTF8(text));
-  return std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+// Counts what the store complains of while it reads: the lines it cannot
+// take (its messages and its own checks), which would otherwise reach the
+// user as boxes of the class library.
+class CReadComplaints : public wxLog {
+ public:
+  CReadComplaints()
+      : m_pPrevious(wxLog::SetActiveTarget(this)),
+        m_previousAssert(wxSetAssertHandler(&CReadComplaints::OnAssert)) {
+    s_count = 0;
+  }
+  ~CReadComplaints() override {
+    wxSetAssertHandler(m_previousAssert);
+    wxLog::SetActiveTarget(m_pPrevious);
+  }
+  int Count() const { return s_count; }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
+    if (level <= wxLOG_Warning) ++s_count;
+  }
+
+ private:
+  static void OnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) {
+    ++s_count;
+  }
+  static inline int s_count = 0;
+  wxLog* m_pPrevious;
+  wxAssertHandler_t m_previousAssert;
+};
+
+// The store read from the bytes; whole is false when it could not take all
+// of them.
+std::unique_ptr<wxFileConfig> ConfigFromBytes(const std::string& bytes, bool& whole) {
+  CReadComplaints complaints;
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  auto config = std::make_unique<wxFileConfig>(stream, SettingsEncoding());
+  // Values are read as they stand: "$HOME" in a value is no variable.
+  config->SetExpandEnvVars(false);
+  whole = complaints.Count() == 0 && bytes.find('\0') == std::string::npos;
+  return config;
+}
+
+// Every entry below path (a group path ending with "/"), copied.
+void CopyEntries(wxConfigBase& from, wxConfigBase& to, const wxString& path) {
+  from.SetPath(path);
+  wxString name;
+  long index = 0;
+  std::vector<wxString> groups;
+  for (bool more = from.GetFirstGroup(name, index); more; more = from.GetNextGroup(name, index))
+    groups.push_back(name);
+  for (bool more = from.GetFirstEntry(name, index); more; more = from.GetNextEntry(name, index))
+    if (!name.empty())  // a line "=value" names no setting
+      to.Write(path + name, from.Read(name, wxString()));
+  for (const wxString& group : groups) CopyEntries(from, to, path + group + "/");
+  from.SetPath("/");
+}
+
+// A store that holds the settings of config and nothing of the text they
+// were read from.
+std::unique_ptr<wxFileConfig> CleanCopy(wxFileConfig& config) {
+  bool whole = true;
+  std::unique_ptr<wxFileConfig> copy = ConfigFromBytes(std::string(), whole);
+  CReadComplaints complaints;  // what cannot be copied stays in the file kept aside
+  CopyEntries(config, *copy, "/");
+  return copy;
 }
 
 std::string TextOfConfig(wxFileConfig& config) {
   wxMemoryOutputStream stream;
-  config.Save(stream, wxConvUTF8);
+  config.Save(stream, SettingsEncoding());
   std::string text(stream.GetLength(), '\0');
   stream.CopyTo(text.data(), text.size());
   return text;
@@ -62,18 +139,45 @@ CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
 CWxSettings::~CWxSettings() { Flush(); }
 
 CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
-  std::string text;
-  if (!pelmora::ReadFileWhole(m_path, text)) text.clear();
-  m_pConfig = ConfigFromText(text);
+  std::string bytes, readError;
+  if (!pelmora::ReadFileWhole(m_path, bytes)) {
+    int error = errno;
+    if (error != ENOENT) readError = pelmora::SystemErrorText(error);
+    bytes.clear();
+  }
+  bool whole = true;
+  m_pConfig = ConfigFromBytes(bytes, whole);
   // As the store writes it: settings read and left alone are not written back.
   m_written = TextOfConfig(*m_pConfig);
+  if (!readError.empty())
+    KeepUnreadFile(readError);
+  else if (!whole)
+    KeepUnreadFile("some of its lines are not settings");
 }
+
+void CWxSettings::KeepUnreadFile(const std::string& why) {
+  std::string kept = pelmora::RenameAside(m_path, kAsideSuffix);
+  if (kept.empty()) {
+    std::string renameError = pelmora::SystemErrorText(errno);
+    m_bMayWrite = false;
+    m_readProblem = "The settings file\n" + m_path + "\ncould not be read whole (" + why +
+                    ") and could not be kept aside (" + renameError +
+                    ").\nThe settings of this session will not be saved.";
+    return;
+  }
+  m_pConfig = CleanCopy(*m_pConfig);
+  m_written.reset();
+  m_readProblem = "The settings file\n" + m_path + "\ncould not be read whole (" + why +
+                  ").\nIt was kept as\n" + kept + "\nand the settings that could be read are used.";
+}
+
+wxString CWxSettings::ReadProblem() const { return FromBytes(m_readProblem); }
 
 std::string CWxSettings::GetString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
   wxString value;
   if (!m_pConfig->Read(ConfigPath(section, key), &value)) return std::string(defaultValue);
-  return value.utf8_string();
+  return ToBytes(value);
 }
 
 void CWxSettings::SetString(std::string_view section, std::string_view key,
@@ -96,6 +200,7 @@ void CWxSettings::DeleteSection(std::string_view section) {
 }
 
 bool CWxSettings::Flush() {
+  if (!m_bMayWrite) return false;
   std::string text = TextOfConfig(*m_pConfig);
   if (text == m_written) return true;
   // The configuration folder is private to its user.

@@ -6,9 +6,18 @@
 // (a customisation, the workspace, the program's end) and the destructor
 // calls last. The file is only ever replaced whole, so a failed write leaves
 // the previous settings intact.
+//
+// The file may hold any bytes: text that is UTF-8 reads as such, and every
+// byte that is not stands for itself, so values come back byte for byte and
+// the file is written back as it was read. A file that cannot be read whole
+// (a read error, a NUL byte, lines that are not settings) is never written
+// over: it is renamed aside to "Obrenta.conf.bad" (".bad.2" and so on when
+// that is taken), the settings that could be read are written anew, and
+// ReadProblem tells the user.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/fileconf.h>
@@ -25,8 +34,8 @@ class CWxSettings : public ISettings {
  public:
   // The user's settings file.
   CWxSettings();
-  // The settings file at path (tests use a file of their own). A missing or
-  // unreadable file gives empty settings.
+  // The settings file at path (tests use a file of their own). A missing
+  // file gives empty settings.
   explicit CWxSettings(std::string path);
   // Writes what changed.
   ~CWxSettings() override;
@@ -45,11 +54,22 @@ class CWxSettings : public ISettings {
   bool Flush();
   wxConfigBase& Config() { return *m_pConfig; }
   const std::string& Path() const { return m_path; }
+  // What the user is to be told about a file that could not be read whole;
+  // empty when it was read whole (or did not exist).
+  wxString ReadProblem() const;
 
  private:
+  // Keeps the file that could not be read whole (why: the reason) and
+  // leaves the settings read from it to be written anew.
+  void KeepUnreadFile(const std::string& why);
+
   std::string m_path;
   std::unique_ptr<wxFileConfig> m_pConfig;
-  std::string m_written;  // the settings' text as read or last written
+  // The settings' text as read or last written; none when the file is to be
+  // written whatever the settings hold.
+  std::optional<std::string> m_written;
+  bool m_bMayWrite = true;  // false: a file that could not be kept aside
+  std::string m_readProblem;
 };
 
 // "/section/key" in the store.

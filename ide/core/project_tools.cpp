@@ -21,12 +21,12 @@ void WriteToolFile(IProjectHost& host, const std::string& path, const std::strin
 }  // namespace
 
 bool CPelmoraProject::RunTool(const ToolCommand& command, bool showError, int kind) {
-  int error = CToolRun::Start(command, kind, m_host);
-  if (error == 0) {
+  pelmora::ProcessError error = CToolRun::Start(command, kind, m_host);
+  if (!error) {
     SetRunning(kind, true);
     return true;
   }
-  if (showError) m_host.ShowError(FormatSystemErrorMessage(error));
+  if (showError) m_host.ShowError(ToolStartErrorText(command, error));
   SetRunning(kind, false);
   return false;
 }

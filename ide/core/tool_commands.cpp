@@ -1,5 +1,6 @@
 #include "ide/core/tool_commands.h"
 
+#include "ide/core/text_util.h"
 #include "ide/core/tool_kind.h"
 
 namespace obrenta {
@@ -80,6 +81,47 @@ std::string FinishedText(int kind, int exitCode) {
     case kToolTags: return ok ? "-- Updated tags --" : "-- Tags failed --";
     default: return {};
   }
+}
+
+std::string ToolStartErrorText(const ToolCommand& command, const pelmora::ProcessError& error) {
+  if (command.argv.empty() || command.argv[0].empty()) return "No program is named to start.";
+  std::string text = "Cannot start " + Quoted(command.argv[0]);
+  if (error.step == pelmora::ProcessStep::kWorkingFolder)
+    text += " in " + Quoted(command.workingFolder);
+  // The step is named unless it is the start itself.
+  return text + ": " +
+         (error.step == pelmora::ProcessStep::kStart ? pelmora::SystemErrorText(error.code)
+                                                     : pelmora::DescribeProcessError(error));
+}
+
+namespace {
+
+// What the exit question calls a run the user started; empty for the others.
+std::string_view RunName(int kind) {
+  switch (kind) {
+    case kToolBuild: return "the build";
+    case kToolSyntaxCheck: return "the syntax check";
+    case kToolDownload: return "the download";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::string StopRunsQuestion(const std::vector<int>& kinds) {
+  std::vector<std::string_view> names;
+  for (int kind : kinds)
+    if (!RunName(kind).empty()) names.push_back(RunName(kind));
+  if (names.empty()) return {};
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  list[0] = AsciiUpper(list[0]);
+  bool one = names.size() == 1;
+  return list + (one ? " is" : " are") + " still running.\nStop " + (one ? "it" : "them") +
+         " and exit?";
 }
 
 }  // namespace obrenta

@@ -42,5 +42,13 @@ std::string DependencyListText(const std::vector<std::string>& sources,
 std::string StartText(int kind);
 // "-- Build successful --" / "-- Build failed --" and the like; empty for other kinds.
 std::string FinishedText(int kind, int exitCode);
+// Why a run could not start, naming its program (and its working folder
+// when that was the trouble): "Cannot start "/tk/Keelo": No such file or
+// directory".
+std::string ToolStartErrorText(const ToolCommand& command, const pelmora::ProcessError& error);
+// The question the program's end asks before it stops the build, syntax
+// check or download among the running kinds ("The build is still running.
+// Stop it and exit?"); empty when none of them runs.
+std::string StopRunsQuestion(const std::vector<int>& kinds);
 
 }  // namespace obrenta

@@ -5,56 +5,128 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "ide/core/owned_threads.h"
 #include "platform/process.h"
 
 namespace obrenta {
 
+void CLineCutter::EndLine(std::vector<std::string>& lines, bool replaceNext) {
+  // A copy: the line so far keeps its room for the next one.
+  lines.push_back(m_replace ? "\r" + m_line : m_line);
+  m_line.clear();
+  m_replace = replaceNext;
+}
+
+namespace {
+
+// The position of the first c in bytes at or after from; bytes.size() when
+// there is none.
+size_t NextOf(std::string_view bytes, char c, size_t from) {
+  const void* at = std::memchr(bytes.data() + from, c, bytes.size() - from);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes.data()) : bytes.size();
+}
+
+}  // namespace
+
 std::vector<std::string> CLineCutter::Feed(std::string_view bytes) {
-  for (char c : bytes)
-    if (c != '\0') m_pending += c;
   std::vector<std::string> lines;
-  for (;;) {
-    // The earliest line end counts: LF, CR LF, or a lone CR.
-    size_t cr = m_pending.find('\r');
-    size_t lf = m_pending.find('\n');
-    std::string line;
-    bool replaceNext = false;
-    if (lf != std::string::npos && (cr == std::string::npos || lf < cr)) {
-      line = m_pending.substr(0, lf);
-      m_pending.erase(0, lf + 1);
-    } else if (cr != std::string::npos) {
-      if (cr + 1 == m_pending.size()) break;  // the next bytes may bring its LF
-      line = m_pending.substr(0, cr);
-      bool pair = m_pending[cr + 1] == '\n';
-      m_pending.erase(0, pair ? cr + 2 : cr + 1);
-      replaceNext = !pair;
-    } else {
-      break;
+  // Where the next LF, CR and NUL are; each is looked for again only once
+  // passed, so every byte is looked at a bounded number of times.
+  size_t next[3] = {0, 0, 0};
+  const char special[3] = {'\n', '\r', '\0'};
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char c = bytes[i];
+    if (c == '\0') {
+      ++i;
+      continue;
     }
-    lines.push_back(m_replace ? "\r" + line : line);
-    m_replace = replaceNext;
+    if (m_crPending) {
+      m_crPending = false;
+      if (c == '\n') {  // CR LF
+        EndLine(lines, false);
+        ++i;
+        continue;
+      }
+      EndLine(lines, true);  // a lone CR: the next line replaces this one
+    }
+    if (c == '\n' || c == '\r') {
+      if (c == '\n') EndLine(lines, false);
+      m_crPending = c == '\r';
+      ++i;
+      continue;
+    }
+    // Text up to the next line end (or NUL), taken in one piece, and cut
+    // where the line is full.
+    size_t end = bytes.size();
+    for (int k = 0; k < 3; ++k) {
+      if (next[k] <= i) next[k] = NextOf(bytes, special[k], i);
+      end = std::min(end, next[k]);
+    }
+    while (i < end) {
+      if (m_line.size() == kMaxLineBytes) EndLine(lines, false);
+      size_t take = std::min(end - i, kMaxLineBytes - m_line.size());
+      m_line.append(bytes.data() + i, take);
+      i += take;
+    }
   }
   return lines;
 }
 
 std::vector<std::string> CLineCutter::Finish() {
   std::vector<std::string> lines;
-  if (!m_pending.empty()) lines.push_back(std::move(m_pending));
-  m_pending.clear();
-  m_replace = false;
+  if (m_crPending) m_line += '\r';
+  if (!m_line.empty()) lines.push_back(std::move(m_line));
+  m_line.clear();
+  m_crPending = m_replace = false;
   return lines;
 }
 
 namespace {
+
+// The kinds of the runs whose reader threads are going, counted by kind.
+class CRunningKinds {
+ public:
+  void Add(int kind) {
+    std::lock_guard lock(m_mutex);
+    ++m_counts[kind];
+  }
+  void Remove(int kind) {
+    std::lock_guard lock(m_mutex);
+    if (--m_counts[kind] == 0) m_counts.erase(kind);
+  }
+  std::vector<int> Kinds() {
+    std::lock_guard lock(m_mutex);
+    std::vector<int> kinds;
+    for (const auto& [kind, count] : m_counts) kinds.push_back(kind);
+    return kinds;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<int, int> m_counts;
+};
+
+// Never destroyed: reader threads that the program's end joins (from the
+// destructor of COwnedThreads, a static as well) still count themselves out.
+CRunningKinds& Running() {
+  static CRunningKinds* running = new CRunningKinds;
+  return *running;
+}
 
 struct RunRecord {
   int readFd = -1;
   int stopFd = -1;  // readable once the runs are to stop
   pid_t pid = -1;
   int kind = 0;
+  RunAtExit atExit = RunAtExit::kStop;
   IToolSink* sink = nullptr;
 };
 
@@ -69,23 +141,42 @@ bool WaitForOutput(const RunRecord& run) {
   }
 }
 
-// Ends a run that is to stop: its process group goes, and the child is reaped.
-void KillRun(const RunRecord& run) {
-  ::kill(-run.pid, SIGKILL);
-  pelmora::WaitForChild(run.pid);
-  ::close(run.readFd);
+// Hands the output of a run that goes on alone to a program of its own that
+// reads it to its end, so that what the run's programs still print does not
+// break them; our copy is closed. That reader and the run are collected by
+// the system once this program has ended.
+void DrainInBackground(int readFd) {
+  pelmora::ChildCommand drain;
+  drain.argv = {"cat"};
+  drain.inputFd = readFd;
+  drain.output = drain.errors = pelmora::ChildStream::kNull;
+  drain.ownProcessGroup = true;
+  pelmora::StartChild(drain);
+  ::close(readFd);
 }
 
-// The reader thread: posts every line, then the end notice.
+// Ends a run that is to stop, or lets it go, as its RunAtExit says;
+// readFd is still open when outputOpen.
+void EndAtStop(const RunRecord& run, bool outputOpen) {
+  if (run.atExit == RunAtExit::kLeave) {
+    if (outputOpen) DrainInBackground(run.readFd);
+    return;
+  }
+  // The process group goes; the child too, should it have left the group.
+  ::kill(-run.pid, SIGKILL);
+  ::kill(run.pid, SIGKILL);
+  pelmora::WaitForChild(run.pid);
+  if (outputOpen) ::close(run.readFd);
+}
+
+// The reader thread: posts every line, then the end notice; nothing once the
+// runs are to stop.
 void ReadOutput(const RunRecord& run) {
   CLineCutter cutter;
-  char buffer[1024];
+  char buffer[65536];
   int readError = 0;
   for (;;) {
-    if (!WaitForOutput(run)) {
-      KillRun(run);
-      return;
-    }
+    if (!WaitForOutput(run)) return EndAtStop(run, true);
     ssize_t n = ::read(run.readFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) readError = errno;
@@ -94,12 +185,13 @@ void ReadOutput(const RunRecord& run) {
       run.sink->PostLine(std::move(line), run.kind);
   }
   ::close(run.readFd);
+  // A child may close its output and go on: its end is awaited only until
+  // the runs are to stop.
+  std::optional<pelmora::ChildExit> exit = pelmora::WaitForChildUnless(run.pid, run.stopFd);
+  if (!exit) return EndAtStop(run, false);
   for (auto& line : cutter.Finish()) run.sink->PostLine(std::move(line), run.kind);
-
   // A child ended by a signal counts as failed with 128 plus the signal number.
-  int exitCode = pelmora::WaitForChild(run.pid).Code();
-  if (readError != 0) exitCode = readError;
-  run.sink->PostFinished(exitCode, run.kind);
+  run.sink->PostFinished(readError != 0 ? readError : exit->Code(), run.kind);
 }
 
 // The child with the pipe as standard output and standard error, no standard
@@ -117,28 +209,35 @@ pelmora::ChildCommand ChildOf(const ToolCommand& command) {
 
 }  // namespace
 
-int CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink) {
+pelmora::ProcessError CToolRun::Start(const ToolCommand& command, int kind, IToolSink& sink,
+                                      RunAtExit atExit) {
   pelmora::StartedChild child = pelmora::StartChild(ChildOf(command));
   if (child.error) {
     // A pipe that cannot be made posts nothing; a program that cannot
     // start posts its end.
     if (child.error.step != pelmora::ProcessStep::kPipe) sink.PostFinished(child.error.code, kind);
-    return child.error.code;
+    return child.error;
   }
   COwnedThreads& threads = COwnedThreads::Instance();
-  RunRecord run{child.outputFd, threads.StopFd(), child.pid, kind, &sink};
-  if (int error = threads.Start([run] { ReadOutput(run); }); error != 0) {
-    // No reader: close the read end so the child does not block on a full
-    // pipe, and reap it.
-    ::close(child.outputFd);
-    pelmora::WaitForChild(child.pid);
+  RunRecord run{child.outputFd, threads.StopFd(), child.pid, kind, atExit, &sink};
+  Running().Add(kind);
+  if (int error = threads.Start([run] {
+        ReadOutput(run);
+        Running().Remove(run.kind);
+      });
+      error != 0) {
+    // No reader: the run ends (or goes on alone) as at the program's end.
+    Running().Remove(kind);
+    EndAtStop(run, true);
     sink.PostFinished(error, kind);
-    return error;
+    return {error, pelmora::ProcessStep::kStart};
   }
-  return 0;
+  return {};
 }
 
 void CToolRun::StopAll() { COwnedThreads::Instance().StopAll(); }
+
+std::vector<int> CToolRun::RunningKinds() { return Running().Kinds(); }
 
 std::string FormatSystemErrorMessage(int error) { return pelmora::SystemErrorText(error); }
 

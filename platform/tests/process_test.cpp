@@ -148,6 +148,14 @@ TEST_F(ChildProcess, StreamsGoWhereAsked) {
   ChildCommand cat = Captured("cat; echo done");
   cat.nullInput = true;
   EXPECT_EQ(pelmora::RunChild(cat).output, "done\n");
+
+  // Standard input from a descriptor of ours: here a file.
+  std::ofstream(dir_ + "/input") << "given";
+  ChildCommand fromFile = Captured("cat; echo");
+  fromFile.inputFd = ::open((dir_ + "/input").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fromFile.inputFd, 0);
+  EXPECT_EQ(pelmora::RunChild(fromFile).output, "given\n");
+  ::close(fromFile.inputFd);
 }
 
 TEST_F(ChildProcess, WorkingFolderAndEnvironment) {

@@ -55,6 +55,26 @@ mode_t Mode(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// A file goes aside under a name of its own, never over another file.
+TEST_F(UserFilesTest, RenameAsideReplacesNothing) {
+  std::string path = dir_ + "/s.conf", bytes;
+  std::ofstream(path) << "first";
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), path + ".bad");
+  std::ofstream(path) << "second";
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), path + ".bad.2");
+  std::ofstream(path) << "third";
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), path + ".bad.3");
+  for (auto [name, text] :
+       {std::pair{".bad", "first"}, {".bad.2", "second"}, {".bad.3", "third"}}) {
+    ASSERT_TRUE(pelmora::ReadFileWhole(path + name, bytes));
+    EXPECT_EQ(bytes, text);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  errno = 0;
+  EXPECT_EQ(pelmora::RenameAside(path, ".bad"), "");
+  EXPECT_EQ(errno, ENOENT);
+}
+
 // A file is replaced whole; a failure leaves the old file and no other.
 TEST_F(UserFilesTest, ReplaceFileWhole) {
   std::string path = dir_ + "/f.txt", bytes;

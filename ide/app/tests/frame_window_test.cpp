@@ -19,6 +19,7 @@
 #include "ide/app/tool_launch.h"
 #include "ide/core/terminal_programs.h"
 #include "platform/user_files.h"
+#include "test_support/child_process.h"
 
 namespace obrenta::testing {
 namespace {
@@ -525,17 +526,6 @@ TEST(DialogsTest, WelcomeListsTheInstalledExamples) {
             PELMORA_BINARY_DIR "/Pelmora Examples/HelloLeds/HelloLeds.kprj");
 }
 
-// The pid that a launched shell wrote into `path`; -1 when none came.
-pid_t LaunchedPid(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text;
-    if (pelmora::ReadFileWhole(path, text) && !text.empty() && text.back() == '\n')
-      return static_cast<pid_t>(std::stol(text));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
-}
-
 // The search path holds only a folder of its own for the life of the object.
 class ScratchSearchPath {
  public:
@@ -571,14 +561,14 @@ TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
         0);
   }
 
-  pid_t quick = LaunchedPid(folder + "quick");
+  pid_t quick = pelmora::test::PidWrittenTo(folder + "quick");
   ASSERT_GT(quick, 0);
   std::string entry = "/proc/" + std::to_string(quick);
   for (int i = 0; i < 500 && FileExists(entry); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(FileExists(entry));  // reaped, not left a zombie
 
-  pid_t slow = LaunchedPid(folder + "slow");
+  pid_t slow = pelmora::test::PidWrittenTo(folder + "slow");
   ASSERT_GT(slow, 0);
   CToolRun::StopAll();
   EXPECT_EQ(::kill(slow, 0), 0);  // still running and still ours to reap

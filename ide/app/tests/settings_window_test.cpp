@@ -3,176 +3,24 @@
 // The program runs as its own process on the test's X display and is closed
 // the way a window manager closes a window.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/wx_settings.h"
+#include "ide/core/user_tools.h"
+#include "platform/user_files.h"
 
-// Last: Xlib's macros would clash with names in the other headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: it brings Xlib, whose macros would clash with names in the other headers.
+#include "ide/app/tests/program_run.h"
 
 namespace obrenta::testing {
 namespace {
-
-const char kFrameTitle[] = "Pelmora IDE";
-const char kWelcomeTitle[] = "Welcome!";
-constexpr auto kPatience = std::chrono::seconds(90);
-
-// The top-level windows that a process shows on the display.
-class CDisplay {
- public:
-  CDisplay() : m_display(XOpenDisplay(nullptr)) {}
-  ~CDisplay() {
-    if (m_display) XCloseDisplay(m_display);
-  }
-  bool IsOpen() const { return m_display != nullptr; }
-
-  // Title of every viewable top-level window of the process.
-  std::map<Window, std::string> WindowsOf(pid_t pid) {
-    std::map<Window, std::string> windows;
-    Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return windows;
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes;
-      if (WindowPid(children[i]) == pid &&
-          XGetWindowAttributes(m_display, children[i], &attributes) &&
-          attributes.map_state == IsViewable)
-        windows[children[i]] = Title(children[i]);
-    }
-    XFree(children);
-    return windows;
-  }
-
-  // Asks the window to close, as the close box of its frame does.
-  void Close(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, window, False, NoEventMask, &event);
-    XFlush(m_display);
-  }
-
- private:
-  long WindowPid(Window window) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), 0, 1,
-                           False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-        data && items == 1)
-      pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-    if (data) XFree(data);
-    return pid;
-  }
-  std::string Title(Window window) {
-    XTextProperty property{};
-    std::string title;
-    if (XGetTextProperty(m_display, window, &property,
-                         XInternAtom(m_display, "_NET_WM_NAME", False)) &&
-        property.value)
-      title.assign(reinterpret_cast<char*>(property.value), property.nitems);
-    if (property.value) XFree(property.value);
-    return title;
-  }
-
-  Display* m_display;
-};
-
-bool IsFrame(const std::string& title) { return title.starts_with(kFrameTitle); }
-
-// One run of the program with a home folder of its own.
-class CProgramRun {
- public:
-  explicit CProgramRun(const std::string& home) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-      std::string_view variable = *entry;
-      if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_CONFIG_HOME="))
-        environment.emplace_back(variable);
-    }
-    environment.push_back("HOME=" + home);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(PELMORA_BINARY_DIR) + "/IDE/Obrenta";
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
-  }
-  ~CProgramRun() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return m_pid; }
-
-  // Waits until the window list of the program satisfies done; every title
-  // seen on the way is remembered.
-  bool WaitForWindows(CDisplay& display,
-                      const std::function<bool(const std::map<Window, std::string>&)>& done) {
-    for (auto end = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < end;) {
-      auto windows = display.WindowsOf(m_pid);
-      for (const auto& [window, title] : windows) titlesSeen.insert(title);
-      if (done(windows)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  // Waits for the end of the program; its exit code, or -1.
-  int WaitForExit() {
-    for (auto end = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < end;) {
-      int status = 0;
-      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-
-  std::set<std::string> titlesSeen;
-
- private:
-  pid_t m_pid = -1;
-};
-
-Window WindowTitled(const std::map<Window, std::string>& windows,
-                    const std::function<bool(const std::string&)>& is) {
-  for (const auto& [window, title] : windows)
-    if (is(title)) return window;
-  return 0;
-}
-
-// Closes the main window and waits for the program to end.
-int CloseProgram(CDisplay& display, CProgramRun& run) {
-  Window frame = WindowTitled(display.WindowsOf(run.Pid()), IsFrame);
-  if (!frame) return -1;
-  display.Close(frame);
-  return run.WaitForExit();
-}
 
 // The pane's entry in a saved layout with its "hidden" state bit set.
 std::string WithPaneHidden(const std::string& layout, const std::string& pane) {
@@ -214,6 +62,150 @@ TEST(SettingsRoundTripTest, SettingsFileInTheConfigurationFolder) {
   }
   ::setenv("HOME", savedHome.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  return pelmora::ReadFileWhole(path, bytes) ? bytes : std::string("<unreadable>");
+}
+
+// The lines of a text, each with its line end.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+// Values as the windows and the core keep them: bytes, whatever they are.
+const std::pair<const char*, std::string> kOddValues[] = {
+    {"Latin1", "caf\xe9 \xff\xfe"},
+    {"Utf8", "caff\xc3\xa8 it\xe2\x80\x99s"},
+    {"Mixed", "/home/u/caf\xe9/\xc3\xa8.kprj"},
+    {"Variable", "$HOME $(ItemPath) %PATH%"},
+    {"Blanks", "  lead and trail  "},
+    {"Quotes", "\"quoted\" and \\ backslash"},
+    {"Empty", ""},
+};
+
+// A byte that is not UTF-8 anywhere in the file loses nothing: every value
+// reads back as written, and the lines left alone are written back as they
+// were read.
+TEST(SettingsFileTest, BytesThatAreNotUtf8AreKeptByteForByte) {
+  std::string folder = MakeScratchFolder();
+  std::string path = folder + "Obrenta.conf";
+  {
+    CWxSettings settings(path);
+    for (const auto& [key, value] : kOddValues) settings.SetString("Odd", key, value);
+    settings.SetString("Recent File List", "File1", "/src/caf\xe9.c");
+    settings.SetString("Sect\xe9on", "K\xe9y", "v");
+    SaveUserTools(settings,
+                  {{"&Caf\xe9", "/usr/bin/caf\xe9", "$(ItemPath) --x=\xe9", "/tmp/\xe9"}});
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_TRUE(settings.ReadProblem().empty());
+  }
+  std::string written = FileBytes(path);
+  EXPECT_NE(written.find("File1=/src/caf\xe9.c\n"), std::string::npos) << written;
+  // A hand-made line with a stray byte, as an editor in another encoding leaves it.
+  WriteTextFile(path, written + "[Target]\nComPort=tty\xb5S0\n; \xa9 2024\n");
+  std::string before = FileBytes(path);
+
+  CWxSettings settings(path);
+  EXPECT_TRUE(settings.ReadProblem().empty());
+  for (const auto& [key, value] : kOddValues) EXPECT_EQ(settings.GetString("Odd", key, "?"), value);
+  EXPECT_EQ(settings.GetString("Recent File List", "File1", ""), "/src/caf\xe9.c");
+  EXPECT_EQ(settings.GetString("Sect\xe9on", "K\xe9y", ""), "v");
+  EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "tty\xb5S0");
+  EXPECT_EQ(LoadUserTools(settings),
+            (std::vector<UserTool>{
+                {"&Caf\xe9", "/usr/bin/caf\xe9", "$(ItemPath) --x=\xe9", "/tmp/\xe9"}}));
+  settings.SetInt("Setup", "Version", 7);
+  ASSERT_TRUE(settings.Flush());
+  std::string after = FileBytes(path);
+  for (const std::string& line : LinesOf(before))
+    EXPECT_NE(after.find(line), std::string::npos) << "lost: " << line;
+  EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+}
+
+// A file that cannot be read whole is kept aside, never written over; the
+// settings that could be read are used and written anew, and the next start
+// reads the new file whole.
+TEST(SettingsFileTest, FileThatCannotBeReadWholeIsKeptAside) {
+  const std::string good = "[Target]\nComPort=ttyUSB3\n[Recent File List]\nFile1=/src/a.c\n";
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a group header without its end", good + "[Settings\nLayout=x\n"},
+      {"a line without '='", "junk line\n" + good},
+      {"an entry without a name", good + "=nameless\n"},
+      {"a NUL byte", good + std::string("[Odd]\nKey=a\0b\n", 15)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string folder = MakeScratchFolder();
+    std::string path = folder + "Obrenta.conf";
+    WriteTextFile(path, "keep me\n");
+    ASSERT_TRUE(pelmora::RenameAside(path, ".bad") == path + ".bad");  // an older one stays
+    WriteTextFile(path, c.text);
+    {
+      CWxSettings settings(path);
+      EXPECT_NE(settings.ReadProblem().Find(wxString::FromUTF8(path + ".bad.2")), wxNOT_FOUND)
+          << settings.ReadProblem();
+      EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "ttyUSB3");
+      EXPECT_EQ(settings.GetString("Recent File List", "File1", ""), "/src/a.c");
+    }
+    EXPECT_EQ(FileBytes(path + ".bad.2"), c.text);
+    EXPECT_EQ(FileBytes(path + ".bad"), "keep me\n");
+    CWxSettings again(path);
+    EXPECT_TRUE(again.ReadProblem().empty()) << again.ReadProblem();
+    EXPECT_EQ(again.GetString("Target", "ComPort", ""), "ttyUSB3");
+    EXPECT_EQ(again.GetString("Recent File List", "File1", ""), "/src/a.c");
+  }
+
+  // A file that cannot be read at all (here a folder in its place) goes aside
+  // with all it holds.
+  std::string folder = MakeScratchFolder();
+  std::string path = folder + "Obrenta.conf";
+  std::filesystem::create_directories(path);
+  WriteTextFile(path + "/inside", "x");
+  {
+    CWxSettings settings(path);
+    EXPECT_NE(settings.ReadProblem().Find("Is a directory"), wxNOT_FOUND) << settings.ReadProblem();
+    settings.SetString("Target", "ComPort", "ttyS1");
+  }
+  EXPECT_EQ(FileBytes(path + ".bad/inside"), "x");
+  EXPECT_EQ(CWxSettings(path).GetString("Target", "ComPort", ""), "ttyS1");
+}
+
+// The real program tells of a settings file it could not read whole in a box
+// above its window, and goes on with what it could read.
+TEST(SettingsRoundTripTest, StartTellsOfAFileThatCouldNotBeReadWhole) {
+  CDisplay display;
+  ASSERT_TRUE(display.IsOpen());
+  std::string home = MakeScratchFolder() + "home";
+  std::string settingsPath = home + "/.config/Brevane srl/Obrenta.conf";
+  std::filesystem::create_directories(home + "/.config/Brevane srl");
+  std::string text = "[Setup]\nVersion=" + std::to_string(PackedProgramVersion()) +
+                     "\n[Target]\nComPort=ttyUSB3\nnot a setting\n";
+  WriteTextFile(settingsPath, text);
+
+  CProgramRun run(home);
+  ASSERT_GT(run.Pid(), 0);
+  ASSERT_TRUE(run.WaitForWindows(display, [](const auto& windows) {
+    return windows.size() == 2;  // the frame and the box, both with the program's title
+  }));
+  for (const std::string& title : run.titlesSeen) EXPECT_TRUE(IsFrame(title)) << title;
+  EXPECT_EQ(FileBytes(settingsPath + ".bad"), text);
+  ::kill(run.Pid(), SIGTERM);
+  run.WaitForExit();
+  CWxSettings settings(settingsPath);
+  EXPECT_TRUE(settings.ReadProblem().empty());
+  EXPECT_EQ(settings.GetString("Target", "ComPort", ""), "ttyUSB3");
 }
 
 TEST(SettingsRoundTripTest, FirstStartLeavesSettingsThatTheSecondStartRestores) {

@@ -86,12 +86,13 @@ void SendCommand(int id) {
   Frame().GetEventHandler()->ProcessEvent(event);
 }
 
-void RestartFrame() {
+bool RestartFrame(bool force) {
   wxGetApp().SetExitOnFrameDelete(false);
-  Frame().Close(true);
+  if (!Frame().Close(force)) return false;
   PumpUntil([] { return GetMainFrame() == nullptr; }, 5000);
   wxGetApp().ShowMainFrame(new CMainFrame(wxGetApp().DocManager()), ShellCommand{});
   Pump(200);
+  return true;
 }
 
 bool OutputHas(const std::string& text) {

@@ -29,9 +29,10 @@ void SendCommand(int id);
 // while the program handles its events, so that menus it opens meanwhile
 // take the keys; true when xdotool ran to its end without an error.
 bool SendXInput(const std::vector<std::string>& xdotoolArgs);
-// Closes the main frame as the user would and starts a new one from the
-// workspace it saved, as a new run of the program does.
-void RestartFrame();
+// Closes the main frame as the user would (or without a way to refuse, when
+// forced) and starts a new one from the workspace it saved, as a new run of
+// the program does. False when the frame refused to close.
+bool RestartFrame(bool force = true);
 // True when a line of the Output pane holds the text.
 bool OutputHas(const std::string& text);
 // Whether the frame enables the command now.

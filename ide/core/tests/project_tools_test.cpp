@@ -120,7 +120,9 @@ TEST_F(ProjectToolsTest, ProgramThatCannotStartShowsTheErrorAndFails) {
   lost.AddFile(dir.path + "main.c");
   host.finished.clear();
   lost.Build();
-  EXPECT_EQ(host.errors, (std::vector<std::string>{FormatSystemErrorMessage(ENOENT)}));
+  EXPECT_EQ(host.errors,
+            (std::vector<std::string>{"Cannot start \"/nonexistent-obrenta-tools/Keelo\": " +
+                                      FormatSystemErrorMessage(ENOENT)}));
   EXPECT_FALSE(lost.IsRunning(kToolBuild));
   ASSERT_EQ(host.finished, (std::vector<std::pair<int, int>>{{kToolBuild, ENOENT}}));
   EXPECT_TRUE(OnToolFinished(&lost, host, kToolBuild, ENOENT));

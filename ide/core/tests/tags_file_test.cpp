@@ -103,7 +103,8 @@ TEST(ProjectTags, TagsFromTheToolkitsCtags) {
   testing::RecordingHost host;
   ASSERT_EQ(CToolRun::Start(
                 TagsCommand(folders, dir.path, dir.path + "demo.tags", dir.path + "demo.deps"),
-                kToolTags, host),
+                kToolTags, host)
+                .code,
             0);
   ASSERT_TRUE(host.WaitFinished(1));
   EXPECT_EQ(host.finished[0].second, 0);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -57,12 +62,61 @@ TEST(LineCutter, NulBytesDoNotCutOffTheRestOfARead) {
   EXPECT_EQ(Cut({std::string("one\0\ntwo\n", 9)}), (std::vector<std::string>{"one", "two"}));
 }
 
+// A line without an end is cut at the bound; its rest goes on as a line of
+// its own that replaces nothing.
+TEST(LineCutter, EndlessLineIsCutAtTheBound) {
+  const size_t max = CLineCutter::kMaxLineBytes;
+  const std::string full(max, 'x');
+  using V = std::vector<std::string>;
+  struct Case {
+    V reads;
+    V lines;
+  } cases[] = {
+      {{full + "\n"}, {full}},  // exactly the bound: one line
+      {{full + "yz\n"}, {full, "yz"}},
+      {{full, "y", "z"}, {full, "yz"}},  // over several reads, then the end of the output
+      {{"a\r" + full + "y\n"}, {"a", "\r" + full, "y"}},
+      {{full + "\r\n" + full}, {full, full}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cut(c.reads), c.lines);
+}
+
+// The processor time this thread has used: the work it did, whatever else
+// the machine is busy with.
+double ThreadSeconds() {
+  timespec time{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+// Output without line ends costs time in proportion to its size (under a
+// second of work for 32 MB, where the whole line took minutes) and keeps no
+// line beyond the bound, all bytes delivered.
+TEST(LineCutter, ThirtyTwoMegabytesWithoutALineEndInLinearTime) {
+  const size_t total = 32u << 20;
+  const std::string read(4096, 'x');  // a page, as a pipe hands it over
+  double start = ThreadSeconds();
+  CLineCutter cutter;
+  size_t bytes = 0, longest = 0;
+  auto count = [&](const std::vector<std::string>& lines) {
+    for (const auto& line : lines) {
+      bytes += line.size();
+      longest = std::max(longest, line.size());
+    }
+  };
+  for (size_t done = 0; done < total; done += read.size()) count(cutter.Feed(read));
+  count(cutter.Finish());
+  EXPECT_LT(ThreadSeconds() - start, 1.0);
+  EXPECT_EQ(bytes, total);
+  EXPECT_EQ(longest, CLineCutter::kMaxLineBytes);
+}
+
 class ToolRunTest : public ::testing::Test {
  protected:
   RecordingHost host;
   int Run(std::vector<std::string> argv, int kind = kToolBuild, std::string folder = {}) {
     argv.insert(argv.begin(), OBRENTA_FAKE_TOOL);
-    int error = CToolRun::Start({argv, folder}, kind, host);
+    int error = CToolRun::Start({argv, folder}, kind, host).code;
     EXPECT_TRUE(host.WaitFinished(1));
     return error;
   }
@@ -97,13 +151,66 @@ TEST_F(ToolRunTest, ChildHasNoStandardInput) {
   EXPECT_EQ(host.LinesOfKind(kToolBuild), (std::vector<std::string>{"stdin=0"}));
 }
 
+// 32 MB without a line end from a program: in lines of at most the bound,
+// every byte delivered, within a bound that the whole run (the program's
+// start and writing included) keeps on a busy machine, where reading the
+// line whole took minutes.
+TEST_F(ToolRunTest, EndlessLineOfAProgramArrivesInPiecesAtOnce) {
+  const size_t total = (32u << 20) + 5;
+  auto start = std::chrono::steady_clock::now();
+  Run({"--fill", std::to_string(total)});
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10.0);
+  auto lines = host.LinesOfKind(kToolBuild);
+  ASSERT_EQ(lines.size(), total / CLineCutter::kMaxLineBytes + 1);
+  size_t bytes = 0;
+  for (const auto& line : lines) {
+    EXPECT_LE(line.size(), CLineCutter::kMaxLineBytes);
+    bytes += line.size();
+  }
+  EXPECT_EQ(bytes, total);
+  EXPECT_EQ(lines.back(), "xxxxx");
+}
+
 TEST_F(ToolRunTest, ProgramThatCannotStartPostsItsError) {
-  int error = CToolRun::Start({{"/nonexistent/Keelo", "x"}, {}}, kToolSyntaxCheck, host);
-  EXPECT_EQ(error, ENOENT);
+  pelmora::ProcessError error =
+      CToolRun::Start({{"/nonexistent/Keelo", "x"}, {}}, kToolSyntaxCheck, host);
+  EXPECT_EQ(error.code, ENOENT);
   EXPECT_EQ(host.finished, (std::vector<std::pair<int, int>>{{kToolSyntaxCheck, ENOENT}}));
   EXPECT_FALSE(FormatSystemErrorMessage(ENOENT).empty());
-  EXPECT_EQ(CToolRun::Start({{}, {}}, kToolBuild, host), ENOENT);
-  EXPECT_NE(CToolRun::Start({{OBRENTA_FAKE_TOOL}, "/nonexistent-folder"}, kToolBuild, host), 0);
+  EXPECT_EQ(CToolRun::Start({{}, {}}, kToolBuild, host).code, ENOENT);
+  EXPECT_NE(CToolRun::Start({{OBRENTA_FAKE_TOOL}, "/nonexistent-folder"}, kToolBuild, host).code,
+            0);
+}
+
+// The message of a failed start names the program, and the folder when the
+// folder was the trouble.
+TEST_F(ToolRunTest, FailedStartIsToldWithTheProgramsName) {
+  const std::string noFile = FormatSystemErrorMessage(ENOENT);
+  struct Case {
+    ToolCommand command;
+    std::string text;
+  } cases[] = {
+      {{{"/nonexistent/Keelo", "-c", "a.c"}, {}}, "Cannot start \"/nonexistent/Keelo\": " + noFile},
+      {{{"no-such-program-obrenta"}, {}}, "Cannot start \"no-such-program-obrenta\": " + noFile},
+      {{{OBRENTA_FAKE_TOOL}, "/nonexistent-folder"},
+       "Cannot start \"" OBRENTA_FAKE_TOOL "\" in \"/nonexistent-folder\": "
+       "cannot open the working folder: " +
+           noFile},
+      {{{}, {}}, "No program is named to start."},
+  };
+  for (const Case& c : cases) {
+    pelmora::ProcessError error = CToolRun::Start(c.command, kToolBuild, host);
+    ASSERT_TRUE(error) << c.text;
+    EXPECT_EQ(ToolStartErrorText(c.command, error), c.text);
+  }
+}
+
+// Seconds that StopAll takes.
+double SecondsToStopAll() {
+  auto start = std::chrono::steady_clock::now();
+  CToolRun::StopAll();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // At the program's end the runs still going are stopped, together with the
@@ -114,9 +221,8 @@ TEST(ToolRunStopTest, StopAllEndsEveryRunBeforeItsSinkGoes) {
   std::string marker = dir.path + "late";
   auto host = std::make_unique<RecordingHost>();
   for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(CToolRun::Start({{"sh", "-c", "(sleep 2; touch '" + marker + "') & sleep 1"}, {}},
-                              kToolDownload, *host),
-              0);
+    ASSERT_FALSE(CToolRun::Start({{"sh", "-c", "(sleep 2; touch '" + marker + "') & sleep 1"}, {}},
+                                 kToolDownload, *host));
   CToolRun::StopAll();
   EXPECT_TRUE(host->Finished().empty());
   host.reset();
@@ -125,10 +231,83 @@ TEST(ToolRunStopTest, StopAllEndsEveryRunBeforeItsSinkGoes) {
 
   // Runs started afterwards work as before.
   RecordingHost after;
-  ASSERT_EQ(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--out", "ok"}, {}}, kToolBuild, after), 0);
+  ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--out", "ok"}, {}}, kToolBuild, after));
   ASSERT_TRUE(after.WaitFinished(1));
   EXPECT_EQ(after.LinesOfKind(kToolBuild), (std::vector<std::string>{"ok"}));
   CToolRun::StopAll();
+}
+
+// A program that closes its output and goes on holds up neither kind of
+// run's end: a run of the toolkit's is killed, a user's program goes on, and
+// neither is reported as finished.
+TEST(ToolRunStopTest, ProgramThatClosedItsOutputDoesNotHoldUpTheEnd) {
+  for (RunAtExit atExit : {RunAtExit::kStop, RunAtExit::kLeave}) {
+    testing::TempFolder dir;
+    RecordingHost host;
+    ASSERT_FALSE(CToolRun::Start(
+        {{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--close", "--sleep", "30000"}, {}},
+        kToolBuild, host, atExit));
+    pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its output has ended
+    EXPECT_LT(SecondsToStopAll(), 2.0);
+    EXPECT_TRUE(host.Finished().empty());
+    EXPECT_EQ(pelmora::test::IsProcessRunning(pid), atExit == RunAtExit::kLeave);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
+// A user's program that goes on printing after the program's end is neither
+// killed nor broken by its lost reader; nothing of it is posted any more.
+TEST(ToolRunStopTest, UsersProgramGoesOnPrintingAfterTheEnd) {
+  testing::TempFolder dir;
+  RecordingHost host;
+  ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--ticks"}, {}},
+                               kToolNotice, host, RunAtExit::kLeave));
+  pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolNotice}));
+  EXPECT_LT(SecondsToStopAll(), 2.0);
+  EXPECT_TRUE(CToolRun::RunningKinds().empty());
+  size_t posted = host.Lines().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten more ticks
+  EXPECT_TRUE(pelmora::test::IsProcessRunning(pid));
+  EXPECT_EQ(host.Lines().size(), posted);
+  EXPECT_TRUE(host.Finished().empty());
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+TEST(ToolRunStopTest, RunningKindsFollowTheRuns) {
+  RecordingHost host;
+  ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--sleep", "30000"}, {}}, kToolDownload, host));
+  ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--sleep", "30000"}, {}}, kToolBuild, host));
+  ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL}, {}}, kToolTags, host));
+  ASSERT_TRUE(host.WaitFinished(1));
+  for (int i = 0; i < 100 && CToolRun::RunningKinds().size() > 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the tags reader ends
+  EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolBuild, kToolDownload}));
+  CToolRun::StopAll();
+  EXPECT_TRUE(CToolRun::RunningKinds().empty());
+}
+
+TEST(ToolCommands, ExitQuestionNamesTheRunsTheUserStarted) {
+  struct Case {
+    std::vector<int> kinds;
+    const char* question;
+  } cases[] = {
+      {{}, ""},
+      {{kToolNotice, kToolDependencies, kToolTags}, ""},  // user tools, dependencies, tags
+      {{kToolBuild}, "The build is still running.\nStop it and exit?"},
+      {{kToolSyntaxCheck, kToolTags}, "The syntax check is still running.\nStop it and exit?"},
+      {{kToolNotice, kToolDownload}, "The download is still running.\nStop it and exit?"},
+      {{kToolBuild, kToolDownload},
+       "The build and the download are still running.\nStop them and exit?"},
+      {{kToolBuild, kToolSyntaxCheck, kToolDownload},
+       "The build, the syntax check and the download are still running.\nStop them and exit?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StopRunsQuestion(c.kinds), c.question);
 }
 
 TEST(ToolCommands, ArgvOfEveryRun) {

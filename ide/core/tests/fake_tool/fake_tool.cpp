@@ -4,13 +4,21 @@
 //   --args       prints every argument and then "cwd=<working folder>", one a line
 //   --stdin      prints "stdin=<bytes read>" (0 when standard input is empty)
 //   --exit N     ends with exit code N
+//   --fill N     writes N bytes "x" (no line end) to standard output
+//   --pid FILE   writes its process id and a line end to FILE
+//   --close      closes standard output and standard error
+//   --sleep MS   sleeps MS milliseconds
+//   --ticks      writes "tick" lines to standard output every 50 ms, for ever
 // Under any other name than its own it behaves as with --args (so it can stand
 // in for a toolkit program).
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 static void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -61,6 +69,22 @@ int main(int argc, char** argv) {
       WriteAll(1, "stdin=" + std::to_string(n < 0 ? -1 : n) + "\n");
     } else if (arg == "--exit" && i + 1 < argc)
       return std::atoi(argv[++i]);
+    else if (arg == "--fill" && i + 1 < argc)
+      WriteAll(1, std::string(std::strtoull(argv[++i], nullptr, 10), 'x'));
+    else if (arg == "--pid" && i + 1 < argc) {
+      int fd = open(argv[++i], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      WriteAll(fd, std::to_string(getpid()) + "\n");
+      close(fd);
+    } else if (arg == "--close") {
+      close(1);
+      close(2);
+    } else if (arg == "--sleep" && i + 1 < argc)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[++i])));
+    else if (arg == "--ticks")
+      for (;;) {
+        WriteAll(1, "tick\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
   }
   return 0;
 }
