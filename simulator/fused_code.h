@@ -176,6 +176,10 @@ class FusedCode {
  private:
   // Decodes the instruction at `at`, an opcode at no end address.
   void Decode(const uint8_t* code, uint16_t at);
+  // Does the run from `at` pass the run loop's checks (a plain instruction,
+  // an end address, a transfer of control other than a jump) within a few
+  // fused forms that go straight on?
+  bool ReachesChecks(uint16_t at) const;
 
   std::unique_ptr<uint16_t[]> kinds_;
   // Zeroed by calloc, whose fresh pages are touched only where code lies:

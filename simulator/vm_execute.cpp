@@ -31,11 +31,17 @@ namespace {
 // pops below address 0 (they pop at most 8 bytes before a push), so none
 // needs the checks of a push.
 constexpr uint16_t kSafeStackLimit = kStackLimit - 0x40;
-constexpr uint16_t kLowStackMargin = 0x10;
+constexpr uint16_t kLowStackMargin = 8;
 
+static_assert((kLowStackMargin & (kLowStackMargin - 1)) == 0, "tested by a mask");
+
+// Two tests rather than one of a difference, which would hold one more
+// register across the instruction bodies.
 inline bool OutsideFastZone(uint16_t sp) {
-  return uint32_t{sp} - kLowStackMargin >= uint32_t{kSafeStackLimit - kLowStackMargin};
+  return ((sp & uint16_t(~(kLowStackMargin - 1))) == 0) | (sp >= kSafeStackLimit);
 }
+
+inline bool InWarningZone(uint16_t sp) { return sp >= kStackLimit; }
 
 // The stub that a SYSCALL or SYSOP number names, or null when there is none.
 NativeStub NativeStubFor(uint16_t number) {
@@ -877,7 +883,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     // careful mode, which warns before each of them.
     FUSED(value_return);
     const uint16_t r = GET16(pp - 4);
-    if (OutsideFastZone(uint16_t(sp - r)) || OutsideFastZone(uint16_t(lp - 2))) goto hand_over;
+    if (InWarningZone(uint16_t(sp - r)) | InWarningZone(uint16_t(lp - 2))) goto hand_over;
     sp = uint16_t(sp - r);
     CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
     sp = uint16_t(lp - 2);
@@ -969,7 +975,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     pp = np;
     END_FUSED(o.a);
     FUSED(leave_return);
-    if (OutsideFastZone(uint16_t(lp - 2))) goto hand_over;
+    if (InWarningZone(uint16_t(lp - 2))) goto hand_over;
     sp = uint16_t(lp - 2);
     lp = GET16(sp);
     pp = POP16();
