@@ -974,6 +974,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     sp = uint16_t(sp + 4);
     pp = np;
     END_FUSED(o.a);
+    // The same between LEAVE and RET.
     FUSED(leave_return);
     if (InWarningZone(uint16_t(lp - 2))) goto hand_over;
     sp = uint16_t(lp - 2);
