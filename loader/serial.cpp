@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/terminal_settings.h"
+
 namespace quarlet {
 
 namespace {
@@ -190,9 +192,10 @@ uint32_t CSerialPort::SetModemLine(int line, bool raised, bool tolerateMissing) 
   return FailErrno();
 }
 
-void CSerialPort::TakeDescriptor(int fd, bool overlapped) {
+void CSerialPort::TakeDescriptor(int fd, bool overlapped, bool settingsKept) {
   m_hFile = fd;
   m_overlapped = overlapped;
+  m_keptSettings = settingsKept;
   int lines = 0;
   if (ioctl(fd, TIOCMGET, &lines) == 0) {
     m_dtrControl = (lines & TIOCM_DTR) ? kLineEnabled : kLineDisabled;
@@ -240,15 +243,24 @@ uint32_t CSerial::Open(const char* name, uint32_t, uint32_t, bool overlapped, bo
 uint32_t CSerial::Attach(int fd) {
   Begin();
   if (IsOpen()) return Fail(kSerialErrorAlreadyInitialized);
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return FailErrno();
+  // The descriptor stays the caller's: its settings and file flags come
+  // back as they were when the port is closed, and on every way out.
+  if (!pelmora::KeepTerminalSettings(fd, TCSANOW)) return FailErrno();
   // A handle of the serial interface is always binary; an inherited terminal
   // may still be in its line-editing default mode.
   termios t;
-  if (tcgetattr(fd, &t) != 0) return FailErrno();
-  MakeBinary(t);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) return FailErrno();
-  TakeDescriptor(fd, true);
+  int flags = fcntl(fd, F_GETFL);
+  bool binary = flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && tcgetattr(fd, &t) == 0;
+  if (binary) {
+    MakeBinary(t);
+    binary = tcsetattr(fd, TCSANOW, &t) == 0;
+  }
+  if (!binary) {
+    const uint32_t error = FailErrno();
+    pelmora::PutBackTerminalSettings(fd);
+    return error;
+  }
+  TakeDescriptor(fd, true, true);
   return ApplyOpenDefaults();
 }
 
@@ -269,7 +281,9 @@ uint32_t CSerialPort::Close() {
   Begin();
   if (!IsOpen()) return 0;
   if (m_exclusive) ioctl(m_hFile, TIOCNXCL);
+  if (m_keptSettings) pelmora::PutBackTerminalSettings(m_hFile);
   m_exclusive = false;
+  m_keptSettings = false;
   errno = 0;
   if (close(m_hFile) != 0) FailErrno();
   m_hFile = -1;

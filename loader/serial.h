@@ -134,8 +134,9 @@ class CSerialPort {
   // is a path), exclusively, in raw mode, then sets the default event mask
   // and read time-outs.
   uint32_t OpenPort(const char* name, bool overlapped);
-  // Makes an open descriptor the object's port.
-  void TakeDescriptor(int fd, bool overlapped);
+  // Makes an open descriptor the object's port; settingsKept: its settings
+  // are kept (KeepTerminalSettings) and put back before it is closed.
+  void TakeDescriptor(int fd, bool overlapped, bool settingsKept = false);
   // The event mask and read time-outs that a newly opened port gets.
   uint32_t ApplyOpenDefaults();
 
@@ -153,8 +154,9 @@ class CSerialPort {
   int m_hFile = -1;  // the port's descriptor; -1 while no port is open
   uint32_t m_eventType = 0;
   uint32_t m_eventMask = 0;
-  bool m_overlapped = false;  // I/O calls may carry a wait limit
-  bool m_exclusive = false;   // this object made the tty exclusive
+  bool m_overlapped = false;    // I/O calls may carry a wait limit
+  bool m_exclusive = false;     // this object made the tty exclusive
+  bool m_keptSettings = false;  // the caller's settings go back at Close
   // What termios does not keep: time-outs, event character, DTR/RTS control.
   SerialTimeouts m_timeouts;
   uint8_t m_eventChar = 0;
@@ -176,7 +178,10 @@ class CSerial : public CSerialPort {
 
   // Takes over an open descriptor (not duplicated): the object closes it.
   // The port then works with wait limits, like an overlapped Open, and gets
-  // the event mask and read time-outs of Open.
+  // the event mask and read time-outs of Open. The descriptor's terminal
+  // settings and file flags, which its other holders share, are put back as
+  // they were before it is closed, and at exit or on a terminating signal
+  // while it is open.
   uint32_t Attach(int fd);
 
   uint32_t ReadTimeoutMs() const { return m_readTimeoutMs; }

@@ -5,60 +5,29 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
-#include <cstdlib>
 
 #include "platform/print.h"
+#include "platform/terminal_settings.h"
 
 namespace drovin {
 namespace {
 
-// The terminal settings to restore, kept where a signal handler can reach them.
-// Only one console at a time holds a terminal in raw mode.
-struct SavedTerminal {
-  volatile std::sig_atomic_t active = 0;
-  int fd = -1;
-  termios settings{};
-};
-SavedTerminal g_saved;
-
-void RestoreTerminal() {
-  if (g_saved.active) {
-    tcsetattr(g_saved.fd, TCSAFLUSH, &g_saved.settings);
-    g_saved.active = 0;
-  }
-}
-
-const int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// Restores the terminal, then lets the signal do what it would have done.
-void OnTerminatingSignal(int signal) {
-  RestoreTerminal();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void RestoreAtExit() { RestoreTerminal(); }
-
 // Non-canonical input without echo; signals and output processing stay on, so
 // Ctrl-C still stops the program and a line feed still starts a new line.
+// The settings before are put back on every way out, typed-ahead keys
+// dropped. A terminal that one console holds in raw mode is taken by no other.
 bool EnterRawMode(int fd) {
-  if (g_saved.active || tcgetattr(fd, &g_saved.settings) != 0) return false;
-  termios raw = g_saved.settings;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) return false;
-  g_saved.fd = fd;
-  g_saved.active = 1;
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(RestoreAtExit);
-    for (int s : kTerminatingSignals) std::signal(s, OnTerminatingSignal);
+  if (!pelmora::KeepTerminalSettings(fd, TCSAFLUSH)) return false;
+  termios raw{};
+  if (tcgetattr(fd, &raw) == 0) {
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSAFLUSH, &raw) == 0) return true;
   }
-  return true;
+  pelmora::PutBackTerminalSettings(fd);
+  return false;
 }
 
 // Switches echo and line editing on or off while raw mode is held.
@@ -77,7 +46,7 @@ Console::Console(int inputFd, std::FILE* out, std::FILE* err) : fd_(inputFd), ou
 }
 
 Console::~Console() {
-  if (terminal_ && g_saved.fd == fd_) RestoreTerminal();
+  if (terminal_) pelmora::PutBackTerminalSettings(fd_);
 }
 
 Console& Console::Standard() {

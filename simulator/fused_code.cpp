@@ -144,13 +144,19 @@ FusedCode::FusedCode(const uint8_t* code)
     else
       Decode(code, static_cast<uint16_t>(at));
   }
-  // A jump takes over the fused form at its target, past further jumps.
+  // A jump takes over the fused form at its target, past further jumps, when
+  // that form ends in a transfer of control, goes on past the jump, or goes
+  // on into the run loop's checks within a few forms. So every way back to
+  // an address already run passes the checks, and the keys are looked at in
+  // every loop.
   for (uint32_t at = 0; at < kSpaceSize; ++at) {
     if (kinds_[at] != kJump) continue;
     uint16_t target = operands_[at].target;
     for (int hops = 0; hops < 8 && kinds_[target] == kJump; ++hops)
       target = operands_[target].target;
-    if (target != at && kinds_[target] > kEndKind) {
+    const uint16_t next = operands_[target].next;
+    if (target != at && kinds_[target] > kEndKind &&
+        (EndsInTransfer(kinds_[target]) || next > at || ReachesChecks(next))) {
       kinds_[at] = kinds_[target];
       operands_[at] = operands_[target];
     }
@@ -158,6 +164,38 @@ FusedCode::FusedCode(const uint8_t* code)
 }
 
 void FusedCode::Free::operator()(void* p) const { std::free(p); }
+
+bool FusedCode::ReachesChecks(uint16_t at) const {
+  for (int forms = 0; forms < 8; ++forms) {
+    const uint16_t kind = kinds_[at];
+    if (kind == kJump) return false;  // it may yet take over a form
+    if (kind <= kEndKind || EndsInTransfer(kind)) return true;
+    at = operands_[at].next;
+  }
+  return false;
+}
+
+bool EndsInTransfer(uint16_t kind) {
+  switch (kind) {
+    case kJump:
+    case kBranchIfFalse:
+    case kByteElementBranch:
+    case kCallDirect:
+    case kCallEnter:
+    case kLeaveReturn:
+    case kValueReturn: return true;
+#define DROVIN_CASE(op)       \
+  case kBranch##op:           \
+  case kConstBranch##op:      \
+  case kLocalConstBranch##op: \
+  case kParamConstBranch##op: \
+  case kIncrementBranch##op:  \
+  case kAddLocalBranch##op:
+      DROVIN_FUSED_BRANCH(DROVIN_CASE) return true;
+#undef DROVIN_CASE
+    default: return false;
+  }
+}
 
 void FusedCode::Decode(const uint8_t* code, uint16_t at) {
   uint16_t& kind = kinds_[at];

@@ -148,6 +148,11 @@ enum FusedKind : uint16_t {
   kKindCount
 };
 
+// Does the body of a fused kind end in a transfer of control (a jump, a
+// branch, a call or a return)? Those bodies end through the run loop's
+// checks; the others go straight on to the address after them.
+bool EndsInTransfer(uint16_t kind);
+
 // Operands of a decoded entry: `next` is the address after its last
 // instruction, `target` the branch target, `a` and `b` the offsets or
 // addresses, `c` the constant, `d` an index's offset.
@@ -171,6 +176,10 @@ class FusedCode {
  private:
   // Decodes the instruction at `at`, an opcode at no end address.
   void Decode(const uint8_t* code, uint16_t at);
+  // Does the run from `at` pass the run loop's checks (a plain instruction,
+  // an end address, a transfer of control other than a jump) within a few
+  // fused forms that go straight on?
+  bool ReachesChecks(uint16_t at) const;
 
   std::unique_ptr<uint16_t[]> kinds_;
   // Zeroed by calloc, whose fresh pages are touched only where code lies:

@@ -1,11 +1,14 @@
 #include "simulator/image_loader.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "simulator/listing.h"
+#include "simulator/regular_file.h"
 #include "simulator/virtual_machine.h"
 
 namespace drovin {
@@ -23,42 +26,41 @@ int ImageCodeSize() {
 
 namespace {
 
-// Opens a file for binary reading; a folder does not count as a file.
-std::FILE* OpenImageFile(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  struct stat info;
-  if (file && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
-}
+// The file bytes the simulator uses: the code, at most 64 KB, starts at
+// ImageCodeOffset. Bytes beyond are never read.
+constexpr long kImageReadLimit = ImageCodeOffset + 0x10000;
 
-long FileLength(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long>(info.st_size)
-                                                                  : 0;
+// Reads `length` bytes, resuming after an interruption; false when the file
+// gives fewer.
+bool ReadExactly(int fd, uint8_t* bytes, long length) {
+  for (long got = 0; got < length;) {
+    const ssize_t n = read(fd, bytes + got, static_cast<size_t>(length - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += n;
+  }
+  return true;
 }
 
 }  // namespace
 
 int ReadProgramImage(const char* path, Console& console) {
   FreeProgramImage();
-  std::FILE* file = OpenImageFile(path);
-  if (!file) {
+  off_t size = 0;
+  const int fd = OpenRegularFile(path, O_RDONLY, &size);
+  if (fd < 0) {
     console.Error("cannot open file: %s\n", path);
     return 11;
   }
-  const long length = FileLength(file);
+  const long length = static_cast<long>(std::min<off_t>(size, kImageReadLimit));
   ImageBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(std::max(length, 1L))]);
   if (!ImageBuffer) {
-    std::fclose(file);
+    close(fd);
     console.Error("not enough memory\n");
     return 21;
   }
-  const bool read = length > 0 && std::fread(ImageBuffer.get(), 1, static_cast<size_t>(length),
-                                             file) == static_cast<size_t>(length);
-  std::fclose(file);
+  const bool read = length > 0 && ReadExactly(fd, ImageBuffer.get(), length);
+  close(fd);
   if (!read) {
     FreeProgramImage();
     console.Error("cannot read file: %s\n", path);

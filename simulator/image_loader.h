@@ -9,7 +9,9 @@
 
 namespace drovin {
 
-// The whole image file; code address 0 is at file offset ImageCodeOffset.
+// The image file as far as the simulator uses it: its first ImageSize
+// bytes, at most ImageCodeOffset and 64 KB of code. Code address 0 is at
+// file offset ImageCodeOffset.
 extern std::unique_ptr<uint8_t[]> ImageBuffer;
 extern long ImageSize;
 inline constexpr long ImageCodeOffset = 0x20000;
@@ -19,8 +21,8 @@ const uint8_t* ImageCode();
 int ImageCodeSize();
 
 // Reads the image file into ImageBuffer. Returns 0, or 11 when the file
-// cannot be opened, 21 when memory runs out, 13 when it cannot be read (each
-// after its message).
+// cannot be opened or is no regular file, 21 when memory runs out, 13 when
+// it cannot be read (each after its message).
 int ReadProgramImage(const char* path, Console& console);
 // Reads the image file and lists its code; the results of ReadProgramImage.
 int LoadProgramImage(const char* path, Console& console);

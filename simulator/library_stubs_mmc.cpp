@@ -3,7 +3,9 @@
 // 0 success, 1 error, 4 invalid parameter; status 1 means not initialised.
 #include "simulator/library_stubs_mmc.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "simulator/library_stubs.h"
 #include "simulator/library_stubs_trace.h"
+#include "simulator/regular_file.h"
 #include "simulator/virtual_machine.h"
 
 namespace drovin {
@@ -33,15 +36,12 @@ struct FileCloser {
 // it when the program ends.
 std::unique_ptr<std::FILE, FileCloser> g_image;
 
-// Opens the image for reading and writing; a folder counts as not openable.
+// Opens the image for reading and writing; only a regular file counts.
 std::FILE* OpenImage(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
-  if (!file) return nullptr;
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
+  const int fd = OpenRegularFile(path.c_str(), O_RDWR);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "r+b");
+  if (!file) close(fd);
   return file;
 }
 

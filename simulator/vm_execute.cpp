@@ -2,13 +2,15 @@
 //
 // A run alternates between two modes. The fast mode dispatches over the fused
 // code (fused_code.h) and checks the stack only after an instruction; it
-// hands over to the careful mode when the stack comes near the top of data
-// memory, at an end address, or before an instruction that would grow the
-// stack by a count from its operand into that zone. The careful mode runs the
-// instructions one by one as they stand, with every check of the run loop
-// (the overflow warning, the end addresses, a stack that moves past 0xFFFF),
-// and hands back once the stack is low again. A single step is the careful
-// mode's body for one instruction.
+// hands over to the careful mode when the stack leaves the fast zone (near
+// the top of data memory, or so near its bottom that a pop could wrap past
+// address 0), at an end address, or before an instruction that would take
+// the stack out of that zone: one that grows it by a count from its operand,
+// a fused return whose frame would pass through the warning's zone. The
+// careful mode runs the instructions one by one as they stand, with every
+// check of the run loop (the overflow warning, the end addresses, a stack
+// that moves past 0xFFFF), and hands back once the stack is in the fast zone
+// again. A single step is the careful mode's body for one instruction.
 //
 // The registers live in locals while the loop runs (stores into data memory
 // would otherwise force them to be reloaded after every write); they go back
@@ -23,9 +25,23 @@
 namespace drovin {
 namespace {
 
-// Below this stack pointer the fast mode runs: no fused form nor fixed-size
-// instruction started there can reach the overflow warning's zone.
+// The fast mode runs while the stack pointer lies in the fast zone, from
+// kLowStackMargin to below kSafeStackLimit. No fused form nor fixed-size
+// instruction started there reaches the overflow warning's zone, and none
+// pops below address 0 (they pop at most 8 bytes before a push), so none
+// needs the checks of a push.
 constexpr uint16_t kSafeStackLimit = kStackLimit - 0x40;
+constexpr uint16_t kLowStackMargin = 8;
+
+static_assert((kLowStackMargin & (kLowStackMargin - 1)) == 0, "tested by a mask");
+
+// Two tests rather than one of a difference, which would hold one more
+// register across the instruction bodies.
+inline bool OutsideFastZone(uint16_t sp) {
+  return ((sp & uint16_t(~(kLowStackMargin - 1))) == 0) | (sp >= kSafeStackLimit);
+}
+
+inline bool InWarningZone(uint16_t sp) { return sp >= kStackLimit; }
 
 // The stub that a SYSCALL or SYSOP number names, or null when there is none.
 NativeStub NativeStubFor(uint16_t number) {
@@ -356,10 +372,10 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   // the run loop's checks only when something may need them, the careful
   // mode before every instruction.
 #define vmcase(name) op_##name:
-#define vmbreak                                                                 \
-  if constexpr (kStep) goto finish;                                             \
-  if (((--pollCountdown == 0) | (sp >= kSafeStackLimit) | !kFast)) [[unlikely]] \
-    goto run_checks;                                                            \
+#define vmbreak                                                             \
+  if constexpr (kStep) goto finish;                                         \
+  if (((--pollCountdown == 0) | OutsideFastZone(sp) | !kFast)) [[unlikely]] \
+    goto run_checks;                                                        \
   DISPATCH()
 
   // Binary operators: pop b, pop a, push the result of the same width.
@@ -696,11 +712,11 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   pc = (next_pc);          \
   }                        \
   vmbreak
-#define END_MOVED(next_pc)                \
-  pc = (next_pc);                         \
-  }                                       \
-  if (sp >= kSafeStackLimit) [[unlikely]] \
-    goto run_checks;                      \
+#define END_MOVED(next_pc)              \
+  pc = (next_pc);                       \
+  }                                     \
+  if (OutsideFastZone(sp)) [[unlikely]] \
+    goto run_checks;                    \
   DISPATCH()
 #define END_KEPT(next_pc) \
   pc = (next_pc);         \
@@ -862,8 +878,12 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     sp = uint16_t(sp + 4);
     np = sp;
     END_MOVED(o.next);
+    // A stack that would pass through the warning's zone between the three
+    // instructions (a corrupt frame, a corrupt result size) is left to the
+    // careful mode, which warns before each of them.
     FUSED(value_return);
     const uint16_t r = GET16(pp - 4);
+    if (InWarningZone(uint16_t(sp - r)) | InWarningZone(uint16_t(lp - 2))) goto hand_over;
     sp = uint16_t(sp - r);
     CopyData(ram, uint16_t(pp - 4 - r), sp, r, tmpA);
     sp = uint16_t(lp - 2);
@@ -954,7 +974,9 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     sp = uint16_t(sp + 4);
     pp = np;
     END_FUSED(o.a);
+    // The same between LEAVE and RET.
     FUSED(leave_return);
+    if (InWarningZone(uint16_t(lp - 2))) goto hand_over;
     sp = uint16_t(lp - 2);
     lp = GET16(sp);
     pp = POP16();
@@ -1199,7 +1221,7 @@ run_checks:
     }
   }
   if constexpr (kFast) {
-    if (sp >= kSafeStackLimit) {
+    if (OutsideFastZone(sp)) {
       end = Outcome::HandOver;
       goto finish;
     }
@@ -1211,8 +1233,8 @@ run_checks:
                                 : Outcome::Stopped;
       goto finish;
     }
-    // Back to the fast mode once the stack is low again.
-    if (stepped && sp < kSafeStackLimit) {
+    // Back to the fast mode once the stack is in the fast zone again.
+    if (stepped && !OutsideFastZone(sp)) {
       end = Outcome::HandOver;
       goto finish;
     }

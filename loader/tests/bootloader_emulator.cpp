@@ -114,6 +114,7 @@ void BootloaderEmulator::Entry(uint8_t first) {
   Send({0x42, 0x4C});
   m_inBootloader = true;
   ++entries;
+  tcgetattr(m_fd, &settingsAtEntry);
 }
 
 void BootloaderEmulator::Command(uint8_t command) {

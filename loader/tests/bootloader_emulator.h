@@ -2,6 +2,8 @@
 // pseudo-terminal for the download tests.
 #pragma once
 
+#include <termios.h>
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -47,6 +49,7 @@ class BootloaderEmulator {
   std::vector<uint32_t> speedsWhileWriting;  // line speed at each erase and program
   std::vector<uint32_t> speedsWhileReading;  // line speed at each read-back
   int entries = 0;
+  termios settingsAtEntry{};  // the host's line settings when it last entered
   bool restarted = false;
 
  private:

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -252,33 +253,128 @@ TEST_F(DownloadTest, InheritedDescriptorIsTakenOverAndClosed) {
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);         // the loader closed it
 }
 
-// A descriptor inherited in the terminal's default mode (line editing, echo,
-// character mapping) is made binary; its speed and framing stay as they were.
-TEST_F(DownloadTest, InheritedDescriptorInDefaultModeIsMadeBinary) {
+// The settings of a terminal and the status flags of its open file.
+struct LineState {
+  termios settings{};
+  int flags = -1;
+};
+
+LineState StateOf(int fd) {
+  LineState state;
+  EXPECT_EQ(tcgetattr(fd, &state.settings), 0);
+  state.flags = fcntl(fd, F_GETFL);
+  return state;
+}
+
+void ExpectSameState(const LineState& before, const LineState& after, const std::string& what) {
+  const termios &a = before.settings, &b = after.settings;
+  EXPECT_EQ(a.c_iflag, b.c_iflag) << what;
+  EXPECT_EQ(a.c_oflag, b.c_oflag) << what;
+  EXPECT_EQ(a.c_cflag, b.c_cflag) << what;
+  EXPECT_EQ(a.c_lflag, b.c_lflag) << what;
+  EXPECT_EQ(a.c_line, b.c_line) << what;
+  EXPECT_EQ(0, std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc)) << what;
+  EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b)) << what;
+  EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b)) << what;
+  EXPECT_EQ(before.flags, after.flags) << what;
+}
+
+// The port in the terminal's default mode (line editing, echo, character
+// mapping) at 19200 baud with two stop bits, as a caller may hand it over. A
+// pseudo-terminal keeps the speed and the stop bits (it forces 8 data bits
+// without parity); MakeBinary's own test covers the rest of the framing.
+void SetCallersMode(int slave) {
+  termios t{};
+  EXPECT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_TRUE(t.c_lflag & ICANON);  // as openpty left it
+  cfsetispeed(&t, B19200);
+  cfsetospeed(&t, B19200);
+  t.c_cflag |= CSTOPB;
+  EXPECT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+}
+
+// An inherited descriptor is made binary for the download, its speed and
+// framing as they were; afterwards the caller, who owns it, finds it as it
+// was.
+TEST_F(DownloadTest, InheritedDescriptorIsBinaryForTheDownloadAndGivenBack) {
   Start();
-  termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
-  ASSERT_TRUE(before.c_lflag & ICANON);  // as openpty left it
-  // A pseudo-terminal keeps the speed and the stop bits (it forces 8 data
-  // bits without parity); MakeBinary's own test covers the rest of the framing.
-  cfsetispeed(&before, B19200);
-  cfsetospeed(&before, B19200);
-  before.c_cflag |= CSTOPB;
-  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
   int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0);
+  const int keep = dup(fd);  // the caller's own copy
+  SetCallersMode(slave);
+  const LineState before = StateOf(keep);
   ASSERT_EQ(Download(UserProgram(), ":" + std::to_string(fd)), 0) << err;
   EXPECT_EQ(out.rfind(kIdentified, 0), 0u) << out;
   EXPECT_EQ(emulator->flash[0x201FF], 0x01);
 
-  termios after{};
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-  EXPECT_EQ(after.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON), 0u);
-  EXPECT_EQ(after.c_oflag & OPOST, 0u);
-  EXPECT_EQ(cfgetospeed(&after), B19200);
-  EXPECT_EQ(cfgetispeed(&after), B19200);
-  EXPECT_EQ(after.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+  const termios& during = emulator->settingsAtEntry;
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(cfgetospeed(&during), B19200);
+  EXPECT_EQ(cfgetispeed(&during), B19200);
+  EXPECT_EQ(during.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+  ExpectSameState(before, StateOf(keep), "after the download");
+  close(keep);
+}
+
+// The Quarlet program on an inherited descriptor gives it back as it was,
+// whether it succeeds, fails or is stopped by a signal.
+TEST_F(DownloadTest, QuarletGivesTheInheritedPortBackOnEveryExit) {
+  const std::string hex =
+      tmp.Write("user.hex", ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n:00000001FF\n");
+  struct Case {
+    const char* what;
+    EmulatorConfig config;
+    int status;  // -1: stopped by SIGTERM while it tries to enter
+  };
+  EmulatorConfig unknown, silent;
+  unknown.id2 = 0x10;
+  silent.silent = true;
+  const Case cases[] = {
+      {"success", {}, 0}, {"unknown device", unknown, 13}, {"signal", silent, -1}};
+  for (const Case& c : cases) {
+    Start(c.config);
+    int fd = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    SetCallersMode(slave);
+    const LineState before = StateOf(fd);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pelmora::test::ChildStart child({loader_test::QuarletPath(), "-p", ":7", "-c", hex});
+    // In this order, whatever numbers the test's descriptors have.
+    child.Close(pipeFds[0]).Copy(pipeFds[1], 1).Copy(fd, 7);
+    const pid_t pid = child.Spawn();
+    ASSERT_GT(pid, 0);
+    close(pipeFds[1]);
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      if (c.status < 0 && seen.find("Enter bootloader...") != std::string::npos) {
+        kill(pid, SIGTERM);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) break;
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[256];
+      ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() > deadline)
+      kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(pipeFds[0]);
+    emulator->Stop();
+    if (c.status < 0)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.what;
+    else
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.what << " " << seen;
+    ExpectSameState(before, StateOf(fd), c.what);
+    close(fd);
+  }
 }
 
 // The module's own adapter: DTR and the line speed, behind the link.

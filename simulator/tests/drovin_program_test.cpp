@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ namespace drovin::test {
 namespace {
 
 const std::string kDrovin = std::string(PELMORA_TOOLCHAIN_DIR) + "/Drovin";
+const std::string kKeelo = std::string(PELMORA_TOOLCHAIN_DIR) + "/Keelo";
 
 // A scratch folder that also writes flash images.
 class TempFolder : public pelmora::test::ScratchFolder {
@@ -122,6 +124,13 @@ TEST(Drovin, WithoutAnArgumentOnlyPrompts) {
   EXPECT_EQ(r.err, "");
 }
 
+// A FIFO in the folder; its path.
+std::string Fifo(const TempFolder& folder, const std::string& name) {
+  const std::string path = folder.Path() + "/" + name;
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  return path;
+}
+
 TEST(Drovin, ImagesThatCannotBeLoaded) {
   TempFolder folder;
   struct Case {
@@ -131,6 +140,10 @@ TEST(Drovin, ImagesThatCannotBeLoaded) {
       {folder.Path() + "/missing.bin", "cannot open file: " + folder.Path() + "/missing.bin\n"},
       {folder.Path(), "cannot open file: " + folder.Path() + "\n"},
       {folder.Write("empty.bin", ""), "cannot read file: " + folder.Path() + "/empty.bin\n"},
+      // Not regular files: a device that never ends, a pipe without a
+      // writer (which must not be waited for).
+      {"/dev/zero", "cannot open file: /dev/zero\n"},
+      {Fifo(folder, "pipe.bin"), "cannot open file: " + folder.Path() + "/pipe.bin\n"},
   };
   for (const Case& c : cases) {
     const Outcome r = RunDrovin({c.path, "ignored"}, "");
@@ -166,6 +179,27 @@ TEST(Drovin, CodeSizeIsAtMost64K) {
   EXPECT_EQ(r.err, "");
 }
 
+// An image far larger than memory (a sparse file of 1 TB) is read only as
+// far as the code space goes, 0x30000 bytes.
+TEST(Drovin, AHugeImageIsReadOnlyAsFarAsTheCode) {
+  TempFolder folder;
+  std::vector<uint8_t> code = Assemble("CONST 5 | DROP | CADDR 0xFFFE | CALL");
+  code.resize(0x10000, 0xFF);
+  const std::string image = folder.Image("huge.bin", code);
+  ASSERT_EQ(truncate(image.c_str(), 1LL << 40), 0);
+  const Outcome r = RunDrovin({image}, "");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, std::string("-- decoding...\n"
+                               "ProgSize = 65536\n"
+                               "    0: CONST   5\n"
+                               "    3: DROP    \n"
+                               "    4: CADDR   65534\n"
+                               "    7: CALL    \n"
+                               "\n-- decoding end!\n\n") +
+                       kPrompt + "-- running...\n\n\n\n-- execution end!\n\n" + kPrompt);
+}
+
 // An endless loop; the first key answers the listing's prompt, Q ends the run.
 TEST(Drovin, QThroughAPipeEndsTheRun) {
   TempFolder folder;
@@ -177,97 +211,172 @@ TEST(Drovin, QThroughAPipeEndsTheRun) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
-// The same through a pseudo-terminal: raw keys without Enter, and the
-// terminal's settings come back when the program ends.
-// Starts Drovin over `image` with the terminal side of a pseudo-terminal as
-// its standard input, output and error; -1 when it cannot be started.
-pid_t SpawnOnTerminal(int terminal, int master, const std::string& image) {
-  pelmora::test::ChildStart start({kDrovin, image});
-  for (int fd : {0, 1, 2}) start.Copy(terminal, fd);
-  return start.Close(master).Spawn();
-}
+// Drovin over an image with the terminal side of a pseudo-terminal as its
+// standard input, output and error: keys pressed on the other side, the
+// screen read from there. A program still running at the end is killed.
+class TerminalRun {
+ public:
+  explicit TerminalRun(const std::string& image) {
+    const auto [master, terminal] = pelmora::test::OpenPseudoTerminal();
+    master_ = master, terminal_ = terminal;
+    if (terminal_ < 0) return;
+    pelmora::test::ChildStart start({kDrovin, image});
+    for (int fd : {0, 1, 2}) start.Copy(terminal_, fd);
+    pid_ = start.Close(master_).Spawn();
+  }
+  ~TerminalRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+    if (master_ >= 0) close(master_);
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
 
-TEST(Drovin, QThroughATerminalEndsTheRun) {
-  TempFolder folder;
-  const std::string image = folder.Image("loop.bin", Assemble("loop: JMP loop"));
-  const auto [master, terminal] = pelmora::test::OpenPseudoTerminal();
-  ASSERT_GE(terminal, 0);
-  termios before{};
-  ASSERT_EQ(tcgetattr(terminal, &before), 0);
-  ASSERT_TRUE(before.c_lflag & ICANON);
+  bool Started() const { return pid_ > 0; }
+  int Terminal() const { return terminal_; }
+  const std::string& Screen() const { return screen_; }
 
-  const pid_t pid = SpawnOnTerminal(terminal, master, image);
-  ASSERT_GT(pid, 0);
+  void Press(char key) { EXPECT_EQ(write(master_, &key, 1), 1); }
 
-  // Presses `key` (none if 0) until `text` has appeared on the screen; a key
-  // pressed before the prompt is ready is dropped with the keys typed ahead.
-  std::string screen;
-  std::vector<std::pair<int, std::string*>> sources = {{master, &screen}};
-  auto pressUntil = [&](char key, const std::string& text, size_t from) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Sends the signal and waits for the end; the wait status.
+  int Signal(int signal) {
+    int status = 0;
+    kill(pid_, signal);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  // Presses `key` (none if 0) until `text` has appeared on the screen from
+  // `from` on; false when it has not within `limit`. A key pressed before a
+  // prompt is ready is dropped with the keys typed ahead, so it is pressed
+  // again now and then.
+  bool PressUntil(char key, const std::string& text, size_t from = 0,
+                  std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::vector<std::pair<int, std::string*>> sources = {{master_, &screen_}};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     auto nextPress = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (screen.find(text, from) == std::string::npos) {
+    while (screen_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       if (key && std::chrono::steady_clock::now() > nextPress) {
-        EXPECT_EQ(write(master, &key, 1), 1);
+        Press(key);
         nextPress += std::chrono::milliseconds(300);
       }
-      if (!Drain(sources, 50)) return screen.find(text, from) != std::string::npos;
+      if (!Drain(sources, 50)) return screen_.find(text, from) != std::string::npos;
     }
     return true;
-  };
-  EXPECT_TRUE(pressUntil('\0', "press any key", 0));
-  EXPECT_TRUE(pressUntil('x', "-- running...", 0));
-  EXPECT_TRUE(pressUntil('q', "-- execution end!", 0));
-  EXPECT_TRUE(pressUntil('y', "press any key", screen.find("-- execution end!")));
-  int status = -1;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) != pid; ++i) {
-    const char key = 'z';
-    EXPECT_EQ(write(master, &key, 1), 1);
-    usleep(100000);
   }
-  if (!WIFEXITED(status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+
+  // Presses keys until the program has ended (10 s at most); its exit code,
+  // -1 when it did not exit.
+  int PressUntilExit() {
+    int status = -1;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) != pid_; ++i) {
+      Press('z');
+      usleep(100000);
+    }
+    if (!WIFEXITED(status)) return -1;
+    pid_ = -1;
+    return WEXITSTATUS(status);
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(screen.find("illegal"), std::string::npos);
+
+ private:
+  int master_ = -1, terminal_ = -1;
+  pid_t pid_ = -1;
+  std::string screen_;
+};
+
+// The same through a pseudo-terminal: raw keys without Enter, and the
+// terminal's settings come back when the program ends.
+TEST(Drovin, QThroughATerminalEndsTheRun) {
+  TempFolder folder;
+  TerminalRun run(folder.Image("loop.bin", Assemble("loop: JMP loop")));
+  ASSERT_GE(run.Terminal(), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(run.Terminal(), &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  ASSERT_TRUE(run.Started());
+
+  EXPECT_TRUE(run.PressUntil('\0', "press any key"));
+  EXPECT_TRUE(run.PressUntil('x', "-- running..."));
+  EXPECT_TRUE(run.PressUntil('q', "-- execution end!"));
+  EXPECT_TRUE(run.PressUntil('y', "press any key", run.Screen().find("-- execution end!")));
+  EXPECT_EQ(run.PressUntilExit(), 0);
+  EXPECT_EQ(run.Screen().find("illegal"), std::string::npos);
 
   termios after{};
-  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  ASSERT_EQ(tcgetattr(run.Terminal(), &after), 0);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
-  close(terminal);
-  close(master);
+}
+
+// Q ends an endless loop within a second, whatever shape the compiled loop
+// takes: one that passes a branch or a call, and one that does not (its back
+// jump lands on a step or an assignment).
+TEST(Drovin, QEndsEveryShapeOfEndlessLoop) {
+  const char* const bodies[] = {
+      "int i = 0; for (;;) i++;",
+      "int i = 0; for (;;) i--;",
+      "int i = 0; for (;;) i = i + 1;",
+      "for (;;) g++;",
+      "int i = 0, k = 2; for (;;) i += k;",
+      "long x = 0; for (;;) x += 3;",
+      "int i = 1; for (;;) g = i * 3;",
+      "int i = 0; for (;;) a[i] = 5;",
+      "int i = 0, j = 0; for (;;) { i++; j = i; }",
+      "int i = 0; again: i++; goto again;",
+      "for (;;);",
+      "int i = 0; while (1) i++;",
+      "int i = 0; do i++; while (1);",
+      "int i = 0, k = 0; while (k < 10) i++;",
+      "int k = 0; do g++; while (k < 10);",
+      "int i = 0, k = 0; while (s[k]) i += k;",
+      "int i; for (i = 0; i != 1; i += 2);",
+      "int i, k = 2; for (i = 0; i != 1; i += k);",
+      "int i; for (i = 0; i != 1; i++) i++;",
+      "int i = 0; for (;;) i = f(i);",
+  };
+  TempFolder folder;
+  for (const char* body : bodies) {
+    folder.Write("loop.c", std::string("int g; int a[4]; char s[4] = \"ab\";\n"
+                                       "int f(int x) { return x + 1; }\n"
+                                       "int main(void) { ") +
+                               body + " return 0; }\n");
+    pelmora::test::ChildStart keelo({kKeelo, "-o", "loop.kobj", "loop.c"});
+    keelo.In(folder.Path()).WriteTo(1, folder.Path() + "/keelo.out");
+    keelo.WriteTo(2, folder.Path() + "/keelo.err");
+    ASSERT_EQ(pelmora::test::RunForExitCode(keelo, 60000), 0) << body;
+
+    TerminalRun run(folder.Path() + "/loop.bin");
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.PressUntil('x', "-- running...")) << body;
+    const auto pressed = std::chrono::steady_clock::now();
+    run.Press('q');
+    const bool ended = run.PressUntil('\0', "-- execution end!", 0, std::chrono::seconds(5));
+    EXPECT_TRUE(ended) << body;
+    if (!ended) continue;  // killed with the run
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1)) << body;
+    EXPECT_EQ(run.PressUntilExit(), 0) << body;
+  }
 }
 
 // A terminating signal still gives the terminal its settings back.
 TEST(Drovin, TerminalIsRestoredWhenKilledBySignal) {
   TempFolder folder;
-  const std::string image = folder.Image("loop.bin", Assemble("loop: JMP loop"));
-  const auto [master, terminal] = pelmora::test::OpenPseudoTerminal();
-  ASSERT_GE(terminal, 0);
-  const pid_t pid = SpawnOnTerminal(terminal, master, image);
-  ASSERT_GT(pid, 0);
-
-  std::string screen;
-  std::vector<std::pair<int, std::string*>> sources = {{master, &screen}};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (screen.find("press any key") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    Drain(sources, 50);
+  TerminalRun run(folder.Image("loop.bin", Assemble("loop: JMP loop")));
+  ASSERT_TRUE(run.Started());
+  EXPECT_TRUE(run.PressUntil('\0', "press any key"));
   termios raw{};
-  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+  ASSERT_EQ(tcgetattr(run.Terminal(), &raw), 0);
   EXPECT_FALSE(raw.c_lflag & ICANON);  // waiting for a key in raw mode
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = run.Signal(SIGTERM);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   termios after{};
-  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  ASSERT_EQ(tcgetattr(run.Terminal(), &after), 0);
   EXPECT_TRUE(after.c_lflag & ICANON);
   EXPECT_TRUE(after.c_lflag & ECHO);
-  close(terminal);
-  close(master);
 }
 
 }  // namespace

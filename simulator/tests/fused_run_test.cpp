@@ -17,19 +17,43 @@ std::string InFunction(const std::string& body) {
          body + "\nLEAVE | RET";
 }
 
+// Single steps under the checks of the run loop: the warning before an
+// instruction while SP is in the warning's zone, the end addresses. Returns
+// the messages a run prints: the warnings and the steps' own, an overflow
+// that the warning has named already not twice. A stack that moves past
+// 0xFFFF ends the run at once.
+std::string StepAsTheRunLoop(MachineUnderTest& m, const std::string& source) {
+  std::string messages;
+  for (int i = 0;; ++i) {
+    if (i == 1000000) {
+      ADD_FAILURE() << "no end after a million steps: " << source;
+      break;
+    }
+    const std::string warning =
+        m.vm.SP >= kStackLimit ? "stack overflow at " + std::to_string(m.vm.PC) + "\n" : "";
+    messages += warning;
+    if (m.vm.PC == kEndOfProgram || m.vm.PC == kEndAddress || m.vm.PC == kStopAddress) break;
+    const size_t before = m.io.Err().size();
+    m.vm.Step();
+    const std::string said = m.io.Err().substr(before);
+    if (said != warning) messages += said;
+    if (said.rfind("stack overflow at ", 0) == 0) break;
+  }
+  return messages;
+}
+
 void ExpectRunEqualsSteps(const std::string& source) {
   MachineUnderTest run(source), steps(source);
   run.vm.Run();
-  for (int i = 0; steps.vm.PC != run.vm.PC; ++i) {
-    ASSERT_LT(i, 1000000) << source;
-    steps.vm.Step();
-  }
+  const std::string stepMessages = StepAsTheRunLoop(steps, source);
+  EXPECT_EQ(run.vm.PC, steps.vm.PC) << source;
   EXPECT_EQ(run.vm.SP, steps.vm.SP) << source;
   EXPECT_EQ(run.vm.LP, steps.vm.LP) << source;
   EXPECT_EQ(run.vm.PP, steps.vm.PP) << source;
   EXPECT_EQ(run.vm.NP, steps.vm.NP) << source;
   EXPECT_EQ(0, std::memcmp(run.vm.Ram.get(), steps.vm.Ram.get(), 0x10000)) << source;
   EXPECT_EQ(run.io.Out(), steps.io.Out()) << source;
+  EXPECT_EQ(run.io.Err(), stepMessages) << source;
 }
 
 TEST(FusedRuns, EveryWordOperatorWithAConstantOrALocal) {
@@ -255,6 +279,72 @@ TEST(FusedRuns, NearTheTopOfTheStack) {
   MachineUnderTest m(source);
   m.vm.Run();
   EXPECT_NE(m.io.Err().find("stack overflow at "), std::string::npos);
+}
+
+// An instruction or a fused form that pops below address 0 and then pushes
+// moves SP past 0xFFFF: the run ends with "stack overflow at" it, as a
+// single step does. Each statement starts with the stack at `lift`.
+TEST(FusedRuns, AStackPoppedBelowAddressZero) {
+  struct Case {
+    int lift;
+    const char* statement;
+  };
+  const Case cases[] = {
+      {0, "CONST 7 | ADD"},
+      {0, "CONST 1 | SUB | STOR"},
+      {2, "ADD"},
+      {2, "ADD | LOAD"},
+      {2, "ADD | STOR"},
+      {2, "LT | JMPF x\nx:"},
+      {0, "CONST 3 | LT | JMPF y\ny:"},
+      {2, "XCHG"},
+      {0, "CALL"},
+      {4, "LADD"},
+      {6, "LADD | STORL"},
+      {0, "CONSTL 5 | LADD"},
+      {0, "CONSTL 5 | LADD | STORL"},
+      {2, "CONST 3 | SHL | ADD"},
+      {4, "LLT"},
+  };
+  for (const Case& c : cases) {
+    const std::string source =
+        "LIFTN " + std::to_string(c.lift) + " | " + c.statement + "\nCONST 0xFFFF | JMPF end\nend:";
+    ExpectRunEqualsSteps(source);
+    MachineUnderTest run(source);
+    EXPECT_EQ(run.vm.Run(), RunEnd::Stopped) << c.statement;
+    EXPECT_NE(run.io.Err().find("stack overflow at "), std::string::npos) << c.statement;
+  }
+}
+
+// A return through a corrupt frame: the stack passes through the warning's
+// zone between the fused return's instructions, which the run warns about
+// before each of them as single steps do. The frame's return address leads
+// to the end of the program (0xFFFF, stored at 0xFFF2).
+TEST(FusedRuns, AReturnThroughACorruptFrame) {
+  const std::string startUp =
+      "LIFTN 200 | CONST 0xFFFF | CONST 0 | JMP start\n"
+      "start: ENTER 0 | GADDR 0xFFF2 | CONST 0xFFFF | STOR\n";
+  // f overwrites the saved LP of its caller, which then returns through it.
+  const std::string corruptCallersLp =
+      "\nf: ENTER 0 | LADDR 0xFFFE | CONST 0xFFF8 | STOR | LEAVE | RET";
+  for (const std::string& source : {
+           // LEAVE | RET with LP corrupt
+           startUp + "PRE 0 | CADDR f | CALL | POST | LEAVE | RET" + corruptCallersLp,
+           // VALUE | LEAVE | RET with LP corrupt
+           startUp + "LIFT | PRE 2 | CADDR g | CALL | POST | DROP | LEAVE | RET\n" +
+               "g: ENTER 0 | PRE 0 | CADDR f | CALL | POST | CONST 5 | VALUE | LEAVE | RET" +
+               corruptCallersLp,
+           // VALUE | LEAVE | RET with the result size corrupt: the value
+           // popped reaches below address 0, and its copy overwrites the
+           // frames below, so the run ends through a call of 0xFFFE
+           startUp + "LIFT | PRE 2 | CADDR h | CALL | POST | DROP | CADDR 0xFFFE | CALL\n" +
+               "h: ENTER 0 | PADDR 0xFFFC | CONST 0xEC | STOR | CONST 5 | VALUE | LEAVE | RET",
+       }) {
+    ExpectRunEqualsSteps(source);
+    MachineUnderTest run(source);
+    run.vm.Run();
+    EXPECT_NE(run.io.Err().find("stack overflow at "), std::string::npos) << source;
+  }
 }
 
 }  // namespace
