@@ -127,6 +127,18 @@ class DownloadTest : public ::testing::Test {
 const char kIdentified[] =
     "Enter bootloader...\nIdentification...\nFound Pelmora module...\nFound code flash BF4A...\n";
 
+// Adds to `seen` what the pipe holds within a tenth of a second; false at its
+// end.
+bool ReadWhatCame(int fd, std::string& seen) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 100) <= 0) return true;
+  char buffer[256];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  seen.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
 TEST_F(DownloadTest, WritesTheImageWithProgressLines) {
   Start();
   FlashImage image = UserProgram();
@@ -355,12 +367,7 @@ TEST_F(DownloadTest, QuarletGivesTheInheritedPortBackOnEveryExit) {
         break;
       }
       if (std::chrono::steady_clock::now() > deadline) break;
-      pollfd p{pipeFds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buffer[256];
-      ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      seen.append(buffer, static_cast<size_t>(n));
+      if (!ReadWhatCame(pipeFds[0], seen)) break;
     }
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() > deadline)
@@ -474,12 +481,7 @@ TEST_F(DownloadTest, ProgressReachesAPipeAtOnce) {
   auto start = std::chrono::steady_clock::now();
   while (seen.size() < expected.size() &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-    pollfd p{pipeFds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[256];
-    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<size_t>(n));
+    if (!ReadWhatCame(pipeFds[0], seen)) break;
   }
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);  // still running

@@ -16,14 +16,10 @@ and xwininfo. Arguments: the Obrenta program and the toolkit folder.
 
 import os
 import re
-import shutil
-import signal
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_robustness import Failure, Session, run, start_window_manager, wait_for  # noqa: E402
+from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
 
 RESTARTS = 20
 USER_PLACE = (150, 120)
@@ -151,34 +147,18 @@ def check_first_f1_opens_the_keywords_page(session, work):
     print("the first F1 opened the page of the word at the caret")
 
 
+def frame_steps(session, work):
+    session.check_welcome_above_frame()  # the first start, with its Welcome dialog
+    check_placement_survives_restarts(session)
+    check_full_screen_has_a_way_back(session)
+    check_first_f1_opens_the_keywords_page(session, work)
+    session.check_log()
+    return "the frame kept its place, left Full Screen and answered the first F1"
+
+
 def main():
-    if len(sys.argv) != 3:
-        print("usage: frame_gui.py OBRENTA TOOLKIT_FOLDER", file=sys.stderr)
-        return 2
-    for tool in ("openbox", "xdotool", "xprop", "xwininfo"):
-        if not shutil.which(tool):
-            print("missing " + tool, file=sys.stderr)
-            return 2
-    work = tempfile.mkdtemp(prefix="obrenta-frame-")
-    wm = None
-    session = FrameSession(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), work)
-    try:
-        wm = start_window_manager(work)
-        session.check_welcome_above_frame()  # the first start, with its Welcome dialog
-        check_placement_survives_restarts(session)
-        check_full_screen_has_a_way_back(session)
-        check_first_f1_opens_the_keywords_page(session, work)
-        session.check_log()
-        return 0
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        session.stop()
-        if wm:
-            wm.send_signal(signal.SIGTERM)
-            wm.wait()
-        shutil.rmtree(work, ignore_errors=True)
+    return run_gui_test("frame_gui.py", FrameSession, frame_steps,
+                        tools=("openbox", "xdotool", "xprop", "xwininfo"))
 
 
 if __name__ == "__main__":

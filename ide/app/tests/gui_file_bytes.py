@@ -13,13 +13,10 @@ xclip. Arguments: the Obrenta program and the toolkit folder.
 """
 
 import os
-import shutil
-import signal
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_robustness import Failure, Session, run, start_window_manager, wait_for  # noqa: E402
+from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
 
 QUOTE = "\u2019"
 QUOTE_BYTES = QUOTE.encode()  # E2 80 99
@@ -125,34 +122,17 @@ class FileSession(Session):
         self.close()
 
 
+def file_bytes_steps(session, work):
+    session.paste_into_utf8_file()
+    session.paste_into_latin1_file()
+    session.type_into_crlf_file()
+    session.check_log()
+    return "every save kept the bytes that were not edited"
+
+
 def main():
-    if len(sys.argv) != 3:
-        print("usage: gui_file_bytes.py OBRENTA TOOLKIT_FOLDER", file=sys.stderr)
-        return 2
-    for tool in ("openbox", "xdotool", "xclip", "xprop"):
-        if not shutil.which(tool):
-            print("missing " + tool, file=sys.stderr)
-            return 2
-    work = tempfile.mkdtemp(prefix="obrenta-bytes-")
-    wm = None
-    session = FileSession(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), work)
-    try:
-        wm = start_window_manager(work)
-        session.paste_into_utf8_file()
-        session.paste_into_latin1_file()
-        session.type_into_crlf_file()
-        session.check_log()
-        print("every save kept the bytes that were not edited")
-        return 0
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    finally:
-        session.stop()
-        if wm:
-            wm.send_signal(signal.SIGTERM)
-            wm.wait()
-        shutil.rmtree(work, ignore_errors=True)
+    return run_gui_test("gui_file_bytes.py", FileSession, file_bytes_steps,
+                        tools=("openbox", "xdotool", "xclip", "xprop"))
 
 
 if __name__ == "__main__":

@@ -399,29 +399,23 @@ def start_window_manager(work):
     return wm
 
 
-def main():
+def run_gui_test(script, session_class, steps, tools=("openbox", "xdotool", "xclip", "xprop", "xwininfo")):
+    """Runs steps(session, work) on the real program under a window manager
+    of its own, in a private work folder; steps returns what it showed. The
+    exit status: 0 passed, 1 failed, 2 could not run."""
     if len(sys.argv) != 3:
-        print("usage: gui_robustness.py OBRENTA TOOLKIT_FOLDER", file=sys.stderr)
+        print("usage: %s OBRENTA TOOLKIT_FOLDER" % script, file=sys.stderr)
         return 2
-    for tool in ("openbox", "xdotool", "xclip", "xprop", "xwininfo"):
+    for tool in tools:
         if not shutil.which(tool):
             print("missing " + tool, file=sys.stderr)
             return 2
-    work = tempfile.mkdtemp(prefix="obrenta-robust-")
+    work = tempfile.mkdtemp(prefix="obrenta-gui-")
     wm = None
-    session = Session(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), work)
+    session = session_class(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), work)
     try:
         wm = start_window_manager(work)
-        session.check_welcome_above_frame()
-        session.start(os.path.join(session.project, "demo.kprj"))
-        session.random_phase()
-        session.check_saved_documents()
-        session.check_built()
-        session.check_log()
-        session.close()
-        session.check_reopened_documents()
-        session.check_log()
-        print("Obrenta stayed alive and saved what its editors held")
+        print(steps(session, work))
         return 0
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
@@ -432,6 +426,23 @@ def main():
             wm.send_signal(signal.SIGTERM)
             wm.wait()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def robustness_steps(session, work):
+    session.check_welcome_above_frame()
+    session.start(os.path.join(session.project, "demo.kprj"))
+    session.random_phase()
+    session.check_saved_documents()
+    session.check_built()
+    session.check_log()
+    session.close()
+    session.check_reopened_documents()
+    session.check_log()
+    return "Obrenta stayed alive and saved what its editors held"
+
+
+def main():
+    return run_gui_test("gui_robustness.py", Session, robustness_steps)
 
 
 if __name__ == "__main__":
