@@ -15,6 +15,7 @@ xclip. Arguments: the Obrenta program and the toolkit folder.
 import os
 import sys
 
+sys.dont_write_bytecode = True  # the source tree stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
 
