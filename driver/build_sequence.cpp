@@ -123,10 +123,9 @@ struct Build {
 };
 
 // The dependency list that tells which files the preprocessing read, when
-// outputs are written after it: the -L list, else a temporary one.
+// outputs are written after it (the -L list among them): a temporary one.
 std::string ListOfFilesRead(const DriverSettings& settings) {
-  if (settings.dependencyMode) return settings.dependencyList;
-  if (!settings.keepPreprocessed && !Links(settings)) return "";
+  if (!settings.dependencyMode && !settings.keepPreprocessed && !Links(settings)) return "";
   std::string list = NewTempFile();
   if (!list.empty()) Preprocess_Option(kPreprocessDependencyList, list.c_str());
   return list;
@@ -144,7 +143,8 @@ bool FilesReadAreSpared(Build& build) {
   return !build.refused;
 }
 
-// Puts the preprocessed text in its kept file, whole. False after the message.
+// Puts the preprocessor's text (a preprocessed source, the dependency list)
+// in the file kept for it, whole. False after the message.
 bool KeepText(const std::string& preprocessed, const std::string& kept) {
   std::string text;
   if (pelmora::ReadFileWhole(preprocessed, text) &&
@@ -264,7 +264,6 @@ long RunBuild(DriverSettings& settings) {
     Preprocess_Exit();
     return 1;
   }
-  if (settings.dependencyMode) std::remove(settings.dependencyList.c_str());
   std::atexit(DeletePendingTempFiles);
   build.readList = ListOfFilesRead(settings);
   long total = 0;
@@ -272,7 +271,12 @@ long RunBuild(DriverSettings& settings) {
   bool stop = false;
   for (int i = 0; i < settings.inputs.Count() && !stop; ++i) total += BuildInput(build, i, stop);
   Preprocess_Exit();
-  if (settings.dependencyMode) return build.refused ? 1 : total;
+  if (settings.dependencyMode) {
+    // The -L list replaces the old one only once it is known not to land on
+    // a file the preprocessing read.
+    if (build.refused || !FilesReadAreSpared(build)) return 1;
+    return KeepText(build.readList, settings.dependencyList) ? total : 1;
+  }
   if (Links(settings) && total == 0 && FilesReadAreSpared(build)) total = LinkStep(settings);
   Compile_Exit();
   DeletePendingTempFiles();

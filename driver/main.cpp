@@ -31,10 +31,9 @@ bool ApplyOption(const COptionParser& parser, DriverSettings& settings) {
     case kOptInclude: Preprocess_Option(kPreprocessInclude, argument); break;
     case kOptDefine: Preprocess_Option(kPreprocessDefine, argument); break;
     case kOptUndefine: Preprocess_Option(kPreprocessUndefine, argument); break;
-    case kOptDependencies:  // the old list is deleted once the build is found sound
+    case kOptDependencies:  // written whole once the build is found sound
       settings.dependencyMode = true;
       settings.dependencyList = argument;
-      Preprocess_Option(kPreprocessDependencyList, argument);
       break;
     case kOptResource:
       ResData_AddFile(argument);

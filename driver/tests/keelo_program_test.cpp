@@ -519,6 +519,10 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
        {"-L", "sum.c", "sum.c"},
        "Cannot write the dependency list 'sum.c': 'sum.c' is an input of this build\n"},
       {{},
+       {"-L", "src/sum.h", "src/hello.c", "sum.c"},
+       "Cannot write the dependency list 'src/sum.h': 'src/sum.h' is a file read by the "
+       "preprocessing of this build\n"},
+      {{},
        {"-o", "src/sum.h", "src/hello.c", "sum.c"},
        "Cannot write the object file 'src/sum.h': 'src/sum.h' is a file read by the "
        "preprocessing of this build\n",

@@ -52,7 +52,7 @@ bool AgreesToStoreAsUtf8(const wxString& file, char32_t code, int line) {
 }  // namespace
 
 void OpenFolderInShell(const std::string& folder) {
-  if (!folder.empty()) wxLaunchDefaultApplication(wxString::FromUTF8(folder));
+  if (!folder.empty()) wxLaunchDefaultApplication(PathToWx(folder));
 }
 
 CSourceEditorDoc::CSourceEditorDoc() {

@@ -22,6 +22,7 @@
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tool_launch.h"
 #include "ide/app/user_tools_ui.h"
+#include "ide/app/path_text.h"
 #include "ide/core/example_copy.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/terminal_programs.h"
@@ -56,7 +57,7 @@ class CProjectHostRelay : public IProjectHost {
     wxGetApp().MessageBox(wxString::FromUTF8(text), wxOK | wxICON_ERROR, g_pMainFrame);
   }
   void ReportFileError(const std::string& path, int error) override {
-    wxGetApp().MessageBox(wxString::Format("%s\n%s", wxString::FromUTF8(path),
+    wxGetApp().MessageBox(wxString::Format("%s\n%s", PathToWx(path),
                                            wxString::FromUTF8(FormatSystemErrorMessage(error))),
                           wxOK | wxICON_EXCLAMATION, g_pMainFrame);
   }
@@ -351,7 +352,7 @@ EnablingState CMainFrame::GetEnablingState() const {
     state.activeDocument = true;
     state.activeDocumentModified = document->IsModified();
     state.activeDocumentInProject =
-        m_pProject && m_pProject->ContainsFile(document->GetFilename().utf8_string());
+        m_pProject && m_pProject->ContainsFile(PathFromWx(document->GetFilename()));
   }
   state.focusInExplorer = IsFocusInPane(m_wndProjectExplorer);
   state.portCount = m_portList.GetSerialPortCount();
@@ -576,7 +577,7 @@ void CMainFrame::OnProjectSaveAs(wxCommandEvent&) {
     wxFileDialog dialog(this, "Save As", wxEmptyString, wxEmptyString,
                         "Project Files (*.kprj)|*.kprj", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK) {
-      path = dialog.GetPath().utf8_string();
+      path = PathFromWx(dialog.GetPath());
       if (GetFileExtension(path).empty()) path += ".kprj";
     }
   }
@@ -608,7 +609,7 @@ void CMainFrame::OnProjectRemoveFile(wxCommandEvent&) {
 void CMainFrame::OnBuildAll(wxCommandEvent&) {
   if (!m_pProject) return;
   for (wxDocument* document : AllDocuments(GetDocumentManager())) {
-    std::string path = document->GetFilename().utf8_string();
+    std::string path = PathFromWx(document->GetFilename());
     if (document->IsModified() && !path.empty() && m_pProject->ContainsFile(path))
       document->OnSaveDocument(document->GetFilename());
   }
@@ -776,7 +777,7 @@ void CMainFrame::ShowUserTools() {
 
 std::string CMainFrame::ActiveDocumentPath() const {
   wxDocument* document = GetDocumentManager()->GetCurrentDocument();
-  return document ? document->GetFilename().utf8_string() : std::string();
+  return document ? PathFromWx(document->GetFilename()) : std::string();
 }
 
 void CMainFrame::OnUserTool(wxCommandEvent& event) {
@@ -808,7 +809,7 @@ void CMainFrame::LoadMDIState() {
     if (!config.Read(ConfigPath(kWorkspace, "Documents") + wxString::Format("/Document%d", n),
                      &path))
       break;
-    if (!path.empty() && wxFileName::FileExists(path)) OpenDocument(path.utf8_string());
+    if (!path.empty() && wxFileName::FileExists(path)) OpenDocument(PathFromWx(path));
   }
   LoadTabGroupState();
 }

@@ -37,7 +37,7 @@ void CMainFrame::AcceptDroppedFiles() {
 
 bool CMainFrame::DropFiles(const std::vector<std::string>& paths) {
   wxArrayString files;
-  for (const std::string& path : paths) files.push_back(wxString::FromUTF8(path));
+  for (const std::string& path : paths) files.push_back(PathToWx(path));
   wxDropTarget* target = GetDropTarget();
   return target && static_cast<CFrameDropTarget*>(target)->OnDropFiles(0, 0, files);
 }
@@ -216,7 +216,7 @@ namespace {
 std::string PathOfPage(wxWindow* page) {
   auto* child = dynamic_cast<CChildFrame*>(page);
   wxDocument* document = child ? child->GetDocument() : nullptr;
-  return document ? document->GetFilename().utf8_string() : std::string();
+  return document ? PathFromWx(document->GetFilename()) : std::string();
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ std::string PathOfPage(wxWindow* page) {
 wxWindow* CMainFrame::PageOfPath(const std::string& path) {
   for (wxObject* object : GetDocumentManager()->GetDocuments()) {
     auto* document = static_cast<wxDocument*>(object);
-    if (document->GetFilename().utf8_string() == path && document->GetFirstView())
+    if (PathFromWx(document->GetFilename()) == path && document->GetFirstView())
       return document->GetFirstView()->GetFrame();
   }
   return nullptr;

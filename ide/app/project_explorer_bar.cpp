@@ -10,6 +10,7 @@
 #include "ide/app/editor_text.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/pane_chrome.h"
+#include "ide/app/path_text.h"
 #include "ide/core/project_paths.h"
 
 namespace obrenta {
@@ -30,7 +31,7 @@ std::vector<wxDocument*> DocumentsOf(const std::string& path) {
   std::vector<wxDocument*> found;
   if (wxDocManager* manager = wxDocManager::GetDocumentManager()) {
     for (wxDocument* document : manager->GetDocumentsVector()) {
-      if (document->GetFilename().utf8_string() == path) found.push_back(document);
+      if (PathFromWx(document->GetFilename()) == path) found.push_back(document);
     }
   }
   return found;
