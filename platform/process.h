@@ -76,6 +76,10 @@ struct StartedChild {
 // Starts the child and returns at once.
 StartedChild StartChild(const ChildCommand& command);
 
+// The first executable file of that name in PATH (an empty entry is the
+// current folder), as posix_spawnp finds it; empty when there is none.
+std::string FindProgramInPath(const std::string& name);
+
 struct ChildExit {
   ProcessError error;  // the wait failed
   int exitCode = 0;    // when it exited

@@ -152,7 +152,12 @@ FolderOpening OpenUserFolder(const std::string& path) {
   return OpenChecked(AT_FDCWD, folder, folder);
 }
 
-bool MakeUserFolder(const std::string& path) { return OpenUserFolder(path).folder.IsOpen(); }
+bool MakeUserFolder(const std::string& path) {
+  FolderOpening opening = OpenUserFolder(path);
+  if (opening.folder.IsOpen()) return true;
+  if (!opening.problem.empty()) errno = EPERM;  // another user's folder: not a system failure
+  return false;
+}
 
 FolderOpening UserCacheFolder(const std::string& name) {
   const char* xdg = std::getenv("XDG_CACHE_HOME");

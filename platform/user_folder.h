@@ -57,7 +57,8 @@ struct FolderOpening {
 // through a link counts when the link is the user's own.
 FolderOpening OpenUserFolder(const std::string& path);
 
-// The same, for callers that only need the folder to be there.
+// The same, for callers that only need the folder to be there: false with
+// errno set (EPERM for a folder another user owns or may write).
 bool MakeUserFolder(const std::string& path);
 
 // The folder `name` in the user's cache folder ($XDG_CACHE_HOME when it is a

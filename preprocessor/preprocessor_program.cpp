@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/process.h"
 #include "preprocessor/text_hash.h"
 
 namespace embrith {
@@ -13,24 +14,6 @@ namespace {
 
 // A record longer than this names no program.
 constexpr size_t kLongestPath = 4096;
-
-// The first executable file of that name in PATH, as posix_spawnp finds it.
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/bin:/usr/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = folders.find(':', start);
-    std::string folder = folders.substr(start, end - start);
-    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    if (end == std::string::npos) return "";
-    start = end + 1;
-  }
-}
 
 // A program that may be started directly: a full path to an executable
 // regular file that belongs to the system or to the user and that nobody
@@ -67,7 +50,7 @@ std::string FileIdentity(const std::string& path) {
 
 FoundPreprocessor FindPreprocessor(const pelmora::UserFolder& cacheFolder) {
   FoundPreprocessor plain;
-  std::string cpp = FindInPath("cpp");
+  std::string cpp = pelmora::FindProgramInPath("cpp");
   std::string cppIdentity = FileIdentity(cpp);
   if (!cacheFolder.IsOpen() || cppIdentity.empty()) return plain;
   std::string record = "cc1-" + TextHash(cppIdentity + "\n" + EnvironmentValue("GCC_EXEC_PREFIX") +

@@ -102,7 +102,8 @@ CSourceEditorCtrl::CSourceEditorCtrl(wxWindow* parent, EditorServices services, 
   Bind(wxEVT_CONTEXT_MENU, &CSourceEditorCtrl::OnContextMenu, this);
   Bind(wxEVT_MENU, &CSourceEditorCtrl::OnCommand, this, WxId(ID_EDIT_DECREASE_INDENT),
        WxId(ID_AUTO_COMPLETE));
-  Bind(wxEVT_MENU, &CSourceEditorCtrl::OnCommand, this, WxId(ID_FILE_PRINT), WxId(ID_HELP_FINDER));
+  Bind(wxEVT_MENU, &CSourceEditorCtrl::OnCommand, this, WxId(ID_DOCUMENT_PRINT),
+       WxId(ID_HELP_FINDER));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_SHOW_HINT));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_AUTO_COMPLETE));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateHelp, this, WxId(ID_HELP_FINDER));

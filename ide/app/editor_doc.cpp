@@ -57,7 +57,7 @@ void OpenFolderInShell(const std::string& folder) {
 
 CSourceEditorDoc::CSourceEditorDoc() {
   Bind(wxEVT_MENU, &CSourceEditorDoc::OnSaveCommand, this, WxId(ID_FILE_SAVE));
-  Bind(wxEVT_MENU, &CSourceEditorDoc::OnSaveAsCommand, this, WxId(ID_FILE_SAVE_AS));
+  Bind(wxEVT_MENU, &CSourceEditorDoc::OnSaveAsCommand, this, WxId(ID_DOCUMENT_SAVE_AS));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorDoc::OnUpdateSave, this, WxId(ID_FILE_SAVE));
   Bind(wxEVT_MENU, &CSourceEditorDoc::OnCheckSyntaxCommand, this, WxId(ID_CHECK_SYNTAX));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorDoc::OnUpdateCheckSyntax, this, WxId(ID_CHECK_SYNTAX));

@@ -148,7 +148,7 @@ bool CSourceEditorView::OnCreate(wxDocument* doc, long flags) {
   Bind(wxEVT_MENU, &CSourceEditorView::OnHelpCommand, this, WxId(ID_HELP_FINDER));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorView::OnEditorUpdate, this, WxId(ID_HELP_FINDER));
   Bind(wxEVT_MENU, &CSourceEditorView::OnPrintPreview, this, WxId(ID_DOCUMENT_PRINT_PREVIEW));
-  Bind(wxEVT_MENU, &CSourceEditorView::OnPrint, this, WxId(ID_FILE_PRINT));
+  Bind(wxEVT_MENU, &CSourceEditorView::OnPrint, this, WxId(ID_DOCUMENT_PRINT));
   Bind(wxEVT_MENU, &CSourceEditorView::OnPrint, this, WxId(ID_EDITOR_PRINT_DIRECT));
   m_pCtrl->Bind(wxEVT_STC_UPDATEUI, &CSourceEditorView::OnCaretMoved, this);
   m_pCtrl->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent& event) {

@@ -29,9 +29,6 @@ constexpr int CommandOfWxId(int id) { return id + 0x8000; }
 // Commands of the class library's standard set and of the editor that the
 // frame's menus, toolbars and accelerators carry.
 enum AppCommandId : int {
-  ID_FILE_CLOSE = WxId(57602),
-  ID_FILE_SAVE_AS = WxId(57604),
-  ID_FILE_PRINT = WxId(57607),
   ID_FILE_MRU_FIRST = WxId(57616),
   ID_FILE_MRU_LAST = WxId(57631),
   ID_EDIT_CLEAR = WxId(57632),

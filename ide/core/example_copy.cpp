@@ -35,7 +35,8 @@ bool CopyFolder(const fs::path& source, const fs::path& target) {
       if (!CopyFolder(from, to)) return false;
     } else if (it->is_regular_file(failure)) {
       std::string bytes;
-      if (!pelmora::ReadFileWhole(from, bytes) || !pelmora::ReplaceFileWhole(to, bytes))
+      if (!pelmora::ReadFileWhole(from, bytes) ||
+          !pelmora::ReplaceFileWhole(to, bytes, pelmora::FileSync::kNone))
         return false;
     }
   }

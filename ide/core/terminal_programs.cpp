@@ -1,9 +1,6 @@
 #include "ide/core/terminal_programs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include "platform/process.h"
 
 namespace obrenta {
 
@@ -24,19 +21,7 @@ const TerminalProgram* FindTerminal(const std::function<bool(const std::string&)
 }
 
 bool IsProgramOnPath(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    size_t colon = folders.find(':');
-    std::string folder(folders.substr(0, colon));
-    std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + std::string(name);
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
-      return true;
-    if (colon == std::string_view::npos) return false;
-    folders.remove_prefix(colon + 1);
-  }
+  return !pelmora::FindProgramInPath(std::string(name)).empty();
 }
 
 std::vector<std::string> TerminalArgv(const TerminalProgram& terminal,
