@@ -31,32 +31,6 @@ std::string RoleText(FileRole role, const std::string& source) {
   return "";
 }
 
-// Where a path leads: the file a write to it lands on, and the existing file
-// it names (links followed).
-struct Identity {
-  std::string target;  // empty when its links cannot be followed
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-Identity IdentityOf(const std::string& path) {
-  Identity identity;
-  identity.target = pelmora::WriteTarget(path);
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) {
-    identity.exists = true;
-    identity.device = info.st_dev;
-    identity.inode = info.st_ino;
-  }
-  return identity;
-}
-
-bool SameFile(const Identity& a, const Identity& b) {
-  if (!a.target.empty() && a.target == b.target) return true;
-  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
-}
-
 void ReportOverwrite(const std::string& path, FileRole role, const std::string& source,
                      const std::string& otherPath, const std::string& otherRole) {
   std::string what = role == FileRole::kKeptText
@@ -68,19 +42,34 @@ void ReportOverwrite(const std::string& path, FileRole role, const std::string& 
 
 }  // namespace
 
+BuildFiles::Identity BuildFiles::IdentityOf(const std::string& path) {
+  Identity identity;
+  identity.target = pelmora::WriteTarget(path);
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+  }
+  return identity;
+}
+
+bool BuildFiles::SameFile(const Identity& a, const Identity& b) {
+  if (!a.target.empty() && a.target == b.target) return true;
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
 void BuildFiles::Add(const std::string& path, FileRole role, const std::string& source) {
-  files_.push_back({path, role, source});
+  files_.push_back({path, role, source, IdentityOf(path)});
 }
 
 bool BuildFiles::NoneOverwritten() const {
-  std::vector<Identity> identities;
-  for (const File& file : files_) identities.push_back(IdentityOf(file.path));
   for (size_t i = 0; i < files_.size(); ++i) {
     const File& written = files_[i];
     if (!IsWritten(written.role)) continue;
     for (size_t j = 0; j < files_.size(); ++j) {
       const File& other = files_[j];
-      if (other.role == written.role || !SameFile(identities[i], identities[j])) continue;
+      if (other.role == written.role || !SameFile(written.identity, other.identity)) continue;
       ReportOverwrite(written.path, written.role, written.source, other.path,
                       RoleText(other.role, other.source));
       return false;

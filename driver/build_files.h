@@ -2,6 +2,8 @@
 // nothing the build writes lands on another of them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -30,11 +32,22 @@ class BuildFiles {
   bool NoneOverwritten() const;
 
  private:
+  // Where a path leads: the file a write to it lands on, and the existing
+  // file it names (links followed), taken when the file is added.
+  struct Identity {
+    std::string target;  // empty when its links cannot be followed
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
   struct File {
     std::string path;
     FileRole role;
     std::string source;
+    Identity identity;
   };
+  static Identity IdentityOf(const std::string& path);
+  static bool SameFile(const Identity& a, const Identity& b);
   std::vector<File> files_;
 };
 

@@ -148,11 +148,6 @@ enum FusedKind : uint16_t {
   kKindCount
 };
 
-// Does the body of a fused kind end in a transfer of control (a jump, a
-// branch, a call or a return)? Those bodies end through the run loop's
-// checks; the others go straight on to the address after them.
-bool EndsInTransfer(uint16_t kind);
-
 // Operands of a decoded entry: `next` is the address after its last
 // instruction, `target` the branch target, `a` and `b` the offsets or
 // addresses, `c` the constant, `d` an index's offset.

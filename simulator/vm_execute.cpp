@@ -707,7 +707,8 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     [[maybe_unused]] const FusedOperands& o = operands[at]
     // After a transfer of control: every check (a loop always has one, so the
     // keys are still looked at). After a form that moves the stack: the stack
-    // check. After a form that leaves SP as it was: none.
+    // check. After a form that leaves SP as it was: none. The kinds that end
+    // in END_FUSED are those EndsInTransfer (fused_code.cpp) names.
 #define END_FUSED(next_pc) \
   pc = (next_pc);          \
   }                        \

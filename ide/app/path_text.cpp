@@ -9,7 +9,7 @@ wxMBConv& FileNameConv() {
 
 void UseFileNameConv() { wxConvFileName = &FileNameConv(); }
 
-wxString PathToWx(const std::string& path) {
+wxString PathToWx(std::string_view path) {
   return wxString(path.data(), FileNameConv(), path.size());
 }
 

@@ -1,9 +1,11 @@
-// File names between the system and wxWidgets' strings. A file name is bytes;
-// bytes that are not UTF-8 stay in the string as private-use characters and
-// come back unchanged, so such a file can still be opened and remembered.
+// File names (and the settings file's text) between the system and
+// wxWidgets' strings. A file name is bytes; bytes that are not UTF-8 stay in
+// the string as private-use characters and come back unchanged, so such a
+// file can still be opened and remembered.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <wx/string.h>
 #include <wx/strconv.h>
@@ -14,7 +16,7 @@ namespace obrenta {
 wxMBConv& FileNameConv();
 // Makes wxWidgets convert every file name with it.
 void UseFileNameConv();
-wxString PathToWx(const std::string& path);
+wxString PathToWx(std::string_view path);
 std::string PathFromWx(const wxString& path);
 
 }  // namespace obrenta

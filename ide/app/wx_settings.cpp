@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "ide/app/path_text.h"
 #include "platform/process.h"
 #include "platform/user_files.h"
 #include "platform/user_folder.h"
@@ -22,22 +23,6 @@ namespace {
 const char kCompany[] = "Brevane srl";
 const char kFileName[] = "Obrenta.conf";
 const char kAsideSuffix[] = ".bad";
-
-// The settings' bytes and the store's text: UTF-8 where the bytes are UTF-8,
-// and each other byte as a character of its own that turns back into it.
-const wxMBConv& SettingsEncoding() {
-  static const wxMBConvUTF8 encoding(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
-  return encoding;
-}
-
-wxString FromBytes(std::string_view bytes) {
-  return wxString(bytes.data(), SettingsEncoding(), bytes.size());
-}
-
-std::string ToBytes(const wxString& text) {
-  wxCharBuffer bytes = text.mb_str(SettingsEncoding());
-  return std::string(bytes.data(), bytes.length());
-}
 
 std::string ConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -83,10 +68,10 @@ class CReadComplaints : public wxLog {
 
 // The store read from the bytes; whole is false when it could not take all
 // of them.
-std::unique_ptr<wxFileConfig> ConfigFromBytes(const std::string& bytes, bool& whole) {
+std::unique_ptr<wxFileConfig> ConfigPathToWx(const std::string& bytes, bool& whole) {
   CReadComplaints complaints;
   wxMemoryInputStream stream(bytes.data(), bytes.size());
-  auto config = std::make_unique<wxFileConfig>(stream, SettingsEncoding());
+  auto config = std::make_unique<wxFileConfig>(stream, FileNameConv());
   // Values are read as they stand: "$HOME" in a value is no variable.
   config->SetExpandEnvVars(false);
   whole = complaints.Count() == 0 && bytes.find('\0') == std::string::npos;
@@ -112,7 +97,7 @@ void CopyEntries(wxConfigBase& from, wxConfigBase& to, const wxString& path) {
 // were read from.
 std::unique_ptr<wxFileConfig> CleanCopy(wxFileConfig& config) {
   bool whole = true;
-  std::unique_ptr<wxFileConfig> copy = ConfigFromBytes(std::string(), whole);
+  std::unique_ptr<wxFileConfig> copy = ConfigPathToWx(std::string(), whole);
   CReadComplaints complaints;  // what cannot be copied stays in the file kept aside
   CopyEntries(config, *copy, "/");
   return copy;
@@ -120,7 +105,7 @@ std::unique_ptr<wxFileConfig> CleanCopy(wxFileConfig& config) {
 
 std::string TextOfConfig(wxFileConfig& config) {
   wxMemoryOutputStream stream;
-  config.Save(stream, SettingsEncoding());
+  config.Save(stream, FileNameConv());
   std::string text(stream.GetLength(), '\0');
   stream.CopyTo(text.data(), text.size());
   return text;
@@ -131,7 +116,7 @@ std::string TextOfConfig(wxFileConfig& config) {
 std::string UserSettingsPath() { return ConfigHome() + "/" + kCompany + "/" + kFileName; }
 
 wxString ConfigPath(std::string_view section, std::string_view key) {
-  return "/" + FromBytes(section) + "/" + FromBytes(key);
+  return "/" + PathToWx(section) + "/" + PathToWx(key);
 }
 
 CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
@@ -146,7 +131,7 @@ CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
     bytes.clear();
   }
   bool whole = true;
-  m_pConfig = ConfigFromBytes(bytes, whole);
+  m_pConfig = ConfigPathToWx(bytes, whole);
   // As the store writes it: settings read and left alone are not written back.
   m_written = TextOfConfig(*m_pConfig);
   if (!readError.empty())
@@ -171,18 +156,18 @@ void CWxSettings::KeepUnreadFile(const std::string& why) {
                   ").\nIt was kept as\n" + kept + "\nand the settings that could be read are used.";
 }
 
-wxString CWxSettings::ReadProblem() const { return FromBytes(m_readProblem); }
+wxString CWxSettings::ReadProblem() const { return PathToWx(m_readProblem); }
 
 std::string CWxSettings::GetString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
   wxString value;
   if (!m_pConfig->Read(ConfigPath(section, key), &value)) return std::string(defaultValue);
-  return ToBytes(value);
+  return PathFromWx(value);
 }
 
 void CWxSettings::SetString(std::string_view section, std::string_view key,
                             std::string_view value) {
-  m_pConfig->Write(ConfigPath(section, key), FromBytes(value));
+  m_pConfig->Write(ConfigPath(section, key), PathToWx(value));
 }
 
 int CWxSettings::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
@@ -196,7 +181,7 @@ void CWxSettings::SetInt(std::string_view section, std::string_view key, int val
 }
 
 void CWxSettings::DeleteSection(std::string_view section) {
-  m_pConfig->DeleteGroup("/" + FromBytes(section));
+  m_pConfig->DeleteGroup("/" + PathToWx(section));
 }
 
 bool CWxSettings::Flush() {
