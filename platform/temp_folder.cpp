@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/path_names.h"
+
 namespace pelmora {
 
 std::string TempFolder() {
   const char* dir = std::getenv("TMPDIR");
-  std::string folder = dir && *dir ? dir : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
+  return WithoutTrailingSlash(dir && *dir ? dir : "/tmp");
 }
 
 std::string MakePrivateTempFolder(const std::string& prefix) {

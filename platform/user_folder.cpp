@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/path_names.h"
 #include "platform/user_files.h"
 
 namespace pelmora {
@@ -22,17 +23,11 @@ std::string ProblemWith(const struct stat& info, const std::string& path) {
   return "";
 }
 
-// The path without trailing slashes ("/" stays).
-std::string Trimmed(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 // The folder that holds the path's last name: "/" for "/a", "." for "a".
 std::string ParentOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : Trimmed(path.substr(0, slash));
+  return slash == 0 ? "/" : WithoutTrailingSlash(path.substr(0, slash));
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -140,7 +135,7 @@ bool UserFolder::ReplaceFile(const std::string& name, std::string_view bytes) co
 
 FolderOpening OpenUserFolder(const std::string& path) {
   if (path.empty()) return {};
-  std::string folder = Trimmed(path);
+  std::string folder = WithoutTrailingSlash(path);
   struct stat info;
   if (lstat(folder.c_str(), &info) != 0) {
     if (errno != ENOENT || folder == "/" || folder == ".") return {};
@@ -166,10 +161,10 @@ FolderOpening UserCacheFolder(const std::string& name) {
   if (xdg && xdg[0] == '/')
     base = xdg;
   else if (home && home[0] == '/')
-    base = Joined(Trimmed(home), ".cache");
+    base = Joined(WithoutTrailingSlash(home), ".cache");
   else
     return {};
-  return OpenUserFolder(Joined(Trimmed(base), name));
+  return OpenUserFolder(Joined(WithoutTrailingSlash(base), name));
 }
 
 }  // namespace pelmora

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/driver_paths.h"
 #include "scratch_folder.h"
 #include "test_support/child_process.h"
 
@@ -29,10 +30,6 @@ struct RunResult {
   int status = -1;
   std::string out, err;
 };
-
-std::string ChangeExtensionOf(const std::string& path, const std::string& extension) {
-  return fs::path(path).replace_extension(extension).string();
-}
 
 bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
   for (const char* prefix : prefixes)
@@ -659,7 +656,7 @@ TEST_F(KeeloTest, FullDiskFailsTheBuild) {
     EXPECT_EQ(r.status, 1);
     ASSERT_GE(r.err.size(), c.err.size());
     EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err) << r.err;
-    EXPECT_FALSE(fs::exists(ChangeExtensionOf(c.object, ".bin")));
+    EXPECT_FALSE(fs::exists(driver::ChangeExtension(c.object, ".bin")));
     EXPECT_TRUE(TmpIsEmpty());
   }
   if (!full.Path().empty()) { EXPECT_EQ(ReadFile(full.Path() + "/x.kobj"), "the old image"); }

@@ -1,6 +1,7 @@
 #include "ide/core/customization.h"
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 namespace obrenta {
@@ -25,15 +26,40 @@ std::string JoinButtons(const std::vector<int>& buttons) {
   return text;
 }
 
-std::vector<int> SplitButtons(const std::string& text) {
-  std::vector<int> buttons;
+// Gives each comma-separated item of the text to `take`; an item it cannot
+// read (a number out of range, no number) is passed over.
+void ForEachListItem(const std::string& text, const std::function<void(const std::string&)>& take) {
   std::stringstream stream(text);
   std::string item;
   while (std::getline(stream, item, ',')) try {
-      int command = std::stoi(item);
-      if (IsButtonCommand(command)) buttons.push_back(command);
+      take(item);
     } catch (const std::exception&) {}
+}
+
+std::vector<int> SplitButtons(const std::string& text) {
+  std::vector<int> buttons;
+  ForEachListItem(text, [&buttons](const std::string& item) {
+    int command = std::stoi(item);
+    if (IsButtonCommand(command)) buttons.push_back(command);
+  });
   return buttons;
+}
+
+// "command:image" pairs separated by commas.
+std::string JoinUserImages(const std::map<int, int>& images) {
+  std::string text;
+  for (const auto& [command, image] : images)
+    text += (text.empty() ? "" : ",") + std::to_string(command) + ":" + std::to_string(image);
+  return text;
+}
+
+void SplitUserImages(Customization& customization, const std::string& text) {
+  ForEachListItem(text, [&customization](const std::string& item) {
+    size_t colon = item.find(':');
+    if (colon == std::string::npos) return;
+    int image = std::stoi(item.substr(colon + 1));
+    if (image >= 0) SetUserImage(customization, std::stoi(item.substr(0, colon)), image);
+  });
 }
 
 }  // namespace
@@ -148,29 +174,6 @@ int UserImageOf(const Customization& customization, int command) {
   auto it = customization.userImages.find(command);
   return it == customization.userImages.end() ? -1 : it->second;
 }
-
-namespace {
-
-// "command:image" pairs separated by commas.
-std::string JoinUserImages(const std::map<int, int>& images) {
-  std::string text;
-  for (const auto& [command, image] : images)
-    text += (text.empty() ? "" : ",") + std::to_string(command) + ":" + std::to_string(image);
-  return text;
-}
-
-void SplitUserImages(Customization& customization, const std::string& text) {
-  std::stringstream stream(text);
-  std::string item;
-  while (std::getline(stream, item, ',')) try {
-      size_t colon = item.find(':');
-      if (colon == std::string::npos) continue;
-      int image = std::stoi(item.substr(colon + 1));
-      if (image >= 0) SetUserImage(customization, std::stoi(item.substr(0, colon)), image);
-    } catch (const std::exception&) {}
-}
-
-}  // namespace
 
 std::vector<std::string> CommandKeys(const Customization& customization, int command) {
   auto it = customization.keys.find(command);

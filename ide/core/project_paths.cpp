@@ -45,11 +45,6 @@ std::string_view NamePart(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string WithoutTrailingSlash(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return std::string(path);
-}
-
 std::string_view BaseName(std::string_view fileName) {
   return fileName.substr(0, fileName.rfind('.'));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_names.h"
+
 namespace obrenta {
 
 // The text from the last "." to the end, the dot included; empty without a dot.
@@ -32,8 +34,7 @@ std::string MakeAbsolutePath(std::string_view folder, std::string_view relativeP
 std::string_view FolderPart(std::string_view path);
 // The text after the last "/".
 std::string_view NamePart(std::string_view path);
-// The path without trailing "/" characters; a lone "/" stays.
-std::string WithoutTrailingSlash(std::string_view path);
+using pelmora::WithoutTrailingSlash;
 // The file name up to its last "." (the whole name without a dot).
 std::string_view BaseName(std::string_view fileName);
 
