@@ -25,7 +25,6 @@
 #include "ide/app/path_text.h"
 #include "ide/core/example_copy.h"
 #include "ide/core/project_paths.h"
-#include "ide/core/terminal_programs.h"
 #include "ide/core/tool_commands.h"
 #include "ide/core/tool_kind.h"
 
@@ -65,11 +64,8 @@ class CProjectHostRelay : public IProjectHost {
     wxGetApp().AddToRecentProjectList(path);
   }
   void OpenInConsole(const ToolCommand& command) override {
-    TerminalLaunch launch = LaunchInTerminalWindow(command);
-    if (launch.noTerminal)
-      ShowError(NoTerminalMessage());
-    else if (launch.error != 0)
-      ShowError(FormatSystemErrorMessage(launch.error));
+    std::string problem = LaunchInTerminalWindow(command);
+    if (!problem.empty()) ShowError(problem);
   }
 };
 

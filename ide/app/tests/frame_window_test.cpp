@@ -554,11 +554,10 @@ TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
   {
     ScratchSearchPath path;
     path.AddTerminal("xterm");  // runs the program in place of a window
-    ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > quick"}, folder}).error, 0);
+    ASSERT_EQ(LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > quick"}, folder}), "");
     ASSERT_EQ(
-        LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder})
-            .error,
-        0);
+        LaunchInTerminalWindow({{"/bin/sh", "-c", "echo $$ > slow; exec /bin/sleep 30"}, folder}),
+        "");
   }
 
   pid_t quick = pelmora::test::PidWrittenTo(folder + "quick");
