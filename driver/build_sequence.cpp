@@ -86,8 +86,8 @@ bool InputsAreRegularFiles(const DriverSettings& settings) {
 }
 
 // The files the build reads and writes, as far as they are known before it
-// starts; the output path is set when the build links.
-BuildFiles KnownFiles(DriverSettings& settings) {
+// starts.
+BuildFiles KnownFiles(const DriverSettings& settings) {
   BuildFiles files;
   for (int i = 0; i < settings.inputs.Count(); ++i)
     files.Add(settings.inputs.File(i), FileRole::kInput);
@@ -102,8 +102,6 @@ BuildFiles KnownFiles(DriverSettings& settings) {
   if (!settings.compileOnly && !settings.dependencyMode)
     files.Add("output.kdbg", FileRole::kDebugLines);
   if (Links(settings)) {
-    if (settings.outputPath.empty())
-      settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
     const std::string base = ChangeExtension(settings.outputPath, "");
     files.Add(settings.outputPath, FileRole::kObject);
     files.Add(base + ".bin", FileRole::kFlashImage);
@@ -259,6 +257,9 @@ int LinkStep(const DriverSettings& settings) {
 }  // namespace
 
 long RunBuild(DriverSettings& settings) {
+  // A build that links without -o names its image after the first user file.
+  if (Links(settings) && settings.outputPath.empty())
+    settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
   Build build{settings, KnownFiles(settings), "", 0, false};
   if (!InputsAreRegularFiles(settings) || !build.files.NoneOverwritten()) {
     Preprocess_Exit();
