@@ -2,17 +2,7 @@
 
 #include <climits>
 
-#include "ide/core/text_util.h"
-
 namespace obrenta {
-
-void COutputText::AppendLine(std::string_view line) {
-  if (line.starts_with('\r')) {
-    line.remove_prefix(1);
-    if (!m_lines.empty()) m_lines.pop_back();
-  }
-  m_lines.emplace_back(TrimRight(line));
-}
 
 namespace {
 

@@ -1,26 +1,11 @@
-// The Output pane's logic: which lines it shows, and the source place that a
-// diagnostic line names.
+// The source place that a diagnostic line of the Output pane names.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace obrenta {
-
-// The lines the Output pane shows. A line that begins with "\r" replaces the
-// last line shown (on an empty pane it becomes the first one); trailing white
-// space is dropped from every line.
-class COutputText {
- public:
-  void AppendLine(std::string_view line);
-  void Clear() { m_lines.clear(); }
-  const std::vector<std::string>& Lines() const { return m_lines; }
-
- private:
-  std::vector<std::string> m_lines;
-};
 
 // A source place named by an output line.
 struct SourcePlace {

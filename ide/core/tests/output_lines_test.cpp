@@ -5,17 +5,6 @@
 namespace obrenta {
 namespace {
 
-TEST(OutputText, ReplacingLinesAndTrailingWhiteSpace) {
-  COutputText out;
-  out.AppendLine("\rfirst  \t");  // on an empty pane it becomes the first line
-  out.AppendLine("50%");
-  out.AppendLine("\r60%");
-  out.AppendLine("\r70%\r");
-  EXPECT_EQ(out.Lines(), (std::vector<std::string>{"first", "70%"}));
-  out.Clear();
-  EXPECT_TRUE(out.Lines().empty());
-}
-
 TEST(SourcePlace, DiagnosticForms) {
   struct Case {
     const char* text;

@@ -1,0 +1,92 @@
+#include "ide/core/output_feed.h"
+
+#include "ide/core/text_util.h"
+
+namespace obrenta {
+
+namespace {
+
+constexpr size_t kLineEndBytes = 2;  // every line of the pane ends with CR LF
+
+}  // namespace
+
+const char COutputFeed::kDroppedLinesNotice[] =
+    "-- Earlier lines were dropped; the pane keeps the latest output --";
+
+bool COutputFeed::Push(std::string_view line) {
+  bool replaces = line.starts_with('\r');
+  if (replaces) line.remove_prefix(1);
+  std::string text(TrimRight(line));
+  std::lock_guard lock(m_mutex);
+  bool wasEmpty = m_queue.empty();
+  if (replaces && !m_queue.empty()) {
+    // A queued line that is replaced before it is shown is never shown.
+    m_bytes -= m_queue.back().size();
+    m_queue.back() = std::move(text);
+    m_bytes += m_queue.back().size();
+  } else {
+    // On an empty pane a replacing line becomes the first line.
+    if (replaces && !m_shown.empty()) m_queueReplacesLast = true;
+    m_bytes += text.size() + kLineEndBytes;
+    m_queue.push_back(std::move(text));
+  }
+  while (LineCount() > 1 && (m_bytes > m_limits.maxBytes || LineCount() > m_limits.maxLines))
+    DropOldest();
+  return wasEmpty;
+}
+
+void COutputFeed::DropOldest() {
+  m_dropped = true;
+  if (!m_shown.empty()) {
+    m_bytes -= m_shown.front();
+    m_shown.pop_front();
+    ++m_dropPending;
+    // The line a queued one was to replace is gone already.
+    if (m_shown.empty()) m_queueReplacesLast = false;
+    return;
+  }
+  m_bytes -= m_queue.front().size() + kLineEndBytes;
+  m_queue.pop_front();
+}
+
+OutputSlice COutputFeed::TakeSlice() {
+  std::lock_guard lock(m_mutex);
+  OutputSlice slice;
+  slice.addNotice = m_dropped && !m_noticeShown;
+  m_noticeShown = m_noticeShown || m_dropped;
+  slice.keptTopLines = m_noticeShown ? 1 : 0;
+  slice.dropLines = m_dropPending;
+  m_dropPending = 0;
+  if (m_queue.empty()) return slice;
+  slice.replaceLast = m_queueReplacesLast;
+  m_queueReplacesLast = false;
+  if (slice.replaceLast) {
+    m_bytes -= m_shown.back();
+    m_shown.pop_back();
+  }
+  do {
+    std::string& line = m_queue.front();
+    slice.text.append(line).append("\r\n");
+    m_shown.push_back(line.size() + kLineEndBytes);
+    m_queue.pop_front();
+  } while (!m_queue.empty() && slice.text.size() < m_limits.sliceBytes);
+  slice.more = !m_queue.empty();
+  return slice;
+}
+
+bool COutputFeed::HasQueued() const {
+  std::lock_guard lock(m_mutex);
+  return !m_queue.empty() || m_dropPending > 0 || (m_dropped && !m_noticeShown);
+}
+
+void COutputFeed::Clear() {
+  std::lock_guard lock(m_mutex);
+  m_shown.clear();
+  m_queue.clear();
+  m_bytes = 0;
+  m_queueReplacesLast = false;
+  m_dropPending = 0;
+  m_dropped = m_noticeShown = false;
+}
+
+}  // namespace obrenta
