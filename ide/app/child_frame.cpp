@@ -10,6 +10,12 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* par
     int index = tabs->GetPageIndex(this);
     if (index != wxNOT_FOUND) tabs->SetPageToolTip(index, doc->GetFilename());
   }
+  // The tabs make a new window the active one while it is being made,
+  // before the document classes listen to its activation, and tell the
+  // window it replaces that it lost it: its view stops being the current
+  // one. The new window's view becomes the current one here, so the caption
+  // and the document commands follow the document that is shown.
+  if (view && parent->GetActiveChild() == this) view->Activate(true);
 }
 
 void ActivateDocumentWindow(wxDocument& document) {

@@ -107,9 +107,6 @@ CSourceEditorCtrl::CSourceEditorCtrl(wxWindow* parent, EditorServices services, 
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_SHOW_HINT));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateCommand, this, WxId(ID_AUTO_COMPLETE));
   Bind(wxEVT_UPDATE_UI, &CSourceEditorCtrl::OnUpdateHelp, this, WxId(ID_HELP_FINDER));
-  for (const auto& findEvent :
-       {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
-    Bind(findEvent, &CSourceEditorCtrl::OnFindDialogEvent, this);
 }
 
 CSourceEditorCtrl::~CSourceEditorCtrl() {
@@ -414,6 +411,12 @@ void CSourceEditorCtrl::ShowFindDialog(bool replace) {
     m_findData.SetFindString(selected);
   m_findDialog = new wxFindReplaceDialog(this, &m_findData, replace ? "Replace" : "Find",
                                          replace ? wxFR_REPLACEDIALOG : 0);
+  // The dialog hands its events to itself first and then to its parent,
+  // which the class library makes the top-level window rather than this
+  // control: they are taken where they start.
+  for (const auto& findEvent :
+       {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
+    m_findDialog->Bind(findEvent, &CSourceEditorCtrl::OnFindDialogEvent, this);
   m_findDialog->Show();
 }
 
@@ -443,17 +446,23 @@ void CSourceEditorCtrl::OnFindDialogEvent(wxFindDialogEvent& event) {
     }
     FindNext(forward);
   } else if (type == wxEVT_FIND_REPLACE_ALL) {
-    BeginUndoAction();
-    int pos = 0;
-    for (;;) {
-      SetTargetRange(pos, GetLength());
-      SetSearchFlags(m_searchFlags);
-      if (SearchInTarget(m_searchText) < 0) break;
-      ReplaceTarget(event.GetReplaceString());
-      pos = GetTargetEnd();
-    }
-    EndUndoAction();
+    if (ReplaceAll(event.GetReplaceString()) == 0) OnSearchFailed();
   }
+}
+
+int CSourceEditorCtrl::ReplaceAll(const wxString& replacement) {
+  if (m_searchText.empty()) return 0;
+  int count = 0;
+  BeginUndoAction();
+  for (int pos = 0;; ++count) {
+    SetTargetRange(pos, GetLength());
+    SetSearchFlags(m_searchFlags);
+    if (SearchInTarget(m_searchText) < 0) break;
+    ReplaceTarget(replacement);
+    pos = GetTargetEnd();
+  }
+  EndUndoAction();
+  return count;
 }
 
 // ---- lines and indentation ----

@@ -84,6 +84,10 @@ class CSourceEditorCtrl : public wxStyledTextCtrl {
   void ChangeSelectionIndent(int direction);
   void ToggleBreakpoint();
   void ShowFindDialog(bool replace);
+  // The open Find or Replace dialog, or none.
+  wxFindReplaceDialog* FindDialog() const { return m_findDialog; }
+  // Replaces every match of the search text with its options; the count.
+  int ReplaceAll(const wxString& replacement);
 
   // Runs an editor command (its number or its window id); false for a
   // command the control does not know.

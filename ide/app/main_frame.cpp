@@ -37,11 +37,10 @@ CMainFrame* g_pMainFrame = nullptr;
 // Relays the project's reports to the frame that exists at the time.
 class CProjectHostRelay : public IProjectHost {
  public:
+  // Lines of the kinds the Output pane shows wait in its feed, which the
+  // pane takes in slices while the program is idle; the others are dropped.
   void PostLine(std::string line, int kind) override {
-    if (wxTheApp)
-      wxTheApp->CallAfter([line = std::move(line), kind] {
-        if (g_pMainFrame) g_pMainFrame->OnToolLine(line, kind);
-      });
+    if (IsShownInOutput(kind) && TheOutputFeed().Push(line) && wxTheApp) wxTheApp->WakeUpIdle();
   }
   void PostFinished(int exitCode, int kind) override {
     if (wxTheApp)
@@ -82,6 +81,12 @@ std::vector<wxDocument*> AllDocuments(wxDocManager* manager) {
 }
 
 }  // namespace
+
+COutputFeed& TheOutputFeed() {
+  // Never destroyed: reader threads may post until the program's very end.
+  static COutputFeed* feed = new COutputFeed;
+  return *feed;
+}
 
 IProjectHost& TheProjectHost() {
   static CProjectHostRelay relay;
@@ -191,7 +196,7 @@ void CMainFrame::CreateStatusBar6() {
 
 void CMainFrame::CreateDockingWindows() {
   m_wndProjectExplorer = new CFileViewBar(this, *this);
-  m_wndOutput = new COutputViewBar(this, *this);
+  m_wndOutput = new COutputViewBar(this, *this, TheOutputFeed());
   m_wndTerminal = new CTerminalBar(this, *this);
   m_mgr.AddPane(GetClientWindow(),
                 wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));
@@ -621,10 +626,6 @@ void CMainFrame::OnDownload(wxCommandEvent&) {
 
 void CMainFrame::OnGo(wxCommandEvent&) {
   if (m_pProject) m_pProject->Simulate();
-}
-
-void CMainFrame::OnToolLine(const std::string& line, int kind) {
-  if (IsShownInOutput(kind)) m_wndOutput->AppendLine(line);
 }
 
 void CMainFrame::OnToolFinished(int exitCode, int kind) {

@@ -25,6 +25,7 @@
 #include "ide/core/command_table.h"
 #include "ide/core/customization.h"
 #include "ide/core/frame_layout.h"
+#include "ide/core/output_feed.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
 #include "ide/core/user_tools.h"
@@ -69,8 +70,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // Closes the project; false when the user cancelled.
   bool CloseProject();
 
-  // A tool run's line and end notice, on the user-interface thread.
-  void OnToolLine(const std::string& line, int kind);
+  // A tool run's end notice, on the user-interface thread.
   void OnToolFinished(int exitCode, int kind);
 
   COutputViewBar& Output() { return *m_wndOutput; }
@@ -273,9 +273,11 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
 // The main frame while it exists, else none.
 CMainFrame* GetMainFrame();
 
-// Receives what the project reports; lines and end notices from the reader
-// threads travel to the user-interface thread as queued calls. It outlives
-// the frame, so a run that ends after the frame closed is dropped safely.
+// Receives what the project reports; lines from the reader threads go to the
+// Output pane's feed, end notices travel to the user-interface thread as
+// queued calls. Both outlive the frame, so a run that ends after the frame
+// closed is dropped safely.
 IProjectHost& TheProjectHost();
+COutputFeed& TheOutputFeed();
 
 }  // namespace obrenta

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -82,7 +84,23 @@ ShellCommand ParseShellCommand(const std::vector<std::string>& args) {
   return command;
 }
 
+namespace {
+
+// A failed check of the class library goes to standard error, the program's
+// log, and the program goes on: no box asks the user whether to stop it, and
+// checks failing on two threads at once do not end it either.
+void LogAssertFailure(const wxString& file, int line, const wxString& func, const wxString& cond,
+                      const wxString& msg) {
+  wxString text = wxString::Format("Obrenta: a check of the class library failed at %s(%d) in %s(): %s",
+                                   file, line, func, cond);
+  if (!msg.empty()) text += ": " + msg;
+  std::fprintf(stderr, "%s\n", text.utf8_str().data());
+}
+
+}  // namespace
+
 CObrentaApp::CObrentaApp() {
+  wxSetAssertHandler(LogAssertFailure);
   SetAppName("Obrenta");
   // The class library's own questions (save changes?) carry the program's title.
   SetAppDisplayName(kAppTitle);

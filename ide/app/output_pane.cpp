@@ -31,9 +31,11 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame)
+COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame, COutputFeed& feed)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxTAB_TRAVERSAL, "Output"),
-      m_frame(frame) {
+      m_frame(frame),
+      m_feed(feed) {
+  m_feed.Clear();  // what it held was meant for an earlier pane
   m_ctrlOutput =
       new wxStyledTextCtrl(this, 1, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL);
   m_ctrlOutput->SetLexer(wxSTC_LEX_NULL);
@@ -44,6 +46,9 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame)
   m_ctrlOutput->UsePopUp(wxSTC_POPUP_NEVER);
   m_ctrlOutput->SetEOLMode(wxSTC_EOL_CRLF);
   m_ctrlOutput->SetReadOnly(true);
+  // The text is only ever appended to and cleared: keeping every change to
+  // undo it would grow without end.
+  m_ctrlOutput->SetUndoCollection(false);
   m_ctrlOutput->SetMarginWidth(1, 0);
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -52,6 +57,7 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame)
 
   m_ctrlOutput->Bind(wxEVT_STC_DOUBLECLICK, &COutputViewBar::OnDoubleClick, this);
   m_ctrlOutput->Bind(wxEVT_CONTEXT_MENU, &COutputViewBar::OnContextMenu, this);
+  Bind(wxEVT_IDLE, &COutputViewBar::OnIdle, this);
   Bind(wxEVT_PAINT, &COutputViewBar::OnPaint, this);
   Bind(wxEVT_SET_FOCUS, &COutputViewBar::OnSetFocus, this);
   Bind(wxEVT_MENU, &COutputViewBar::OnCopy, this, ID_EDIT_COPY);
@@ -61,30 +67,50 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame)
   Bind(wxEVT_MENU, &COutputViewBar::OnGoToError, this, WxId(ID_GOTO_ERROR));
   Bind(wxEVT_MENU, &COutputViewBar::OnHide, this, WxId(ID_VIEW_OUTPUT));
   for (int id : {static_cast<int>(ID_EDIT_COPY), static_cast<int>(ID_EDIT_CLEAR),
-                 static_cast<int>(ID_EDIT_SELECT_ALL), static_cast<int>(WxId(ID_GOTO_ERROR))})
+                 static_cast<int>(ID_EDIT_SELECT_ALL), static_cast<int>(WxId(ID_GOTO_ERROR)),
+                 static_cast<int>(WxId(ID_VIEW_OUTPUT))})
     Bind(wxEVT_UPDATE_UI, &COutputViewBar::OnUpdateAlwaysEnabled, this, id);
 }
 
 void COutputViewBar::AppendLine(std::string_view line) {
-  m_ctrlOutput->SetReadOnly(false);
-  if (!line.empty() && line.front() == '\r') {
-    line.remove_prefix(1);
-    // The last line shown is the one before the empty line after the last CR LF.
-    int lastLine = m_ctrlOutput->GetLineCount() - 2;
-    if (lastLine >= 0) {
-      int start = m_ctrlOutput->PositionFromLine(lastLine);
-      m_ctrlOutput->DeleteRange(start, m_ctrlOutput->GetLength() - start);
-    }
+  m_feed.Push(line);
+  while (ShowOutputSlice()) {
   }
-  while (!line.empty() &&
-         (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
-    line.remove_suffix(1);
-  m_ctrlOutput->AppendText(FromLatin1(line) + "\r\n");
-  m_ctrlOutput->DocumentEnd();
-  m_ctrlOutput->SetReadOnly(true);
+}
+
+bool COutputViewBar::ShowOutputSlice() {
+  OutputSlice slice = m_feed.TakeSlice();
+  wxStyledTextCtrl& ctrl = *m_ctrlOutput;
+  ctrl.SetReadOnly(false);
+  if (slice.addNotice)
+    ctrl.InsertText(0, wxString(COutputFeed::kDroppedLinesNotice) + "\r\n");
+  if (slice.dropLines > 0) {
+    int first = static_cast<int>(slice.keptTopLines);
+    int end = first + static_cast<int>(slice.dropLines);
+    ctrl.DeleteRange(ctrl.PositionFromLine(first),
+                     ctrl.PositionFromLine(end) - ctrl.PositionFromLine(first));
+    m_nDroppedLines += slice.dropLines;
+  }
+  if (slice.replaceLast) {
+    // The last line shown is the one before the empty line after the last CR LF.
+    int start = ctrl.PositionFromLine(ctrl.GetLineCount() - 2);
+    ctrl.DeleteRange(start, ctrl.GetLength() - start);
+  }
+  if (!slice.text.empty()) {
+    ctrl.AppendText(FromLatin1(slice.text));
+    ctrl.DocumentEnd();
+  }
+  ctrl.SetReadOnly(true);
+  return slice.more;
+}
+
+void COutputViewBar::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (m_feed.HasQueued() && ShowOutputSlice()) event.RequestMore();
 }
 
 void COutputViewBar::ClearOutput() {
+  m_feed.Clear();
   m_ctrlOutput->SetReadOnly(false);
   m_ctrlOutput->ClearAll();
   m_ctrlOutput->SetReadOnly(true);
@@ -117,8 +143,14 @@ void COutputViewBar::GoToErrorLine(int position) {
   if (!place) return;
   std::string file = ResolveSourceFile(place->file);
   if (file.empty()) return;
-  if (m_frame.OpenSourceAt(file, place->line, place->column))
-    m_ctrlOutput->SetSelection(start, m_ctrlOutput->GetLineEndPosition(line));
+  size_t droppedBefore = m_nDroppedLines;
+  if (!m_frame.OpenSourceAt(file, place->line, place->column)) return;
+  // Slices shown while the file opened may have dropped lines above it.
+  size_t moved = m_nDroppedLines - droppedBefore;
+  if (moved > static_cast<size_t>(line)) return;  // the line itself is gone
+  line -= static_cast<int>(moved);
+  m_ctrlOutput->SetSelection(m_ctrlOutput->PositionFromLine(line),
+                             m_ctrlOutput->GetLineEndPosition(line));
 }
 
 void COutputViewBar::OnDoubleClick(wxStyledTextEvent& event) { GoToErrorLine(event.GetPosition()); }

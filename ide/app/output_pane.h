@@ -1,13 +1,18 @@
 // The "Output" pane: a read-only text in a fixed-pitch font that shows the
 // lines of the tool runs and the environment's notices; a double click on a
-// diagnostic line opens its file at its line and column.
+// diagnostic line opens its file at its line and column. Lines come through
+// a feed and are shown a slice at a time while the program is idle, so the
+// window keeps answering whatever a tool prints.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wx/panel.h>
 #include <wx/stc/stc.h>
+
+#include "ide/core/output_feed.h"
 
 namespace obrenta {
 
@@ -15,11 +20,15 @@ class IMainFrame;
 
 class COutputViewBar : public wxPanel {
  public:
-  COutputViewBar(wxWindow* parent, IMainFrame& frame);
+  COutputViewBar(wxWindow* parent, IMainFrame& frame, COutputFeed& feed);
 
-  // Appends one line; a leading "\r" replaces the last line shown.
+  // Appends one line and shows it with everything queued before it; a
+  // leading "\r" replaces the last line shown.
   void AppendLine(std::string_view line);
+  // Empties the pane and drops the lines that wait for it.
   void ClearOutput();
+  // Shows the next slice of the queued lines; true when more wait.
+  bool ShowOutputSlice();
   // Opens the source place that the line holding position names.
   virtual void GoToErrorLine(int position);
 
@@ -28,6 +37,7 @@ class COutputViewBar : public wxPanel {
   std::vector<std::string> Lines() const;
 
  private:
+  void OnIdle(wxIdleEvent& event);
   void OnDoubleClick(wxStyledTextEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnPaint(wxPaintEvent& event);
@@ -42,7 +52,11 @@ class COutputViewBar : public wxPanel {
   std::string ResolveSourceFile(const std::string& name) const;
 
   IMainFrame& m_frame;
+  COutputFeed& m_feed;
   wxStyledTextCtrl* m_ctrlOutput = nullptr;
+  // Output lines deleted from the top since the pane was made: a line found
+  // before a slice is that many lines higher after it.
+  size_t m_nDroppedLines = 0;
 };
 
 }  // namespace obrenta

@@ -53,6 +53,27 @@ TEST_F(DocumentCommandsTest, DocumentCommandsWaitForADocument) {
   EXPECT_TRUE(ToolbarButtonEnabled(ID_FILE_SAVE));
 }
 
+// Each new document is the active one as it is shown, the second one too
+// (its window is made active before the document classes listen to it), so
+// the caption names it and its commands are enabled.
+TEST_F(DocumentCommandsTest, EveryNewDocumentIsTheActiveOne) {
+  wxDocument* first = wxGetApp().NewSourceDocument();
+  ASSERT_NE(first, nullptr);
+  Frame().NewProject();
+  wxDocument* second = wxGetApp().NewSourceDocument();
+  ASSERT_NE(second, nullptr);
+  Pump();
+  EXPECT_EQ(Frame().GetDocumentManager()->GetCurrentDocument(), second);
+  auto* view = dynamic_cast<CSourceEditorView*>(second->GetFirstView());
+  ASSERT_NE(view, nullptr);
+  view->GetCtrl()->AddText("second");
+  Pump();
+  EXPECT_EQ(Frame().CaptionText(), "Pelmora IDE - " + second->GetUserReadableName());
+  for (int id : {ID_FILE_SAVE, ID_DOCUMENT_SAVE_AS, ID_DOCUMENT_CLOSE, ID_DOCUMENT_PRINT})
+    EXPECT_TRUE(IsEnabled(WxId(id))) << id;
+  EXPECT_TRUE(ToolbarButtonEnabled(ID_FILE_SAVE));
+}
+
 // The question whether to save a modified document carries the program's title.
 TEST_F(DocumentCommandsTest, SaveQuestionIsTitledWithTheProgramsName) {
   CSourceEditorView* view = OpenSource(MakeScratchFolder() + "asked.c");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/fdrepdlg.h>
+#include <wx/textctrl.h>
 
 #include "ide/app/tests/editor_test_support.h"
 
@@ -279,26 +280,54 @@ TEST(EditorSearchTest, FindBoxSearchesForwardIgnoringCase) {
   EXPECT_EQ(ctrl->GetSelectionStart(), 6);
 }
 
-// The find dialog's events reach the control through its bindings.
-TEST_F(EditorTest, FindDialogEventsSearchAndReplaceInTheControl) {
-  Start("led x LED y led");
-  m_ctrl->GotoPos(0);
-  auto send = [this](wxEventType type, const wxString& find, const wxString& replace) {
-    wxFindDialogEvent event(type, wxID_ANY);
-    event.SetFindString(find);
-    event.SetReplaceString(replace);
-    event.SetFlags(wxFR_DOWN | wxFR_MATCHCASE);
-    m_ctrl->ProcessWindowEvent(event);
+// The Find and Replace dialogs search and replace in their control: their
+// buttons are pressed as the user presses them.
+TEST(EditorSearchTest, FindAndReplaceDialogsSearchAndReplaceInTheControl) {
+  CTestWindow window;
+  auto* ctrl = new CountingEditor(window.Get(), EditorServices{});
+  ctrl->SetUp();
+  ctrl->SetText("led x LED y led");
+  auto press = [ctrl](int button) {
+    wxCommandEvent click(wxEVT_BUTTON, button);
+    click.SetEventObject(ctrl->FindDialog()->FindWindow(button));
+    ctrl->FindDialog()->GetEventHandler()->ProcessEvent(click);
   };
-  send(wxEVT_FIND, "led", "");
-  EXPECT_EQ(m_ctrl->GetSelectionStart(), 0);
-  send(wxEVT_FIND_NEXT, "led", "");
-  EXPECT_EQ(m_ctrl->GetSelectionStart(), 12);  // "LED" differs in case
-  send(wxEVT_FIND_REPLACE, "led", "pin");
-  EXPECT_EQ(m_ctrl->GetText(), "led x LED y pin");
-  send(wxEVT_FIND_REPLACE_ALL, "led", "out");
-  EXPECT_EQ(m_ctrl->GetText(), "out x LED y pin");
-  send(wxEVT_FIND_CLOSE, "", "");  // no dialog open: nothing to close
+  // The text boxes of a dialog: what to find, then what to put in its place.
+  auto boxes = [ctrl] {
+    std::vector<wxTextCtrl*> found;
+    for (wxWindow* child : ctrl->FindDialog()->GetChildren())
+      if (auto* box = wxDynamicCast(child, wxTextCtrl)) found.push_back(box);
+    return found;
+  };
+  ctrl->GotoPos(0);
+  ctrl->ShowFindDialog(false);
+  ASSERT_NE(ctrl->FindDialog(), nullptr);
+  boxes().front()->ChangeValue("led");
+  press(wxID_FIND);  // forward from the caret, case ignored
+  EXPECT_EQ(ctrl->GetSelectionStart(), 0);
+  EXPECT_EQ(ctrl->GetSelectionEnd(), 3);
+  press(wxID_FIND);
+  EXPECT_EQ(ctrl->GetSelectionStart(), 6);
+  EXPECT_EQ(ctrl->SearchText(), "led");  // F3 goes on from here
+  press(wxID_CANCEL);
+  EXPECT_EQ(ctrl->FindDialog(), nullptr);
+
+  ctrl->SetSelection(0, 3);  // the selection is what the dialog searches for
+  ctrl->ShowFindDialog(true);
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes().front()->GetValue(), "led");
+  boxes().back()->ChangeValue("pin");
+  press(wxID_REPLACE);  // the selected match goes, the next one is selected
+  EXPECT_EQ(ctrl->GetText(), "pin x LED y led");
+  EXPECT_EQ(ctrl->GetSelectionStart(), 6);
+  boxes().back()->ChangeValue("out");
+  press(wxID_REPLACE_ALL);
+  EXPECT_EQ(ctrl->GetText(), "pin x out y out");
+  EXPECT_EQ(ctrl->failures, 0);
+  press(wxID_REPLACE_ALL);  // nothing is left to replace: the failure hook
+  EXPECT_EQ(ctrl->GetText(), "pin x out y out");
+  EXPECT_EQ(ctrl->failures, 1);
+  press(wxID_CANCEL);
 }
 
 }  // namespace

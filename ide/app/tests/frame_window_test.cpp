@@ -123,10 +123,12 @@ TEST_F(FrameTest, OutputPaneReplacesTheLastLineAfterACarriageReturn) {
 }
 
 TEST_F(FrameTest, OutputShowsTheRunKindsOfThePaneOnly) {
-  Frame().OnToolLine("shown", kToolDownload);
-  Frame().OnToolLine("dropped", kToolDependencies);
-  Frame().OnToolLine("dropped too", kToolTags);
-  EXPECT_EQ(Frame().Output().Lines(), std::vector<std::string>{"shown"});
+  TheProjectHost().PostLine("dropped", kToolDependencies);
+  TheProjectHost().PostLine("shown", kToolDownload);
+  TheProjectHost().PostLine("dropped too", kToolTags);
+  TheProjectHost().PostLine("last", kToolNotice);
+  EXPECT_TRUE(PumpUntil([] { return !TheOutputFeed().HasQueued(); }, 10000));
+  EXPECT_EQ(Frame().Output().Lines(), (std::vector<std::string>{"shown", "last"}));
 }
 
 TEST_F(FrameTest, OpensAProjectOnceAndKeepsItWhenAnotherFailsToLoad) {

@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Commands of the real Obrenta program that a new user tries first, under a
+window manager, driven from outside with X events.
+
+- A right click in the Output pane opens its menu (its Copy works), and the
+  program goes on, with no failed check of the class library in its log.
+- Edit > Find... selects the text found; Edit > Replace... replaces all.
+- After Project > New, a second new document is the active one: the caption
+  names it and Ctrl+S saves it.
+- While a tool prints 32 MB, the window answers: a key typed into the editor
+  changes the caption within a bound far below the freeze that adding every
+  line at once caused, and the Output pane ends with the tool's last line
+  below the notice that earlier lines were dropped.
+
+Run it on its own X display (xvfb-run -a); it needs openbox, xdotool, xclip,
+xprop and xwininfo. Arguments: the Obrenta program and the toolkit folder.
+"""
+
+import os
+import re
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+sys.dont_write_bytecode = True  # the source tree stays as it is
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
+
+FIND_TEXT = "alpha main beta main gamma\n"
+FLOOD_BYTES = 32 << 20
+FLOOD_LINE = 80  # characters before the line end
+FLOOD_TEXT = "flood line %s " + "x" * 59  # a line's text, its number put in
+FLOOD_KEY = ("Ctrl+F11", "ctrl+F11")  # as the settings keep it, as xdotool sends it
+USER_TOOL_FIRST = 32887
+DROPPED_NOTICE = "-- Earlier lines were dropped; the pane keeps the latest output --"
+# The longest a typed key may wait for its answer while the tool prints. The
+# window is built to answer within a tenth of a second; the bound leaves room
+# for a loaded machine and sanitizers, and is far below the freeze of many
+# seconds that adding every line at once caused.
+ANSWER_BOUND = 3.0
+# What the class library's check of a plain menu item logged when the Output
+# pane's menu asked it to show a check mark.
+CHECK_FAILED = "can't check this item"
+
+FLOOD_TOOL = r'''
+import sys
+lines, done = int(sys.argv[1]), sys.argv[2]
+out = sys.stdout.buffer
+chunk = []
+for n in range(lines):
+    chunk.append(b"flood line %09d " % n + b"x" * 59 + b"\n")
+    if len(chunk) == 1000:
+        out.write(b"".join(chunk))
+        chunk = []
+out.write(b"".join(chunk))
+out.flush()
+open(done, "w").close()
+'''
+
+
+class CommandsSession(Session):
+    def settings_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "Brevane srl", "Obrenta.conf")
+
+    def set_workspace_settings(self, values):
+        """Sets keys of the workspace section, replacing what it held for them."""
+        with open(self.settings_path(), errors="surrogateescape") as f:
+            lines = [line for line in f.read().splitlines() if line.split("=", 1)[0] not in values]
+        block = ["%s=%s" % item for item in values.items()]
+        if "[Settings]" in lines:
+            at = lines.index("[Settings]") + 1
+            lines[at:at] = block
+        else:
+            lines += ["[Settings]"] + block
+        with open(self.settings_path(), "w", errors="surrogateescape") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def caption(self):
+        return run("xdotool", "getwindowname", str(self.window), check=False).stdout.strip()
+
+    def wait_caption(self, expected, seconds=30):
+        seen = []
+
+        def shown():
+            seen[:] = [self.caption()]
+            return seen[0] == expected
+
+        try:
+            wait_for("the caption %r" % expected, shown, seconds)
+        except Failure:
+            raise Failure("the caption is %r, not %r" % (seen[0], expected))
+
+    def windows(self):
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".*",
+                    check=False).stdout.split()
+        return set(int(w) for w in found)
+
+    def copied(self, keys, what, seconds=60):
+        """The text the keys put on the clipboard."""
+        unset = "clipboard not set by Obrenta"
+        self.set_clipboard(unset)
+        self.keys(*keys)
+
+        def copied_text():
+            text = self.clipboard()
+            return None if text == unset else text
+
+        return wait_for(what + " on the clipboard", copied_text, seconds)
+
+    def read(self, path):
+        with open(path, newline="") as f:
+            return f.read()
+
+    def wait_file(self, path, expected, what):
+        try:
+            wait_for(what, lambda: os.path.exists(path) and self.read(path) == expected, 30)
+        except Failure:
+            raise Failure("%s: the file holds %r, not %r" %
+                          (what, self.read(path) if os.path.exists(path) else None, expected))
+
+    def wait_active(self, name):
+        """Waits until the window of that name is shown and has the focus."""
+        window = wait_for("the window " + name, lambda: self.window_named(name), 20)
+        wait_for(name + " to be active",
+                 lambda: run("xdotool", "getactivewindow", check=False).stdout.strip() == str(window), 20)
+        return window
+
+    def check_log_clean(self):
+        self.check_log()
+        with open(self.log_path, errors="replace") as f:
+            if CHECK_FAILED in f.read():
+                raise Failure("Obrenta logged a failed check of a menu item\n" + self.log_tail())
+
+
+def geometry(window):
+    """A window's place and size on the screen, as the X server has them."""
+    out = run("xwininfo", "-id", str(window), check=False).stdout
+    fields = [re.search(r"%s:\s+(-?\d+)" % name, out)
+              for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    return tuple(int(f.group(1)) for f in fields) if all(fields) else None
+
+
+def output_point():
+    from gui_robustness import FRAME_HEIGHT, FRAME_WIDTH
+    return FRAME_WIDTH // 4, FRAME_HEIGHT - 90
+
+
+def check_output_menu(session):
+    """A right click on a selected line of the Output pane opens its menu;
+    its first item, Copy, copies the line. The program goes on."""
+    x, y = output_point()
+    session.click_output()
+    session.keys("Home", "shift+End")
+    before = session.windows()
+    session.sent("right click in the Output pane")
+    run("xdotool", "mousemove", "--window", str(session.window), str(x), str(y), "click", "3")
+    menu = wait_for("the Output pane's menu", lambda: (session.windows() - before) or None, 20)
+    session.check_alive()
+    left, top, width, _ = wait_for("the menu's place", lambda: geometry(max(menu)), 10)
+    unset = "clipboard not set by Obrenta"
+    session.set_clipboard(unset)
+    session.sent("click Copy in the menu")
+    run("xdotool", "mousemove", str(left + width // 2), str(top + 12), "click", "1")
+    text = wait_for("the line copied from the menu",
+                    lambda: (lambda t: None if t == unset else t)(session.clipboard()), 60)
+    if not re.fullmatch(FLOOD_TEXT % r"\d+", text.rstrip("\r\n")):
+        raise Failure("Copy from the Output pane's menu copied %r" % text[:200])
+    session.check_alive()
+    session.check_log_clean()
+    print("the Output pane's menu opened and its Copy copied %r; the program went on" % text.rstrip())
+
+
+def check_find_and_replace(session, work):
+    """The dialogs stay open while the editor is checked: a button pressed
+    with a key acts a moment after the key, so closing the dialog at once
+    could undo the press."""
+    path = os.path.join(work, "find.c")
+    with open(path, "w") as f:
+        f.write(FIND_TEXT)
+    session.start(path)
+    session.click_editor()
+    session.keys("ctrl+Home", "ctrl+f")
+    session.wait_active("Find")
+    session.type("main")
+    session.keys("Return")
+    run("xdotool", "windowactivate", "--sync", str(session.window), check=False, timeout=10)
+
+    def selected():
+        try:
+            return session.copied(["ctrl+c"], "the editor's selection", 2) == "main"
+        except Failure:
+            return False  # nothing selected yet: no copy
+
+    wait_for("the text found selected in the editor", selected, 60)
+    session.type("X")  # typed over the selection
+    session.keys("ctrl+s")
+    session.wait_file(path, "alpha X beta main gamma\n", "the saved search result")
+
+    session.keys("ctrl+h")
+    session.wait_active("Replace")
+    session.keys("ctrl+a")
+    session.type("main")
+    session.keys("Tab")
+    session.type("pin")
+    session.keys("alt+a")  # "Replace &all"
+    run("xdotool", "windowactivate", "--sync", str(session.window), check=False, timeout=10)
+    replaced = "alpha X beta pin gamma\n"
+
+    def saved_replaced():
+        session.keys("ctrl+s")
+        return session.read(path) == replaced
+
+    try:
+        wait_for("the saved replacement", saved_replaced, 60)
+    except Failure:
+        raise Failure("Replace All left %r, not %r" % (session.read(path), replaced))
+    session.check_log_clean()
+    session.close()
+    print("Find selected the text found and Replace All replaced it")
+
+
+def check_save_after_new_project(session, work):
+    session.start(os.path.join(session.project, "demo.kprj"))
+    session.keys("ctrl+n")
+    session.type("first")
+    session.keys("alt+p", "n")  # Project > New
+    session.keys("ctrl+n")
+    session.click_editor()
+    session.type("second")
+    session.wait_caption("Pelmora IDE - unnamed2*")
+    saved = os.path.join(work, "second.c")
+    before = session.windows()
+    session.keys("ctrl+s")
+    dialog = wait_for("the Save As dialog", lambda: (session.windows() - before) or None, 20)
+    run("xdotool", "windowactivate", "--sync", str(min(dialog)), check=False, timeout=10)
+    session.keys("ctrl+a")
+    session.type(saved)
+    session.keys("Return")
+    session.wait_file(saved, "second", "the saved document")
+    session.wait_caption("Pelmora IDE - second.c")
+    session.check_log_clean()
+    session.stop()
+    print("after Project > New the new document was active and Ctrl+S saved it")
+
+
+class CaptionSpy:
+    """Every caption the window gets, with the time it came, from xprop -spy."""
+
+    def __init__(self, window):
+        self.seen = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(["xprop", "-spy", "-id", str(window), "_NET_WM_NAME"],
+                                        stdout=subprocess.PIPE, text=True)
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            found = re.search(r'= "(.*)"$', line.strip())
+            if found:
+                with self.changed:
+                    self.seen.append((time.monotonic(), found.group(1)))
+                    self.changed.notify_all()
+
+    def wait(self, caption, since, seconds):
+        """When the caption became that after since; None when it did not."""
+        end = time.monotonic() + seconds
+        with self.changed:
+            while True:
+                for at, text in self.seen:
+                    if at >= since and text == caption:
+                        return at
+                left = end - time.monotonic()
+                if left <= 0:
+                    return None
+                self.changed.wait(left)
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def resident_megabytes(pid):
+    with open("/proc/%d/status" % pid) as f:
+        found = re.search(r"VmHWM:\s+(\d+) kB", f.read())
+    return int(found.group(1)) // 1024 if found else 0
+
+
+def check_window_answers_while_a_tool_prints(session, work):
+    tool = os.path.join(work, "flood.py")
+    with open(tool, "w") as f:
+        f.write(FLOOD_TOOL)
+    done = os.path.join(work, "flood.done")
+    lines = FLOOD_BYTES // (FLOOD_LINE + 1)
+    session.set_workspace_settings({
+        "UserToolCount": "1", "UserTool1Name": "&Flood", "UserTool1Command": sys.executable,
+        "UserTool1Arguments": "%s %d %s" % (tool, lines, done), "UserTool1InitialFolder": "",
+        "ToolbarCount": "0", "KeyCommandCount": "1", "KeyCommand1Id": str(USER_TOOL_FIRST),
+        "KeyCommand1Count": "1", "KeyCommand1Key1": FLOOD_KEY[0]})
+    session.start()
+    session.keys("ctrl+n")
+    session.click_editor()
+    plain = "Pelmora IDE - unnamed1"
+    session.wait_caption(plain)
+    spy = CaptionSpy(session.window)
+    answers = []
+    try:
+        session.keys(FLOOD_KEY[1])
+        started = time.monotonic()
+        printed_at = None
+        after = 0
+        # Each round types a character and takes it back; the caption shows
+        # the document's modified mark and then drops it.
+        while after < 20:
+            for keys, caption in ((["x"], plain + "*"), (["ctrl+z"], plain)):
+                sent = time.monotonic()
+                run("xdotool", "key", "--clearmodifiers", *keys)
+                seen = spy.wait(caption, sent, 60)
+                if seen is None:
+                    raise Failure("the window did not answer %s within 60 s while the tool printed" % keys)
+                answers.append(seen - sent)
+            if printed_at is None and os.path.exists(done):
+                printed_at = time.monotonic()
+            if printed_at is not None:
+                after += 1
+            elif time.monotonic() - started > 300:
+                raise Failure("the tool did not end its output")
+            session.check_alive()
+    finally:
+        spy.stop()
+    during = len(answers)
+    if max(answers) > ANSWER_BOUND:
+        raise Failure("while the tool printed, a key waited %.2f s for its answer (median %.3f s)" %
+                      (max(answers), statistics.median(answers)))
+    # The pane ends with the tool's last line, below the notice.
+    last = FLOOD_TEXT % ("%09d" % (lines - 1))
+    session.click_output()
+
+    def last_line_shown():
+        return session.copied(["ctrl+End", "Up", "End", "shift+Home", "ctrl+c"], "the last line") == last
+
+    wait_for("the tool's last line in the Output pane", last_line_shown, 120)
+    top = session.copied(["ctrl+Home", "shift+End", "ctrl+c"], "the first line").rstrip("\r\n")
+    if top != DROPPED_NOTICE:
+        raise Failure("the Output pane begins with %r" % top)
+    memory = resident_megabytes(session.process.pid)
+    session.check_log_clean()
+    print("while a tool printed %d MB the window answered %d keys: median %.3f s, longest %.3f s; "
+          "the Output pane ended with %r; peak memory %d MB" %
+          (FLOOD_BYTES >> 20, during, statistics.median(answers), max(answers), last, memory))
+
+
+def commands_steps(session, work):
+    session.check_welcome_above_frame()  # the first start, with its Welcome dialog
+    check_find_and_replace(session, work)
+    check_save_after_new_project(session, work)
+    # The flood leaves the Output pane full of long lines, which the
+    # right click then finds under the mouse.
+    check_window_answers_while_a_tool_prints(session, work)
+    check_output_menu(session)
+    session.stop()
+    return "the Output menu, Find, Replace, Save after Project > New and the Output pane under a flood work"
+
+
+def main():
+    return run_gui_test("commands_gui.py", CommandsSession, commands_steps)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

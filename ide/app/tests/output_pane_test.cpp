@@ -1,0 +1,97 @@
+// The Output pane on its own, with a small feed: the bounded text it keeps
+// and the double click on a diagnostic line while older lines go.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ide/app/output_pane.h"
+#include "ide/app/tests/editor_test_support.h"
+#include "ide/app/tests/window_test_support.h"
+
+namespace obrenta::testing {
+namespace {
+
+using testing_support::CFakeMainFrame;
+using testing_support::CTempFolder;
+using testing_support::CTestWindow;
+
+// A frame whose file opening takes a while, during which a tool prints
+// more lines than the pane keeps.
+class CBusyFrame : public CFakeMainFrame {
+ public:
+  bool OpenSourceAt(const std::string& path, int line, int column) override {
+    places.push_back(path + ":" + std::to_string(line) + ":" + std::to_string(column));
+    if (whileOpening) whileOpening();
+    return true;
+  }
+  std::function<void()> whileOpening;
+  std::vector<std::string> places;
+};
+
+class OutputPaneTest : public ::testing::Test {
+ protected:
+  OutputPaneTest()
+      : m_feed({1u << 20, 20, 200}),
+        m_pane(new COutputViewBar(m_window.Get(), m_frame, m_feed)),
+        m_source(m_folder.File("main.c", "int main(void)\n{\n    return 0;\n}\n")) {}
+
+  std::string Diagnostic(int n) const {
+    return "\"" + m_source + "\":" + std::to_string(n) + ":2: error E012 -- number " +
+           std::to_string(n);
+  }
+  // Tool lines as they come, shown slice by slice as the idle time does.
+  void Print(int from, int to) {
+    for (int n = from; n <= to; ++n) m_feed.Push(Diagnostic(n));
+    while (m_pane->ShowOutputSlice()) {
+    }
+  }
+  int LineOf(const std::string& text) const {
+    std::vector<std::string> lines = m_pane->Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] == text) return static_cast<int>(i);
+    return -1;
+  }
+
+  CTestWindow m_window;
+  CBusyFrame m_frame;
+  COutputFeed m_feed;
+  COutputViewBar* m_pane;
+  CTempFolder m_folder;
+  std::string m_source;
+};
+
+TEST_F(OutputPaneTest, KeepsTheNewestLinesBelowTheNotice) {
+  Print(1, 50);
+  std::vector<std::string> expected{COutputFeed::kDroppedLinesNotice};
+  for (int n = 31; n <= 50; ++n) expected.push_back(Diagnostic(n));
+  EXPECT_EQ(m_pane->Lines(), expected);
+  // The text grows by nothing it does not show: no undo history is kept.
+  EXPECT_FALSE(m_pane->GetCtrl()->CanUndo());
+  m_pane->ClearOutput();
+  Print(60, 60);
+  EXPECT_EQ(m_pane->Lines(), std::vector<std::string>{Diagnostic(60)});
+}
+
+// The clicked line is selected once its file is open, though the lines above
+// it went while the file opened; a clicked line that went itself is not.
+TEST_F(OutputPaneTest, DoubleClickSelectsTheClickedLineAfterOlderLinesWent) {
+  Print(1, 20);
+  m_frame.whileOpening = [this] { Print(21, 25); };
+  int clicked = LineOf(Diagnostic(18));
+  ASSERT_GE(clicked, 0);
+  m_pane->GoToErrorLine(m_pane->GetCtrl()->PositionFromLine(clicked) + 3);
+  EXPECT_EQ(m_frame.places, std::vector<std::string>{m_source + ":18:2"});
+  EXPECT_EQ(m_pane->GetCtrl()->GetSelectedText(), wxString(Diagnostic(18)));
+
+  m_frame.whileOpening = [this] { Print(26, 60); };
+  clicked = LineOf(Diagnostic(10));
+  ASSERT_GE(clicked, 0);
+  m_pane->GoToErrorLine(m_pane->GetCtrl()->PositionFromLine(clicked));
+  EXPECT_EQ(m_frame.places.back(), m_source + ":10:2");
+  EXPECT_EQ(m_pane->GetCtrl()->GetSelectedText(), wxString());
+}
+
+}  // namespace
+}  // namespace obrenta::testing
