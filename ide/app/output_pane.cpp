@@ -82,14 +82,16 @@ bool COutputViewBar::ShowOutputSlice() {
   OutputSlice slice = m_feed.TakeSlice();
   wxStyledTextCtrl& ctrl = *m_ctrlOutput;
   ctrl.SetReadOnly(false);
-  if (slice.addNotice)
+  if (slice.addNotice) {
     ctrl.InsertText(0, wxString(COutputFeed::kDroppedLinesNotice) + "\r\n");
+    --m_nLinesGoneAtTop;
+  }
   if (slice.dropLines > 0) {
     int first = static_cast<int>(slice.keptTopLines);
     int end = first + static_cast<int>(slice.dropLines);
     ctrl.DeleteRange(ctrl.PositionFromLine(first),
                      ctrl.PositionFromLine(end) - ctrl.PositionFromLine(first));
-    m_nDroppedLines += slice.dropLines;
+    m_nLinesGoneAtTop += static_cast<long>(slice.dropLines);
   }
   if (slice.replaceLast) {
     // The last line shown is the one before the empty line after the last CR LF.
@@ -133,22 +135,24 @@ std::string COutputViewBar::ResolveSourceFile(const std::string& name) const {
   return IsRegularFile(name) ? name : std::string();
 }
 
+std::string COutputViewBar::LineText(int line) const {
+  int start = m_ctrlOutput->PositionFromLine(line);
+  return ToLatin1(m_ctrlOutput->GetTextRange(start, start + m_ctrlOutput->LineLength(line)));
+}
+
 void COutputViewBar::GoToErrorLine(int position) {
   int line = m_ctrlOutput->LineFromPosition(position);
   if (line < 0 || line >= m_ctrlOutput->GetLineCount()) return;
-  int start = m_ctrlOutput->PositionFromLine(line);
-  std::string text =
-      ToLatin1(m_ctrlOutput->GetTextRange(start, start + m_ctrlOutput->LineLength(line)));
+  std::string text = LineText(line);
   std::optional<SourcePlace> place = ParseSourcePlace(text);
   if (!place) return;
   std::string file = ResolveSourceFile(place->file);
   if (file.empty()) return;
-  size_t droppedBefore = m_nDroppedLines;
+  long goneBefore = m_nLinesGoneAtTop;
   if (!m_frame.OpenSourceAt(file, place->line, place->column)) return;
-  // Slices shown while the file opened may have dropped lines above it.
-  size_t moved = m_nDroppedLines - droppedBefore;
-  if (moved > static_cast<size_t>(line)) return;  // the line itself is gone
-  line -= static_cast<int>(moved);
+  // Slices shown while the file opened may have changed the lines above it.
+  line -= static_cast<int>(m_nLinesGoneAtTop - goneBefore);
+  if (line < 0 || LineText(line) != text) return;  // the line itself is gone
   m_ctrlOutput->SetSelection(m_ctrlOutput->PositionFromLine(line),
                              m_ctrlOutput->GetLineEndPosition(line));
 }

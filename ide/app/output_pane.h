@@ -47,6 +47,8 @@ class COutputViewBar : public wxPanel {
   void OnGoToError(wxCommandEvent& event);
   void OnHide(wxCommandEvent& event);
   void OnUpdateAlwaysEnabled(wxUpdateUIEvent& event);
+  // A line's whole text, its line end included.
+  std::string LineText(int line) const;
   // The file a diagnostic names: absolute as it stands, relative against
   // the project folder and then the current directory; empty when none exists.
   std::string ResolveSourceFile(const std::string& name) const;
@@ -54,9 +56,10 @@ class COutputViewBar : public wxPanel {
   IMainFrame& m_frame;
   COutputFeed& m_feed;
   wxStyledTextCtrl* m_ctrlOutput = nullptr;
-  // Output lines deleted from the top since the pane was made: a line found
-  // before a slice is that many lines higher after it.
-  size_t m_nDroppedLines = 0;
+  // Lines deleted at the top since the pane was made, less the lines put
+  // there (the notice): a line found before a slice is that many lines
+  // higher after it.
+  long m_nLinesGoneAtTop = 0;
 };
 
 }  // namespace obrenta

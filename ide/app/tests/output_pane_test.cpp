@@ -83,7 +83,7 @@ TEST_F(OutputPaneTest, DoubleClickSelectsTheClickedLineAfterOlderLinesWent) {
   ASSERT_GE(clicked, 0);
   m_pane->GoToErrorLine(m_pane->GetCtrl()->PositionFromLine(clicked) + 3);
   EXPECT_EQ(m_frame.places, std::vector<std::string>{m_source + ":18:2"});
-  EXPECT_EQ(m_pane->GetCtrl()->GetSelectedText(), wxString(Diagnostic(18)));
+  EXPECT_EQ(m_pane->GetCtrl()->GetSelectedText().ToStdString(), Diagnostic(18));
 
   m_frame.whileOpening = [this] { Print(26, 60); };
   clicked = LineOf(Diagnostic(10));
