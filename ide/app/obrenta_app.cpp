@@ -91,8 +91,8 @@ namespace {
 // checks failing on two threads at once do not end it either.
 void LogAssertFailure(const wxString& file, int line, const wxString& func, const wxString& cond,
                       const wxString& msg) {
-  wxString text = wxString::Format("Obrenta: a check of the class library failed at %s(%d) in %s(): %s",
-                                   file, line, func, cond);
+  wxString text = wxString::Format(
+      "Obrenta: a check of the class library failed at %s(%d) in %s(): %s", file, line, func, cond);
   if (!msg.empty()) text += ": " + msg;
   std::fprintf(stderr, "%s\n", text.utf8_str().data());
 }

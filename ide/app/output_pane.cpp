@@ -74,8 +74,7 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame, COutputFeed&
 
 void COutputViewBar::AppendLine(std::string_view line) {
   m_feed.Push(line);
-  while (ShowOutputSlice()) {
-  }
+  while (ShowOutputSlice()) {}
 }
 
 bool COutputViewBar::ShowOutputSlice() {

@@ -44,8 +44,7 @@ class OutputPaneTest : public ::testing::Test {
   // Tool lines as they come, shown slice by slice as the idle time does.
   void Print(int from, int to) {
     for (int n = from; n <= to; ++n) m_feed.Push(Diagnostic(n));
-    while (m_pane->ShowOutputSlice()) {
-    }
+    while (m_pane->ShowOutputSlice()) {}
   }
   int LineOf(const std::string& text) const {
     std::vector<std::string> lines = m_pane->Lines();

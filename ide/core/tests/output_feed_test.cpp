@@ -151,7 +151,8 @@ TEST(OutputFeed, ManyLinesComeInSmallSlices) {
   EXPECT_LE(pane.largestSlice, 4096u + 82u);
   ASSERT_EQ(pane.lines.size(), 1u + 64 * 1024 / 82);
   EXPECT_EQ(pane.lines.front(), COutputFeed::kDroppedLinesNotice);
-  EXPECT_TRUE(std::equal(pane.lines.begin() + 1, pane.lines.end(), all.end() - (pane.lines.size() - 1)));
+  EXPECT_TRUE(
+      std::equal(pane.lines.begin() + 1, pane.lines.end(), all.end() - (pane.lines.size() - 1)));
 }
 
 // A reader thread pushes while the window takes slices: the window is woken
