@@ -162,6 +162,10 @@ bool CSourceEditorView::OnCreate(wxDocument* doc, long flags) {
     event.Skip();
   });
   frame->Show(true);
+  // A document shown as the active one takes the keys typed next, once its
+  // window has found its place.
+  if (TheMainFrame().GetParentFrame()->GetActiveChild() == frame)
+    m_pCtrl->CallAfter([ctrl = m_pCtrl] { ctrl->SetFocus(); });
   return true;
 }
 

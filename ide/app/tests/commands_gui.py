@@ -224,9 +224,12 @@ def check_find_and_replace(session, work):
 def check_save_after_new_project(session, work):
     session.start(os.path.join(session.project, "demo.kprj"))
     session.keys("ctrl+n")
+    session.wait_caption("Pelmora IDE - unnamed1")
     session.type("first")
+    session.wait_caption("Pelmora IDE - unnamed1*")
     session.keys("alt+p", "n")  # Project > New
     session.keys("ctrl+n")
+    session.wait_caption("Pelmora IDE - unnamed2")
     session.click_editor()
     session.type("second")
     session.wait_caption("Pelmora IDE - unnamed2*")
@@ -301,9 +304,9 @@ def check_window_answers_while_a_tool_prints(session, work):
         "KeyCommand1Count": "1", "KeyCommand1Key1": FLOOD_KEY[0]})
     session.start()
     session.keys("ctrl+n")
-    session.click_editor()
     plain = "Pelmora IDE - unnamed1"
     session.wait_caption(plain)
+    session.click_editor()
     spy = CaptionSpy(session.window)
     answers = []
     try:
