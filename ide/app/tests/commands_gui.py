@@ -342,7 +342,12 @@ def check_window_answers_while_a_tool_prints(session, work):
     session.click_output()
 
     def last_line_shown():
-        return session.copied(["ctrl+End", "Up", "End", "shift+Home", "ctrl+c"], "the last line") == last
+        # While slices still come, each moves the caret to the end and the
+        # selection goes: then nothing is copied, and the keys go again.
+        try:
+            return session.copied(["ctrl+End", "Up", "End", "shift+Home", "ctrl+c"], "the last line", 5) == last
+        except Failure:
+            return False
 
     wait_for("the tool's last line in the Output pane", last_line_shown, 120)
     top = session.copied(["ctrl+Home", "shift+End", "ctrl+c"], "the first line").rstrip("\r\n")

@@ -296,7 +296,7 @@ TEST(EditorSearchTest, FindAndReplaceDialogsSearchAndReplaceInTheControl) {
   auto boxes = [ctrl] {
     std::vector<wxTextCtrl*> found;
     for (wxWindow* child : ctrl->FindDialog()->GetChildren())
-      if (auto* box = wxDynamicCast(child, wxTextCtrl)) found.push_back(box);
+      if (auto* box = dynamic_cast<wxTextCtrl*>(child)) found.push_back(box);
     return found;
   };
   ctrl->GotoPos(0);
