@@ -28,6 +28,9 @@ TOLVANE_EXPORT int Merge_SetSymbolAddr(const char* name, int address);
 // 0; -184 when linking failed; -192 when the file cannot be created; -197
 // when it cannot be written.
 TOLVANE_EXPORT int Merge_Link(const char* path);
+// Merge_Link with the debug lines written to `debugLines` in place of
+// "output.kdbg" in the current folder.
+TOLVANE_EXPORT int Merge_LinkFiles(const char* path, const char* debugLines);
 // The program's runtime version (255 unless a source sets it).
 TOLVANE_EXPORT int Merge_GetVersion(void);
 
