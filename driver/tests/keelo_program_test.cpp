@@ -268,14 +268,16 @@ TEST_F(KeeloTest, PreprocessingErrorsAddUpAndSkipTheLink) {
   RunResult r = Keelo({"-v", "errs.c", "sum.c", "missing.c", "-I", "src"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("errs.c:2:2: error: #error two"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("missing.c: No such file or directory"), std::string::npos) << r.err;
+  // A missing source is told by the driver, not by the preprocessor's program.
+  EXPECT_NE(r.err.find("Cannot read 'missing.c': No such file or directory\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("cc1"), std::string::npos) << r.err;
   EXPECT_NE(
       r.out.find("-- preprocessing: 'sum.c'\n\n-- preprocessing end (0 errors)!\n\n-- compiling: "),
       std::string::npos)
       << r.out;  // still compiled
   EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"errs.c", "output.kdbg", "src/hello.c",
-                                                   "src/sum.h", "sum.c"}));
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"errs.c", "src/hello.c", "src/sum.h", "sum.c"}));
   EXPECT_TRUE(TmpIsEmpty());
 
   // -p keeps the text of the files that were preprocessed without errors.
@@ -404,8 +406,8 @@ TEST_F(KeeloTest, NoUserFileCompilesTheRuntimeOnly) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("lib/crt.c"), std::string::npos);
   EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
-  EXPECT_EQ(WorkFiles(),
-            (std::vector<std::string>{"output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+  // Nothing is linked: no debug-line file is written.
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"src/hello.c", "src/sum.h", "sum.c"}));
 }
 
 TEST_F(KeeloTest, LinkErrorCountsAsOne) {
