@@ -475,16 +475,22 @@ struct ExtraName {
 };
 
 // No output of a build lands on a file it reads or writes otherwise, by any
-// name or link: the build is refused with one message, and every file is
-// left as it was. Where the refusal needs what the preprocessing read, the
-// debug-line file of link mode has been started (empty) by then.
+// name or link, and a refused or failed build writes nothing: the build is
+// refused with one message (or fails with the tools' own), and every file is
+// left as it was, bytes and links.
 TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   root_.Write("work/res.mco", "mco 1\nsegment S const\npublic s\ndata 01\nend\n");
+  // Outputs of an earlier build, which a refused or failed one keeps.
+  const std::vector<std::pair<std::string, std::string>> earlier = {
+      {"output.kdbg", "old debug lines\n"}, {"x.kobj", "old image"}, {"x.bin", "old flash"},
+      {"x.hex", "old hex"}, {"good.deps", "sum.c\n"}};
   struct Case {
     std::vector<ExtraName> extra;
     std::vector<std::string> args;
     std::string err;
-    bool afterPreprocessing = false;
+    std::vector<std::pair<std::string, std::string>> files = {};  // written for the case
+    int status = 1;
+    bool errIsPart = false;  // `err` is a part of standard error (beside the tools' own)
   } const cases[] = {
       {{},
        {"-o", "sum.c", "src/hello.c", "sum.c"},
@@ -524,8 +530,7 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
       {{},
        {"-o", "src/sum.h", "src/hello.c", "sum.c"},
        "Cannot write the object file 'src/sum.h': 'src/sum.h' is a file read by the "
-       "preprocessing of this build\n",
-       true},
+       "preprocessing of this build\n"},
       {{{"src/hello.i", "sum.h"}},
        {"-p", "-c", "src/hello.c"},
        "Cannot keep the preprocessed text of 'src/hello.c': 'src/sum.h' is a file read by the "
@@ -533,16 +538,79 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
       {{{"src/hello.i", "sum.h"}},
        {"-p", "src/hello.c", "sum.c"},
        "Cannot keep the preprocessed text of 'src/hello.c': 'src/sum.h' is a file read by the "
-       "preprocessing of this build\n",
-       true},
+       "preprocessing of this build\n"},
       {{{"sum.i", "src/sum.h", true}},
        {"-p", "-c", "sum.c"},
        "Cannot keep the preprocessed text of 'sum.c': 'src/sum.h' is a file read by the "
        "preprocessing of this build\n"},
+      // -p writes no text before every file the preprocessing reads is known.
+      {{},
+       {"-p", "-o", "prog.kobj", "a.c", "b.c"},
+       "Cannot keep the preprocessed text of 'a.c': 'a.i' is a file read by the preprocessing "
+       "of this build\n",
+       {{"a.c", "int a;\n"}, {"b.c", "#include \"a.i\"\n"}, {"a.i", "int kept_by_the_user;\n"}}},
+      // A failed preprocessing deletes or empties nothing it read, and no
+      // good earlier kept text or list.
+      {{},
+       {"-p", "x.c"},
+       "missing.h",
+       {{"x.c", "#include \"x.i\"\n#include \"missing.h\"\n"}, {"x.i", "int user;\n"}},
+       1,
+       true},
+      {{},
+       {"-p", "-c", "y.c"},
+       "error",
+       {{"y.c", "#if\n#endif\n"}, {"y.i", "int good_earlier_text;\n"}},
+       1,
+       true},
+      {{},
+       {"-L", "q.h", "y.c"},
+       "#if with no expression",
+       {{"y.c", "#include \"q.h\"\n#if\n#endif\n"}, {"q.h", "int q;\n"}},
+       1,
+       true},
+      {{}, {"-L", "good.deps", "y.c"}, "error", {{"y.c", "#if\n#endif\n"}}, 1, true},
+      // The debug-line file is written by a link that succeeded, never before.
+      {{},
+       {"-o", "n.h", "m.c"},
+       "Cannot write the object file 'n.h': 'n.h' is a file read by the preprocessing of this "
+       "build\n",
+       {{"m.c", "#include \"n.h\"\nint main(void) { return n; }\n"}, {"n.h", "int n;\n"}}},
+      {{}, {"-o", "x.kobj", "x.c"}, "\"x.c\":1", {{"x.c", "int main( {\n"}}, 1, true},
+      {{{"output.kdbg", "src/sum.h"}},
+       {"src/hello.c", "sum.c"},
+       "Cannot write the debug-line file 'output.kdbg': 'src/sum.h' is a file read by the "
+       "preprocessing of this build\n"},
+      // A response file is an input.
+      {{},
+       {"@build.rsp"},
+       "Cannot write the object file 'build.rsp': 'build.rsp' is a response file of this "
+       "build\n",
+       {{"build.rsp", "-o build.rsp src/hello.c sum.c\n"}}},
+      // Outputs of one role meet too.
+      {{},
+       {"-p", "-o", "prog.kobj", "a.c", "a.C"},
+       "Cannot keep the preprocessed text of 'a.c': 'a.i' is the preprocessed text of 'a.C' of "
+       "this build\n",
+       {{"a.c", "int a;\n"}, {"a.C", "int b;\n"}}},
+      {{{"a.i", "b.i"}},
+       {"-p", "-c", "a.c", "b.c"},
+       "Cannot keep the preprocessed text of 'a.c': 'b.i' is the preprocessed text of 'b.c' of "
+       "this build\n",
+       {{"a.c", "int a;\n"}, {"b.c", "int b;\n"}}},
+      // ".." after a link is where the link leads, as the system resolves it.
+      {{{"l", "deep/sub"}},
+       {"-p", "-o", "l/../x.i", "l/../x.c"},
+       "Cannot keep the preprocessed text of 'l/../x.c': 'l/../x.i' is the object file of this "
+       "build\n",
+       {{"deep/sub/.keep", ""}, {"deep/x.c", "int main(void) { return 0; }\n"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
+    for (const auto& [name, bytes] : earlier) root_.Write("work/" + name, bytes);
+    for (const auto& [name, bytes] : c.files) root_.Write("work/" + name, bytes);
     for (const ExtraName& e : c.extra) {
+      fs::remove(Work(e.name));
       if (e.hard)
         fs::create_hard_link(Work(e.target), Work(e.name));
       else
@@ -552,18 +620,16 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
     std::vector<std::string> args = {"-I", "src"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = Keelo(args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    if (c.errIsPart)
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
-    auto after = WorkContents();
-    if (c.afterPreprocessing && !before.contains("output.kdbg")) {
-      EXPECT_EQ(after["output.kdbg"], "");
-      after.erase("output.kdbg");
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(WorkContents(), before);
     EXPECT_TRUE(TmpIsEmpty());
     for (const ExtraName& e : c.extra) fs::remove(Work(e.name));
-    fs::remove(Work("output.kdbg"));
+    for (const auto& [name, bytes] : c.files) fs::remove(Work(name));
   }
   // The same names with nothing in the way build.
   fs::create_symlink("elsewhere.kobj", Work("out.kobj"));
