@@ -2,6 +2,7 @@
 // development environment runs it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -18,7 +20,9 @@
 
 #include "driver/driver_paths.h"
 #include "scratch_folder.h"
+#include "test_support/file_facts.h"
 #include "test_support/child_process.h"
+#include "test_support/other_user.h"
 
 extern char** environ;
 
@@ -41,7 +45,8 @@ bool StartsWithAny(const std::string& text, std::initializer_list<const char*> p
 // cache folder beside it; standard input is empty, standard output and error
 // are collected.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& folder, const std::string& tmp, int limitMs = -1) {
+                     const std::string& folder, const std::string& tmp, int limitMs = -1,
+                     const std::function<void(pid_t)>& whileRunning = nullptr) {
   std::vector<std::string> argTexts = {program};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
   std::vector<std::string> envTexts = {"TMPDIR=" + tmp, "HOME=" + tmp + "/../home",
@@ -60,6 +65,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   RunResult result;
   pid_t pid = start.Spawn();
   if (pid < 0) return result;
+  if (whileRunning) whileRunning(pid);
   result.status = pelmora::test::WaitForExitCode(pid, limitMs);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
@@ -640,6 +646,96 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   EXPECT_TRUE(Exists("out.bin"));
   EXPECT_EQ(ReadFile(Work("src/hello.i")).rfind("#line 0 \"src/hello.c\"\n", 0), 0u);
   EXPECT_TRUE(TmpIsEmpty());
+}
+
+// ".." after a link means the folder above where the link leads, for the
+// kept text as for the check: the text lands beside the source the system
+// reads, and the user's file of the same name here stays.
+TEST_F(KeeloTest, DotDotAfterALinkIsWhereTheLinkLeads) {
+  root_.Write("work/deep/sub/.keep", "");
+  root_.Write("work/deep/x.c", "int x;\n");
+  root_.Write("work/x.i", "the user's own text\n");
+  fs::create_symlink("deep/sub", Work("l"));
+  RunResult r = Keelo({"-p", "-c", "l/../x.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(Work("x.i")), "the user's own text\n");
+  EXPECT_EQ(ReadFile(Work("deep/x.i")).rfind("#line 0 \"l/../x.c\"\n", 0), 0u);
+  EXPECT_TRUE(fs::is_symlink(Work("l")));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+// In a sticky folder that everyone may write, another user's links are not
+// followed: the victim's build there is refused before it writes anything,
+// and the victim's files stay. Links of the user's own are followed.
+TEST_F(KeeloTest, AnotherUsersLinksInASharedFolderAreRefused) {
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
+  const std::string shared = root_ / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  root_.Write("shared/test.c", "int main(void) { return 0; }\n");
+  const std::vector<std::string> planted = {"test.bin", "test.hex", "test.kobj", "output.kdbg"};
+  for (const std::string& name : planted) root_.Write("victim/" + name, "the victim's " + name);
+  ASSERT_TRUE(pelmora::test::AsOtherUser(shared, [&] {
+    for (const std::string& name : planted)
+      if (symlink(("../victim/" + name).c_str(), name.c_str()) != 0) return false;
+    return true;
+  }));
+  const std::string where = fs::canonical(shared).string();
+  RunResult r = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"test.c"}, shared, tmp_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot write the debug-line file 'output.kdbg': '" + where +
+                       "/output.kdbg' is a link of another user in the shared folder '" + where +
+                       "'\n");
+  for (const std::string& name : planted) {
+    EXPECT_EQ(ReadFile(root_ / ("victim/" + name)), "the victim's " + name);
+    EXPECT_TRUE(fs::is_symlink(shared + "/" + name)) << name;
+  }
+  EXPECT_EQ(pelmora::test::FolderEntries(root_ / "victim").size(), planted.size());
+  EXPECT_TRUE(TmpIsEmpty());
+
+  // The user's own links there are followed as before.
+  for (const std::string& name : planted) {
+    fs::remove(shared + "/" + name);
+    fs::create_symlink("../victim/" + name, shared + "/" + name);
+  }
+  r = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"test.c"}, shared, tmp_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(root_ / "victim/test.kobj"), "the victim's test.kobj");
+  EXPECT_TRUE(fs::is_symlink(shared + "/test.kobj"));
+}
+
+// SIGINT and SIGTERM while a source is preprocessed: the build ends by the
+// signal, every file stays as it was and nothing is left in TMPDIR.
+TEST_F(KeeloTest, InterruptedBuildLeavesEveryFileAsItWas) {
+  // Macros that double at each level make the preprocessing take a while.
+  std::string slow = "#define A0 x\n";
+  for (int i = 1; i <= 17; ++i)
+    slow += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" +
+            std::to_string(i - 1) + "\n";
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    root_.Write("work/slow.c", slow + "/* " + std::to_string(signal) + " */\nA17\n");
+    root_.Write("work/slow.i", "the user's text\n");
+    root_.Write("work/slow.kobj", "old image");
+    root_.Write("work/output.kdbg", "old lines");
+    const auto before = WorkContents();
+    bool sent = false;
+    RunResult r = RunProgram(
+        PELMORA_TOOLCHAIN_DIR "/Keelo", {"-p", "-I", "src", "slow.c"}, work_, tmp_, 120000,
+        [&](pid_t pid) {
+          // Preprocessing has begun once the preprocessor's work folder is there.
+          for (int i = 0; i < 20000 && !sent; ++i) {
+            for (const auto& e : fs::directory_iterator(tmp_))
+              if (!sent && e.path().filename().string().rfind("kcpp", 0) == 0)
+                sent = kill(pid, signal) == 0;
+            if (!sent) usleep(1000);
+          }
+        });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.status, -1);  // ended by the signal
+    EXPECT_EQ(WorkContents(), before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
 }
 
 // An input that is not a regular file could be read without end: the build is
