@@ -767,12 +767,14 @@ TEST_F(KeeloTest, InputsMustBeRegularFiles) {
 class FullFileSystem {
  public:
   // `keep` is written there first, with `bytes`, before the rest fills up.
-  FullFileSystem(const std::string& folder, const std::string& keep, const std::string& bytes) {
+  FullFileSystem(const std::string& folder, const std::string& keep, const std::string& bytes,
+                 bool fill = true) {
     fs::create_directories(folder);
     if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
       return;
     path_ = folder;
     std::ofstream(folder + "/" + keep, std::ios::binary) << bytes;
+    if (!fill) return;
     int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     const std::string block(4096, 'f');
     while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {}
@@ -824,6 +826,24 @@ TEST_F(KeeloTest, FullDiskFailsTheBuild) {
     EXPECT_TRUE(TmpIsEmpty());
   }
   if (!full.Path().empty()) { EXPECT_EQ(ReadFile(full.Path() + "/x.kobj"), "the old image"); }
+}
+
+// A disk with room for the object file but not for the flash image: the image
+// tool fails, its messages name the user's files (never the temporary ones
+// the build writes first), and nothing of the build is put in place.
+TEST_F(KeeloTest, ImageFailureNamesTheUsersFiles) {
+  FullFileSystem small(root_ / "small", "x.kobj", "the old image", false);
+  if (small.Path().empty()) GTEST_SKIP() << "cannot mount a small file system here";
+  root_.Write("work/output.kdbg", "old lines");
+  RunResult r = Keelo({"-I", "src", "-o", small.Path() + "/x.kobj", "src/hello.c", "sum.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("'" + small.Path() + "/x.bin'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(small.Path() + "/x.hex"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".pel"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(small.Path() + "/x.kobj"), "the old image");
+  EXPECT_EQ(pelmora::test::FolderEntries(small.Path()), std::vector<std::string>{"x.kobj"});
+  EXPECT_EQ(ReadFile(Work("output.kdbg")), "old lines");
+  EXPECT_TRUE(TmpIsEmpty());
 }
 
 }  // namespace
