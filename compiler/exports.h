@@ -1,7 +1,8 @@
 // The exported functions of the compiler and linker library, called by name
 // by the toolchain driver in this order: Compile_Init, Compile_File for each
 // preprocessed source, Merge_Start, Merge_GetNextSymbol until it returns 0,
-// Merge_SetSymbolAddr for each placed far symbol, Merge_Link,
+// Merge_SetSymbolAddr for each placed far symbol, Merge_Link (or
+// Merge_LinkFiles),
 // Merge_GetVersion, and Compile_Exit last. Strings are 8-bit (Latin-1).
 #pragma once
 

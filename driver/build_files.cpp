@@ -113,13 +113,6 @@ bool BuildFiles::NoneOverwritten() const {
   return true;
 }
 
-std::vector<std::string> BuildFiles::Outputs() const {
-  std::vector<std::string> outputs;
-  for (const File& file : files_)
-    if (IsWritten(file.role)) outputs.push_back(file.path);
-  return outputs;
-}
-
 std::vector<std::string> DependencyListFiles(const std::string& list) {
   std::string argument = "@" + list;
   char* argv[] = {argument.data()};

@@ -35,9 +35,6 @@ class BuildFiles {
   // result is false.
   bool NoneOverwritten() const;
 
-  // The paths the build writes, in the order they were added.
-  std::vector<std::string> Outputs() const;
-
  private:
   // Where a path leads, taken when the file is added: the folder (as the
   // system resolves it) and name that a write to it lands on, and the
