@@ -133,12 +133,15 @@ class KeeloTest : public ::testing::Test {
 };
 
 TEST_F(KeeloTest, CommandLineFailuresHaveTheirExitCodes) {
+  ASSERT_EQ(mkfifo(Work("fifo.rsp").c_str(), 0600), 0);  // no writer: reading it would wait
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err;
   } const cases[] = {
       {{"-v", "@missing.rsp", "src/hello.c"}, 150, "Invalid response file: @missing.rsp\n"},
+      {{"@/dev/zero"}, 150, "Invalid response file: @/dev/zero\n"},
+      {{"src/hello.c", "@fifo.rsp"}, 150, "Invalid response file: @fifo.rsp\n"},
       {{"-x"}, 64, "Invalid argument: -x\n"},
       {{"src/hello.c", "-o"}, 64, "Invalid argument: -o\n"},
       {{"-Isrc"}, 64, "Invalid argument: -Isrc\n"},
@@ -415,6 +418,31 @@ TEST_F(KeeloTest, LinkErrorCountsAsOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
   EXPECT_FALSE(Exists("undef.bin"));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+// GCC's variables that name other files for the preprocessor to read or
+// write do not reach it: no make rule lands on a header, no folder of the
+// host's headers is searched.
+TEST_F(KeeloTest, PreprocessorIgnoresGccFileVariables) {
+  root_.Write("host/only.h", "int from_the_host;\n");
+  root_.Write("work/x.c",
+              "#include \"src/sum.h\"\n#if __has_include(<only.h>) || __has_include(\"only.h\")\n"
+              "#error host header\n#endif\nint main(void)\n{\n    return 0;\n}\n");
+  const auto before = WorkContents();
+  const char* variables[][2] = {{"DEPENDENCIES_OUTPUT", "src/sum.h"},
+                                {"SUNPRO_DEPENDENCIES", "src/sum.h target"},
+                                {"CPATH", "../host"},
+                                {"C_INCLUDE_PATH", "../host"}};
+  for (const auto& [name, value] : variables) setenv(name, value, 1);
+  RunResult r = Keelo({"-c", "x.c"});
+  RunResult p = Keelo({"-c", "-p", "x.c"});
+  for (const auto& [name, value] : variables) unsetenv(name);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(p.status, 0) << p.err;
+  auto after = WorkContents();
+  after.erase("x.i");
+  EXPECT_EQ(after, before);
   EXPECT_TRUE(TmpIsEmpty());
 }
 
