@@ -30,8 +30,8 @@ bool StartsWith(const char* text, const char* prefix) {
 // Which cpp and cc1 run (GCC_EXEC_PREFIX, COMPILER_PATH) stays the user's.
 bool ChangesFilesReadOrWritten(const char* entry) {
   for (const char* name : {"CPATH=", "C_INCLUDE_PATH=", "CPLUS_INCLUDE_PATH=", "OBJC_INCLUDE_PATH=",
-                           "OBJCPLUS_INCLUDE_PATH=", "DEPENDENCIES_OUTPUT=",
-                           "SUNPRO_DEPENDENCIES=", "GCC_COMPARE_DEBUG="})
+                           "OBJCPLUS_INCLUDE_PATH=", "DEPENDENCIES_OUTPUT=", "SUNPRO_DEPENDENCIES=",
+                           "GCC_COMPARE_DEBUG="})
     if (StartsWith(entry, name)) return true;
   return false;
 }
@@ -153,13 +153,17 @@ std::string CaptureOutput(const std::vector<std::string>& args) {
   return run.Succeeded() ? run.output : "";
 }
 
-bool RunsWithoutError(const std::vector<std::string>& args) {
+QuietRun RunQuietly(const std::vector<std::string>& args, const std::string& folder) {
   pelmora::ChildCommand command;
   command.argv = args;
+  command.workingFolder = folder;
   command.environment = ChildEnvironment();
   command.nullInput = true;
   command.output = command.errors = pelmora::ChildStream::kNull;
-  return pelmora::RunChild(command).Succeeded();
+  const pelmora::ChildRun run = pelmora::RunChild(command);
+  if (run.Succeeded()) return QuietRun::kSucceeded;
+  return run.error || run.exit.error || run.exit.signal != 0 ? QuietRun::kUnknown
+                                                             : QuietRun::kFailed;
 }
 
 }  // namespace embrith
