@@ -19,6 +19,7 @@
 #include "platform/user_files.h"
 #include "platform/user_folder.h"
 #include "preprocessor/cpp_runner.h"
+#include "preprocessor/dependency_list.h"
 #include "preprocessor/line_markers.h"
 #include "preprocessor/preprocessor_program.h"
 #include "preprocessor/text_cache.h"
@@ -107,17 +108,6 @@ int ReportFileError(const char* what, const std::string& path) {
   return 1;
 }
 
-// One file name a line; a name with blanks in double quotes, so that the list
-// reads back as a response file.
-std::string DependencyText(const std::vector<std::string>& files) {
-  std::string text;
-  for (const auto& name : files) {
-    bool quote = name.find_first_of(" \t") != std::string::npos;
-    text += quote ? "\"" + name + "\"\n" : name + "\n";
-  }
-  return text;
-}
-
 void AddDependencies(const std::vector<std::string>& files) {
   for (const auto& name : files) {
     bool known = false;
@@ -203,7 +193,7 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   if (!WriteOver(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
   AddDependencies(converted.files);
-  if (!pelmora::ReplaceFileWhole(state.dependencyList, DependencyText(state.dependencies),
+  if (!pelmora::ReplaceFileWhole(state.dependencyList, embrith::DependencyListText(state.dependencies),
                                  pelmora::FileSync::kNone))
     return ReportFileError("write", state.dependencyList);
   return 0;

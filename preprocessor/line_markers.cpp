@@ -131,7 +131,7 @@ std::string DecodeQuotedName(const std::string& quoted) {
       --p;
       name.push_back(static_cast<char>(value & 0xFF));
     } else {
-      name.push_back(c);
+      name.push_back(c == 'n' ? '\n' : c);  // cpp writes a name's line feed as \n
     }
   }
   return name;

@@ -42,7 +42,8 @@ std::optional<std::string> TextWithFileNumbers(std::string_view cppText,
                                                const std::vector<std::string>& files,
                                                const std::string& skipped);
 
-// The name inside a quoted C string with its escapes decoded (\\, \", octal).
+// The name inside a quoted C string with its escapes decoded (\\, \", \n,
+// octal).
 std::string DecodeQuotedName(const std::string& quoted);
 
 }  // namespace embrith

@@ -602,6 +602,49 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
+// Files read under names of any bytes are known by those names: a kept text
+// or the -L list never lands on one of them (a header named with a vertical
+// tab, or found in a folder whose name holds a blank after a double quote, a
+// form feed, a carriage return, a line feed, or starts with a double quote).
+TEST_F(KeeloTest, FilesReadUnderOddNamesAreSpared) {
+  root_.Write("work/b.c", "#include \"q\vq.h\"\nint b;\n");
+  root_.Write("work/b.i", "kept by the user\n");
+  fs::create_symlink("b.i", Work("q\vq.h"));
+  RunResult r = Keelo({"-p", "-c", "b.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Cannot keep the preprocessed text of 'b.c': 'q\vq.h' is a file read", 0),
+            0u)
+      << r.err;
+  EXPECT_EQ(ReadFile(Work("b.i")), "kept by the user\n");
+  EXPECT_TRUE(fs::is_symlink(Work("q\vq.h")));
+  fs::remove(Work("q\vq.h"));
+
+  root_.Write("work/c.c", "#include <h.h>\nint c;\n");
+  for (const std::string folder : {"q\" q", "q\vq", "q\fq", "q\rq", "q\nq", "\"q", "q\"\tq"}) {
+    SCOPED_TRACE(folder);
+    root_.Write("work/c.i", "kept by the user\n");
+    fs::create_directories(Work(folder));
+    fs::create_symlink("../c.i", Work(folder + "/h.h"));
+    r = Keelo({"-p", "-c", "-I", folder, "c.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Cannot keep the preprocessed text of 'c.c': '", 0), 0u) << r.err;
+    EXPECT_EQ(ReadFile(Work("c.i")), "kept by the user\n");
+
+    fs::remove(Work(folder + "/h.h"));
+    root_.Write("work/" + folder + "/h.h", "int h;\n");
+    r = Keelo({"-L", folder + "/h.h", "-I", folder, "c.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot write the dependency list '" + folder + "/h.h': '" + folder +
+                         "/h.h' is a file read by the preprocessing of this build\n");
+    EXPECT_EQ(ReadFile(Work(folder + "/h.h")), "int h;\n");
+
+    r = Keelo({"-L", "c.deps", "-I", folder, "c.c"});  // the same list, kept apart, is whole
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(Work("c.deps")).find("h.h"), std::string::npos);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+}
+
 // An input that is not a regular file could be read without end: the build is
 // refused before anything reads it or is written.
 TEST_F(KeeloTest, InputsMustBeRegularFiles) {

@@ -88,8 +88,8 @@ TEST_F(ResponseFileTest, OnlyRegularFilesAreRead) {
 
 // A word ends at a zero byte, and so does what is kept of its line.
 TEST_F(ResponseFileTest, ZeroByteEndsTheLine) {
-  std::string rsp = dir_.Write("zero.rsp", "a b\0 c d\n\0e\n  \0\nf\0"s +
-                                               std::string(100000, '\0') + "g\nh\n");
+  std::string rsp =
+      dir_.Write("zero.rsp", "a b\0 c d\n\0e\n  \0\nf\0"s + std::string(100000, '\0') + "g\nh\n");
   EXPECT_EQ(Expand({"Keelo", "@" + rsp}), (Words{"Keelo", "a", "b", "f", "h"}));
 }
 

@@ -58,6 +58,7 @@ TEST(LineMarkers, DecodeQuotedName) {
   EXPECT_EQ(DecodeQuotedName("\"a\\\\b\\\"c\""), "a\\b\"c");
   EXPECT_EQ(DecodeQuotedName("\"\\101\\0121\\7\""), std::string("A\n1\7"));
   EXPECT_EQ(DecodeQuotedName("\"\""), "");
+  EXPECT_EQ(DecodeQuotedName("\"q\\nq\vq/h.h\""), "q\nq\vq/h.h");  // as cpp writes a line feed
 }
 
 }  // namespace
