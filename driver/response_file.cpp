@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/regular_file.h"
@@ -36,14 +37,10 @@ void AddTrimmedLine(ArgumentList& list, const std::string& line) {
   SplitResponseLine(list, words);
 }
 
-// Adds the words of the lines of a regular file (a pipe or a device could
-// make the reader wait, or feed it without end: such a file cannot be
-// opened). A line's text ends at a zero byte, as its last word does, so
-// nothing after one is kept. A read error ends the lines as the file's end
-// would.
-bool AddFileWords(ArgumentList& list, const char* path) {
-  const int fd = pelmora::OpenRegularFile(path);
-  if (fd < 0) return false;
+// Adds the words of the file's lines. A line's text ends at a zero byte, as
+// its last word does, so nothing after one is kept. A read error ends the
+// lines as the file's end would.
+void AddLines(ArgumentList& list, int fd) {
   std::string line;
   bool cut = false;  // a zero byte ended the line's text
   char buffer[65536];
@@ -64,8 +61,20 @@ bool AddFileWords(ArgumentList& list, const char* path) {
     }
   }
   AddTrimmedLine(list, line);
+}
+
+// Adds the words of a regular file (a pipe or a device could make the reader
+// wait, or feed it without end: such a file cannot be opened). False when it
+// cannot be opened, or holds a line longer than memory can hold.
+bool AddFileWords(ArgumentList& list, const char* path) {
+  const int fd = pelmora::OpenRegularFile(path);
+  if (fd < 0) return false;
+  bool added = true;
+  try {
+    AddLines(list, fd);
+  } catch (const std::bad_alloc&) { added = false; }
   close(fd);
-  return true;
+  return added;
 }
 
 }  // namespace
