@@ -1,4 +1,8 @@
-// Runs GCC's cpp as a child process on one source.
+// Runs GCC's cpp as a child process on one source. Every run gets our
+// environment with cpp's messages in English and without GCC's variables that
+// make it read or write other files than its arguments name (CPATH and the
+// other include paths, DEPENDENCIES_OUTPUT, SUNPRO_DEPENDENCIES,
+// GCC_COMPARE_DEBUG).
 #pragma once
 
 #include <string>
