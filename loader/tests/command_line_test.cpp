@@ -1,5 +1,6 @@
 // Quarlet's command line, run as a program: usage, option errors, exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
   std::string hex = tmp.Write("user.hex", ":0100000001FE\n");
   std::string bad = tmp.Write("bad.hex", "\n:0100000001FF\n");
   std::string missing = tmp.File("missing.hex");
+  std::string fifo = tmp.File("fifo.rsp");
+  mkfifo(fifo.c_str(), 0600);  // with no writer: opening it to read would wait
   std::string rsp = tmp.Write("args.rsp", "-p ttyQuarletNone\n\n  -c \"" + missing + "\"  \n");
   struct Case {
     std::vector<std::string> args;
@@ -47,6 +50,8 @@ TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
        4,
        "Error: cannot open response file (" + tmp.File("none.rsp") + ")\n",
        ""},
+      {{"@/dev/zero"}, 4, "Error: cannot open response file (/dev/zero)\n", ""},
+      {{"@" + fifo}, 4, "Error: cannot open response file (" + fifo + ")\n", ""},
       {{"@" + rsp}, 5, "Error: cannot open input file (" + missing + ")\n", ""},
       {{"-p", "ttyS0", "-c", bad},
        7,
