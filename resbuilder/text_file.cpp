@@ -31,20 +31,21 @@ bool CTextFile::Open(const char* path, const char* mode) {
   return m_file != nullptr;
 }
 
-bool CTextFile::ReadLine(std::string& line) {
+bool CTextFile::ReadLine(std::string& line, size_t keep) {
   line.clear();
   if (!m_file) return false;
+  size_t length = 0;  // of the whole line, its line feed included
   int c;
   while ((c = std::getc(m_file)) != EOF) {
-    line.push_back(static_cast<char>(c));
+    ++length;
     if (c == '\n') break;
+    if (line.size() < keep) line.push_back(static_cast<char>(c));
   }
   if (c == EOF && std::ferror(m_file)) return false;
-  if (line.empty()) return false;
-  if (line.back() == '\n') {
+  if (length == 0) return false;
+  // Text mode drops a carriage return before the line feed of a line kept whole.
+  if (c == '\n' && m_text && length - 1 == line.size() && !line.empty() && line.back() == '\r')
     line.pop_back();
-    if (m_text && !line.empty() && line.back() == '\r') line.pop_back();
-  }
   return true;
 }
 

@@ -20,7 +20,11 @@ class CTextFile {
   // Reads the next line, of any length, without its line feed. An empty line
   // gives true and an empty string; false at the end of the file or on a read
   // error.
-  bool ReadLine(std::string& line);
+  bool ReadLine(std::string& line) { return ReadLine(line, std::string::npos); }
+
+  // The same, keeping only the first `keep` characters of a longer line: the
+  // rest of it is read and dropped, so a line without end takes no memory.
+  bool ReadLine(std::string& line, size_t keep);
 
   // Closes the file if one is open; the C library's close result, or 0.
   int Close();

@@ -26,7 +26,7 @@ TEST(LoaderCommandLine, NoArgumentsPrintsTheUsage) {
 
 TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
   ScratchFolder tmp;
-  std::string hex = tmp.Write("user.hex", ":0100000001FE\n");
+  std::string hex = tmp.Write("user.hex", ":0100000001FE\n:00000001FF\n");
   std::string bad = tmp.Write("bad.hex", "\n:0100000001FF\n");
   std::string missing = tmp.File("missing.hex");
   std::string rsp = tmp.Write("args.rsp", "-p ttyQuarletNone\n\n  -c \"" + missing + "\"  \n");

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -462,13 +463,66 @@ TEST_F(DownloadTest, QuarletDownloadsAHexFile) {
   EXPECT_EQ(emulator->entries, 2);
 }
 
+// A file that holds no whole HEX file is refused before the port is opened;
+// a file of only an end record, or with data after its end record, downloads.
+TEST_F(DownloadTest, QuarletOpensThePortOnlyForAWholeHexFile) {
+  Start();
+  const std::string binary =
+      loader_test::ReadWhole(PELMORA_SOURCE_DIR "/simulator/tests/squares_image.bin");
+  ASSERT_FALSE(binary.empty());
+  const int binaryLines = static_cast<int>(std::count(binary.begin(), binary.end(), '\n')) +
+                          (binary.back() != '\n');
+  const std::string program = ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n";
+  struct Refused {
+    const char* what;
+    std::string text;
+    int line;
+  } const refused[] = {
+      {"binary image", binary, binaryLines + 1},
+      {"empty file", "", 1},
+      {"text file", "Pelmora\nno records here\n", 3},
+      {"HEX without its end record", program, 4},
+  };
+  for (const Refused& c : refused) {
+    const std::string file = tmp.Write("user.hex", c.text);
+    auto run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c", file});
+    EXPECT_EQ(run.status, 6) << c.what;
+    EXPECT_EQ(run.err, "Error: unexpected format at line " + std::to_string(c.line) +
+                           " in input file (" + file + ")\n")
+        << c.what;
+    EXPECT_EQ(run.out, "") << c.what;  // not even "Open port"
+  }
+  EXPECT_EQ(emulator->entries, 0);
+
+  const std::string emptyDownload =
+      Opening() + kIdentified +
+      "Switch to high speed...\nFound 0 sectors to be erased...\n\n"
+      "Found 0 blocks to be programmed...\n\nSwitch to low speed...\n\n";
+  auto run = loader_test::RunProgram(
+      {loader_test::QuarletPath(), "-p", slavePath, "-c", tmp.Write("end.hex", ":00000001FF\n")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, emptyDownload);
+  EXPECT_EQ(emulator->entries, 1);
+
+  run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c",
+                                 tmp.Write("after.hex", ":00000001FF\n" + program)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(Opening() + kIdentified + "User program matches firmware version (1.02)\n", 0),
+            0u)
+      << run.out;
+  emulator->Stop();
+  EXPECT_EQ(emulator->entries, 2);
+  EXPECT_EQ(emulator->flash[0x20002], 0x03);
+  EXPECT_EQ(emulator->erased, (std::vector<uint32_t>{0x20000, 0x2F000}));
+}
+
 // A parent reading through a pipe sees each progress line while the loader
 // still runs (the module here never answers, so the loader keeps retrying).
 TEST_F(DownloadTest, ProgressReachesAPipeAtOnce) {
   EmulatorConfig config;
   config.silent = true;
   Start(config);
-  std::string hex = tmp.Write("user.hex", ":0100000001FE\n");
+  std::string hex = tmp.Write("user.hex", ":0100000001FE\n:00000001FF\n");
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   pelmora::test::ChildStart child({loader_test::QuarletPath(), "-p", slavePath, "-c", hex});

@@ -59,6 +59,22 @@ TEST_F(TextFileTest, LongLinesComeWhole) {
   EXPECT_EQ(Lines(l128 + "\n" + l300 + "\n" + l128), (V{l128, l300, l128}));
 }
 
+// A reader that keeps only the start of each line holds no more than that,
+// whatever the length of the line; carriage returns go as in ReadLine.
+TEST_F(TextFileTest, KeptLineStartsTakeNoMoreThanTheirLength) {
+  CTextFile file;
+  const std::string megabyte(1 << 20, 'x');
+  ASSERT_TRUE(file.Open(Write(megabyte + "\r\nab\r\nabc\r\nabcd\r\n\n" + megabyte).c_str(), "rt"));
+  std::string line;
+  const char* expected[] = {"xxx", "ab", "abc", "abc", "", "xxx"};
+  for (const char* want : expected) {
+    ASSERT_TRUE(file.ReadLine(line, 3));
+    EXPECT_EQ(line, want);
+    EXPECT_LT(line.capacity(), 64u);
+  }
+  EXPECT_FALSE(file.ReadLine(line, 3));
+}
+
 TEST_F(TextFileTest, OpenFailuresAndReopen) {
   CTextFile file;
   std::string line;
