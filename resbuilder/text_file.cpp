@@ -1,8 +1,10 @@
 #include "resbuilder/text_file.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -15,18 +17,15 @@ std::string WithoutTextFlag(const char* mode) {
   return plain;
 }
 
-bool IsFolder(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 bool CTextFile::Open(const char* path, const char* mode) {
   Close();
   if (!path || !mode) return false;
-  m_file = std::fopen(path, (WithoutTextFlag(mode) + "e").c_str());  // not for child processes
-  if (m_file && IsFolder(m_file)) Close();
+  const int fd = pelmora::OpenRegularFile(path);  // not for child processes
+  if (fd < 0) return false;
+  m_file = fdopen(fd, WithoutTextFlag(mode).c_str());
+  if (!m_file) close(fd);
   m_text = std::strchr(mode, 'b') == nullptr;
   return m_file != nullptr;
 }

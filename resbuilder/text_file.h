@@ -12,9 +12,11 @@ class CTextFile {
   CTextFile& operator=(const CTextFile&) = delete;
   ~CTextFile() { Close(); }
 
-  // Closes a file that is still open, then opens the path with the C-library
-  // mode ("rt" for text: a carriage return before a line feed is dropped).
-  // A folder counts as a file that cannot be opened. False when not open.
+  // Closes a file that is still open, then opens the path for reading with
+  // the C-library mode ("rt" for text: a carriage return before a line feed
+  // is dropped). Only a regular file is opened, without waiting: a folder, a
+  // pipe or a device counts as a file that cannot be opened. False when not
+  // open.
   bool Open(const char* path, const char* mode);
 
   // Reads the next line, of any length, without its line feed. An empty line

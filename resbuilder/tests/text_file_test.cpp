@@ -1,7 +1,9 @@
 #include "resbuilder/text_file.h"
 #include "test_support/scratch_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -82,6 +84,14 @@ TEST_F(TextFileTest, OpenFailuresAndReopen) {
   EXPECT_EQ(file.Close(), 0);
   EXPECT_FALSE(file.Open((dir_ + "/missing").c_str(), "rt"));
   EXPECT_FALSE(file.Open(dir_.c_str(), "rt"));  // a folder is not a file
+  EXPECT_FALSE(file.Open("/dev/zero", "rt"));   // a device would never end
+  // A pipe, here with a writer, so that a reader that took it would not wait.
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  EXPECT_FALSE(file.Open(fifo.c_str(), "rt"));
+  close(writer);
 
   // A second Open closes the first file, also when the new one fails.
   ASSERT_TRUE(file.Open(Write("first\n").c_str(), "rt"));
