@@ -128,6 +128,16 @@ class DownloadTest : public ::testing::Test {
 const char kIdentified[] =
     "Enter bootloader...\nIdentification...\nFound Pelmora module...\nFound code flash BF4A...\n";
 
+// What follows the identification when there is nothing to program.
+const char kNothingToProgram[] =
+    "Switch to high speed...\nFound 0 sectors to be erased...\n\n"
+    "Found 0 blocks to be programmed...\n\nSwitch to low speed...\n\n";
+
+// A user program's records for version 1.02 (0x20000: 01 02 03 04), without
+// and with the end-of-file record.
+const std::string kUserRecords = ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n";
+const std::string kUserHex = kUserRecords + ":00000001FF\n";
+
 // Adds to `seen` what the pipe holds within a tenth of a second; false at its
 // end.
 bool ReadWhatCame(int fd, std::string& seen) {
@@ -250,9 +260,7 @@ TEST_F(DownloadTest, ResourceOnlyImageSkipsTheVersionCheck) {
 TEST_F(DownloadTest, EmptyImageDoesNothingAndSucceeds) {
   Start();
   ASSERT_EQ(Download(FlashImage{}), 0) << err;
-  EXPECT_EQ(out, Opening() + kIdentified +
-                     "Switch to high speed...\nFound 0 sectors to be erased...\n\n"
-                     "Found 0 blocks to be programmed...\n\nSwitch to low speed...\n\n");
+  EXPECT_EQ(out, Opening() + kIdentified + kNothingToProgram);
   EXPECT_TRUE(emulator->erased.empty());
   EXPECT_TRUE(emulator->programmed.empty());
 }
@@ -334,8 +342,7 @@ TEST_F(DownloadTest, InheritedDescriptorIsBinaryForTheDownloadAndGivenBack) {
 // The Quarlet program on an inherited descriptor gives it back as it was,
 // whether it succeeds, fails or is stopped by a signal.
 TEST_F(DownloadTest, QuarletGivesTheInheritedPortBackOnEveryExit) {
-  const std::string hex =
-      tmp.Write("user.hex", ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n:00000001FF\n");
+  const std::string hex = tmp.Write("user.hex", kUserHex);
   struct Case {
     const char* what;
     EmulatorConfig config;
@@ -444,8 +451,7 @@ TEST_F(DownloadTest, RefusedSpeedChangeIsCodeTwelve) {
 // The program itself, on a named port and on an inherited descriptor.
 TEST_F(DownloadTest, QuarletDownloadsAHexFile) {
   Start();
-  std::string hex =
-      tmp.Write("user.hex", ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n:00000001FF\n");
+  std::string hex = tmp.Write("user.hex", kUserHex);
   auto run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c", hex});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(
@@ -470,9 +476,8 @@ TEST_F(DownloadTest, QuarletOpensThePortOnlyForAWholeHexFile) {
   const std::string binary =
       loader_test::ReadWhole(PELMORA_SOURCE_DIR "/simulator/tests/squares_image.bin");
   ASSERT_FALSE(binary.empty());
-  const int binaryLines = static_cast<int>(std::count(binary.begin(), binary.end(), '\n')) +
-                          (binary.back() != '\n');
-  const std::string program = ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n";
+  const int binaryLines =
+      static_cast<int>(std::count(binary.begin(), binary.end(), '\n')) + (binary.back() != '\n');
   struct Refused {
     const char* what;
     std::string text;
@@ -481,7 +486,7 @@ TEST_F(DownloadTest, QuarletOpensThePortOnlyForAWholeHexFile) {
       {"binary image", binary, binaryLines + 1},
       {"empty file", "", 1},
       {"text file", "Pelmora\nno records here\n", 3},
-      {"HEX without its end record", program, 4},
+      {"HEX without its end record", kUserRecords, 4},
   };
   for (const Refused& c : refused) {
     const std::string file = tmp.Write("user.hex", c.text);
@@ -494,21 +499,18 @@ TEST_F(DownloadTest, QuarletOpensThePortOnlyForAWholeHexFile) {
   }
   EXPECT_EQ(emulator->entries, 0);
 
-  const std::string emptyDownload =
-      Opening() + kIdentified +
-      "Switch to high speed...\nFound 0 sectors to be erased...\n\n"
-      "Found 0 blocks to be programmed...\n\nSwitch to low speed...\n\n";
   auto run = loader_test::RunProgram(
       {loader_test::QuarletPath(), "-p", slavePath, "-c", tmp.Write("end.hex", ":00000001FF\n")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, emptyDownload);
+  EXPECT_EQ(run.out, Opening() + kIdentified + kNothingToProgram);
   EXPECT_EQ(emulator->entries, 1);
 
   run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c",
-                                 tmp.Write("after.hex", ":00000001FF\n" + program)});
+                                 tmp.Write("after.hex", ":00000001FF\n" + kUserRecords)});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind(Opening() + kIdentified + "User program matches firmware version (1.02)\n", 0),
-            0u)
+  EXPECT_EQ(
+      run.out.rfind(Opening() + kIdentified + "User program matches firmware version (1.02)\n", 0),
+      0u)
       << run.out;
   emulator->Stop();
   EXPECT_EQ(emulator->entries, 2);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,10 +85,9 @@ TEST_F(HexReaderTest, RecordAcrossASectorBoundaryMarksBothSectors) {
 }
 
 TEST_F(HexReaderTest, OnlyDataAndWellFormedExtendedAddressRecordsCount) {
-  std::string text = Upper(3) + Record(0, 0x0100, {0xAA}) +
-                     kEnd +                                    // end of file: reading goes on
-                     Record(4, 0, {0x00, 0x05, 0x00, 0x00}) +  // four bytes: ignored
-                     Record(4, 0x0010, {0x00, 0x06}) +         // address not 0: ignored
+  std::string text = Upper(3) + Record(0, 0x0100, {0xAA}) + kEnd +  // end of file: reading goes on
+                     Record(4, 0, {0x00, 0x05, 0x00, 0x00}) +       // four bytes: ignored
+                     Record(4, 0x0010, {0x00, 0x06}) +              // address not 0: ignored
                      Record(2, 0, {0x10, 0x00}) + Record(3, 0, {0, 0, 0, 0}) +
                      Record(5, 0, {0, 0, 0, 0}) + Record(0x22, 0, {1}) + Record(0, 0x0101, {0xBB});
   ASSERT_EQ(Read(text), 0);
@@ -123,11 +121,6 @@ TEST_F(HexReaderTest, LongestRecordWithAMegabyteAfterIt) {
 // another kind, or one cut short. The format error names the line after the
 // last one, where the end record was due.
 TEST_F(HexReaderTest, FileWithoutAnEndRecordIsAFormatError) {
-  const std::string binary = loader_test::ReadWhole(PELMORA_SOURCE_DIR
-                                                    "/simulator/tests/squares_image.bin");
-  ASSERT_GT(binary.size(), 0x20000u);
-  const int binaryLines = static_cast<int>(std::count(binary.begin(), binary.end(), '\n')) +
-                          (binary.back() != '\n');
   const std::string image = Upper(2) + Record(0, 0, Bytes(16, 0)) + Record(0, 0xFFF0, {1, 2}) +
                             Upper(3) + Record(0, 0, Bytes(16, 0x40));
   struct Case {
@@ -138,7 +131,6 @@ TEST_F(HexReaderTest, FileWithoutAnEndRecordIsAFormatError) {
       {"empty", "", 1},
       {"text", "Pelmora\nno records here\n", 3},
       {"C source", "int main(void) { return 0; }", 2},
-      {"binary image", binary, binaryLines + 1},
       {"cut after a record", image, 6},
       {"cut after a record, blank lines after", image + "\n\n", 8},
   };
