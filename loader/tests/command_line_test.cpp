@@ -30,7 +30,7 @@ TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
   std::string hex = tmp.Write("user.hex", ":0100000001FE\n:00000001FF\n");
   std::string bad = tmp.Write("bad.hex", "\n:0100000001FF\n");
   std::string missing = tmp.File("missing.hex");
-  std::string fifo = tmp.File("fifo.hex");
+  std::string fifo = tmp.File("fifo");  // with no writer: opening it to read would wait
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string rsp = tmp.Write("args.rsp", "-p ttyQuarletNone\n\n  -c \"" + missing + "\"  \n");
   struct Case {
@@ -50,6 +50,8 @@ TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
        4,
        "Error: cannot open response file (" + tmp.File("none.rsp") + ")\n",
        ""},
+      {{"@/dev/zero"}, 4, "Error: cannot open response file (/dev/zero)\n", ""},
+      {{"@" + fifo}, 4, "Error: cannot open response file (" + fifo + ")\n", ""},
       {{"@" + rsp}, 5, "Error: cannot open input file (" + missing + ")\n", ""},
       // Only a regular file is read: a pipe is not waited for, a device not read.
       {{"-p", "ttyS0", "-c", fifo}, 5, "Error: cannot open input file (" + fifo + ")\n", ""},
