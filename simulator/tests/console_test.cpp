@@ -11,15 +11,62 @@ TEST(Console, ScriptedBytesAreKeysInOrder) {
   ScriptedConsole io("ab\xE9");
   Console& c = io.console();
   EXPECT_FALSE(c.IsTerminal());
-  EXPECT_TRUE(c.KeyWaiting());
-  EXPECT_TRUE(c.KeyWaiting());  // looking does not take the key
   EXPECT_EQ(c.PollKey(), 'a');
   c.DiscardWaitingKeys();  // scripted keys are never dropped
   EXPECT_EQ(c.ReadKey(), 'b');
   EXPECT_EQ(c.ReadKey(), 0xE9);
-  EXPECT_FALSE(c.KeyWaiting());
   EXPECT_EQ(c.PollKey(), -1);
   EXPECT_EQ(c.ReadKey(), -1);
+}
+
+// Outside a run Q is a key like any other: it answers a prompt.
+TEST(Console, OutsideARunQIsAKey) {
+  ScriptedConsole io("Qq");
+  EXPECT_EQ(io.console().ReadKey(), 'Q');
+  EXPECT_EQ(io.console().PollKey(), 'q');
+}
+
+// During a run the look sees a Q behind other keys; the program still gets
+// those keys in order, then no key at all once the Q is next. The keys up
+// to the Q end with the run; what follows it is the next prompt's.
+TEST(Console, DuringARunQEndsItBehindOtherKeys) {
+  ScriptedConsole io("ab1\nq\xD1z");
+  Console& c = io.console();
+  c.StartRun();
+  EXPECT_TRUE(c.QuitKeyWaiting());
+  EXPECT_EQ(c.PollKey(), 'a');
+  EXPECT_EQ(c.ReadKey(), 'b');
+  std::string line;
+  EXPECT_TRUE(c.ReadLine(line));
+  EXPECT_EQ(line, "1");
+  EXPECT_FALSE(c.QuitKeyMet());
+  EXPECT_EQ(c.PollKey(), -1);
+  EXPECT_TRUE(c.QuitKeyMet());
+  EXPECT_EQ(c.ReadKey(), -1);
+  EXPECT_FALSE(c.ReadLine(line));
+  c.EndRun(true);
+  EXPECT_EQ(c.ReadKey(), 0xD1);  // an accented letter, the Q's code with bit 7 set
+  EXPECT_EQ(c.ReadKey(), 'z');
+}
+
+TEST(Console, ARunEndedAtQDropsTheKeysBeforeIt) {
+  ScriptedConsole io("xyQz");
+  Console& c = io.console();
+  c.StartRun();
+  EXPECT_TRUE(c.QuitKeyWaiting());
+  c.EndRun(true);
+  EXPECT_EQ(c.ReadKey(), 'z');
+}
+
+// A run that ends by itself leaves the keys it did not read, a Q among them.
+TEST(Console, ARunEndedOtherwiseKeepsItsKeys) {
+  ScriptedConsole io("xQ");
+  Console& c = io.console();
+  c.StartRun();
+  EXPECT_TRUE(c.QuitKeyWaiting());
+  c.EndRun(false);
+  EXPECT_EQ(c.ReadKey(), 'x');
+  EXPECT_EQ(c.ReadKey(), 'Q');
 }
 
 TEST(Console, ReadsLines) {
