@@ -3,7 +3,6 @@
 // 0 success, 1 error, 4 invalid parameter; status 1 means not initialised.
 #include "simulator/library_stubs_mmc.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/regular_file.h"
 #include "simulator/library_stubs.h"
 #include "simulator/library_stubs_trace.h"
-#include "simulator/regular_file.h"
 #include "simulator/virtual_machine.h"
 
 namespace drovin {
@@ -38,7 +37,7 @@ void CloseImage() {
 }
 
 // Opens the image for reading and writing; only a regular file counts.
-int OpenImage(const std::string& path) { return OpenRegularFile(path.c_str(), O_RDWR); }
+int OpenImage(const std::string& path) { return pelmora::OpenRegularFileToUpdate(path); }
 
 long long ImageSize(int image) {
   struct stat info;
