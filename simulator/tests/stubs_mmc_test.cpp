@@ -14,6 +14,7 @@
 #include "simulator/tests/stubs_harness.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/child_process.h"
+#include "test_support/full_file_system.h"
 
 namespace drovin::test {
 namespace {
@@ -160,6 +161,29 @@ TEST_F(MemoryCard, WritePastTheEndDoesNotGrowTheImage) {
   const std::string image = Image();
   ASSERT_EQ(image.size(), kSectors * 512u);
   EXPECT_EQ(image.substr((kSectors - 1) * 512), std::string(512, 'w'));
+}
+
+// On a full disk a block that cannot reach the card's file is an error the
+// program is told of, and the sync that follows has nothing left to write.
+// The card image is sparse, as a copied empty card may be: writing into it
+// needs room that the disk has not.
+TEST_F(MemoryCard, WriteOnAFullDiskFails) {
+  pelmora::test::FullFileSystem full(folder_ / "full", "card.ima", "");
+  if (full.Path().empty()) GTEST_SKIP() << "no full file system: the test may not mount one";
+  const std::string card = full.Path() + "/card.ima";
+  ASSERT_EQ(truncate(card.c_str(), kSectors * 512), 0);
+  setenv("DROVIN_MMC_IMAGE", card.c_str(), 1);
+  ASSERT_EQ(Initialize(), 0u);
+  StubCall write;
+  write.vm.FillBlock(kBuffer, 'w', 1024);
+  EXPECT_EQ(Result(write, kWrite, 2, Transfer(kBuffer, 0, 2)), 1u);
+  StubCall sync;
+  EXPECT_EQ(Result(sync, kIoctl, 2, Args().Byte(0).Byte(0).Word(0)), 0u);
+  StubCall read;
+  EXPECT_EQ(Result(read, kRead, 2, Transfer(kBuffer, 0, 1)), 0u);
+  EXPECT_EQ(ReadBytes(read.vm, kBuffer, 512), std::string(512, '\0'));
+  CloseMmcImage();
+  EXPECT_EQ(pelmora::test::ReadWholeFile(card), std::string(kSectors * 512, '\0'));
 }
 
 TEST_F(MemoryCard, OtherControlCodesAreInvalid) {
