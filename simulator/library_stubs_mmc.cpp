@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/link_rule.h"
 #include "platform/regular_file.h"
 #include "simulator/library_stubs.h"
 #include "simulator/library_stubs_trace.h"
@@ -36,8 +37,31 @@ void CloseImage() {
   g_image = -1;
 }
 
-// Opens the image for reading and writing; only a regular file counts.
-int OpenImage(const std::string& path) { return pelmora::OpenRegularFileToUpdate(path); }
+// Does the open image still lie at the path?
+bool StillAt(int image, const std::string& path) {
+  struct stat opened, named;
+  return fstat(image, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens the image for reading and writing, in place (it is never replaced):
+// only a regular file counts, and only one reached without following another
+// user's link in a shared folder (sticky and writable by all, as the
+// temporary folder is), where such a link could lead the card's writes to a
+// file of ours. Looked at before and after the opening, so that a link
+// planted in between is found too. -1, with `refused` set to the reason of a
+// refusal, when the image is not opened.
+int OpenImage(const std::string& path, std::string& refused) {
+  if (!pelmora::MayFollowLink(path, refused)) return -1;
+  const int image = pelmora::OpenRegularFileToUpdate(path);
+  if (image < 0) return -1;
+  if (!pelmora::MayFollowLink(path, refused) || !StillAt(image, path)) {
+    if (refused.empty()) refused = "'" + path + "' changed while it was opened";
+    close(image);
+    return -1;
+  }
+  return image;
+}
 
 long long ImageSize(int image) {
   struct stat info;
@@ -154,7 +178,9 @@ void MmcInitialize(VirtualMachine& vm) {
   const unsigned drive = StubArguments(vm).Byte();
   StubWrite(vm, StubFormat("drovin::_MmcInitialize(drv=%d)\n", static_cast<int>(drive)));
   CloseImage();
-  g_image = OpenImage(MmcImagePath());
+  std::string refused;
+  g_image = OpenImage(MmcImagePath(), refused);
+  if (!refused.empty()) vm.console.Error("cannot use the memory card image: %s\n", refused.c_str());
   WriteResult(vm, ResultWidth::Byte, g_image >= 0 ? kOk : kError);
 }
 
