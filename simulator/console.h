@@ -9,10 +9,11 @@
 // During a run, Q (or q) is no key for the program: it ends the run. The run
 // loop looks now and then at all the keys waiting, read ahead into the
 // console, and ends the run on a Q among them, whatever keys come before it;
-// those keys stay for the program's reads, which meet the Q in turn: they
-// get no key, and the run ends after the library call. At a terminal a key the program has not taken by the run
-// loop's next look is dropped, as typed-ahead keys are; scripted keys are
-// never dropped. When a run ends on Q, the keys up to the Q go with it.
+// those keys stay for the program's reads, which meet the Q in turn: they get
+// no key, and the run ends after the library call. At a terminal a key the
+// program has not taken by the run loop's next look is dropped, as the run
+// loop consumes keys; scripted keys are never dropped. When a run ends on Q,
+// the keys up to the Q go with it.
 #pragma once
 
 #include <cstddef>
@@ -72,7 +73,7 @@ class Console {
   std::FILE* Err() const { return err_; }
 
  private:
-  // Q or q (also with bit 7 set, as the module's console reads it).
+  // Q or q: the code AND 0x5F is that of Q (so also with bit 7 set).
   static bool IsQuitKey(unsigned char c) { return (c & 0x5F) == 0x51; }
   // Reads what input is waiting (waiting for some when `wait`) onto the
   // waiting keys, as far as there is room; false when nothing came.
@@ -96,9 +97,9 @@ class Console {
   bool ended_ = false;
   bool running_ = false;
   bool quitMet_ = false;
-  std::string waiting_;          // keys read ahead, the next at next_
+  std::string waiting_;  // keys read ahead, the next at next_
   std::size_t next_ = 0;
-  std::size_t quitKeys_ = 0;     // Q keys among them
+  std::size_t quitKeys_ = 0;         // Q keys among them
   unsigned long long taken_ = 0;     // keys taken so far
   unsigned long long lookedAt_ = 0;  // keys read when the run loop last looked
 };

@@ -230,8 +230,7 @@ TEST(Drovin, QThroughAPipeEndsTheRun) {
     const Outcome r = RunDrovin({image}, keys);
     EXPECT_EQ(r.exitCode, 0) << keys;
     EXPECT_EQ(r.err, "") << keys;
-    const std::string tail =
-        std::string("-- running...\n\n\n\n-- execution end!\n\n") + kPrompt;
+    const std::string tail = std::string("-- running...\n\n\n\n-- execution end!\n\n") + kPrompt;
     ASSERT_GE(r.out.size(), tail.size()) << keys;
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << keys;
   }
@@ -246,10 +245,10 @@ TEST(Drovin, QThroughAPipeEndsAProgramThatReadsTheKeys) {
     std::string keys, shown;  // the keys after the listing's, what the serial line shows
   };
   const Case cases[] = {
-      {kKeyPolling, "Q", ""},
-      {kKeyPolling, "xyz\nQ", ""},
-      {kKeyPolling, "A\n\nC\nq", "E B "},
-      {kKeyPolling, "A\nCQ", "E "},  // the look that meets the Q ends the run
+      {kKeyPolling, "Q", ""},              // at once
+      {kKeyPolling, "xyz\nQ", ""},         // no key of the inputs first
+      {kKeyPolling, "A\n\nC\nq", "E B "},  // A, no key, C
+      {kKeyPolling, "A\nCQ", "E "},        // the look that meets the Q ends the run
       {kKeyEcho, "abQcd", "ab"},
   };
   for (const Case& c : cases) {
@@ -402,12 +401,11 @@ TEST(Drovin, QEndsEveryShapeOfEndlessLoop) {
   };
   TempFolder folder;
   for (const char* body : bodies) {
-    const std::string image =
-        BuildProgram(folder, "loop",
-                     std::string("int g; int a[4]; char s[4] = \"ab\";\n"
-                                 "int f(int x) { return x + 1; }\n"
-                                 "int main(void) { ") +
-                         body + " return 0; }\n");
+    const std::string image = BuildProgram(folder, "loop",
+                                           std::string("int g; int a[4]; char s[4] = \"ab\";\n"
+                                                       "int f(int x) { return x + 1; }\n"
+                                                       "int main(void) { ") +
+                                               body + " return 0; }\n");
     ASSERT_FALSE(image.empty()) << body;
 
     TerminalRun run(image);
@@ -435,8 +433,7 @@ TEST(Drovin, QThroughATerminalEndsAProgramThatReadsTheKeys) {
     ASSERT_TRUE(run.PressUntil('x', "-- running...")) << source;
     const size_t running = run.Screen().find("-- running...");
     // A, shown by the polling program as E (bit 0 down), by the echo as A.
-    EXPECT_TRUE(run.PressUntil('A', source == kKeyPolling ? "\nE " : "A", running + 13))
-        << source;
+    EXPECT_TRUE(run.PressUntil('A', source == kKeyPolling ? "\nE " : "A", running + 13)) << source;
     run.Press('q');
     EXPECT_TRUE(run.PressUntil('\0', "-- execution end!", running)) << source;
     EXPECT_EQ(run.PressUntilExit(), 0) << source;

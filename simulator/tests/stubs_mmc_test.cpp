@@ -208,7 +208,8 @@ TEST_F(MemoryCard, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   EXPECT_EQ(Result(initialize, kInitialize, 1, Args().Byte(0)), 1u);
   EXPECT_EQ(initialize.io.Err(), "cannot use the memory card image: '" + shared +
                                      "/mmc_full.ima' is a link of another user in the shared "
-                                     "folder '" + shared + "'\n");
+                                     "folder '" +
+                                     shared + "'\n");
   StubCall status, write;
   EXPECT_EQ(Result(status, kStatus, 1, Args().Byte(0)), 1u);
   write.vm.FillBlock(kBuffer, 'w', 512);

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LIFTN 0xFFFA | CONSTB 1 | SYSOP 13",
                   "stack overflow at 13\nstack overflow at 15\n"},  // _SetGlobalTimerWakeup
         // A word or a long for one of its size: past 0xFFFF only from below 0.
-        FaultCase{"DROP | SYSOP 7", "stack overflow at 11\n"},   // _ReadPin
+        FaultCase{"DROP | SYSOP 7", "stack overflow at 11\n"},     // _ReadPin
         FaultCase{"DROP | SYSOP 12", "stack overflow at 11\n"}));  // _SetGlobalTimer
 
 TEST(StackWrap, DeepRecursionThroughABigFrameStops) {
