@@ -1,8 +1,11 @@
 // The console with scripted input: bytes are keys, in order, and the end of
 // the input never blocks.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "simulator/tests/vm_test_support.h"
+#include "test_support/child_process.h"
 
 namespace drovin::test {
 namespace {
@@ -67,6 +70,38 @@ TEST(Console, ARunEndedOtherwiseKeepsItsKeys) {
   c.EndRun(false);
   EXPECT_EQ(c.ReadKey(), 'x');
   EXPECT_EQ(c.ReadKey(), 'Q');
+}
+
+// Waits (10 s at most) until input is ready on the descriptor.
+bool InputReady(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 10000) == 1;
+}
+
+// At a terminal the run loop consumes the keys the program leaves unread:
+// a key still waiting at the look after the one that found it is dropped.
+TEST(Console, AtATerminalAKeyLeftUnreadForALookIsDropped) {
+  const pelmora::test::PseudoTerminal pty = pelmora::test::OpenPseudoTerminal();
+  ASSERT_GE(pty.terminal, 0);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  ASSERT_NE(sink, nullptr);
+  {
+    Console c(pty.terminal, sink, sink);
+    ASSERT_TRUE(c.IsTerminal());
+    c.StartRun();
+    ASSERT_EQ(write(pty.master, "ab", 2), 2);
+    ASSERT_TRUE(InputReady(pty.terminal));
+    EXPECT_FALSE(c.QuitKeyWaiting());
+    EXPECT_EQ(c.PollKey(), 'a');  // taken by the program in time
+    EXPECT_FALSE(c.QuitKeyWaiting());
+    ASSERT_EQ(write(pty.master, "c", 1), 1);
+    ASSERT_TRUE(InputReady(pty.terminal));
+    EXPECT_EQ(c.PollKey(), 'c');  // b is gone
+    c.EndRun(false);
+  }
+  std::fclose(sink);
+  close(pty.terminal);
+  close(pty.master);
 }
 
 TEST(Console, ReadsLines) {
