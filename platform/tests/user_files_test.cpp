@@ -1,13 +1,13 @@
 #include "platform/user_files.h"
 #include "test_support/current_folder.h"
 #include "test_support/file_facts.h"
+#include "test_support/full_file_system.h"
 #include "test_support/other_user.h"
 #include "test_support/scratch_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -232,22 +232,12 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesInPlaceWhereNoNewFileMayBeMade) {
 // it fails and the old bytes stay, whole. Shown on a small file system that
 // the test mounts and fills, where it may mount one.
 TEST_F(UserFilesTest, WriteInPlaceOnAFullDiskKeepsTheOldFile) {
-  const std::string disk = dir_ + "/disk";
-  fs::create_directories(disk);
-  if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
-    GTEST_SKIP() << "cannot mount a small file system here";
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{disk};
   const std::string old(4950, 'o');
-  std::string path = Write("disk/source.c", old);
+  pelmora::test::FullFileSystem full(dir_ + "/disk", "source.c", old);
+  if (full.Path().empty()) GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string& disk = full.Path();
+  const std::string path = disk + "/source.c";
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-  {
-    std::ofstream filler(disk + "/filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    while (filler.write(block.data(), block.size())) {}
-  }
   ASSERT_EQ(chmod(disk.c_str(), 0555), 0);  // takes no new file: written in place
   const std::string longer(16384, 'n');
   EXPECT_TRUE(AsPlainUser(disk, [&] {
