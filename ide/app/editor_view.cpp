@@ -163,9 +163,12 @@ bool CSourceEditorView::OnCreate(wxDocument* doc, long flags) {
   });
   frame->Show(true);
   // A document shown as the active one takes the keys typed next, once its
-  // window has found its place.
+  // window has found its place, unless the focus went elsewhere meanwhile
+  // (a click into a pane).
   if (TheMainFrame().GetParentFrame()->GetActiveChild() == frame)
-    m_pCtrl->CallAfter([ctrl = m_pCtrl] { ctrl->SetFocus(); });
+    m_pCtrl->CallAfter([ctrl = m_pCtrl, before = wxWindow::FindFocus()] {
+      if (wxWindow::FindFocus() == before) ctrl->SetFocus();
+    });
   return true;
 }
 
