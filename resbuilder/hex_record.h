@@ -3,6 +3,7 @@
 // which error number a fault gets) stays with each of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,10 @@ struct HexRecord {
   uint8_t type = 0;
   uint8_t data[255] = {};
 };
+
+// The characters a record can use: ":", count, address, type, 255 data bytes
+// and the checksum; anything after them is ignored.
+inline constexpr size_t kLongestHexRecord = 1 + 2 * (4 + 255 + 1);
 
 enum class HexRecordStatus { kValid, kBadFormat, kBadChecksum };
 

@@ -31,20 +31,16 @@ bool CTextFile::Open(const char* path, const char* mode) {
   return m_file != nullptr;
 }
 
-bool CTextFile::ReadLine(std::string& line) {
+bool CTextFile::ReadLine(std::string& line, size_t keep) {
   line.clear();
   if (!m_file) return false;
   int c;
-  while ((c = std::getc(m_file)) != EOF) {
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  if (c == EOF && std::ferror(m_file)) return false;
-  if (line.empty()) return false;
-  if (line.back() == '\n') {
+  size_t length = 0;  // the line's characters, kept or dropped
+  while ((c = std::getc(m_file)) != EOF && c != '\n')
+    if (length++ < keep) line.push_back(static_cast<char>(c));
+  if (c == EOF && (std::ferror(m_file) || length == 0)) return false;
+  if (m_text && c == '\n' && length <= keep && !line.empty() && line.back() == '\r')
     line.pop_back();
-    if (m_text && !line.empty() && line.back() == '\r') line.pop_back();
-  }
   return true;
 }
 

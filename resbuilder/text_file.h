@@ -2,6 +2,7 @@
 // programs: response files, Intel HEX files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,8 +20,9 @@ class CTextFile {
 
   // Reads the next line, of any length, without its line feed. An empty line
   // gives true and an empty string; false at the end of the file or on a read
-  // error.
-  bool ReadLine(std::string& line);
+  // error. Only the first `keep` characters are kept; the rest of a longer
+  // line is read and dropped.
+  bool ReadLine(std::string& line, size_t keep = SIZE_MAX);
 
   // Closes the file if one is open; the C library's close result, or 0.
   int Close();

@@ -1,5 +1,7 @@
 #include "resbuilder/sonaveth/flash_space.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -37,6 +39,21 @@ void AppendRecord(std::string& hex, uint8_t type, uint16_t address, const uint8_
 }
 
 }  // namespace
+
+bool DataBudget::Take(uint64_t bytes) {
+  if (bytes > left_) return false;
+  left_ -= bytes;
+  return true;
+}
+
+DataBudget::Read DataBudget::ReadDataFile(const std::string& path, std::string& contents) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Read::kCannotRead;
+  if (static_cast<uint64_t>(info.st_size) > left_) return Read::kTooMuch;
+  if (!ReadWholeFile(path, contents, static_cast<size_t>(left_))) return Read::kCannotRead;
+  left_ -= contents.size();
+  return Read::kDone;
+}
 
 bool FlashSpace::Put(uint32_t address, const std::vector<uint8_t>& data, std::string& error) {
   if (address > kFlashSize || data.size() > kFlashSize - address) {

@@ -79,3 +79,24 @@ TEST_F(TextFileTest, OpenFailuresAndReopen) {
 }
 
 }  // namespace
+
+// A reader that may use only the start of each line keeps that and drops the
+// rest, whatever the line's length: a line feed still ends the line.
+TEST(TextFileKeep, LongLinesAreCutToWhatIsKept) {
+  pelmora::test::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string path = scratch.Path() + "/long";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const std::string bytes = "abcdef\r\n" + std::string(100000, 'z') + "\r\n\r\nxy";
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  for (const size_t keep : {size_t{3}, size_t{6}, size_t{7}}) {
+    CTextFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), "rt"));
+    std::vector<std::string> lines;
+    std::string line;
+    while (file.ReadLine(line, keep)) lines.push_back(line);
+    const std::string first = keep == 3 ? "abc" : "abcdef";
+    EXPECT_EQ(lines, (std::vector<std::string>{first, std::string(keep, 'z'), "", "xy"})) << keep;
+  }
+}
