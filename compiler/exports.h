@@ -30,5 +30,8 @@ TOLVANE_EXPORT int Merge_SetSymbolAddr(const char* name, int address);
 TOLVANE_EXPORT int Merge_Link(const char* path);
 // The program's runtime version (255 unless a source sets it).
 TOLVANE_EXPORT int Merge_GetVersion(void);
+// After Merge_Link stopped at an external symbol that is not defined (L001):
+// 1 with its name in the buffer (cut to fit). Otherwise 0 (buffer emptied).
+TOLVANE_EXPORT int Merge_GetUndefinedSymbol(char* buffer, int size);
 
 }  // extern "C"

@@ -44,6 +44,7 @@ class Parser {
   Token* lookahead = nullptr;  // the next token
   int suppressedWarning = 0;
   int runtimeVersion = 255;
+  std::wstring undefinedSymbol;  // the external symbol that stopped the link with L001
   std::FILE* debugFile = nullptr;  // "output.kdbg" in link mode, else null
   bool stackCheck = true;
   std::unique_ptr<Generator> codeGen;

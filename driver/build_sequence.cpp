@@ -13,6 +13,7 @@
 #include "compiler/exports.h"
 #include "driver/build_files.h"
 #include "driver/driver_paths.h"
+#include "driver/resource_modules.h"
 #include "platform/temp_folder.h"
 #include "platform/user_files.h"
 #include "platform/win_compat.h"
@@ -93,6 +94,8 @@ BuildFiles KnownFiles(const DriverSettings& settings) {
     files.Add(settings.inputs.File(i), FileRole::kInput);
   for (const std::string& resource : settings.resourceFiles)
     files.Add(resource, FileRole::kResource);
+  for (const std::string& data : ResourceDataFiles(settings.resourceFiles))
+    files.Add(data, FileRole::kResource);
   if (!settings.forcedHeader.empty()) files.Add(settings.forcedHeader, FileRole::kHeader);
   for (int i = 0; i < settings.inputs.Count(); ++i)
     if (KeepsText(settings, i))
@@ -221,8 +224,22 @@ bool TransferResourceAddresses(int count) {
   return true;
 }
 
+// After a link that stopped at a symbol not defined: when a resource module
+// defines it, its declaration lacks 'far', and the user is told so.
+void HintAtResourceSymbol(const DriverSettings& settings) {
+  char name[pelmora::kMaxPath];
+  if (settings.resourceFiles.empty() || !Merge_GetUndefinedSymbol(name, sizeof name)) return;
+  const std::string module = ModuleDefining(settings.resourceFiles, name);
+  if (!module.empty())
+    std::fprintf(stderr,
+                 "hint: '%s' is defined in the resource module '%s': declare it 'extern far'\n",
+                 name, module.c_str());
+}
+
 // Links the program, places the resources and builds the flash image. 1 when
-// any of it failed, else 0.
+// any of it failed, else 0. A failed placement has said why; the link then
+// does not run, since the far symbols would have no addresses. The work files
+// go whatever happened.
 int LinkStep(const DriverSettings& settings) {
   const std::string& output = settings.outputPath;
   Progress(settings, "-- linking: '%s'...\n", output.c_str());
@@ -234,22 +251,20 @@ int LinkStep(const DriverSettings& settings) {
   std::string base = mayPlace ? MakeWorkBase("krc") : "";
   if (mayPlace && base.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
-  int placed = mayPlace && base.empty() ? 0 : ResData_Process(base.c_str());
-  if (placed <= 0) {
-    DeleteWorkFiles(base);
-    base.clear();
-  } else if (!TransferResourceAddresses(placed)) {
-    transferred = false;
+  int placed = mayPlace && base.empty() ? -1 : ResData_Process(base.c_str());
+  if (placed > 0 && !TransferResourceAddresses(placed)) transferred = false;
+  int linked = -1, built = -1;
+  if (transferred && placed >= 0) {
+    linked = Merge_Link(output.c_str());
+    if (linked != 0) HintAtResourceSymbol(settings);
   }
-  int linked = Merge_Link(output.c_str());
-  int built = 0;
   if (linked == 0) {
-    std::string resources = base.empty() ? "" : base + ".bin";
+    std::string resources = placed > 0 ? base + ".bin" : "";
     built = ResData_Build(ChangeExtension(output, "").c_str(), output.c_str(), resources.c_str(),
                           Merge_GetVersion());
-    if (transferred) DeleteWorkFiles(base);
   }
-  int result = (!transferred || linked != 0 || built != 0) ? 1 : 0;
+  DeleteWorkFiles(base);
+  int result = (linked != 0 || built != 0) ? 1 : 0;
   Progress(settings, "\n-- linkage end (%d errors)!\n\n", result);
   return result;
 }

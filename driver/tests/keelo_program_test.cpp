@@ -450,14 +450,81 @@ TEST_F(KeeloTest, ResourcesArePlacedAndAddressed) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
-TEST_F(KeeloTest, FailedPlacementLinksWithoutAddresses) {
+// A resource step that fails stops the build with its cause, naming the
+// user's module and symbol; the link does not run on addresses that were
+// never set. A symbol of a resource module declared without 'far' fails the
+// link with a hint. No work file is left in any case.
+TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
+  root_.Write("work/sounds.mco",
+              "mco 1\nsegment SOUNDS const\npublic tone_table\ndata 01 02\npublic voice_table\n"
+              "data 03 04\nend\n");
   root_.Write("work/sounds.txt", kSounds);
-  root_.Write("work/player.c", kPlayer);
-  RunResult r = Keelo({"-r", "sounds.txt", "player.c"});
+  const std::string use = "int main(void)\n{\n    _PlaySnd(1, &tone_table, 0);\n"
+                          "    _PlaySnd(2, &voice_table, 0);\n    return 0;\n}\n";
+  struct Case {
+    std::string declarations, resource, err;
+  } const cases[] = {
+      {"extern far const char tone_tabel;\n#define tone_table tone_tabel\n"
+       "extern far const char voice_table;\n",
+       "sounds.mco", "mkexe.exe: unresolved symbol tone_tabel: not defined in sounds.mco\n"},
+      {"extern const char tone_table;\nextern far const char voice_table;\n", "sounds.mco",
+       "linker error L001 -- external symbol 'tone_table' not defined\n"
+       "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
+       "far'\n"},
+      {"extern const char tone_table;\nextern const char voice_table;\n", "sounds.mco",
+       "linker error L001 -- external symbol 'tone_table' not defined\n"
+       "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
+       "far'\n"},
+      {"extern far const char tone_table;\nextern const char voice_tabel;\n"
+       "#define voice_table voice_tabel\n",
+       "sounds.mco", "linker error L001 -- external symbol 'voice_tabel' not defined\n"},
+      {"extern far const char tone_table;\nextern far const char voice_table;\n", "sounds.txt",
+       "resource: error R004 -- unsupported input file type (sounds.txt)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declarations);
+    root_.Write("work/player.c", c.declarations + use);
+    fs::remove(Work("output.kdbg"));
+    const auto before = WorkContents();
+    RunResult r = Keelo({"-v", "-r", c.resource, "player.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(r.out.find("-- linkage end (1 errors)!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-- build end (1 errors)!"), std::string::npos) << r.out;
+    auto after = WorkContents();
+    after.erase("output.kdbg");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+}
+
+// The image tool's failure fails the build, though the HEX file of the last
+// build is dated a day ahead (a project from a machine whose clock runs
+// ahead): the step is judged by the tool's exit status.
+TEST_F(KeeloTest, ImageToolFailureFailsTheBuild) {
+  root_.Write("work/x.c", "int main(void)\n{\n    return 0;\n}\n");
+  root_.Write("work/x.hex", ":00000001FF\n");
+  struct timespec ahead[2] = {{time(nullptr) + 86400, 0}, {time(nullptr) + 86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Work("x.hex").c_str(), ahead, 0), 0);
+  // x.bin may not be written: a read-only file, or for the superuser a folder.
+  if (geteuid() == 0) {
+    fs::create_directory(Work("x.bin"));
+  } else {
+    root_.Write("work/x.bin", "old image");
+    fs::permissions(Work("x.bin"), fs::perms::owner_read);
+  }
+  auto before = WorkContents();
+  RunResult r = Keelo({"-v", "x.c"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("resource: error R004"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
-  EXPECT_FALSE(Exists("player.bin"));
+  EXPECT_EQ(r.err,
+            "mkexe.exe: cannot write 'x.bin'\nresource: error R007 -- cannot update output file "
+            "(x.hex)\n");
+  EXPECT_EQ(r.out.find("-- build end (0 errors)!"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- build end (1 errors)!"), std::string::npos) << r.out;
+  auto after = WorkContents();
+  after.erase("output.kdbg");
+  after.erase("x.kobj");
+  EXPECT_EQ(after, before);  // the old x.hex, and x.bin as it was
   EXPECT_TRUE(TmpIsEmpty());
 }
 
@@ -478,6 +545,12 @@ struct ExtraName {
 // debug-line file of link mode has been started (empty) by then.
 TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   root_.Write("work/res.mco", "mco 1\nsegment S const\npublic s\ndata 01\nend\n");
+  // Resource modules whose "file" lines name the user's data, from the
+  // module's folder.
+  root_.Write("work/src/hello.bin", std::string(64, '\x5A'));
+  root_.Write("work/data.mco", "mco 1\nsegment S const\npublic s\nfile src/hello.bin\nend\n");
+  root_.Write("work/res/voice.mco",
+              "mco 1\nsegment V const\npublic v\ndata 01\nfile ../voice.hex\nend\n");
   struct Case {
     std::vector<ExtraName> extra;
     std::vector<std::string> args;
@@ -509,6 +582,18 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
       {{},
        {"-r", "res.mco", "-o", "res.mco", "src/hello.c", "sum.c"},
        "Cannot write the object file 'res.mco': 'res.mco' is a resource file of this build\n"},
+      {{},
+       {"-r", "data.mco", "src/hello.c", "sum.c"},
+       "Cannot write the flash image 'src/hello.bin': 'src/hello.bin' is a resource file of this "
+       "build\n"},
+      {{},
+       {"-o", "voice.kobj", "-r", "res/voice.mco", "src/hello.c", "sum.c"},
+       "Cannot write the HEX file 'voice.hex': 'res/../voice.hex' is a resource file of this "
+       "build\n"},
+      {{{"x.bin", "src/hello.bin"}},
+       {"-o", "x.kobj", "-r", "res.mco", "-r", "data.mco", "src/hello.c", "sum.c"},
+       "Cannot write the flash image 'x.bin': 'src/hello.bin' is a resource file of this "
+       "build\n"},
       {{{"output.kdbg", "sum.c"}},
        {"src/hello.c", "sum.c"},
        "Cannot write the debug-line file 'output.kdbg': 'sum.c' is an input of this build\n"},

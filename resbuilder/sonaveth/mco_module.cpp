@@ -234,12 +234,12 @@ bool ParseMcoModule(const std::string& contents, const std::string& path, McoMod
   return ParseMcoLines(in, path, module, error, &budget);
 }
 
-std::vector<std::string> McoDataFiles(const std::string& path) {
+McoModule McoOutline(const std::string& path) {
   std::ifstream in;
   McoModule module;
   std::string error;
   if (OpenModule(path, in)) ParseMcoLines(in, path, module, error, nullptr);
-  return module.dataFiles;
+  return module;
 }
 
 }  // namespace sonaveth

@@ -54,9 +54,10 @@ bool ParseMcoModule(const std::string& contents, const std::string& path, McoMod
 // name is found from the module's folder.
 std::string McoDataFilePath(const std::string& modulePath, const std::string& name);
 
-// The files that the module's "file" lines name (McoDataFilePath), in order,
-// without reading them; of a module that cannot be read whole, those named
-// before the fault. Nothing for a module that is not a regular file.
-std::vector<std::string> McoDataFiles(const std::string& path);
+// The module looked through without its data: its symbols, segments and the
+// files its "file" lines name (McoDataFilePath), none of them read; of a
+// module that cannot be read whole, what comes before the fault. Empty for a
+// module that is not a regular file.
+McoModule McoOutline(const std::string& path);
 
 }  // namespace sonaveth
