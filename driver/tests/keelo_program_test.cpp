@@ -459,6 +459,13 @@ TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
               "mco 1\nsegment SOUNDS const\npublic tone_table\ndata 01 02\npublic voice_table\n"
               "data 03 04\nend\n");
   root_.Write("work/sounds.txt", kSounds);
+  // A module that names a 1 MB file 3,000 times: its data are refused at
+  // the first line past the flash (here the first, after the address slots),
+  // before that file is read.
+  root_.Write("work/big.raw", std::string(0x100000, 'b'));
+  std::string big = "mco 1\nsegment BIG const\npublic tone_table\npublic voice_table\n";
+  for (int i = 0; i < 3000; ++i) big += "file big.raw\n";
+  root_.Write("work/big.mco", big + "end\n");
   const std::string use = "int main(void)\n{\n    _PlaySnd(1, &tone_table, 0);\n"
                           "    _PlaySnd(2, &voice_table, 0);\n    return 0;\n}\n";
   struct Case {
@@ -480,6 +487,8 @@ TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
        "sounds.mco", "linker error L001 -- external symbol 'voice_tabel' not defined\n"},
       {"extern far const char tone_table;\nextern far const char voice_table;\n", "sounds.txt",
        "resource: error R004 -- unsupported input file type (sounds.txt)\n"},
+      {"extern far const char tone_table;\nextern far const char voice_table;\n", "big.mco",
+       "mkexe.exe: big.mco:5: data file 'big.raw': more data than the flash holds\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declarations);
