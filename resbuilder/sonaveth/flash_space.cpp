@@ -1,10 +1,12 @@
 #include "resbuilder/sonaveth/flash_space.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
 
+#include "platform/regular_file.h"
 #include "resbuilder/sonaveth/tool_text.h"
 
 namespace sonaveth {
@@ -47,12 +49,27 @@ bool DataBudget::Take(uint64_t bytes) {
 }
 
 DataBudget::Read DataBudget::ReadDataFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  const int fd = pelmora::OpenRegularFile(path);
+  if (fd < 0) return Read::kCannotRead;
+  // The size is checked before anything is read; a file that grows meanwhile
+  // is read no further than one byte past what is left.
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Read::kCannotRead;
-  if (static_cast<uint64_t>(info.st_size) > left_) return Read::kTooMuch;
-  if (!ReadWholeFile(path, contents, static_cast<size_t>(left_))) return Read::kCannotRead;
-  left_ -= contents.size();
-  return Read::kDone;
+  Read result;
+  if (fstat(fd, &info) != 0)
+    result = Read::kCannotRead;
+  else if (static_cast<uint64_t>(info.st_size) > left_)
+    result = Read::kTooMuch;
+  else if (!pelmora::ReadUpTo(fd, static_cast<size_t>(left_) + 1, contents))
+    result = Read::kCannotRead;
+  else
+    result = contents.size() > left_ ? Read::kTooMuch : Read::kDone;
+  close(fd);
+  if (result == Read::kDone)
+    left_ -= contents.size();
+  else
+    contents.clear();
+  return result;
 }
 
 bool FlashSpace::Put(uint32_t address, const std::vector<uint8_t>& data, std::string& error) {

@@ -1,12 +1,12 @@
 #include "resbuilder/sonaveth/mco_module.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <functional>
 
+#include "platform/regular_file.h"
 #include "resbuilder/sonaveth/flash_space.h"
 #include "resbuilder/sonaveth/tool_text.h"
 
@@ -36,12 +36,14 @@ constexpr size_t kLongestLine = 3 * size_t{kFlashSize} + 64;
 
 enum class LineRead { kLine, kEnd, kTooLong };
 
+// Hands out the bytes of a module's text one by one, EOF at its end.
+using ByteSource = std::function<int()>;
+
 // Reads the next line without its line feed, keeping no more than kLongestLine
 // characters: a longer line is not read further.
-LineRead NextLine(std::istream& in, std::string& line) {
+LineRead NextLine(const ByteSource& next, std::string& line) {
   line.clear();
-  std::streambuf& buffer = *in.rdbuf();
-  for (int c; (c = buffer.sbumpc()) != std::char_traits<char>::eof();) {
+  for (int c; (c = next()) != EOF;) {
     if (c == '\n') return LineRead::kLine;
     if (line.size() == kLongestLine) return LineRead::kTooLong;
     line.push_back(static_cast<char>(c));
@@ -144,8 +146,8 @@ class ModuleReader {
   DataBudget* budget_;
 };
 
-// Reads the module's lines from `in`; see ReadMcoModule.
-bool ParseMcoLines(std::istream& in, const std::string& path, McoModule& module,
+// Reads the module's lines from `next`; see ReadMcoModule.
+bool ParseMcoLines(const ByteSource& next, const std::string& path, McoModule& module,
                    std::string& error, DataBudget* budget) {
   module = McoModule{};
   module.path = path;
@@ -153,7 +155,7 @@ bool ParseMcoLines(std::istream& in, const std::string& path, McoModule& module,
   std::string line, message;
   bool header = false;
   int number = 1;
-  for (LineRead read; (read = NextLine(in, line)) != LineRead::kEnd; ++number) {
+  for (LineRead read; (read = NextLine(next, line)) != LineRead::kEnd; ++number) {
     const std::string text = Trim(line);
     if (read == LineRead::kTooLong) {
       message = "line too long";
@@ -207,38 +209,51 @@ std::string McoDataFilePath(const std::string& modulePath, const std::string& na
   return name.empty() || name[0] == '/' ? name : FolderOf(modulePath) + name;
 }
 
-// Only a regular file is read: a device or a pipe could be read forever.
-bool OpenModule(const std::string& path, std::ifstream& in) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  in.open(path, std::ios::binary);
-  return in.is_open();
+// Opens the module at `path` only when it is a regular file: a device or a
+// pipe could be read forever. Null when it cannot be opened.
+std::FILE* OpenModule(const std::string& path) {
+  const int fd = pelmora::OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "r");
+  if (!file) close(fd);
+  return file;
+}
+
+ByteSource FileBytes(std::FILE* file) {
+  return [file] { return std::getc(file); };
 }
 
 bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error,
                    DataBudget& budget) {
-  std::ifstream in;
-  if (!OpenModule(path, in)) {
+  std::FILE* file = OpenModule(path);
+  if (!file) {
     module = McoModule{};
     module.path = path;
     error = "cannot open module '" + path + "'";
     return false;
   }
-  return ParseMcoLines(in, path, module, error, &budget);
+  const bool read = ParseMcoLines(FileBytes(file), path, module, error, &budget);
+  std::fclose(file);
+  return read;
 }
 
 bool ParseMcoModule(const std::string& contents, const std::string& path, McoModule& module,
                     std::string& error) {
-  std::istringstream in(contents);
+  size_t at = 0;
+  const ByteSource next = [&] {
+    return at < contents.size() ? static_cast<unsigned char>(contents[at++]) : EOF;
+  };
   DataBudget budget;
-  return ParseMcoLines(in, path, module, error, &budget);
+  return ParseMcoLines(next, path, module, error, &budget);
 }
 
 McoModule McoOutline(const std::string& path) {
-  std::ifstream in;
   McoModule module;
   std::string error;
-  if (OpenModule(path, in)) ParseMcoLines(in, path, module, error, nullptr);
+  if (std::FILE* file = OpenModule(path)) {
+    ParseMcoLines(FileBytes(file), path, module, error, nullptr);
+    std::fclose(file);
+  }
   return module;
 }
 
