@@ -2,7 +2,8 @@
 // by the toolchain driver in this order: Compile_Init, Compile_File for each
 // preprocessed source, Merge_Start, Merge_GetNextSymbol until it returns 0,
 // Merge_SetSymbolAddr for each placed far symbol, Merge_Link,
-// Merge_GetVersion, and Compile_Exit last. Strings are 8-bit (Latin-1).
+// Merge_GetVersion (or Merge_GetUndefinedSymbol after a failed link), and
+// Compile_Exit last. Strings are 8-bit (Latin-1).
 #pragma once
 
 #define TOLVANE_EXPORT __attribute__((visibility("default")))
