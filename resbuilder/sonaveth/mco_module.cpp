@@ -178,6 +178,20 @@ bool ParseMcoLines(const ByteSource& next, const std::string& path, McoModule& m
   return false;
 }
 
+// Opens the module at `path` only when it is a regular file: a device or a
+// pipe could be read forever. Null when it cannot be opened.
+std::FILE* OpenModule(const std::string& path) {
+  const int fd = pelmora::OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "r");
+  if (!file) close(fd);
+  return file;
+}
+
+ByteSource FileBytes(std::FILE* file) {
+  return [file] { return std::getc(file); };
+}
+
 }  // namespace
 
 uint32_t McoSegment::Size() const {
@@ -207,20 +221,6 @@ std::string McoText(const McoModule& module) {
 
 std::string McoDataFilePath(const std::string& modulePath, const std::string& name) {
   return name.empty() || name[0] == '/' ? name : FolderOf(modulePath) + name;
-}
-
-// Opens the module at `path` only when it is a regular file: a device or a
-// pipe could be read forever. Null when it cannot be opened.
-std::FILE* OpenModule(const std::string& path) {
-  const int fd = pelmora::OpenRegularFile(path);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "r");
-  if (!file) close(fd);
-  return file;
-}
-
-ByteSource FileBytes(std::FILE* file) {
-  return [file] { return std::getc(file); };
 }
 
 bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error,
