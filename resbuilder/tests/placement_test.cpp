@@ -259,6 +259,28 @@ TEST_F(PlacementTest, BadHexOutputIsReportedByNumber) {
   }
 }
 
+// The HEX file read back must be a regular file (a pipe in its place would
+// keep the reader waiting), and of each line only the record is kept: text
+// after the checksum, however long, costs no memory.
+TEST_F(PlacementTest, HexReadBackTakesARegularFileAndOnlyTheRecords) {
+  const std::string hex = Path("work.hex");
+  UseSonaveth(FakeSonaveth("touch \"${1%.mca}.mco\"", "rm -f \"" + hex + "\"; mkfifo \"" + hex + "\""));
+  ResData_AddFile(SoundModule().c_str());
+  AddSymbols({"A"});
+  EXPECT_EQ(Process(), -8);
+  EXPECT_EQ(errors_, "resource: error R008 -- cannot open output file (" + hex + ")\n");
+  std::filesystem::remove(hex);
+
+  Put("prepared.hex", ":02000004000FEB" + std::string(8 << 20, ' ') + "\n:0400000000000300F9\n");
+  UseSonaveth(
+      FakeSonaveth("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  ResData_AddFile(Path("sounds.mco").c_str());
+  AddSymbols({"A"});
+  EXPECT_EQ(Process(), 1) << errors_;
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"A", 0x30000}}));
+}
+
 TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
   Put("big.raw", std::string(0x4FFF0, 'b'));
   Put("big.mco", "mco 1\nsegment BIG const\npublic Big\nfile big.raw\nend\n");

@@ -179,6 +179,7 @@ TEST_F(StandInTest, PlacementErrors) {
   Put("slots.mco", "mco 1\nextrn Y\nsegment T const\ndcd Y\nend\n");
   Put("flash.raw", std::string(0x100000, 'f'));
   Put("more.mco", "mco 1\nsegment S const\nfile flash.raw\ndata 01\nend\n");
+  Put("long.mco", "mco 1\n; " + std::string((3 << 20) + 100, 'x') + "\nend\n");
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -201,6 +202,7 @@ TEST_F(StandInTest, PlacementErrors) {
        "unresolved symbol Y: not defined in " + Path("a.mco") + ", " + Path("b.mco") + " or " +
            Path("excl.mco")},
       {{"-r", Path("more.mco")}, Path("more.mco") + ":4: more data than the flash holds"},
+      {{"-r", Path("long.mco")}, Path("long.mco") + ":2: line too long"},
       {{"-i", Path("flash.raw"), "-i", Path("one.bin")},
        "'" + Path("one.bin") + "': more data than the flash holds"},
       {{"-i", Path("flash.raw"), "-c", "1"}, "more data than the flash holds"},
