@@ -1,7 +1,6 @@
 // Placing the resource data: the assembler text, the two tool runs, and the
 // HEX output read back into the resource image and the symbol addresses.
 #include <strings.h>
-#include <sys/stat.h>
 
 #include "platform/user_files.h"
 #include "resbuilder/assembler_text.h"
@@ -70,17 +69,14 @@ int RunWorkTool(const std::vector<std::string>& argv, const std::string& output,
 }
 
 // Reads the HEX file into `placed`: 0, or minus the error number after its message.
-// Only a regular file is read (the work folder is private, so what lstat sees
-// is what is opened), and of each line only as much as a record can use.
+// Only a regular file is opened, and of each line only as much as a record
+// can use is kept.
 int ReadPlacementHex(const std::string& hexPath, PlacedData& placed) {
   CTextFile file;
-  struct stat info;
-  if (lstat(hexPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      !file.Open(hexPath.c_str(), "rt"))
-    return ReportResourceError(8, {hexPath});
+  if (!file.Open(hexPath.c_str(), "rt")) return ReportResourceError(8, {hexPath});
   HexRecordReader reader(placed);
   std::string line;
-  while (file.ReadLine(line, kLongestHexRecord)) {
+  while (file.ReadLine(line, kHexRecordLongestText)) {
     if (const int error = reader.ReadRecord(line)) {
       file.Close();
       return ReportResourceError(error, {hexPath});
