@@ -2,7 +2,6 @@
 // development environment runs it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "driver/driver_paths.h"
 #include "scratch_folder.h"
 #include "test_support/child_process.h"
+#include "test_support/full_file_system.h"
 
 extern char** environ;
 
@@ -763,36 +763,11 @@ TEST_F(KeeloTest, InputsMustBeRegularFiles) {
   }
 }
 
-// A small file system mounted for the test and filled up, where the test may
-// mount one (as root); Path() is empty otherwise.
-class FullFileSystem {
- public:
-  // `keep` is written there first, with `bytes`, before the rest fills up.
-  FullFileSystem(const std::string& folder, const std::string& keep, const std::string& bytes) {
-    fs::create_directories(folder);
-    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
-      return;
-    path_ = folder;
-    std::ofstream(folder + "/" + keep, std::ios::binary) << bytes;
-    int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const std::string block(4096, 'f');
-    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {}
-    if (fd >= 0) close(fd);
-  }
-  ~FullFileSystem() {
-    if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // On a full disk the build fails, names the file it could not write and
 // builds no flash image; an old object file stays as it was. Shown on a full
 // file system where the test may mount one, and on /dev/full through links.
 TEST_F(KeeloTest, FullDiskFailsTheBuild) {
-  FullFileSystem full(root_ / "full", "x.kobj", "the old image");
+  pelmora::test::FullFileSystem full(root_ / "full", "x.kobj", "the old image");
   const bool hasFullDevice = fs::is_character_file("/dev/full");
   if (full.Path().empty() && !hasFullDevice) GTEST_SKIP() << "no full disk to show";
   struct Case {
