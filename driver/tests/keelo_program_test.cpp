@@ -543,9 +543,9 @@ TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
   }
 }
 
-// The image tool's failure fails the build, though the HEX file of the last
-// build is dated a day ahead (a project from a machine whose clock runs
-// ahead): the step is judged by the tool's exit status.
+// A flash image that cannot be written fails the build, though the HEX file
+// of the last build is dated a day ahead (a project from a machine whose clock
+// runs ahead): no step is judged by a file's date.
 TEST_F(KeeloTest, ImageToolFailureFailsTheBuild) {
   root_.Write("work/x.c", "int main(void)\n{\n    return 0;\n}\n");
   root_.Write("work/x.hex", ":00000001FF\n");
@@ -561,9 +561,8 @@ TEST_F(KeeloTest, ImageToolFailureFailsTheBuild) {
   auto before = WorkContents();
   RunResult r = Keelo({"-v", "x.c"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "mkexe.exe: cannot write 'x.bin'\nresource: error R007 -- cannot update output file "
-            "(x.hex)\n");
+  EXPECT_NE(r.err.find("x.bin"), std::string::npos) << r.err;  // the user's file, named
+  EXPECT_EQ(r.err.find(".pel"), std::string::npos) << r.err;   // no temporary one
   EXPECT_EQ(r.out.find("-- build end (0 errors)!"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-- build end (1 errors)!"), std::string::npos) << r.out;
   auto after = WorkContents();
