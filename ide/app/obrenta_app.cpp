@@ -170,7 +170,7 @@ int CObrentaApp::OnExit() {
   // Runs still going end before the objects their threads post to.
   CToolRun::StopAll();
   if (m_pSettings && m_pDocManager) SaveRecentLists();
-  if (m_pSettings) m_pSettings->Flush();
+  if (m_pSettings) SaveSettings();
   delete m_pDocManager;
   m_pDocManager = nullptr;
   int result = wxApp::OnExit();
@@ -182,7 +182,18 @@ void CObrentaApp::CheckSetupVersion(bool opensFile) {
       obrenta::CheckSetupVersion(*m_pSettings, PackedProgramVersion(), opensFile);
   if (check.showWelcome) m_bShowWelcome = true;
   if (check.resetWorkspace) m_pSettings->DeleteSection(kWorkspace);
-  m_pSettings->Flush();
+  SaveSettings();
+}
+
+void CObrentaApp::SaveSettings() {
+  if (m_pSettings->Flush()) {
+    m_toldWriteProblem.clear();
+    return;
+  }
+  wxString problem = m_pSettings->WriteProblem();
+  if (problem.empty() || problem == m_toldWriteProblem) return;
+  m_toldWriteProblem = problem;
+  MessageBox(problem, wxOK | wxICON_WARNING);
 }
 
 void CObrentaApp::InitRecentLists() {

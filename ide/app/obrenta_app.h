@@ -41,8 +41,15 @@ class CObrentaApp : public wxApp {
   // library converts them to text and drops what it cannot convert).
   void SetCommandLine(std::vector<std::string> args) { m_commandLine = std::move(args); }
   CWxSettings& Settings() { return *m_pSettings; }
+  // Writes the settings that changed; a failure is told in a box (once,
+  // until a write succeeds again).
+  void SaveSettings();
   // Settings to use in place of the user's (before start-up; tests).
-  void UseSettings(std::unique_ptr<CWxSettings> settings) { m_pSettings = std::move(settings); }
+  // The settings to use from now on; the previous ones.
+  std::unique_ptr<CWxSettings> UseSettings(std::unique_ptr<CWxSettings> settings) {
+    std::swap(m_pSettings, settings);
+    return settings;
+  }
   wxDocManager* DocManager() { return m_pDocManager; }
   wxFileHistory& RecentFiles() { return *m_pDocManager->GetFileHistory(); }
   wxFileHistory& RecentProjects() { return *m_pRecentProjectList; }
@@ -74,6 +81,8 @@ class CObrentaApp : public wxApp {
   // Loads and saves both recent lists.
   void InitRecentLists();
   void SaveRecentLists();
+  // The write problem last told of, not to be told again at every change.
+  wxString m_toldWriteProblem;
 
   wxDocTemplate* m_pProjectTemplate = nullptr;
   wxDocTemplate* m_pSourceTemplate = nullptr;
