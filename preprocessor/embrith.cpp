@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/temp_folder.h"
 #include "platform/user_files.h"
 #include "platform/user_folder.h"
@@ -88,13 +88,12 @@ bool WriteOver(const std::string& path, const std::string& text) {
 // UTF-8, so a source that starts with one gives a text that starts with one.
 // Only a regular file is read again: a pipe would wait for a writer.
 bool StartsWithByteOrderMark(const char* path) {
-  char head[3] = {};
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = pelmora::OpenRegularFile(path);
   if (fd < 0) return false;
-  struct stat info;
-  ssize_t n = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? read(fd, head, sizeof head) : 0;
+  std::string head;
+  bool read = pelmora::ReadUpTo(fd, 3, head);
   close(fd);
-  return n == 3 && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
+  return read && head == "\xEF\xBB\xBF";
 }
 
 int ReportFileError(const char* what, const std::string& path) {

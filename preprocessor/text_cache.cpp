@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/regular_file.h"
 #include "preprocessor/text_hash.h"
 
 namespace embrith {
@@ -36,10 +37,10 @@ void AddField(std::string& material, std::string_view field) {
 // file piece by piece; false when it is no regular file or its size changes
 // while it is read.
 bool AddFileField(TextHasher& key, const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = pelmora::OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat info;
-  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool regular = fstat(fd, &info) == 0;
   auto expected = static_cast<size_t>(regular ? info.st_size : 0), got = size_t{0};
   std::string head;
   AddField(head, path);

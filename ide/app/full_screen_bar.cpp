@@ -47,4 +47,16 @@ void CFullScreenBar::RunInFrame(int wxId) {
   });
 }
 
+void CFullScreenMode::Toggle(wxFrame& frame) {
+  bool full = !frame.IsFullScreen();
+  frame.ShowFullScreen(full);
+  if (full && !m_pBar) {
+    m_pBar = new CFullScreenBar(&frame);
+    m_pBar->Show();
+  } else if (!full && m_pBar) {
+    m_pBar->Destroy();
+    m_pBar = nullptr;
+  }
+}
+
 }  // namespace obrenta

@@ -18,4 +18,14 @@ class CFullScreenBar : public wxFrame {
   wxFrame* m_pFrame;
 };
 
+// Full-screen mode of a frame: the bar shows while it lasts; the command
+// (and so its key) toggles.
+class CFullScreenMode {
+ public:
+  void Toggle(wxFrame& frame);
+
+ private:
+  CFullScreenBar* m_pBar = nullptr;  // while in full-screen mode
+};
+
 }  // namespace obrenta

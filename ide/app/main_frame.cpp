@@ -14,7 +14,6 @@
 #include "ide/app/help_book.h"
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
-#include "ide/app/full_screen_bar.h"
 #include "ide/app/obrenta_app.h"
 #include "ide/app/output_pane.h"
 #include "ide/app/port_list_ui.h"
@@ -143,7 +142,7 @@ void CMainFrame::CreateMenuBar() {
   m_pToolbarsMenu = popups[ID_VIEW_TOOLBARS];
   m_pToolsMenu = popups[ID_TOOLS_USER_PLACEHOLDER];
   m_pBuildMenu = bar->GetMenu(bar->FindMenu("Build"));
-  m_pWindowMenu = bar->GetMenu(bar->FindMenu("Window"));
+  m_windowList.Attach(*this, bar->GetMenu(bar->FindMenu("Window")), *GetDocumentManager());
   wxGetApp().RecentFiles().UseMenu(m_pRecentFilesMenu);
   wxGetApp().RecentFiles().AddFilesToMenu(m_pRecentFilesMenu);
   wxGetApp().RecentProjects().UseMenu(m_pRecentProjectsMenu);
@@ -282,8 +281,6 @@ void CMainFrame::BindCommands() {
   Bind(wxEVT_MENU, &CMainFrame::OnSerialPortItem, this, WxId(ID_SERIAL_PORT_FIRST),
        WxId(ID_SERIAL_PORT_LAST));
   Bind(wxEVT_CHOICE, &CMainFrame::OnPortComboSelected, this, WxId(ID_SERIAL_PORT));
-  Bind(wxEVT_MENU, &CMainFrame::OnWindowListItem, this, kWindowListFirstId,
-       kWindowListFirstId + kWindowListSize - 1);
   Bind(
       wxEVT_UPDATE_UI,
       [this](wxUpdateUIEvent& event) { event.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
@@ -652,7 +649,7 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
     FillPortMenu(*m_pPortMenu, m_portList);
     m_pBuildMenu->Enable(WxId(ID_SERIAL_PORT), m_portList.GetSerialPortCount() > 0);
   }
-  if (event.GetMenu() == m_pWindowMenu) FillWindowList();
+  if (event.GetMenu() == m_windowList.Menu()) m_windowList.Fill();
   event.Skip();
 }
 
@@ -726,19 +723,7 @@ void CMainFrame::OnUpdateByRules(wxUpdateUIEvent& event) {
     event.Enable(*enabled);
 }
 
-// Full-screen mode shows a floating bar whose button ends it; the command
-// (and so its key) toggles.
-void CMainFrame::OnViewFullScreen(wxCommandEvent&) {
-  bool full = !IsFullScreen();
-  ShowFullScreen(full);
-  if (full && !m_pFullScreenBar) {
-    m_pFullScreenBar = new CFullScreenBar(this);
-    m_pFullScreenBar->Show();
-  } else if (!full && m_pFullScreenBar) {
-    m_pFullScreenBar->Destroy();
-    m_pFullScreenBar = nullptr;
-  }
-}
+void CMainFrame::OnViewFullScreen(wxCommandEvent&) { m_fullScreen.Toggle(*this); }
 
 void CMainFrame::OnViewStatusBar(wxCommandEvent&) {
   if (wxStatusBar* bar = GetStatusBar()) {

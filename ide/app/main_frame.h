@@ -21,7 +21,9 @@
 #include <wx/timer.h>
 
 #include "ide/app/frame_api.h"
+#include "ide/app/full_screen_bar.h"
 #include "ide/app/user_images_ui.h"
+#include "ide/app/window_list.h"
 #include "ide/core/command_table.h"
 #include "ide/core/customization.h"
 #include "ide/core/frame_layout.h"
@@ -101,11 +103,6 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // The tab groups of the document area, kept in the workspace.
   void SaveTabGroupState();
   void LoadTabGroupState();
-  // The Window menu lists the open documents (at most this many) before
-  // "Windows...", numbered, the active one checked; choosing one activates it.
-  static constexpr int kWindowListSize = 9;
-  static constexpr int kWindowListFirstId = WxId(0xFF00);
-  void FillWindowList();
   // Tab context menu 169, or 168 while a tab is being dropped.
   wxMenu* CreateTabContextMenu(bool dropping);
   // The user's button images, read when the frame was made.
@@ -155,8 +152,6 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void ShowUserTools();
   void FillCustomMenuItems();
   std::string UserToolLabel(int command) const;
-  // The user image given to the command's buttons; none for their own.
-  wxBitmap UserImageBitmap(int command) const;
   void BindToolbarToggles();
   void AppendToolbarItems(wxMenu& menu) const;
   void FillToolbarsMenu();
@@ -211,7 +206,6 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnIdleUpdateCaption(wxIdleEvent& event);
   void OnTabGroupCommand(wxCommandEvent& event);
   void OnUpdateTabGroup(wxUpdateUIEvent& event);
-  void OnWindowListItem(wxCommandEvent& event);
   void OnTabRightDown(wxAuiNotebookEvent& event);
   void OnTabEndDrag(wxAuiNotebookEvent& event);
   wxWindow* PageOfPath(const std::string& path);
@@ -253,8 +247,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   wxMenu* m_pRecentProjectsMenu = nullptr;
   wxMenu* m_pToolbarsMenu = nullptr;
   wxMenu* m_pToolsMenu = nullptr;
-  wxMenu* m_pWindowMenu = nullptr;
-  std::vector<wxMenuItem*> m_windowListItems;  // what FillWindowList added
+  CWindowList m_windowList;
   bool m_bReconnectTerminal = false;
   std::map<int, wxString> m_pendingStatusTexts;
   bool m_bStatusTextsPending = false;
@@ -262,10 +255,10 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   std::vector<UserTool> m_userTools;
   Customization m_customization;
   CUserImageSet m_UserImages;
-  class CCustomizeDlg* m_pCustomizeDlg = nullptr;    // while it is open
-  class CFullScreenBar* m_pFullScreenBar = nullptr;  // while in full-screen mode
-  std::vector<wxAuiToolBar*> m_toolbars;             // in the order of m_customization.toolbars
-  std::vector<wxMenuItem*> m_customMenuItems;        // what FillCustomMenuItems added
+  class CCustomizeDlg* m_pCustomizeDlg = nullptr;  // while it is open
+  CFullScreenMode m_fullScreen;
+  std::vector<wxAuiToolBar*> m_toolbars;       // in the order of m_customization.toolbars
+  std::vector<wxMenuItem*> m_customMenuItems;  // what FillCustomMenuItems added
   CSerialPortList m_portList;
   CFramePlacement m_placement;
   bool m_bMovingToPlace = false;  // while the frame puts itself at its place

@@ -1,5 +1,6 @@
 // The main frame's window management: pane navigation, the caption, dropped
-// files, the window placement, Print Setup and the Windows dialog.
+// files, the window placement, Print Setup and the Windows dialog,
+// the tab groups.
 #include <wx/dnd.h>
 
 #include "ide/app/editor_view.h"
@@ -160,36 +161,6 @@ void CMainFrame::SavePlacement() {
 // --- dialogs ---------------------------------------------------------------------
 
 void CMainFrame::OnFilePrintSetup(wxCommandEvent&) { ShowPrintSetup(this); }
-
-void CMainFrame::FillWindowList() {
-  if (!m_pWindowMenu) return;
-  for (wxMenuItem* item : m_windowListItems) m_pWindowMenu->Destroy(item);
-  m_windowListItems.clear();
-  size_t position = 0;  // before "Windows...", else at the end
-  if (!m_pWindowMenu->FindChildItem(WxId(ID_WINDOW_MANAGER), &position))
-    position = m_pWindowMenu->GetMenuItemCount();
-  wxDocument* active = GetDocumentManager()->GetCurrentDocument();
-  int number = 0;
-  for (wxObject* object : GetDocumentManager()->GetDocuments()) {
-    if (number == kWindowListSize) break;
-    auto* document = static_cast<wxDocument*>(object);
-    if (number == 0) m_windowListItems.push_back(m_pWindowMenu->InsertSeparator(position++));
-    wxString name = document->GetUserReadableName();
-    name.Replace("&", "&&");
-    wxMenuItem* item = m_pWindowMenu->InsertCheckItem(position++, kWindowListFirstId + number,
-                                                      wxString::Format("&%d %s", number + 1, name));
-    item->Check(document == active);
-    m_windowListItems.push_back(item);
-    ++number;
-  }
-}
-
-void CMainFrame::OnWindowListItem(wxCommandEvent& event) {
-  size_t index = static_cast<size_t>(event.GetId() - kWindowListFirstId);
-  wxList& documents = GetDocumentManager()->GetDocuments();
-  if (index < documents.GetCount())
-    ActivateDocumentWindow(*static_cast<wxDocument*>(documents[index]));
-}
 
 void CMainFrame::OnWindowManager(wxCommandEvent&) {
   CWindowsDlg dialog(this, *GetDocumentManager());

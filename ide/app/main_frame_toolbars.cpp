@@ -48,12 +48,6 @@ std::string CMainFrame::UserToolLabel(int command) const {
                                     : "User Tool " + std::to_string(index + 1);
 }
 
-wxBitmap CMainFrame::UserImageBitmap(int command) const {
-  int image = UserImageOf(m_customization, command);
-  if (image < 0 || static_cast<size_t>(image) >= m_UserImages.images.size()) return wxBitmap();
-  return m_UserImages.images[static_cast<size_t>(image)];
-}
-
 wxAuiToolBar* CMainFrame::ToolbarWindow(int id) const {
   for (size_t i = 0; i < m_toolbars.size() && i < m_customization.toolbars.size(); ++i)
     if (m_customization.toolbars[i].def.id == id) return m_toolbars[i];
@@ -66,7 +60,9 @@ void CMainFrame::BuildToolBars() {
   if (!m_customization.tooltips) style |= wxAUI_TB_NO_TOOLTIPS;
   auto controls = [this](wxAuiToolBar& bar, int command) { return MakeToolControl(bar, command); };
   auto otherLabel = [this](int command) { return UserToolLabel(command); };
-  auto userImage = [this](int command) { return UserImageBitmap(command); };
+  auto userImage = [this](int command) {
+    return m_UserImages.Bitmap(UserImageOf(m_customization, command));
+  };
   int builtIn = 0, user = 0;
   for (const ToolbarState& state : m_customization.toolbars) {
     auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);

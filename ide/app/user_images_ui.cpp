@@ -29,6 +29,11 @@ wxBitmap ToolbarBitmap(const Bitmap& image) {
   return wxBitmap(picture);
 }
 
+wxBitmap CUserImageSet::Bitmap(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= images.size()) return wxBitmap();
+  return images[static_cast<size_t>(index)];
+}
+
 CUserImageSet LoadUserImageSet(const std::string& path) {
   CUserImageSet set;
   if (path.empty()) return set;

@@ -14,6 +14,8 @@ namespace obrenta {
 struct CUserImageSet {
   std::vector<wxBitmap> images;  // toolbar-sized, in the order of the strip
   std::string error;             // the file is there but cannot be used: why
+  // The image of that index; none when the set has no such image.
+  wxBitmap Bitmap(int index) const;
 };
 
 // "UserImages.bmp" in the running program's folder.
