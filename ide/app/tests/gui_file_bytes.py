@@ -8,11 +8,16 @@ file with CR LF line ends. A save must keep every byte the user did not edit.
 The 8-bit file cannot hold the quote: the save asks first, and the file stays
 as it was until the user agrees to UTF-8.
 
+What the user sees is what compiles: "café" typed into a new (empty) file
+and into an ASCII file is saved as 8-bit text, which the compiler reads as such, so
+the program built with Keelo and run in Drovin sends the byte E9 for é.
+
 Run it on its own X display (xvfb-run -a); it needs openbox, xdotool and
 xclip. Arguments: the Obrenta program and the toolkit folder.
 """
 
 import os
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # the source tree stays as it is
@@ -24,6 +29,9 @@ QUOTE_BYTES = QUOTE.encode()  # E2 80 99
 UTF8_FILE = b"// caff\xc3\xa8 pronto\nint x;\n"
 LATIN1_FILE = b"// caff\xe8 pronto\nint x;\n"
 CRLF_FILE = b"int a;\r\nint b;\r\n"
+# A program that sends its string on the serial line; "caf" is to become "café".
+SEND_PROGRAM = 'char s[] = "caf"; int main(void) { _SendString232(s); return 0; }'
+SENT_CAFE = b"caf\xe9\n--"  # Drovin prints the string, then its end notice
 
 
 class FileSession(Session):
@@ -34,8 +42,12 @@ class FileSession(Session):
         return path
 
     def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
+        """The file's bytes; None while there is no file."""
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
 
     def open_file(self, path):
         """Starts the program on one file and puts the keyboard in its editor."""
@@ -76,6 +88,31 @@ class FileSession(Session):
         run("xdotool", "windowactivate", "--sync", str(box), check=False, timeout=10)
         self.keys(key)
         wait_for("the question to close", lambda: self.question() is None, 30)
+
+    def dialog(self):
+        """A window of the program other than the main window, if one shows."""
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                    ".", check=False).stdout.split()
+        others = [int(w) for w in found if int(w) != self.window]
+        return others[0] if others else None
+
+    def sent_by_program(self, source):
+        """Builds source with Keelo and runs it in Drovin: what it prints."""
+        toolchain = os.path.join(self.env["PELMORA_TOOLKIT"], "Toolchain")
+        folder = os.path.dirname(source)
+        name = os.path.splitext(os.path.basename(source))[0]
+        built = run(os.path.join(toolchain, "Keelo"), os.path.basename(source), cwd=folder, check=False,
+                    timeout=120)
+        if built.returncode != 0:
+            raise Failure("Keelo failed on %s:\n%s%s" % (source, built.stdout, built.stderr))
+        ran = subprocess.run([os.path.join(toolchain, "Drovin"), name + ".bin"], cwd=folder, timeout=120,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return ran.stdout
+
+    def expect_sends_cafe(self, source):
+        sent = self.sent_by_program(source)
+        if SENT_CAFE not in sent:
+            raise Failure("%s does not send caf E9: Drovin printed %r" % (source, sent[-300:]))
 
     # --- the cases -----------------------------------------------------------------
 
@@ -122,13 +159,40 @@ class FileSession(Session):
         self.expect_on_disk(path, CRLF_FILE + b"int c;\r\nint d; /* e\r\nf */", "lines typed into CR LF")
         self.close()
 
+    def type_cafe_into_ascii_file(self):
+        """é typed into an ASCII file is stored as the one byte E9."""
+        path = self.write("ascii.c", SEND_PROGRAM.encode())
+        self.open_file(path)
+        self.keys("ctrl+Home")
+        self.keys(*["Right"] * SEND_PROGRAM.index('";'))
+        self.type("\u00e9")
+        self.keys("ctrl+s")
+        self.expect_on_disk(path, SEND_PROGRAM.replace('caf"', 'caf\u00e9"').encode("latin-1"),
+                            "é typed into an ASCII file")
+        self.close()
+        self.expect_sends_cafe(path)
+
+    def type_cafe_into_new_file(self):
+        """A new, empty file that gets "café" is saved as 8-bit text."""
+        path = self.write("new.c", b"")
+        self.open_file(path)
+        text = SEND_PROGRAM.replace('caf"', 'caf\u00e9"')
+        self.type(text)
+        self.keys("ctrl+s")
+        self.expect_on_disk(path, text.encode("latin-1"), "a new file with é")
+        self.close()
+        self.expect_sends_cafe(path)
+
 
 def file_bytes_steps(session, work):
+    session.type_cafe_into_new_file()
     session.paste_into_utf8_file()
     session.paste_into_latin1_file()
     session.type_into_crlf_file()
+    session.type_cafe_into_ascii_file()
+    session.type_cafe_into_new_file()
     session.check_log()
-    return "every save kept the bytes that were not edited"
+    return "every save kept the bytes that were not edited, and café typed in compiled to caf E9"
 
 
 def main():
