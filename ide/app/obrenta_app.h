@@ -22,11 +22,13 @@ class CMainFrame;
 // The shell command that the command line asks for.
 struct ShellCommand {
   enum Kind { Nothing, FileOpen, Register, Unregister } kind = Nothing;
-  std::string file;
+  std::vector<std::string> files;  // full paths
 };
 // "-Register" / "/Register" (also "Regserver"), "-Unregister" (also
-// "Unregserver"), case ignored; any other first argument names a file.
-ShellCommand ParseShellCommand(const std::vector<std::string>& args);
+// "Unregserver"), case ignored; otherwise every argument names a file, a
+// relative name taken from the current folder (when one is given).
+ShellCommand ParseShellCommand(const std::vector<std::string>& args,
+                               const std::string& currentFolder = {});
 
 class CObrentaApp : public wxApp {
  public:
@@ -76,6 +78,8 @@ class CObrentaApp : public wxApp {
   // Makes the frame the main window, reopens the workspace's documents (a
   // plain start) or opens the command line's file, and shows it where it was.
   void ShowMainFrame(CMainFrame* frame, const ShellCommand& shell);
+  // One box naming the files of the command line that do not exist.
+  void TellMissingFiles(const std::vector<std::string>& files, wxWindow* parent);
   // Reads "Setup"/"Version"; on a change resets the workspace.
   void CheckSetupVersion(bool opensFile);
   // Loads and saves both recent lists.
