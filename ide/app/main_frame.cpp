@@ -296,8 +296,8 @@ void CMainFrame::BindCommands() {
   GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_END_DRAG, &CMainFrame::OnTabEndDrag, this);
   GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnTabActivated, this);
   Bind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
-  Bind(wxEVT_MOVE, &CMainFrame::OnMovedOrSized, this);
-  Bind(wxEVT_SIZE, &CMainFrame::OnMovedOrSized, this);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMoved, this);
+  Bind(wxEVT_SIZE, &CMainFrame::OnSized, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 

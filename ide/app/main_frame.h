@@ -168,7 +168,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void MoveToPlace(const Rect& r);
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
   // Moves and size changes of the window, fed to the placement.
-  void OnMovedOrSized(wxEvent& event);
+  void OnMoved(wxMoveEvent& event);
+  void OnSized(wxSizeEvent& event);
   bool IsInNormalState() const;
 
   // Asks whether the build, syntax check or download that runs may be

@@ -145,11 +145,16 @@ void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
 // The window manager may show the window somewhere else than asked: it goes
 // back to its place (its size stays as it is). The manager places the
 // window before it activates it.
-void CMainFrame::OnMovedOrSized(wxEvent& event) {
+void CMainFrame::OnMoved(wxMoveEvent& event) {
   event.Skip();
   if (m_bMovingToPlace || !IsInNormalState()) return;
   if (std::optional<Rect> back = m_placement.Moved(ToRect(GetRect()), wxGetMouseState().LeftIsDown()))
     CallAfter([this, r = *back] { MoveToPlace({r.x, r.y, -1, -1}); });
+}
+
+void CMainFrame::OnSized(wxSizeEvent& event) {
+  event.Skip();
+  if (!m_bMovingToPlace && IsInNormalState()) m_placement.Resized(ToRect(GetRect()));
 }
 
 void CMainFrame::SavePlacement() {

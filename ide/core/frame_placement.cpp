@@ -28,6 +28,10 @@ std::optional<Rect> CFramePlacement::Moved(const Rect& normal, bool byUser) {
   return std::nullopt;
 }
 
+void CFramePlacement::Resized(const Rect& normal) {
+  if (m_state == State::kPlaced) m_normal = normal;
+}
+
 std::optional<WindowPlacement> CFramePlacement::ToSave(const Rect& current, bool maximized,
                                                        bool hidden) const {
   Rect normal = m_bKnown ? m_normal : current;

@@ -34,6 +34,9 @@ class CFramePlacement {
   // by the user while `byUser` (dragging it), else by the window manager or
   // the user. The rectangle to send it back to, or none when it stays.
   std::optional<Rect> Moved(const Rect& normal, bool byUser);
+  // The window's size changed in its normal state. Only a placed window
+  // takes it: the manager sizes a new window before it moves it.
+  void Resized(const Rect& normal);
   // What to save for a window now at current, maximised or not, hidden
   // (full screen or minimised) or not; none when it was not really placed.
   std::optional<WindowPlacement> ToSave(const Rect& current, bool maximized, bool hidden) const;

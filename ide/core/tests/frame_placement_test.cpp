@@ -13,7 +13,7 @@ const Rect kUserPlace{40, 30, 900, 600};
 const Rect kScreen{0, 0, 1280, 1024};  // a maximised or full-screen window
 
 struct Event {
-  enum Kind { kRestore, kRestoreMaximized, kActivated, kProgram, kMoved, kDragged } kind;
+  enum Kind { kRestore, kRestoreMaximized, kActivated, kProgram, kMoved, kDragged, kResized } kind;
   Rect rect;
   std::optional<Rect> sentBack = std::nullopt;  // for kMoved and kDragged
 };
@@ -38,6 +38,13 @@ TEST(FramePlacement, EventSequencesAndWhatTheExitSaves) {
        {{Event::kRestore, kPlace}, {Event::kMoved, kElsewhere, kPlace}, {Event::kMoved, kPlace},
         {Event::kActivated, {}}, {Event::kMoved, kUserPlace}},
        {kUserPlace}, WindowPlacement{kUserPlace, false}},
+      {"sized by the manager at its place, then shown elsewhere: still sent back",
+       {{Event::kRestore, kPlace}, {Event::kResized, {200, 150, 1000, 700}},
+        {Event::kMoved, kElsewhere, kPlace}},
+       {kElsewhere}, std::nullopt},
+      {"sized by the user, then maximised: the new size is kept",
+       {{Event::kProgram, kPlace}, {Event::kResized, {200, 150, 800, 500}}}, {kScreen, true},
+       WindowPlacement{{200, 150, 800, 500}, true}},
       {"shown elsewhere and sent back, the exit before it arrives: nothing saved",
        {{Event::kRestore, kPlace}, {Event::kMoved, kElsewhere, kPlace}}, {kElsewhere}, std::nullopt},
       {"sent back, no move seen since, but at its place",
@@ -86,6 +93,7 @@ TEST(FramePlacement, EventSequencesAndWhatTheExitSaves) {
         case Event::kRestoreMaximized: placement.Restore({e.rect, true}); break;
         case Event::kActivated: placement.Activated(); break;
         case Event::kProgram: placement.PlacedByProgram(e.rect); break;
+        case Event::kResized: placement.Resized(e.rect); break;
         case Event::kMoved:
         case Event::kDragged:
           EXPECT_EQ(placement.Moved(e.rect, e.kind == Event::kDragged), e.sentBack);
