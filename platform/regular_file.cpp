@@ -26,8 +26,9 @@ int OpenRegular(int folder, const std::string& name, int access, bool followLink
     errno = EINVAL;
     return -1;
   }
-  const int fd = openat(folder, name.c_str(),
-                        access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+  const int fd =
+      openat(folder, name.c_str(),
+             access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   const int flags = fcntl(fd, F_GETFL);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||

@@ -8,7 +8,8 @@
 namespace pelmora {
 
 // Opens `path` read-only (O_CLOEXEC) only when it is a regular file, without blocking on a
-// FIFO or device. The descriptor, or -1 with errno set (EINVAL when the file is not a regular file).
+// FIFO or device. The descriptor, or -1 with errno set (EINVAL when the file is not a regular
+// file).
 int OpenRegularFile(const std::string& path);
 
 // The same, opened for reading and writing.

@@ -25,8 +25,12 @@ TEST(RegularFileTest, OpensRegularFilesOnlyWithoutWaiting) {
     std::string path;
     int error;  // 0: opened
   } const cases[] = {
-      {text, 0},           {scratch.File("link"), 0},         {scratch.File("fifo"), EINVAL},
-      {"/dev/zero", EINVAL}, {scratch.Path(), EINVAL},        {scratch.File("missing"), ENOENT},
+      {text, 0},
+      {scratch.File("link"), 0},
+      {scratch.File("fifo"), EINVAL},
+      {"/dev/zero", EINVAL},
+      {scratch.Path(), EINVAL},
+      {scratch.File("missing"), ENOENT},
   };
   for (const auto& c : cases) {
     errno = 0;
