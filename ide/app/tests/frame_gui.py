@@ -111,12 +111,16 @@ def check_maximized_window_is_kept(session):
     saved = session.saved_placement()
     normal = saved.rsplit(",", 1)[0]
     session.launch()
-    placed = wait_for("the window at its saved place", session.geometry, 30)
     session.wait_until_placed()
+    placed = wait_for("the window's place", session.geometry, 30)
     x, y = placed[0] + 200, placed[1] - 8  # on the title bar the manager draws above the window
     session.sent("double click the title bar")
     run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
-    wait_for("the window maximised", session.is_maximized, 20)
+    try:
+        wait_for("the window maximised", session.is_maximized, 20)
+    except Failure:
+        raise Failure("a double click at %d,%d on the title bar of the window at %s did not maximise it" %
+                      (x, y, placed))
     session.close()
     if session.saved_placement() != normal + ",1":
         raise Failure("the maximised window saved %s, not %s" % (session.saved_placement(), normal + ",1"))

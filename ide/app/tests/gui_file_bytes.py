@@ -159,29 +159,41 @@ class FileSession(Session):
         self.expect_on_disk(path, CRLF_FILE + b"int c;\r\nint d; /* e\r\nf */", "lines typed into CR LF")
         self.close()
 
-    def type_cafe_into_ascii_file(self):
-        """é typed into an ASCII file is stored as the one byte E9."""
-        path = self.write("ascii.c", SEND_PROGRAM.encode())
+    def type_accent_into_cafe(self):
+        """Types é after "caf" of the program shown. The key of a character
+        beyond the keyboard's map can be lost on a loaded machine (the X
+        server maps it for a moment): it is typed again until it arrives."""
+        wanted = SEND_PROGRAM.replace('caf"', 'caf\u00e9"')
+        for _ in range(5):
+            self.keys("ctrl+Home", *["Right"] * SEND_PROGRAM.index('";'))
+            self.type("\u00e9")
+            shown = self.editor_text()
+            if shown == wanted:
+                return wanted
+            if shown != SEND_PROGRAM:
+                self.keys("ctrl+z")
+                if self.editor_text() != SEND_PROGRAM:
+                    raise Failure("typing é left %r" % shown)
+        raise Failure("é never arrived in the editor")
+
+    def type_cafe_into(self, path, what):
         self.open_file(path)
-        self.keys("ctrl+Home")
-        self.keys(*["Right"] * SEND_PROGRAM.index('";'))
-        self.type("\u00e9")
+        if not self.read(path):  # a new file: the program is typed first
+            self.type(SEND_PROGRAM)
+            wait_for("the program typed", lambda: self.editor_text() == SEND_PROGRAM, 30)
+        wanted = self.type_accent_into_cafe()
         self.keys("ctrl+s")
-        self.expect_on_disk(path, SEND_PROGRAM.replace('caf"', 'caf\u00e9"').encode("latin-1"),
-                            "é typed into an ASCII file")
+        self.expect_on_disk(path, wanted.encode("latin-1"), what)
         self.close()
         self.expect_sends_cafe(path)
 
+    def type_cafe_into_ascii_file(self):
+        """é typed into an ASCII file is stored as the one byte E9."""
+        self.type_cafe_into(self.write("ascii.c", SEND_PROGRAM.encode()), "é typed into an ASCII file")
+
     def type_cafe_into_new_file(self):
         """A new, empty file that gets "café" is saved as 8-bit text."""
-        path = self.write("new.c", b"")
-        self.open_file(path)
-        text = SEND_PROGRAM.replace('caf"', 'caf\u00e9"')
-        self.type(text)
-        self.keys("ctrl+s")
-        self.expect_on_disk(path, text.encode("latin-1"), "a new file with é")
-        self.close()
-        self.expect_sends_cafe(path)
+        self.type_cafe_into(self.write("new.c", b""), "a new file with é")
 
 
 def file_bytes_steps(session, work):
