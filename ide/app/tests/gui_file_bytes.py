@@ -176,11 +176,26 @@ class FileSession(Session):
                     raise Failure("typing é left %r" % shown)
         raise Failure("é never arrived in the editor")
 
+    def type_program(self):
+        """Types the program into the empty editor, again when its keys did
+        not all arrive (a loaded machine may give the editor the keyboard
+        only after the first keys)."""
+        for _ in range(3):
+            self.click_editor()
+            self.type(SEND_PROGRAM)
+            try:
+                shown = self.editor_text(20)
+            except Failure:
+                continue  # nothing arrived
+            if shown == SEND_PROGRAM:
+                return
+            self.keys("ctrl+a", "Delete")
+        raise Failure("the program typed never arrived whole in the editor")
+
     def type_cafe_into(self, path, what):
         self.open_file(path)
         if not self.read(path):  # a new file: the program is typed first
-            self.type(SEND_PROGRAM)
-            wait_for("the program typed", lambda: self.editor_text() == SEND_PROGRAM, 30)
+            self.type_program()
         wanted = self.type_accent_into_cafe()
         self.keys("ctrl+s")
         self.expect_on_disk(path, wanted.encode("latin-1"), what)

@@ -296,7 +296,7 @@ class Session:
 
     # --- the end -------------------------------------------------------------------
 
-    def editor_text(self):
+    def editor_text(self, seconds=60):
         """What the active editor holds, through Select All and Copy.
 
         The clipboard changes hands only once the program has handled the
@@ -310,7 +310,7 @@ class Session:
             text = self.clipboard()
             return None if text == unset else text
 
-        text = wait_for("the editor's text on the clipboard", copied, 60)
+        text = wait_for("the editor's text on the clipboard", copied, seconds)
         self.keys("ctrl+Home")
         return text
 
