@@ -303,14 +303,24 @@ class Session:
         keys before it, so it is read until the program is its owner."""
         unset = "clipboard not set by the editor"
         self.set_clipboard(unset)
-        self.click_editor()
-        self.keys("ctrl+a", "ctrl+c")
 
         def copied():
             text = self.clipboard()
             return None if text == unset else text
 
-        text = wait_for("the editor's text on the clipboard", copied, seconds)
+        # A loaded machine may lose a key: the copy is asked for again
+        # until the time is up.
+        end = time.monotonic() + seconds
+        while True:
+            self.click_editor()
+            self.keys("ctrl+a", "ctrl+c")
+            try:
+                text = wait_for("the editor's text on the clipboard", copied,
+                                min(15, max(end - time.monotonic(), 0.1)))
+                break
+            except Failure:
+                if time.monotonic() >= end:
+                    raise
         self.keys("ctrl+Home")
         return text
 
