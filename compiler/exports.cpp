@@ -46,6 +46,15 @@ std::wstring SymbolName(const char* name) {
 
 // Whether a failed file replacement came from writing the bytes (a full disk
 // or device) rather than from making the file.
+// A symbol's name in the 8-bit code page into the caller's buffer of `size`
+// bytes (size > 0), cut to fit.
+void CopyName(const std::wstring& name, char* buffer, int size) {
+  const std::string text = pelmora::NarrowAnsi(name);
+  size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+}
+
 bool IsWriteFailure(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
 }
@@ -154,10 +163,7 @@ int Merge_GetNextSymbol(char* buffer, int size) {
   buffer[0] = 0;
   if (s.merge != MergeState::Started || s.farCursor >= s.farSymbols.size()) return 0;
   const WeakRef<Object>& symbol = s.farSymbols[s.farCursor];
-  std::string name = symbol.IsLive() ? pelmora::NarrowAnsi(symbol->name) : std::string();
-  size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
-  std::memcpy(buffer, name.data(), n);
-  buffer[n] = 0;
+  CopyName(symbol.IsLive() ? symbol->name : std::wstring(), buffer, size);
   ++s.farCursor;
   return 1;
 }
@@ -217,6 +223,15 @@ int Merge_LinkFiles(const char* path, const char* debugLines) {
 int Merge_GetVersion(void) {
   LibraryState& s = State();
   return s.parser ? s.parser->runtimeVersion : 255;
+}
+
+int Merge_GetUndefinedSymbol(char* buffer, int size) {
+  LibraryState& s = State();
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  if (!s.parser || s.parser->undefinedSymbol.empty()) return 0;
+  CopyName(s.parser->undefinedSymbol, buffer, size);
+  return 1;
 }
 
 }  // extern "C"

@@ -2,8 +2,8 @@
 // by the toolchain driver in this order: Compile_Init, Compile_File for each
 // preprocessed source, Merge_Start, Merge_GetNextSymbol until it returns 0,
 // Merge_SetSymbolAddr for each placed far symbol, Merge_Link (or
-// Merge_LinkFiles),
-// Merge_GetVersion, and Compile_Exit last. Strings are 8-bit (Latin-1).
+// Merge_LinkFiles), Merge_GetVersion (or Merge_GetUndefinedSymbol after a
+// failed link), and Compile_Exit last. Strings are 8-bit (Latin-1).
 #pragma once
 
 #define TOLVANE_EXPORT __attribute__((visibility("default")))
@@ -34,5 +34,8 @@ TOLVANE_EXPORT int Merge_Link(const char* path);
 TOLVANE_EXPORT int Merge_LinkFiles(const char* path, const char* debugLines);
 // The program's runtime version (255 unless a source sets it).
 TOLVANE_EXPORT int Merge_GetVersion(void);
+// After Merge_Link stopped at an external symbol that is not defined (L001):
+// 1 with its name in the buffer (cut to fit). Otherwise 0 (buffer emptied).
+TOLVANE_EXPORT int Merge_GetUndefinedSymbol(char* buffer, int size);
 
 }  // extern "C"

@@ -105,8 +105,10 @@ void Parser::BuildLink() {
   for (const StrongRef<Object>& o : pub.objects) {
     bool bound = o->type && (o->type->nativeIndex >= 0 || o->type->builtinIndex >= 0);
     if (o->storage == SC_EXTERN && !bound &&
-        (codeGen->HasReferences(o) || initGen->HasReferences(o)))
+        (codeGen->HasReferences(o) || initGen->HasReferences(o))) {
+      undefinedSymbol = o->name;
       LinkError(kLinkSymbolNotDefined, {o->name});
+    }
     // A public function declared without a body has no code to remove.
     if (o->storage == SC_PUBLIC && o->kind == OK_FUNCTION && !o->used && o->address >= 0 &&
         o->codeSize > 0)

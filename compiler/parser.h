@@ -44,6 +44,7 @@ class Parser {
   Token* lookahead = nullptr;  // the next token
   int suppressedWarning = 0;
   int runtimeVersion = 255;
+  std::wstring undefinedSymbol;  // the external symbol that stopped the link with L001
   bool recordDebugLines = false;  // in link mode
   std::string debugText;          // the debug-line file's text, made by the link
   bool stackCheck = true;

@@ -14,6 +14,7 @@
 #include "driver/build_files.h"
 #include "driver/driver_paths.h"
 #include "driver/interruption.h"
+#include "driver/resource_modules.h"
 #include "driver/staged_outputs.h"
 #include "platform/temp_folder.h"
 #include "platform/user_files.h"
@@ -100,6 +101,8 @@ BuildFiles KnownFiles(const DriverSettings& settings) {
     files.Add(response, FileRole::kResponseFile);
   for (const std::string& resource : settings.resourceFiles)
     files.Add(resource, FileRole::kResource);
+  for (const std::string& data : ResourceDataFiles(settings.resourceFiles))
+    files.Add(data, FileRole::kResource);
   if (!settings.forcedHeader.empty()) files.Add(settings.forcedHeader, FileRole::kHeader);
   for (int i = 0; i < settings.inputs.Count(); ++i)
     if (KeepsText(settings, i))
@@ -263,9 +266,22 @@ bool TransferResourceAddresses(int count) {
   return true;
 }
 
+// After a link that stopped at a symbol not defined: when a resource module
+// defines it, its declaration lacks 'far', and the user is told so.
+void HintAtResourceSymbol(const DriverSettings& settings) {
+  char name[pelmora::kMaxPath];
+  if (settings.resourceFiles.empty() || !Merge_GetUndefinedSymbol(name, sizeof name)) return;
+  const std::string module = ModuleDefining(settings.resourceFiles, name);
+  if (!module.empty())
+    std::fprintf(stderr,
+                 "hint: '%s' is defined in the resource module '%s': declare it 'extern far'\n",
+                 name, module.c_str());
+}
+
 // Links the program, places the resources and builds the flash image, into
 // staged files that are ready to be put in place when it all succeeded. 1
-// when any of it failed, else 0.
+// when any of it failed, else 0. A failed placement has said why; the link
+// then does not run, since the far symbols would have no addresses.
 int LinkStep(const DriverSettings& settings) {
   const std::string& output = settings.outputPath;
   Progress(settings, "-- linking: '%s'...\n", output.c_str());
@@ -286,26 +302,24 @@ int LinkStep(const DriverSettings& settings) {
   std::string work = mayPlace ? MakeWorkBase("krc") : "";
   if (mayPlace && work.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
-  int placed = mayPlace && work.empty() ? 0 : ResData_Process(work.c_str());
-  if (placed <= 0) {
-    DeleteWorkFiles(work);
-    work.clear();
-  } else if (!TransferResourceAddresses(placed)) {
-    transferred = false;
-  }
+  int placed = mayPlace && work.empty() ? -1 : ResData_Process(work.c_str());
+  if (placed > 0 && !TransferResourceAddresses(placed)) transferred = false;
   StopIfInterrupted(work);
-  int linked = outputs.NamingUserFiles(
-      [&] { return Merge_LinkFiles(object.c_str(), debugLines.c_str()); });
-  int built = 0;
+  int linked = -1, built = -1;
+  if (transferred && placed >= 0) {
+    linked = outputs.NamingUserFiles(
+        [&] { return Merge_LinkFiles(object.c_str(), debugLines.c_str()); });
+    if (linked != 0) HintAtResourceSymbol(settings);
+  }
   if (linked == 0) {
-    std::string resources = work.empty() ? "" : work + ".bin";
+    std::string resources = placed > 0 ? work + ".bin" : "";
     built = outputs.NamingUserFiles([&] {
       return ResData_Build(image.c_str(), object.c_str(), resources.c_str(), Merge_GetVersion());
     });
   }
   DeleteWorkFiles(work);
   StopIfInterrupted();
-  int result = (!transferred || linked != 0 || built != 0) ? 1 : 0;
+  int result = (linked != 0 || built != 0) ? 1 : 0;
   if (result == 0)
     for (const std::string& path : {output, std::string(kDebugLineFile), base + ".bin", base + ".hex"})
       outputs.Ready(path);

@@ -32,8 +32,10 @@ int BuildFlashImage(const ResourceState& state, const std::string& base,
                     const std::string& programImage, const std::string& resourceImage,
                     int runtimeVersion) {
   const std::string hex = base + ".hex", bin = base + ".bin";
-  if (!ExecuteToolCommand(
-          ImageCommand(state, bin, hex, programImage, resourceImage, runtimeVersion)) ||
+  // A HEX file left by an earlier build may look current (its date ahead of
+  // the clock): only a tool run that succeeded makes it this build's image.
+  if (ExecuteToolCommand(ImageCommand(state, bin, hex, programImage, resourceImage,
+                                      runtimeVersion)) != ToolRun::kSucceeded ||
       !OutputIsCurrent(hex, programImage))
     return ReportResourceError(7, {hex});
   return 0;

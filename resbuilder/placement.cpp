@@ -5,6 +5,7 @@
 #include "platform/user_files.h"
 #include "resbuilder/assembler_text.h"
 #include "resbuilder/hex_reader.h"
+#include "resbuilder/hex_record.h"
 #include "resbuilder/resource_errors.h"
 #include "resbuilder/resource_state.h"
 #include "resbuilder/text_file.h"
@@ -54,13 +55,28 @@ std::vector<std::string> PlacementCommand(const ResourceState& state, const Work
   return argv;
 }
 
+// Runs a tool that turns the work file `input` into `output`: 0, or -7. A tool
+// that failed has said why, naming the symbols and the user's modules; the
+// work files are the builder's own temporary files, which mean nothing to the
+// user, so nothing is added then. Otherwise R007 with the output's path.
+int RunWorkTool(const std::vector<std::string>& argv, const std::string& output,
+                const std::string& input) {
+  const ToolRun run = ExecuteToolCommand(argv);
+  if (run == ToolRun::kFailed) return -7;
+  if (run != ToolRun::kSucceeded || !OutputIsCurrent(output, input))
+    return ReportResourceError(7, {output});
+  return 0;
+}
+
 // Reads the HEX file into `placed`: 0, or minus the error number after its message.
+// Only a regular file is opened, and of each line only as much as a record
+// can use is kept.
 int ReadPlacementHex(const std::string& hexPath, PlacedData& placed) {
   CTextFile file;
   if (!file.Open(hexPath.c_str(), "rt")) return ReportResourceError(8, {hexPath});
   HexRecordReader reader(placed);
   std::string line;
-  while (file.ReadLine(line)) {
+  while (file.ReadLine(line, kHexRecordLongestText)) {
     if (const int error = reader.ReadRecord(line)) {
       file.Close();
       return ReportResourceError(error, {hexPath});
@@ -98,12 +114,10 @@ int ProcessResources(ResourceState& state, const std::string& base) {
                                  pelmora::FileSync::kNone))
     return ReportResourceError(6, {work.mca});
 
-  if (!ExecuteToolCommand({ToolPath(state, "mkmco.exe"), work.mca}) ||
-      !OutputIsCurrent(work.mco, work.mca))
-    return ReportResourceError(7, {work.mco});
-
-  if (!ExecuteToolCommand(PlacementCommand(state, work)) || !OutputIsCurrent(work.hex, work.mco))
-    return ReportResourceError(7, {work.hex});
+  if (const int result = RunWorkTool({ToolPath(state, "mkmco.exe"), work.mca}, work.mco, work.mca))
+    return result;
+  if (const int result = RunWorkTool(PlacementCommand(state, work), work.hex, work.mco))
+    return result;
 
   PlacedData placed;
   if (const int result = ReadPlacementHex(work.hex, placed)) return result;

@@ -23,20 +23,34 @@ bool OutputIsCurrent(const std::string& output, const std::string& input) {
   return out.exists && in.exists && out.lastWrite >= in.lastWrite;
 }
 
-bool ExecuteToolCommand(const std::vector<std::string>& argv) {
+namespace {
+
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+ToolRun ExecuteToolCommand(const std::vector<std::string>& argv) {
   std::fflush(nullptr);
-  if (argv.empty() || !GetFileStatus(argv[0]).exists) return true;
+  if (argv.empty() || !GetFileStatus(argv[0]).exists) return ToolRun::kNotRun;
   pelmora::ChildCommand command;
   command.argv = argv;
   command.searchPath = false;
   command.output = pelmora::ChildStream::kNull;
   const pelmora::ChildRun run = pelmora::RunChild(command);
-  if (!run.error) return true;
-  const std::string line =
-      "resource: cannot run " + argv[0] + ": " + pelmora::DescribeProcessError(run.error) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  return false;
+  if (run.error) {
+    PrintLine("resource: cannot run " + argv[0] + ": " + pelmora::DescribeProcessError(run.error) +
+              "\n");
+    return ToolRun::kNotRun;
+  }
+  if (run.exit.signal != 0) {
+    PrintLine("resource: " + argv[0] + " was ended by signal " + std::to_string(run.exit.signal) +
+              "\n");
+    return ToolRun::kNotRun;
+  }
+  return run.exit.exitCode == 0 ? ToolRun::kSucceeded : ToolRun::kFailed;
 }
 
 std::string ToolAddress(uint32_t address) {

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the toolkit needs to build and test.
+# Installs the Debian packages the toolkit needs to build, test and run: a
+# terminal program for Go (one of those the IDE tries) and xdg-utils for the
+# default user tools.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
@@ -7,6 +9,7 @@ PACKAGES=(
   universal-ctags tcc lua5.4
   libwxgtk3.2-dev libx11-dev xvfb xauth
   openbox xdotool xclip x11-utils python3
+  xterm xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

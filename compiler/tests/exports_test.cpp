@@ -258,6 +258,37 @@ TEST_F(ExportsTest, SetSymbolAddrAcceptsFarSymbolsOnceAndRefusesWideAddresses) {
   EXPECT_FALSE(Exists("out.kobj"));
 }
 
+// The symbol that stopped the link is named afterwards, cut to fit; a link
+// that succeeded or did not run names none.
+TEST_F(ExportsTest, TheUndefinedSymbolThatStoppedTheLinkIsNamed) {
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(Merge_GetUndefinedSymbol(buffer, sizeof buffer), 0);  // no compilation
+  EXPECT_STREQ(buffer, "");
+  Write("a.c", kGood);
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("a.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  ASSERT_EQ(Merge_Link("out.kobj"), 0);
+  EXPECT_EQ(Merge_GetUndefinedSymbol(buffer, sizeof buffer), 0);
+  ASSERT_EQ(Compile_Exit(), 0);
+
+  Write("far.c", "extern char tone_table[];\nvoid __crtStartup(void) { tone_table[0]; }\n");
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("far.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Merge_Link("out.kobj"), -184);
+  testing::internal::GetCapturedStderr();
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(Merge_GetUndefinedSymbol(buffer, 0), 0);
+  EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(Merge_GetUndefinedSymbol(buffer, 5), 1);
+  EXPECT_STREQ(buffer, "tone");
+  EXPECT_EQ(Merge_GetUndefinedSymbol(buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "tone_table");
+}
+
 TEST_F(ExportsTest, ImageFileThatCannotBeCreatedOrWritten) {
   Write("a.c", kGood);
   std::filesystem::create_directory("folder");

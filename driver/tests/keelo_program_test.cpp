@@ -486,14 +486,89 @@ TEST_F(KeeloTest, ResourcesArePlacedAndAddressed) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
-TEST_F(KeeloTest, FailedPlacementLinksWithoutAddresses) {
+// A resource step that fails stops the build with its cause, naming the
+// user's module and symbol; the link does not run on addresses that were
+// never set. A symbol of a resource module declared without 'far' fails the
+// link with a hint. No work file is left in any case.
+TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
+  root_.Write("work/sounds.mco",
+              "mco 1\nsegment SOUNDS const\npublic tone_table\ndata 01 02\npublic voice_table\n"
+              "data 03 04\nend\n");
   root_.Write("work/sounds.txt", kSounds);
-  root_.Write("work/player.c", kPlayer);
-  RunResult r = Keelo({"-r", "sounds.txt", "player.c"});
+  // A module that names a 1 MB file 3,000 times: its data are refused at
+  // the first line past the flash (here the first, after the address slots),
+  // before that file is read.
+  root_.Write("work/big.raw", std::string(0x100000, 'b'));
+  std::string big = "mco 1\nsegment BIG const\npublic tone_table\npublic voice_table\n";
+  for (int i = 0; i < 3000; ++i) big += "file big.raw\n";
+  root_.Write("work/big.mco", big + "end\n");
+  const std::string use = "int main(void)\n{\n    _PlaySnd(1, &tone_table, 0);\n"
+                          "    _PlaySnd(2, &voice_table, 0);\n    return 0;\n}\n";
+  struct Case {
+    std::string declarations, resource, err;
+  } const cases[] = {
+      {"extern far const char tone_tabel;\n#define tone_table tone_tabel\n"
+       "extern far const char voice_table;\n",
+       "sounds.mco", "mkexe.exe: unresolved symbol tone_tabel: not defined in sounds.mco\n"},
+      {"extern const char tone_table;\nextern far const char voice_table;\n", "sounds.mco",
+       "linker error L001 -- external symbol 'tone_table' not defined\n"
+       "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
+       "far'\n"},
+      {"extern const char tone_table;\nextern const char voice_table;\n", "sounds.mco",
+       "linker error L001 -- external symbol 'tone_table' not defined\n"
+       "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
+       "far'\n"},
+      {"extern far const char tone_table;\nextern const char voice_tabel;\n"
+       "#define voice_table voice_tabel\n",
+       "sounds.mco", "linker error L001 -- external symbol 'voice_tabel' not defined\n"},
+      {"extern far const char tone_table;\nextern far const char voice_table;\n", "sounds.txt",
+       "resource: error R004 -- unsupported input file type (sounds.txt)\n"},
+      {"extern far const char tone_table;\nextern far const char voice_table;\n", "big.mco",
+       "mkexe.exe: big.mco:5: data file 'big.raw': more data than the flash holds\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declarations);
+    root_.Write("work/player.c", c.declarations + use);
+    fs::remove(Work("output.kdbg"));
+    const auto before = WorkContents();
+    RunResult r = Keelo({"-v", "-r", c.resource, "player.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(r.out.find("-- linkage end (1 errors)!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-- build end (1 errors)!"), std::string::npos) << r.out;
+    auto after = WorkContents();
+    after.erase("output.kdbg");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+}
+
+// A flash image that cannot be written fails the build, though the HEX file
+// of the last build is dated a day ahead (a project from a machine whose clock
+// runs ahead): no step is judged by a file's date.
+TEST_F(KeeloTest, ImageToolFailureFailsTheBuild) {
+  root_.Write("work/x.c", "int main(void)\n{\n    return 0;\n}\n");
+  root_.Write("work/x.hex", ":00000001FF\n");
+  struct timespec ahead[2] = {{time(nullptr) + 86400, 0}, {time(nullptr) + 86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Work("x.hex").c_str(), ahead, 0), 0);
+  // x.bin may not be written: a read-only file, or for the superuser a folder.
+  if (geteuid() == 0) {
+    fs::create_directory(Work("x.bin"));
+  } else {
+    root_.Write("work/x.bin", "old image");
+    fs::permissions(Work("x.bin"), fs::perms::owner_read);
+  }
+  auto before = WorkContents();
+  RunResult r = Keelo({"-v", "x.c"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("resource: error R004"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("linker error L"), std::string::npos) << r.err;
-  EXPECT_FALSE(Exists("player.bin"));
+  EXPECT_NE(r.err.find("x.bin"), std::string::npos) << r.err;  // the user's file, named
+  EXPECT_EQ(r.err.find(".pel"), std::string::npos) << r.err;   // no temporary one
+  EXPECT_EQ(r.out.find("-- build end (0 errors)!"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- build end (1 errors)!"), std::string::npos) << r.out;
+  auto after = WorkContents();
+  after.erase("output.kdbg");
+  after.erase("x.kobj");
+  EXPECT_EQ(after, before);  // the old x.hex, and x.bin as it was
   EXPECT_TRUE(TmpIsEmpty());
 }
 
@@ -514,6 +589,12 @@ struct ExtraName {
 // left as it was, bytes and links.
 TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   root_.Write("work/res.mco", "mco 1\nsegment S const\npublic s\ndata 01\nend\n");
+  // Resource modules whose "file" lines name the user's data, from the
+  // module's folder.
+  root_.Write("work/src/hello.bin", std::string(64, '\x5A'));
+  root_.Write("work/data.mco", "mco 1\nsegment S const\npublic s\nfile src/hello.bin\nend\n");
+  root_.Write("work/res/voice.mco",
+              "mco 1\nsegment V const\npublic v\ndata 01\nfile ../voice.hex\nend\n");
   // Outputs of an earlier build, which a refused or failed one keeps.
   const std::vector<std::pair<std::string, std::string>> earlier = {
       {"output.kdbg", "old debug lines\n"}, {"x.kobj", "old image"}, {"x.bin", "old flash"},
@@ -551,6 +632,18 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
       {{},
        {"-r", "res.mco", "-o", "res.mco", "src/hello.c", "sum.c"},
        "Cannot write the object file 'res.mco': 'res.mco' is a resource file of this build\n"},
+      {{},
+       {"-r", "data.mco", "src/hello.c", "sum.c"},
+       "Cannot write the flash image 'src/hello.bin': 'src/hello.bin' is a resource file of this "
+       "build\n"},
+      {{},
+       {"-o", "voice.kobj", "-r", "res/voice.mco", "src/hello.c", "sum.c"},
+       "Cannot write the HEX file 'voice.hex': 'res/../voice.hex' is a resource file of this "
+       "build\n"},
+      {{{"x.bin", "src/hello.bin"}},
+       {"-o", "x.kobj", "-r", "res.mco", "-r", "data.mco", "src/hello.c", "sum.c"},
+       "Cannot write the flash image 'x.bin': 'src/hello.bin' is a resource file of this "
+       "build\n"},
       {{{"output.kdbg", "sum.c"}},
        {"src/hello.c", "sum.c"},
        "Cannot write the debug-line file 'output.kdbg': 'sum.c' is an input of this build\n"},

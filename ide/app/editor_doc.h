@@ -61,7 +61,7 @@ class CSourceEditorDoc : public wxDocument {
   void OnOpenContainingFolderCommand(wxCommandEvent& event);
 
   // The form the file came in, and is saved in again.
-  SourceForm m_form = SourceForm::kUtf8;
+  SourceForm m_form = SourceForm::kAscii;
 
   wxDECLARE_DYNAMIC_CLASS(CSourceEditorDoc);
 };

@@ -135,7 +135,7 @@ CMainFrame::~CMainFrame() {
 
 ISettings& CMainFrame::GetSettings() { return wxGetApp().Settings(); }
 
-void CMainFrame::WriteSettings() { wxGetApp().Settings().Flush(); }
+void CMainFrame::WriteSettings() { wxGetApp().SaveSettings(); }
 
 void CMainFrame::CreateMenuBar() {
   std::map<int, wxMenu*> popups;
@@ -301,7 +301,8 @@ void CMainFrame::BindCommands() {
   GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_END_DRAG, &CMainFrame::OnTabEndDrag, this);
   GetClientWindow()->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnTabActivated, this);
   Bind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
-  Bind(wxEVT_MOVE, &CMainFrame::OnMoveWhilePlacing, this);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMoved, this);
+  Bind(wxEVT_SIZE, &CMainFrame::OnSized, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnPortTimer, this);
 }
 

@@ -27,6 +27,7 @@
 #include "ide/core/command_table.h"
 #include "ide/core/customization.h"
 #include "ide/core/frame_layout.h"
+#include "ide/core/frame_placement.h"
 #include "ide/core/output_feed.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
@@ -166,7 +167,10 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   wxWindow* FocusedPane() const;
   void MoveToPlace(const Rect& r);
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
-  void OnMoveWhilePlacing(wxMoveEvent& event);
+  // Moves and size changes of the window, fed to the placement.
+  void OnMoved(wxMoveEvent& event);
+  void OnSized(wxSizeEvent& event);
+  bool IsInNormalState() const;
 
   // Asks whether the build, syntax check or download that runs may be
   // stopped; false (the close vetoed) when the user says No.
@@ -257,7 +261,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   std::vector<wxAuiToolBar*> m_toolbars;       // in the order of m_customization.toolbars
   std::vector<wxMenuItem*> m_customMenuItems;  // what FillCustomMenuItems added
   CSerialPortList m_portList;
-  CPlacementRestore m_placement;
+  CFramePlacement m_placement;
   bool m_bMovingToPlace = false;  // while the frame puts itself at its place
   wxTimer m_portTimer;
   wxAuiManager m_mgr;

@@ -75,7 +75,7 @@ void CMainFrame::OnFirstActivate(wxActivateEvent& event) {
   event.Skip();
   if (!event.GetActive()) return;
   Unbind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
-  m_placement.Settled();
+  m_placement.Activated();
   // Left alone, the toolkit gives the focus to the first tab row.
   CallAfter(&CMainFrame::FocusActiveEditor);
 }
@@ -123,12 +123,10 @@ void CMainFrame::OnIdleUpdateCaption(wxIdleEvent& event) {
 void CMainFrame::RestorePlacement() {
   std::optional<WindowPlacement> placement = LoadWindowPlacement(GetSettings());
   if (!placement) return;
-  Rect r = KeepOnScreen(placement->normal, ScreenClientAreas());
-  MoveToPlace(r);
-  if (placement->maximized)
-    Maximize(true);
-  else
-    m_placement.Start(r);
+  placement->normal = KeepOnScreen(placement->normal, ScreenClientAreas());
+  MoveToPlace(placement->normal);
+  m_placement.Restore(*placement);
+  if (placement->maximized) Maximize(true);
 }
 
 void CMainFrame::MoveToPlace(const Rect& r) {
@@ -137,34 +135,32 @@ void CMainFrame::MoveToPlace(const Rect& r) {
   m_bMovingToPlace = false;
 }
 
+bool CMainFrame::IsInNormalState() const { return !IsMaximized() && !IsFullScreen() && !IsIconized(); }
+
 void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
-  if (!m_bMovingToPlace) m_placement.PlacedByProgram();
   CMainFrameBase::DoSetSize(x, y, width, height, sizeFlags);
+  if (!m_bMovingToPlace && IsInNormalState()) m_placement.PlacedByProgram(ToRect(GetRect()));
 }
 
 // The window manager may show the window somewhere else than asked: it goes
 // back to its place (its size stays as it is). The manager places the
 // window before it activates it.
-void CMainFrame::OnMoveWhilePlacing(wxMoveEvent& event) {
+void CMainFrame::OnMoved(wxMoveEvent& event) {
   event.Skip();
-  if (m_bMovingToPlace || IsMaximized() || IsFullScreen() || IsIconized()) return;
-  wxPoint at = GetPosition();
-  if (std::optional<Rect> back = m_placement.OnMovedTo(at.x, at.y, wxGetMouseState().LeftIsDown()))
+  if (m_bMovingToPlace || !IsInNormalState()) return;
+  if (std::optional<Rect> back = m_placement.Moved(ToRect(GetRect()), wxGetMouseState().LeftIsDown()))
     CallAfter([this, r = *back] { MoveToPlace({r.x, r.y, -1, -1}); });
 }
 
+void CMainFrame::OnSized(wxSizeEvent& event) {
+  event.Skip();
+  if (!m_bMovingToPlace && IsInNormalState()) m_placement.Resized(ToRect(GetRect()));
+}
+
 void CMainFrame::SavePlacement() {
-  if (wxPoint at = GetPosition(); !m_placement.MaySave(at.x, at.y)) return;
-  WindowPlacement placement;
-  placement.maximized = IsMaximized();
-  if (placement.maximized || IsFullScreen() || IsIconized()) {
-    // The normal rectangle is the one kept from before, else the present one.
-    std::optional<WindowPlacement> kept = LoadWindowPlacement(GetSettings());
-    placement.normal = kept ? kept->normal : ToRect(GetRect());
-  } else {
-    placement.normal = ToRect(GetRect());
-  }
-  SaveWindowPlacement(GetSettings(), placement);
+  if (std::optional<WindowPlacement> placement =
+          m_placement.ToSave(ToRect(GetRect()), IsMaximized(), IsFullScreen() || IsIconized()))
+    SaveWindowPlacement(GetSettings(), *placement);
 }
 
 // --- dialogs ---------------------------------------------------------------------

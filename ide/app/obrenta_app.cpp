@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -69,7 +70,8 @@ uint32_t PackedProgramVersion() {
                      fixed.productVersionLS >> 16, fixed.productVersionLS & 0xFFFF);
 }
 
-ShellCommand ParseShellCommand(const std::vector<std::string>& args) {
+ShellCommand ParseShellCommand(const std::vector<std::string>& args,
+                               const std::string& currentFolder) {
   ShellCommand command;
   if (args.empty()) return command;
   const std::string& arg = args.front();
@@ -79,7 +81,9 @@ ShellCommand ParseShellCommand(const std::vector<std::string>& args) {
     command.kind = ShellCommand::Unregister;
   else {
     command.kind = ShellCommand::FileOpen;
-    command.file = arg;
+    for (const std::string& file : args)
+      command.files.push_back(
+          currentFolder.empty() ? file : MakeAbsolutePath(currentFolder + "/", file));
   }
   return command;
 }
@@ -138,7 +142,9 @@ bool CObrentaApp::OnInit() {
   UseFileNameConv();
   if (!m_pSettings) m_pSettings = std::make_unique<CWxSettings>();
   CreateDocumentTemplates();
-  ShellCommand shell = ParseShellCommand(m_commandLine);
+  std::error_code noFolder;
+  ShellCommand shell =
+      ParseShellCommand(m_commandLine, std::filesystem::current_path(noFolder).string());
   if (shell.kind == ShellCommand::Register || shell.kind == ShellCommand::Unregister) {
     // The desktop's file types come with the installation; nothing to do.
     m_nStartupStage = 0;
@@ -175,20 +181,35 @@ bool CObrentaApp::OnInit() {
 
 void CObrentaApp::ShowMainFrame(CMainFrame* frame, const ShellCommand& shell) {
   SetTopWindow(frame);
+  std::vector<std::string> missing;
   if (shell.kind == ShellCommand::Nothing)
     frame->LoadMDIState();
-  else
-    OpenDocumentFile(shell.file);
+  for (const std::string& file : shell.files) {
+    if (PathExists(file))
+      OpenDocumentFile(file);
+    else
+      missing.push_back(file);
+  }
   frame->AcceptDroppedFiles();
   frame->RestorePlacement();
   frame->Show();
+  // Told once the frame is up, so the box opens above it.
+  if (!missing.empty()) frame->CallAfter([this, frame, missing] { TellMissingFiles(missing, frame); });
+}
+
+void CObrentaApp::TellMissingFiles(const std::vector<std::string>& files, wxWindow* parent) {
+  wxString text;
+  for (const std::string& file : files)
+    text += wxString::Format("The file \"%s\" does not exist.\n", PathToWx(file));
+  text.RemoveLast();
+  MessageBox(text, wxOK | wxICON_WARNING, parent);
 }
 
 int CObrentaApp::OnExit() {
   // Runs still going end before the objects their threads post to.
   CToolRun::StopAll();
   if (m_pSettings && m_pDocManager) SaveRecentLists();
-  if (m_pSettings) m_pSettings->Flush();
+  if (m_pSettings) SaveSettings();
   delete m_pDocManager;
   m_pDocManager = nullptr;
   int result = wxApp::OnExit();
@@ -200,7 +221,18 @@ void CObrentaApp::CheckSetupVersion(bool opensFile) {
       obrenta::CheckSetupVersion(*m_pSettings, PackedProgramVersion(), opensFile);
   if (check.showWelcome) m_bShowWelcome = true;
   if (check.resetWorkspace) m_pSettings->DeleteSection(kWorkspace);
-  m_pSettings->Flush();
+  SaveSettings();
+}
+
+void CObrentaApp::SaveSettings() {
+  if (m_pSettings->Flush()) {
+    m_toldWriteProblem.clear();
+    return;
+  }
+  wxString problem = m_pSettings->WriteProblem();
+  if (problem.empty() || problem == m_toldWriteProblem) return;
+  m_toldWriteProblem = problem;
+  MessageBox(problem, wxOK | wxICON_WARNING);
 }
 
 void CObrentaApp::InitRecentLists() {
@@ -294,14 +326,18 @@ void CObrentaApp::OnOpenRecentProject(wxCommandEvent& event) {
   if (index >= m_pRecentProjectList->GetCount()) return;
   std::string path = PathFromWx(m_pRecentProjectList->GetHistoryFile(index));
   CMainFrame* frame = GetMainFrame();
-  if (!frame || !frame->OpenProject(path)) m_pRecentProjectList->RemoveFileFromHistory(index);
+  if (frame && frame->OpenProject(path)) return;
+  m_pRecentProjectList->RemoveFileFromHistory(index);
+  if (!PathExists(path)) TellMissingFiles({path}, frame);
 }
 
 void CObrentaApp::OnOpenRecentFile(wxCommandEvent& event) {
   size_t index = static_cast<size_t>(event.GetId() - ID_FILE_MRU_FIRST);
   if (index >= RecentFiles().GetCount()) return;
-  if (!OpenDocumentFile(PathFromWx(RecentFiles().GetHistoryFile(index))))
-    RecentFiles().RemoveFileFromHistory(index);
+  std::string path = PathFromWx(RecentFiles().GetHistoryFile(index));
+  if (OpenDocumentFile(path)) return;
+  RecentFiles().RemoveFileFromHistory(index);
+  if (!PathExists(path)) TellMissingFiles({path}, GetMainFrame());
 }
 
 }  // namespace obrenta

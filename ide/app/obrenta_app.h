@@ -22,11 +22,13 @@ class CMainFrame;
 // The shell command that the command line asks for.
 struct ShellCommand {
   enum Kind { Nothing, FileOpen, Register, Unregister } kind = Nothing;
-  std::string file;
+  std::vector<std::string> files;  // full paths
 };
 // "-Register" / "/Register" (also "Regserver"), "-Unregister" (also
-// "Unregserver"), case ignored; any other first argument names a file.
-ShellCommand ParseShellCommand(const std::vector<std::string>& args);
+// "Unregserver"), case ignored; otherwise every argument names a file, a
+// relative name taken from the current folder (when one is given).
+ShellCommand ParseShellCommand(const std::vector<std::string>& args,
+                               const std::string& currentFolder = {});
 
 class CObrentaApp : public wxApp {
  public:
@@ -41,8 +43,15 @@ class CObrentaApp : public wxApp {
   // library converts them to text and drops what it cannot convert).
   void SetCommandLine(std::vector<std::string> args) { m_commandLine = std::move(args); }
   CWxSettings& Settings() { return *m_pSettings; }
+  // Writes the settings that changed; a failure is told in a box (once,
+  // until a write succeeds again).
+  void SaveSettings();
   // Settings to use in place of the user's (before start-up; tests).
-  void UseSettings(std::unique_ptr<CWxSettings> settings) { m_pSettings = std::move(settings); }
+  // The settings to use from now on; the previous ones.
+  std::unique_ptr<CWxSettings> UseSettings(std::unique_ptr<CWxSettings> settings) {
+    std::swap(m_pSettings, settings);
+    return settings;
+  }
   wxDocManager* DocManager() { return m_pDocManager; }
   wxFileHistory& RecentFiles() { return *m_pDocManager->GetFileHistory(); }
   wxFileHistory& RecentProjects() { return *m_pRecentProjectList; }
@@ -69,11 +78,15 @@ class CObrentaApp : public wxApp {
   // Makes the frame the main window, reopens the workspace's documents (a
   // plain start) or opens the command line's file, and shows it where it was.
   void ShowMainFrame(CMainFrame* frame, const ShellCommand& shell);
+  // One box naming the files of the command line that do not exist.
+  void TellMissingFiles(const std::vector<std::string>& files, wxWindow* parent);
   // Reads "Setup"/"Version"; on a change resets the workspace.
   void CheckSetupVersion(bool opensFile);
   // Loads and saves both recent lists.
   void InitRecentLists();
   void SaveRecentLists();
+  // The write problem last told of, not to be told again at every change.
+  wxString m_toldWriteProblem;
 
   wxDocTemplate* m_pProjectTemplate = nullptr;
   wxDocTemplate* m_pSourceTemplate = nullptr;

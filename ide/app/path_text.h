@@ -1,7 +1,7 @@
 // File names (and the settings file's text) between the system and
 // wxWidgets' strings. A file name is bytes; bytes that are not UTF-8 stay in
-// the string as private-use characters and come back unchanged, so such a
-// file can still be opened and remembered.
+// the string as private-use characters and come back unchanged, whatever
+// they are, so such a file can still be opened and remembered.
 #pragma once
 
 #include <string>

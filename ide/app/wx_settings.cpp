@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
-#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include "ide/app/path_text.h"
+#include "ide/core/settings_text.h"
 #include "platform/process.h"
 #include "platform/user_files.h"
 #include "platform/user_folder.h"
@@ -36,79 +36,54 @@ std::string ConfigHome() {
   return std::string(home) + "/.config";
 }
 
-// Counts what the store complains of while it reads: the lines it cannot
-// take (its messages and its own checks), which would otherwise reach the
-// user as boxes of the class library.
-class CReadComplaints : public wxLog {
- public:
-  CReadComplaints()
-      : m_pPrevious(wxLog::SetActiveTarget(this)),
-        m_previousAssert(wxSetAssertHandler(&CReadComplaints::OnAssert)) {
-    s_count = 0;
-  }
-  ~CReadComplaints() override {
-    wxSetAssertHandler(m_previousAssert);
-    wxLog::SetActiveTarget(m_pPrevious);
-  }
-  int Count() const { return s_count; }
-
- protected:
-  void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
-    if (level <= wxLOG_Warning) ++s_count;
-  }
-
- private:
-  static void OnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) {
-    ++s_count;
-  }
-  static inline int s_count = 0;
-  wxLog* m_pPrevious;
-  wxAssertHandler_t m_previousAssert;
-};
-
-// The store read from the bytes; whole is false when it could not take all
-// of them.
-std::unique_ptr<wxFileConfig> ConfigPathToWx(const std::string& bytes, bool& whole) {
-  CReadComplaints complaints;
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
+// A store of its own for the settings, held in memory: the file is read
+// and written here, byte for byte.
+std::unique_ptr<wxFileConfig> EmptyConfig() {
+  wxMemoryInputStream stream("", 0);
   auto config = std::make_unique<wxFileConfig>(stream, FileNameConv());
   // Values are read as they stand: "$HOME" in a value is no variable.
   config->SetExpandEnvVars(false);
-  whole = complaints.Count() == 0 && bytes.find('\0') == std::string::npos;
   return config;
 }
 
-// Every entry below path (a group path ending with "/"), copied.
-void CopyEntries(wxConfigBase& from, wxConfigBase& to, const wxString& path) {
-  from.SetPath(path);
+// The store holding what could be read of the bytes; badLines counts the
+// lines that could not.
+std::unique_ptr<wxFileConfig> ConfigOfText(std::string_view bytes, int& badLines,
+                                           std::vector<SettingsComment>& comments) {
+  SettingsRead read = ParseSettingsText(bytes);
+  badLines = read.badLines;
+  comments = std::move(read.comments);
+  std::unique_ptr<wxFileConfig> config = EmptyConfig();
+  for (const SettingsEntry& entry : read.entries) {
+    if (entry.key.find('/') != std::string::npos || entry.key == "." || entry.key == "..") {
+      ++badLines;  // a name the store would take for a path
+      continue;
+    }
+    config->Write(ConfigPath(entry.group, entry.key), PathToWx(entry.value));
+  }
+  return config;
+}
+
+// Every entry below path (a group path ending with "/"), the group's own first.
+void CollectEntries(wxConfigBase& config, const wxString& path,
+                    std::vector<SettingsEntry>& entries) {
+  config.SetPath(path);
+  std::string group = PathFromWx(path.Mid(1, path.length() > 1 ? path.length() - 2 : 0));
   wxString name;
   long index = 0;
   std::vector<wxString> groups;
-  for (bool more = from.GetFirstGroup(name, index); more; more = from.GetNextGroup(name, index))
+  for (bool more = config.GetFirstGroup(name, index); more; more = config.GetNextGroup(name, index))
     groups.push_back(name);
-  for (bool more = from.GetFirstEntry(name, index); more; more = from.GetNextEntry(name, index))
-    if (!name.empty())  // a line "=value" names no setting
-      to.Write(path + name, from.Read(name, wxString()));
-  for (const wxString& group : groups) CopyEntries(from, to, path + group + "/");
-  from.SetPath("/");
+  for (bool more = config.GetFirstEntry(name, index); more; more = config.GetNextEntry(name, index))
+    entries.push_back({group, PathFromWx(name), PathFromWx(config.Read(name, wxString()))});
+  for (const wxString& sub : groups) CollectEntries(config, path + sub + "/", entries);
+  config.SetPath("/");
 }
 
-// A store that holds the settings of config and nothing of the text they
-// were read from.
-std::unique_ptr<wxFileConfig> CleanCopy(wxFileConfig& config) {
-  bool whole = true;
-  std::unique_ptr<wxFileConfig> copy = ConfigPathToWx(std::string(), whole);
-  CReadComplaints complaints;  // what cannot be copied stays in the file kept aside
-  CopyEntries(config, *copy, "/");
-  return copy;
-}
-
-std::string TextOfConfig(wxFileConfig& config) {
-  wxMemoryOutputStream stream;
-  config.Save(stream, FileNameConv());
-  std::string text(stream.GetLength(), '\0');
-  stream.CopyTo(text.data(), text.size());
-  return text;
+std::string TextOfConfig(wxFileConfig& config, const std::vector<SettingsComment>& comments) {
+  std::vector<SettingsEntry> entries;
+  CollectEntries(config, "/", entries);
+  return SettingsText(entries, comments);
 }
 
 }  // namespace
@@ -116,7 +91,7 @@ std::string TextOfConfig(wxFileConfig& config) {
 std::string UserSettingsPath() { return ConfigHome() + "/" + kCompany + "/" + kFileName; }
 
 wxString ConfigPath(std::string_view section, std::string_view key) {
-  return "/" + PathToWx(section) + "/" + PathToWx(key);
+  return section.empty() ? "/" + PathToWx(key) : "/" + PathToWx(section) + "/" + PathToWx(key);
 }
 
 CWxSettings::CWxSettings() : CWxSettings(UserSettingsPath()) {}
@@ -130,13 +105,13 @@ CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
     if (error != ENOENT) readError = pelmora::SystemErrorText(error);
     bytes.clear();
   }
-  bool whole = true;
-  m_pConfig = ConfigPathToWx(bytes, whole);
+  int badLines = 0;
+  m_pConfig = ConfigOfText(bytes, badLines, m_comments);
   // As the store writes it: settings read and left alone are not written back.
-  m_written = TextOfConfig(*m_pConfig);
+  m_written = TextOfConfig(*m_pConfig, m_comments);
   if (!readError.empty())
     KeepUnreadFile(readError);
-  else if (!whole)
+  else if (badLines > 0)
     KeepUnreadFile("some of its lines are not settings");
 }
 
@@ -150,13 +125,14 @@ void CWxSettings::KeepUnreadFile(const std::string& why) {
                     ").\nThe settings of this session will not be saved.";
     return;
   }
-  m_pConfig = CleanCopy(*m_pConfig);
   m_written.reset();
   m_readProblem = "The settings file\n" + m_path + "\ncould not be read whole (" + why +
                   ").\nIt was kept as\n" + kept + "\nand the settings that could be read are used.";
 }
 
 wxString CWxSettings::ReadProblem() const { return PathToWx(m_readProblem); }
+
+wxString CWxSettings::WriteProblem() const { return PathToWx(m_writeProblem); }
 
 std::string CWxSettings::GetString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
@@ -186,16 +162,20 @@ void CWxSettings::DeleteSection(std::string_view section) {
 
 bool CWxSettings::Flush() {
   if (!m_bMayWrite) return false;
-  std::string text = TextOfConfig(*m_pConfig);
+  std::string text = TextOfConfig(*m_pConfig, m_comments);
   if (text == m_written) return true;
   // The configuration folder is private to its user.
   size_t slash = m_path.rfind('/');
   if (slash != std::string::npos && slash > 0) pelmora::MakeUserFolder(m_path.substr(0, slash));
   if (!pelmora::ReplaceFileWhole(m_path, text)) {
+    std::string error = pelmora::SystemErrorText(errno);
     std::fprintf(stderr, "Obrenta: the settings could not be written to %s: %s\n", m_path.c_str(),
-                 std::strerror(errno));
+                 error.c_str());
+    m_writeProblem = "The settings could not be written to\n" + m_path + "\n(" + error +
+                     ").\nThe changes of this session are not saved.";
     return false;
   }
+  m_writeProblem.clear();
   m_written = std::move(text);
   return true;
 }

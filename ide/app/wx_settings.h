@@ -9,9 +9,10 @@
 //
 // The file may hold any bytes: text that is UTF-8 reads as such, and every
 // byte that is not stands for itself, so values come back byte for byte and
-// the file is written back as it was read. A file that cannot be read whole
+// the file is written back as it was read. A UTF-8 byte-order mark at its
+// start is skipped. A file that cannot be read whole
 // (a read error, a NUL byte, lines that are not settings) is never written
-// over: it is renamed aside to "Obrenta.conf.bad" (".bad.2" and so on when
+// over: every setting around what could not be read is read, the file is renamed aside to "Obrenta.conf.bad" (".bad.2" and so on when
 // that is taken), the settings that could be read are written anew, and
 // ReadProblem tells the user.
 #pragma once
@@ -19,10 +20,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/fileconf.h>
 
 #include "ide/core/settings.h"
+#include "ide/core/settings_text.h"
 
 namespace obrenta {
 
@@ -57,6 +60,9 @@ class CWxSettings : public ISettings {
   // What the user is to be told about a file that could not be read whole;
   // empty when it was read whole (or did not exist).
   wxString ReadProblem() const;
+  // What the user is to be told about the last Flush that could not write
+  // the file; empty after one that did (or that was not to write at all).
+  wxString WriteProblem() const;
 
  private:
   // Keeps the file that could not be read whole (why: the reason) and
@@ -70,6 +76,8 @@ class CWxSettings : public ISettings {
   std::optional<std::string> m_written;
   bool m_bMayWrite = true;  // false: a file that could not be kept aside
   std::string m_readProblem;
+  std::string m_writeProblem;
+  std::vector<SettingsComment> m_comments;  // written back where they were
 };
 
 // "/section/key" in the store.

@@ -12,7 +12,6 @@
 
 #include "ide/core/project_paths.h"
 #include "platform/user_files.h"
-#include "platform/user_folder.h"
 
 namespace obrenta {
 
@@ -73,7 +72,10 @@ ExampleToOpen ResolveExampleProject(const std::string& projectPath,
   std::string copiedProject = target + "/" + std::string(NamePart(projectPath));
   std::error_code failure;
   if (fs::is_directory(target, failure)) return {copiedProject, {}};  // copied before
-  if (!pelmora::MakeUserFolder(userExamplesFolder)) return {{}, CopyError(target, errno)};
+  // The user's examples are the user's to share as the umask says: no rule
+  // on who owns the folder or who else may write it.
+  fs::create_directories(userExamplesFolder, failure);
+  if (failure) return {{}, CopyError(target, failure.value())};
   // The copy is made beside its place and then takes its name: a failed copy
   // leaves nothing that a later open would take for the example.
   std::string staging = target + ".copy-XXXXXX";

@@ -66,22 +66,6 @@ void SaveWindowPlacement(ISettings& settings, const WindowPlacement& placement) 
                          (placement.maximized ? "1" : "0"));
 }
 
-void CPlacementRestore::Start(const Rect& target) {
-  m_target = target;
-  m_bPlaced = false;
-  m_bSettling = true;
-}
-
-std::optional<Rect> CPlacementRestore::OnMovedTo(int x, int y, bool byUser) {
-  if (m_bPlaced) return std::nullopt;
-  if (m_bSettling && !byUser && !IsAtTarget(x, y)) {
-    m_bSettling = false;
-    return m_target;
-  }
-  m_bPlaced = true;
-  return std::nullopt;
-}
-
 Rect KeepOnScreen(const Rect& window, const std::vector<Rect>& screens) {
   if (screens.empty()) return window;
   const Rect* best = &screens.front();

@@ -11,11 +11,9 @@ namespace {
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // A value enclosed in a pair of equal quotes is read without them; so a value
-// that begins or ends with a blank, or is itself enclosed in quotes, is
-// written enclosed in double quotes.
+// that begins or ends with a character the reader trims (a blank, a tab, CR
+// or LF), or is itself enclosed in quotes, is written enclosed in double quotes.
 std::string_view Unquoted(std::string_view value) {
   if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
     return value.substr(1, value.size() - 2);
@@ -24,7 +22,7 @@ std::string_view Unquoted(std::string_view value) {
 
 std::string Quoted(const std::string& value) {
   bool quote = !value.empty() &&
-               (IsBlank(value.front()) || IsBlank(value.back()) || Unquoted(value) != value);
+               (IsTrimmed(value.front()) || IsTrimmed(value.back()) || Unquoted(value) != value);
   return quote ? "\"" + value + "\"" : value;
 }
 

@@ -6,7 +6,8 @@
 // of two equal keys counts, lines that are neither a section header nor hold a
 // "=" are skipped. Writing puts CR LF line ends so the file reads the same on
 // every system, and encloses in double quotes a value that begins or ends with
-// a blank or is itself enclosed in quotes, so that it reads back whole.
+// a character the reading drops (blank, tab, CR, LF) or is itself enclosed in
+// quotes, so that it reads back whole.
 #pragma once
 
 #include <optional>

@@ -133,12 +133,47 @@ std::vector<std::pair<int, std::string>> CSerialPortList::MenuItems() const {
 
 // ---- Enumeration through sysfs ------------------------------------------
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A port of the serial core whose type the kernel gives as 0 has no UART
+// behind it (the 8250 driver lists its ports whether or not they exist).
+bool IsPortWithoutUart(const std::string& root, const std::string& name) {
+  std::ifstream type(fs::path(root) / "class" / "tty" / name / "type");
+  std::string value;
+  return type >> value && value == "0";
+}
+
+// Kernels from 6.5 put a serial-core port below its controller as devices
+// of their own ("port" and "ctrl" of the serial-base bus): the driver that
+// names the port is that of the first device above them.
+std::string PortDriverName(const std::string& root, const std::string& name) {
+  std::error_code ec;
+  fs::path device = fs::canonical(fs::path(root) / "class" / "tty" / name / "device", ec);
+  for (; !ec && device.has_relative_path(); device = device.parent_path()) {
+    fs::path driver = fs::canonical(device / "driver", ec);
+    if (ec) {
+      ec.clear();
+      continue;
+    }
+    if (driver.parent_path().parent_path().filename() != "serial-base")
+      return driver.filename().string();
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<SerialPortInfo> EnumSerialPortsBySysfs(const std::string& root) {
   std::vector<SerialPortInfo> ports;
   for (const quarlet::SerialPortInfo& port : quarlet::EnumerateSerialPorts(root)) {
-    if (port.driver == "serial8250")
-      continue;  // the 8250 driver lists its ports whether or not they exist
+    if (IsPortWithoutUart(root, port.name)) continue;
     std::string description = port.description;
+    if (port.hardwareId.empty() && description == port.driver) {
+      std::string driver = PortDriverName(root, port.name);
+      if (!driver.empty()) description = driver;
+    }
     if (!port.hardwareId.empty()) {
       // "USB\VID_xxxx&PID_xxxx" is shown without its bus prefix.
       std::string id = port.hardwareId.substr(port.hardwareId.find('\\') + 1);

@@ -77,9 +77,10 @@ class CSerialPortList {
 };
 
 // The serial ports that sysfs under root (normally "/sys") lists: every tty
-// with a device behind it, named by its tty name (ttyUSB0) and described by
-// the USB product (or the driver's name) and the USB identifier
-// "VID_xxxx&PID_xxxx" when there is one.
+// with a device behind it but a port the kernel types as having no UART,
+// named by its tty name (ttyUSB0) and described by the USB product (or the
+// name of the port's driver) and the USB identifier "VID_xxxx&PID_xxxx" when
+// there is one.
 std::vector<SerialPortInfo> EnumSerialPortsBySysfs(const std::string& root);
 
 }  // namespace obrenta

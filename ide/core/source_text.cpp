@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ide/core/byte_chars.h"
+
 namespace obrenta {
 
 namespace {
@@ -9,51 +11,18 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr char32_t kReplacementChar = 0xFFFD;
 
-struct DecodedChar {
-  char32_t code;
-  size_t length;
-};
-
-// The character that starts at pos when the bytes there are well-formed
-// UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-std::optional<DecodedChar> DecodeUtf8At(std::string_view text, size_t pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) return DecodedChar{lead, 1};
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  char32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - pos < length) return std::nullopt;
-  for (size_t i = 1; i < length; ++i) {
-    unsigned char next = byte(i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return std::nullopt;
-    code = (code << 6) | (next & 0x3F);
-  }
-  return DecodedChar{code, length};
-}
-
 bool IsUtf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
-    std::optional<DecodedChar> c = DecodeUtf8At(text, pos);
+    std::optional<Utf8Char> c = Utf8CharAt(text, pos);
     if (!c) return false;
     pos += c->length;
   }
+  return true;
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (char b : bytes)
+    if (static_cast<unsigned char>(b) >= 0x80) return false;
   return true;
 }
 
@@ -81,7 +50,7 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 template <typename Store>
 std::optional<UnstorableChar> WalkAsLatin1(std::string_view text, Store store) {
   for (size_t pos = 0; pos < text.size();) {
-    std::optional<DecodedChar> c = DecodeUtf8At(text, pos);
+    std::optional<Utf8Char> c = Utf8CharAt(text, pos);
     if (!c) return UnstorableChar{pos, kReplacementChar};
     if (c->code > 0xFF) return UnstorableChar{pos, c->code};
     store(static_cast<char>(c->code));
@@ -95,11 +64,13 @@ std::optional<UnstorableChar> WalkAsLatin1(std::string_view text, Store store) {
 SourceForm DetectSourceForm(std::string_view bytes) {
   if (HasUtf8Mark(bytes))
     return IsUtf8(bytes.substr(kUtf8Mark.size())) ? SourceForm::kUtf8WithMark : SourceForm::kLatin1;
+  if (IsAscii(bytes)) return SourceForm::kAscii;
   return IsUtf8(bytes) ? SourceForm::kUtf8 : SourceForm::kLatin1;
 }
 
 std::string DecodeSourceText(std::string_view bytes, SourceForm form) {
   switch (form) {
+    case SourceForm::kAscii:
     case SourceForm::kUtf8: return std::string(bytes);
     case SourceForm::kUtf8WithMark:
       return std::string(HasUtf8Mark(bytes) ? bytes.substr(kUtf8Mark.size()) : bytes);
@@ -109,7 +80,8 @@ std::string DecodeSourceText(std::string_view bytes, SourceForm form) {
 }
 
 std::optional<UnstorableChar> FindUnstorableChar(std::string_view text, SourceForm form) {
-  if (form == SourceForm::kLatin1) return WalkAsLatin1(text, [](char) {});
+  if (form == SourceForm::kLatin1 || form == SourceForm::kAscii)
+    return WalkAsLatin1(text, [](char) {});
   // The editor holds UTF-8: it is stored as it stands.
   return std::nullopt;
 }
@@ -118,6 +90,7 @@ std::optional<std::string> EncodeSourceText(std::string_view text, SourceForm fo
   switch (form) {
     case SourceForm::kUtf8: return std::string(text);
     case SourceForm::kUtf8WithMark: return std::string(kUtf8Mark) + std::string(text);
+    case SourceForm::kAscii:
     case SourceForm::kLatin1: break;
   }
   std::string bytes;

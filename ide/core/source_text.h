@@ -12,12 +12,13 @@
 namespace obrenta {
 
 enum class SourceForm {
-  kUtf8,          // valid UTF-8 without a byte-order mark (pure ASCII too)
+  kAscii,         // pure ASCII (a new file too): stored as 8-bit text
+  kUtf8,          // valid UTF-8 without a byte-order mark, beyond ASCII
   kUtf8WithMark,  // a byte-order mark before valid UTF-8
   kLatin1,        // anything else: 8-bit text
 };
 
-// The form of a file's bytes. A new, empty file is UTF-8 without a mark.
+// The form of a file's bytes. A new, empty file is ASCII.
 SourceForm DetectSourceForm(std::string_view bytes);
 
 // The text the editor shows for bytes of the given form (UTF-8, the mark left out).

@@ -6,9 +6,7 @@
 
 namespace obrenta {
 
-namespace {
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-}  // namespace
 
 std::string_view TrimRight(std::string_view text) {
   while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);

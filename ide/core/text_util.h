@@ -9,6 +9,8 @@ namespace obrenta {
 
 // Drops blanks, tabs, CR and LF at both ends.
 std::string_view Trim(std::string_view text);
+// The characters Trim drops: blank, tab, CR and LF.
+bool IsTrimmed(char c);
 // Drops blanks, tabs, CR and LF at the end.
 std::string_view TrimRight(std::string_view text);
 // Lines ended by LF, CR LF or the end of the text (a final empty line is not listed).

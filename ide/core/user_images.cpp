@@ -51,6 +51,18 @@ struct BmpHeader {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
+constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionBitfields = 3;  // colour masks after the header
+
+// Whether a 32-bit bitmap whose header says it has colour masks has the
+// plain ones (red, green and blue bytes where they always are), as many
+// editors write them. The masks follow the 40-byte header, or are its
+// continuation in the longer ones: in the file, they stand at the same place.
+bool HasPlainColourMasks(std::string_view bytes) {
+  constexpr size_t kMasks = kFileHeaderSize + kInfoHeaderSize;
+  return bytes.size() >= kMasks + 12 && Read32(bytes, kMasks) == 0x00FF0000 &&
+         Read32(bytes, kMasks + 4) == 0x0000FF00 && Read32(bytes, kMasks + 8) == 0x000000FF;
+}
 
 }  // namespace
 
@@ -67,7 +79,11 @@ std::optional<Bitmap> DecodeBmp(std::string_view bytes, std::string& error) {
   h.paletteSize = Read32(bytes, 46);
   if (h.headerSize < kInfoHeaderSize || h.headerSize > bytes.size() - kFileHeaderSize)
     return Fail(error, "its header is not one of a Windows bitmap");
-  if (h.compression != 0) return Fail(error, "it is compressed");
+  if (h.compression == kCompressionBitfields && h.bitsPerPixel == 32) {
+    if (!HasPlainColourMasks(bytes)) return Fail(error, "its colour masks are not the plain ones");
+  } else if (h.compression != kCompressionNone) {
+    return Fail(error, "it is compressed");
+  }
   if (h.bitsPerPixel != 1 && h.bitsPerPixel != 4 && h.bitsPerPixel != 8 && h.bitsPerPixel != 24 &&
       h.bitsPerPixel != 32)
     return Fail(error, "it has a number of bits a pixel that is not 1, 4, 8, 24 or 32");
@@ -120,8 +136,10 @@ std::optional<Bitmap> DecodeBmp(std::string_view bytes, std::string& error) {
     }
   }
   // A 32-bit bitmap with every alpha byte 0 leaves the byte unused: opaque.
-  if (h.bitsPerPixel == 32 && !anyAlpha)
-    for (uint32_t& pixel : bitmap.pixels) pixel = Opaque(pixel);
+  // Where it uses them, the background stays transparent all the same.
+  if (h.bitsPerPixel == 32)
+    for (uint32_t& pixel : bitmap.pixels)
+      if (!anyAlpha || Opaque(pixel) == kTransparent) pixel = Opaque(pixel);
   return bitmap;
 }
 

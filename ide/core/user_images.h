@@ -24,9 +24,10 @@ struct Bitmap {
   bool operator==(const Bitmap&) const = default;
 };
 
-// Decodes an uncompressed Windows bitmap of 1, 4, 8, 24 or 32 bits a pixel,
-// stored bottom-up or top-down. Light grey (192, 192, 192), the background
-// of toolbar bitmaps, comes out transparent; so do pixels whose alpha a
+// Decodes an uncompressed Windows bitmap of 1, 4, 8, 24 or 32 bits a pixel
+// (a 32-bit one may name the plain colour masks), stored bottom-up or
+// top-down. Light grey (192, 192, 192), the background of toolbar bitmaps,
+// comes out transparent whatever its alpha; so do pixels whose alpha a
 // 32-bit bitmap gives as 0, unless it gives no alpha at all. None, with the
 // reason in error, for anything else.
 std::optional<Bitmap> DecodeBmp(std::string_view bytes, std::string& error);

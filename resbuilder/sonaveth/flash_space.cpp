@@ -1,8 +1,12 @@
 #include "resbuilder/sonaveth/flash_space.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
+#include "platform/regular_file.h"
 #include "resbuilder/sonaveth/tool_text.h"
 
 namespace sonaveth {
@@ -37,6 +41,36 @@ void AppendRecord(std::string& hex, uint8_t type, uint16_t address, const uint8_
 }
 
 }  // namespace
+
+bool DataBudget::Take(uint64_t bytes) {
+  if (bytes > left_) return false;
+  left_ -= bytes;
+  return true;
+}
+
+DataBudget::Read DataBudget::ReadDataFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  const int fd = pelmora::OpenRegularFile(path);
+  if (fd < 0) return Read::kCannotRead;
+  // The size is checked before anything is read; a file that grows meanwhile
+  // is read no further than one byte past what is left.
+  struct stat info;
+  Read result;
+  if (fstat(fd, &info) != 0)
+    result = Read::kCannotRead;
+  else if (static_cast<uint64_t>(info.st_size) > left_)
+    result = Read::kTooMuch;
+  else if (!pelmora::ReadUpTo(fd, static_cast<size_t>(left_) + 1, contents))
+    result = Read::kCannotRead;
+  else
+    result = contents.size() > left_ ? Read::kTooMuch : Read::kDone;
+  close(fd);
+  if (result == Read::kDone)
+    left_ -= contents.size();
+  else
+    contents.clear();
+  return result;
+}
 
 bool FlashSpace::Put(uint32_t address, const std::vector<uint8_t>& data, std::string& error) {
   if (address > kFlashSize || data.size() > kFlashSize - address) {

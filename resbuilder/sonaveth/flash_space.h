@@ -11,6 +11,24 @@ namespace sonaveth {
 
 inline constexpr uint32_t kFlashSize = 0x100000;
 
+// The bytes that the modules, files and constants of one run may still bring
+// in: all of them are placed without overlap, so together they never hold
+// more than the flash. A reader takes its share before it reads, so that no
+// input makes a run use more memory than the flash's size in data.
+class DataBudget {
+ public:
+  // False, taking nothing, when fewer than `bytes` are left.
+  bool Take(uint64_t bytes);
+
+  enum class Read { kDone, kCannotRead, kTooMuch };
+  // Reads a whole regular file as data: kTooMuch, without reading it, when
+  // its size is more than what is left.
+  Read ReadDataFile(const std::string& path, std::string& contents);
+
+ private:
+  uint64_t left_ = kFlashSize;
+};
+
 // Only what is placed is kept: a build places a few kilobytes of a megabyte.
 class FlashSpace {
  public:

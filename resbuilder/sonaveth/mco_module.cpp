@@ -1,9 +1,12 @@
 #include "resbuilder/sonaveth/mco_module.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <functional>
 
+#include "platform/regular_file.h"
 #include "resbuilder/sonaveth/flash_space.h"
 #include "resbuilder/sonaveth/tool_text.h"
 
@@ -27,10 +30,33 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// Reads one module line after the header; false with a message.
+// The longest line read: a "data" line may carry the whole flash, three
+// characters a byte.
+constexpr size_t kLongestLine = 3 * size_t{kFlashSize} + 64;
+
+enum class LineRead { kLine, kEnd, kTooLong };
+
+// Hands out the bytes of a module's text one by one, EOF at its end.
+using ByteSource = std::function<int()>;
+
+// Reads the next line without its line feed, keeping no more than kLongestLine
+// characters: a longer line is not read further.
+LineRead NextLine(const ByteSource& next, std::string& line) {
+  line.clear();
+  for (int c; (c = next()) != EOF;) {
+    if (c == '\n') return LineRead::kLine;
+    if (line.size() == kLongestLine) return LineRead::kTooLong;
+    line.push_back(static_cast<char>(c));
+  }
+  return line.empty() ? LineRead::kEnd : LineRead::kLine;
+}
+
+// Reads one module line after the header; false with a message. Without a
+// budget the module is only looked through for the files its "file" lines
+// name: no data is kept and no data file is read.
 class ModuleReader {
  public:
-  explicit ModuleReader(McoModule& module) : module_(module) {}
+  ModuleReader(McoModule& module, DataBudget* budget) : module_(module), budget_(budget) {}
 
   bool Line(const std::string& text, std::string& message) {
     const std::vector<std::string> words = SplitWords(text);
@@ -47,11 +73,12 @@ class ModuleReader {
     }
     McoSegment& segment = module_.segments.back();
     if ((keyword == "public" || keyword == "dcd") && words.size() == 2) {
+      if (keyword == "dcd" && !Take(4, message)) return false;
       segment.items.push_back(
           {keyword == "public" ? McoItem::Public : McoItem::Slot, words[1], {}});
       return true;
     }
-    if (keyword == "data") return Data(words, segment, message);
+    if (keyword == "data") return !budget_ || Data(words, segment, message);
     if (keyword == "file") return File(Trim(Trim(text).substr(4)), segment, message);
     message = "unknown line '" + Trim(text) + "'";
     return false;
@@ -74,8 +101,15 @@ class ModuleReader {
     return false;
   }
 
+  bool Take(uint64_t bytes, std::string& message) {
+    if (!budget_ || budget_->Take(bytes)) return true;
+    message = "more data than the flash holds";
+    return false;
+  }
+
   bool Data(const std::vector<std::string>& words, McoSegment& segment, std::string& message) {
     McoItem item;
+    if (!Take(words.size() - 1, message)) return false;
     for (size_t i = 1; i < words.size(); ++i) {
       uint32_t value = 0;
       if (words[i].size() > 2 || !ParseNumber("0" + words[i] + "h", value)) {
@@ -89,9 +123,17 @@ class ModuleReader {
   }
 
   bool File(const std::string& name, McoSegment& segment, std::string& message) {
-    const std::string path = name.empty() || name[0] == '/' ? name : FolderOf(module_.path) + name;
+    const std::string path = McoDataFilePath(module_.path, name);
+    module_.dataFiles.push_back(path);
+    if (!budget_) return true;
     std::string contents;
-    if (name.empty() || !ReadWholeFile(path, contents, kFlashSize)) {
+    const DataBudget::Read read =
+        name.empty() ? DataBudget::Read::kCannotRead : budget_->ReadDataFile(path, contents);
+    if (read == DataBudget::Read::kTooMuch) {
+      message = "data file '" + path + "': more data than the flash holds";
+      return false;
+    }
+    if (read != DataBudget::Read::kDone) {
       message = "cannot read data file '" + path + "'";
       return false;
     }
@@ -101,7 +143,54 @@ class ModuleReader {
   }
 
   McoModule& module_;
+  DataBudget* budget_;
 };
+
+// Reads the module's lines from `next`; see ReadMcoModule.
+bool ParseMcoLines(const ByteSource& next, const std::string& path, McoModule& module,
+                   std::string& error, DataBudget* budget) {
+  module = McoModule{};
+  module.path = path;
+  ModuleReader reader(module, budget);
+  std::string line, message;
+  bool header = false;
+  int number = 1;
+  for (LineRead read; (read = NextLine(next, line)) != LineRead::kEnd; ++number) {
+    const std::string text = Trim(line);
+    if (read == LineRead::kTooLong) {
+      message = "line too long";
+    } else if (text.empty() || text[0] == ';') {
+      continue;
+    } else if (!header) {
+      header = text == "mco 1";
+      if (header) continue;
+      message = "not an object module";
+    } else if (text == "end") {
+      return true;
+    } else if (reader.Line(text, message)) {
+      continue;
+    }
+    error = path + ":" + std::to_string(number) + ": " + message;
+    return false;
+  }
+  if (header) return true;
+  error = path + ": not an object module";
+  return false;
+}
+
+// Opens the module at `path` only when it is a regular file: a device or a
+// pipe could be read forever. Null when it cannot be opened.
+std::FILE* OpenModule(const std::string& path) {
+  const int fd = pelmora::OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "r");
+  if (!file) close(fd);
+  return file;
+}
+
+ByteSource FileBytes(std::FILE* file) {
+  return [file] { return std::getc(file); };
+}
 
 }  // namespace
 
@@ -130,43 +219,42 @@ std::string McoText(const McoModule& module) {
   return text + "end\n";
 }
 
-bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error) {
-  std::string contents;
-  if (!ReadWholeFile(path, contents)) {
+std::string McoDataFilePath(const std::string& modulePath, const std::string& name) {
+  return name.empty() || name[0] == '/' ? name : FolderOf(modulePath) + name;
+}
+
+bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error,
+                   DataBudget& budget) {
+  std::FILE* file = OpenModule(path);
+  if (!file) {
     module = McoModule{};
     module.path = path;
     error = "cannot open module '" + path + "'";
     return false;
   }
-  return ParseMcoModule(contents, path, module, error);
+  const bool read = ParseMcoLines(FileBytes(file), path, module, error, &budget);
+  std::fclose(file);
+  return read;
 }
 
 bool ParseMcoModule(const std::string& contents, const std::string& path, McoModule& module,
                     std::string& error) {
-  module = McoModule{};
-  module.path = path;
-  std::istringstream in(contents);
-  ModuleReader reader(module);
-  std::string line, message;
-  bool header = false;
-  for (int number = 1; std::getline(in, line); ++number) {
-    const std::string text = Trim(line);
-    if (text.empty() || text[0] == ';') continue;
-    if (!header) {
-      header = text == "mco 1";
-      if (header) continue;
-      message = "not an object module";
-    } else if (text == "end") {
-      return true;
-    } else if (reader.Line(text, message)) {
-      continue;
-    }
-    error = path + ":" + std::to_string(number) + ": " + message;
-    return false;
+  size_t at = 0;
+  const ByteSource next = [&] {
+    return at < contents.size() ? static_cast<unsigned char>(contents[at++]) : EOF;
+  };
+  DataBudget budget;
+  return ParseMcoLines(next, path, module, error, &budget);
+}
+
+McoModule McoOutline(const std::string& path) {
+  McoModule module;
+  std::string error;
+  if (std::FILE* file = OpenModule(path)) {
+    ParseMcoLines(FileBytes(file), path, module, error, nullptr);
+    std::fclose(file);
   }
-  if (header) return true;
-  error = path + ": not an object module";
-  return false;
+  return module;
 }
 
 }  // namespace sonaveth

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "resbuilder/sonaveth/flash_space.h"
+
 namespace sonaveth {
 
 struct McoItem {
@@ -30,18 +32,32 @@ struct McoModule {
   std::string path;
   std::vector<std::string> externals;
   std::vector<McoSegment> segments;
+  std::vector<std::string> dataFiles;  // the files "file" lines named, in order
 };
 
 // The module as text.
 std::string McoText(const McoModule& module);
 
-// Reads a module file; "file" lines are read in as data. False with a message
-// naming the file and line when it cannot be read or is not a valid module.
-bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error);
+// Reads a module file line by line; "file" lines are read in as data. Data
+// lines, slots and data files take their bytes from `budget` before they are
+// read. False with a message naming the file and line when it cannot be read,
+// is not a valid module or brings more data than the budget holds.
+bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error,
+                   DataBudget& budget);
 
-// The same for a module's text read already; `path` names it in messages and
-// is where "file" lines are found from.
+// The same for a module's text read already, with a budget of its own; `path`
+// names it in messages and is where "file" lines are found from.
 bool ParseMcoModule(const std::string& contents, const std::string& path, McoModule& module,
                     std::string& error);
+
+// The file that a "file" line of the module at `modulePath` names: a relative
+// name is found from the module's folder.
+std::string McoDataFilePath(const std::string& modulePath, const std::string& name);
+
+// The module looked through without its data: its symbols, segments and the
+// files its "file" lines name (McoDataFilePath), none of them read; of a
+// module that cannot be read whole, what comes before the fault. Empty for a
+// module that is not a regular file.
+McoModule McoOutline(const std::string& path);
 
 }  // namespace sonaveth

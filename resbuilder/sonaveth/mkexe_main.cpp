@@ -9,6 +9,7 @@
 //   -m MAP  -b BIN  -h HEX   the outputs
 // Numbers are decimal or hexadecimal with a trailing "h" ("02FFF0h").
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,16 @@
 #include "resbuilder/sonaveth/tool_text.h"
 
 namespace sonaveth {
-namespace {
 
 const char kTool[] = "mkexe.exe";
+
+namespace {
 
 struct Request {
   std::vector<std::string> modules;
   std::vector<Range> excluded;
   std::string map, bin, hex;
+  DataBudget budget;  // shared by the -i files, the -c bytes and the modules
 };
 
 // Handles one option with its argument; raw bytes go into `flash` at once.
@@ -51,13 +54,20 @@ bool Option(const std::string& option, const std::string& value, Request& reques
     }
   } else if (option == "-i" || option == "-c") {
     std::string contents;
-    if (option == "-i" && !ReadWholeFile(value, contents)) {
-      error = "cannot open '" + value + "'";
+    const DataBudget::Read read = option == "-i" ? request.budget.ReadDataFile(value, contents)
+                                                 : DataBudget::Read::kDone;
+    if (read != DataBudget::Read::kDone) {
+      error = read == DataBudget::Read::kTooMuch ? "'" + value + "': more data than the flash holds"
+                                                 : "cannot open '" + value + "'";
       return false;
     }
     if (option == "-c") {
       if (!ParseNumber(value, number) || number > 0xFF) {
         error = "bad constant byte '" + value + "'";
+        return false;
+      }
+      if (!request.budget.Take(1)) {
+        error = "more data than the flash holds";
         return false;
       }
       contents.assign(1, static_cast<char>(number));
@@ -104,7 +114,8 @@ int Run(int argc, char** argv) {
   }
   std::vector<McoModule> modules(request.modules.size());
   for (size_t i = 0; i < modules.size(); ++i)
-    if (!ReadMcoModule(request.modules[i], modules[i], error)) return Fail(kTool, error);
+    if (!ReadMcoModule(request.modules[i], modules[i], error, request.budget))
+      return Fail(kTool, error);
   Placement placement;
   if (!PlaceModules(modules, request.excluded, busy, flash, placement, error) ||
       !WriteOutputs(request, flash, placement, error))
@@ -116,4 +127,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace sonaveth
 
-int main(int argc, char** argv) { return sonaveth::Run(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    return sonaveth::Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return sonaveth::Fail(sonaveth::kTool, "out of memory");
+  }
+}

@@ -1,6 +1,7 @@
 // mkmco.exe (stand-in): assembles FILE.mca into the object module FILE.mco.
 //   mkmco.exe FILE.mca
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/user_files.h"
@@ -20,9 +21,7 @@ std::string ModulePath(const std::string& source) {
   return (hasExtension ? source.substr(0, dot) : source) + ".mco";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace sonaveth;
   if (argc != 2) return Fail(kTool, "usage: mkmco.exe FILE.mca");
   const std::string source = argv[1];
@@ -35,4 +34,14 @@ int main(int argc, char** argv) {
     return Fail(kTool, "cannot write '" + output + "'");
   std::printf("%s: %s written\n", kTool, output.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return sonaveth::Fail(kTool, "out of memory");
+  }
 }

@@ -69,6 +69,20 @@ bool CollectSymbols(const std::vector<McoModule>& modules, Placement& placement,
   return true;
 }
 
+// The message for a slot whose symbol no module defines. It names the modules
+// that were searched, not the one that refers to the symbol: that may be a
+// work file the user never saw (the resource builder's address slots).
+std::string UnresolvedSymbol(const std::string& name, const McoModule& referrer,
+                             const std::vector<McoModule>& modules) {
+  std::vector<std::string> searched;
+  for (const McoModule& module : modules)
+    if (&module != &referrer) searched.push_back(module.path);
+  std::string where = searched.empty() ? "any module" : searched.front();
+  for (size_t i = 1; i < searched.size(); ++i)
+    where += (i + 1 == searched.size() ? " or " : ", ") + searched[i];
+  return "unresolved symbol " + name + ": not defined in " + where;
+}
+
 }  // namespace
 
 bool PlaceModules(const std::vector<McoModule>& modules, const std::vector<Range>& excluded,
@@ -91,7 +105,7 @@ bool PlaceModules(const std::vector<McoModule>& modules, const std::vector<Range
         if (item.kind != McoItem::Slot) continue;
         const auto found = addresses.find(item.name);
         if (found == addresses.end()) {
-          error = "unresolved symbol " + item.name + " (" + module.path + ")";
+          error = UnresolvedSymbol(item.name, module, modules);
           return false;
         }
         for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(found->second >> (8 * k)));

@@ -1,9 +1,8 @@
 #include "resbuilder/sonaveth/tool_text.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
+#include "platform/regular_file.h"
 #include "platform/user_files.h"
 
 namespace sonaveth {
@@ -56,11 +55,7 @@ std::string Trim(const std::string& line) {
 
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t limit) {
   // Only a regular file has an end: a device or a pipe could be read forever.
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<uint64_t>(info.st_size) > limit)
-    return false;
-  return pelmora::ReadFileWhole(path, contents) && contents.size() <= limit;
+  return pelmora::ReadRegularFile(path, limit, contents);
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::string_view>& pieces) {

@@ -94,6 +94,15 @@ TEST_F(FlashImageTest, MissingOrStaleHexIsReported) {
   EXPECT_EQ(Build("", 256), -7);
   EXPECT_EQ(errors_, "mkexe.exe: bad constant byte '256'\n" + message);
 
+  // A failed run fails the step, though the HEX file left by an earlier build
+  // is dated a day ahead.
+  Put("out.hex", ":00000001FF\n");
+  MakeOlder(Path("out.hex"), -86400);
+  std::filesystem::create_directory(Path("out.bin"));  // cannot be replaced
+  EXPECT_EQ(Build("", 255), -7);
+  EXPECT_EQ(errors_, "mkexe.exe: cannot write '" + Path("out.bin") + "'\n" + message);
+  std::filesystem::remove(Path("out.bin"));
+
   // A tool that cannot start: the HEX file left from before does not count,
   // however new it looks.
   const std::string folder = FakeSonaveth("", "true");

@@ -181,14 +181,35 @@ TEST_F(PlacementTest, ToolsThatCannotStartAreReported) {
   }
 }
 
+// A tool step is judged by the tool's exit status: a failed run fails the
+// step, however current the outputs left by an earlier run look. Its own
+// message says why; nothing is added that names a work file.
+TEST_F(PlacementTest, AFailingToolFailsTheStepWhateverItsOutputsLookLike) {
+  const std::string fail = "echo \"$0: it went wrong\" >&2; exit 3";
+  const std::string touchMco = "touch \"${1%.mca}.mco\"";
+  for (const auto& [mkmco, mkexe] : {std::pair{fail, std::string("true")}, std::pair{touchMco, fail}}) {
+    const std::string folder = FakeSonaveth(mkmco, mkexe);
+    for (const char* stale : {"work.mco", "work.hex"}) {
+      Put(stale, ":00000001FF\n");
+      MakeOlder(Path(stale), -86400);  // a day ahead
+    }
+    setenv("PELMORA_SONAVETH", folder.c_str(), 1);
+    ASSERT_EQ(ResData_Init(), 0);
+    ResData_AddFile(SoundModule().c_str());
+    AddSymbols({"A"});
+    EXPECT_EQ(Process(), -7);
+    const std::string tool = folder + (mkmco == fail ? "/bin/mkmco.exe" : "/bin/mkexe.exe");
+    EXPECT_EQ(errors_, tool + ": it went wrong\n");
+  }
+}
+
 TEST_F(PlacementTest, AFailedPlacementLeavesNoCurrentHex) {
   // The stand-in refuses a symbol that no module defines and writes nothing.
   ResData_AddFile(SoundModule().c_str());
   AddSymbols({"A", "Nowhere"});
   EXPECT_EQ(Process(), -7);
-  EXPECT_EQ(errors_, "mkexe.exe: unresolved symbol Nowhere (" + Path("work.mco") +
-                         ")\nresource: error R007 -- cannot update output file (" +
-                         Path("work.hex") + ")\n");
+  EXPECT_EQ(errors_,
+            "mkexe.exe: unresolved symbol Nowhere: not defined in " + Path("sounds.mco") + "\n");
   using Pairs = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(HandedOut(), (Pairs{{"A", -1}, {"Nowhere", -1}}));
 }
@@ -238,6 +259,28 @@ TEST_F(PlacementTest, BadHexOutputIsReportedByNumber) {
   }
 }
 
+// The HEX file read back must be a regular file (a pipe in its place would
+// keep the reader waiting), and of each line only the record is kept: text
+// after the checksum, however long, costs no memory.
+TEST_F(PlacementTest, HexReadBackTakesARegularFileAndOnlyTheRecords) {
+  const std::string hex = Path("work.hex");
+  UseSonaveth(FakeSonaveth("touch \"${1%.mca}.mco\"", "rm -f \"" + hex + "\"; mkfifo \"" + hex + "\""));
+  ResData_AddFile(SoundModule().c_str());
+  AddSymbols({"A"});
+  EXPECT_EQ(Process(), -8);
+  EXPECT_EQ(errors_, "resource: error R008 -- cannot open output file (" + hex + ")\n");
+  std::filesystem::remove(hex);
+
+  Put("prepared.hex", ":02000004000FEB" + std::string(8 << 20, ' ') + "\n:0400000000000300F9\n");
+  UseSonaveth(
+      FakeSonaveth("touch \"${1%.mca}.mco\"", WriteAfterOption("-h", Path("prepared.hex"))));
+  ResData_AddFile(Path("sounds.mco").c_str());
+  AddSymbols({"A"});
+  EXPECT_EQ(Process(), 1) << errors_;
+  using Pairs = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(HandedOut(), (Pairs{{"A", 0x30000}}));
+}
+
 TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
   Put("big.raw", std::string(0x4FFF0, 'b'));
   Put("big.mco", "mco 1\nsegment BIG const\npublic Big\nfile big.raw\nend\n");
@@ -262,9 +305,7 @@ TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
   ResData_AddFile(Path("huge.mco").c_str());
   AddSymbols({"Huge"});
   EXPECT_EQ(Process(), -7);
-  EXPECT_EQ(errors_, "mkexe.exe: out of memory placing segment HUGE of " + Path("huge.mco") +
-                         "\nresource: error R007 -- cannot update output file (" +
-                         Path("work.hex") + ")\n");
+  EXPECT_EQ(errors_, "mkexe.exe: out of memory placing segment HUGE of " + Path("huge.mco") + "\n");
 }
 
 TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {

@@ -150,6 +150,23 @@ TEST_F(StandInTest, RawImageFillsEveryGapAndReplacesAnOldImage) {
   EXPECT_EQ(ReadFile(Path("o.bin")), expected);
 }
 
+// A module's data are counted against the flash before they are read: a
+// module that names a 1 MB file 3,000 times is refused at the second such
+// line, having read the file once.
+TEST_F(StandInTest, DataPastTheFlashIsRefusedBeforeItIsRead) {
+  Put("big.raw", std::string(0x100000, 'b'));
+  std::string text = "mco 1\nsegment S const\npublic Big\n";
+  for (int i = 0; i < 3000; ++i) text += "file big.raw\n";
+  Put("big.mco", text + "end\n");
+  EXPECT_EQ(Run("mkexe.exe", {"-r", Path("big.mco"), "-h", Path("o.hex")}), 1);
+  EXPECT_EQ(errors_, "mkexe.exe: " + Path("big.mco") + ":5: data file '" + Path("big.raw") +
+                         "': more data than the flash holds\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("o.hex")));
+  rusage usage;
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024);  // kilobytes: far below the 3 GB of every line read
+}
+
 TEST_F(StandInTest, PlacementErrors) {
   Put("a.mco", "mco 1\nsegment S const\npublic X\ndata 01\nend\n");
   Put("dup.mco", "mco 1\nsegment S const\npublic X\ndata 02\nend\n");
@@ -158,6 +175,11 @@ TEST_F(StandInTest, PlacementErrors) {
   Put("bytes.mco", "mco 1\nsegment S const\ndata 1FF\nend\n");
   Put("nofile.mco", "mco 1\nsegment S const\nfile missing.raw\nend\n");
   Put("one.bin", "1");
+  Put("b.mco", "mco 1\nsegment S const\npublic Z\ndata 03\nend\n");
+  Put("slots.mco", "mco 1\nextrn Y\nsegment T const\ndcd Y\nend\n");
+  Put("flash.raw", std::string(0x100000, 'f'));
+  Put("more.mco", "mco 1\nsegment S const\nfile flash.raw\ndata 01\nend\n");
+  Put("long.mco", "mco 1\n; " + std::string((3 << 20) + 100, 'x') + "\nend\n");
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -171,6 +193,24 @@ TEST_F(StandInTest, PlacementErrors) {
       {{"-r", Path("nofile.mco")},
        Path("nofile.mco") + ":3: cannot read data file '" + Path("missing.raw") + "'"},
       {{"-r", Path("none.mco")}, "cannot open module '" + Path("none.mco") + "'"},
+      {{"-r", "/dev/zero"}, "cannot open module '/dev/zero'"},
+      {{"-r", Path("slots.mco")}, "unresolved symbol Y: not defined in any module"},
+      {{"-r", Path("slots.mco"), "-r", Path("a.mco")},
+       "unresolved symbol Y: not defined in " + Path("a.mco")},
+      {{"-r", Path("a.mco"), "-r", Path("slots.mco"), "-r", Path("b.mco"), "-r",
+        Path("excl.mco")},
+       "unresolved symbol Y: not defined in " + Path("a.mco") + ", " + Path("b.mco") + " or " +
+           Path("excl.mco")},
+      {{"-r", Path("more.mco")}, Path("more.mco") + ":4: more data than the flash holds"},
+      {{"-r", Path("long.mco")}, Path("long.mco") + ":2: line too long"},
+      {{"-i", Path("flash.raw"), "-i", Path("one.bin")},
+       "'" + Path("one.bin") + "': more data than the flash holds"},
+      {{"-i", Path("flash.raw"), "-c", "1"}, "more data than the flash holds"},
+      {{"-i", Path("flash.raw"), "-r", Path("a.mco")},
+       Path("a.mco") + ":4: more data than the flash holds"},
+      {{"-c", "1", "-r", Path("more.mco")},
+       Path("more.mco") + ":3: data file '" + Path("flash.raw") +
+           "': more data than the flash holds"},
       {{"-p", "020000h", "-i", Path("one.bin"), "-p", "020000h", "-c", "1"},
        "data overlap at 020000h"},
       {{"-p", "0FFFFFh", "-c", "1", "-c", "2"}, "data at 100000h runs past the end of flash"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ide/app/editor_view.h"
+#include "ide/app/obrenta_app.h"
 #include "ide/app/tests/window_test_support.h"
 #include "platform/user_files.h"
 
@@ -55,6 +56,10 @@ TEST(EditorDocTest, SaveKeepsTheFilesFormAndLineEnds) {
        true},
       {"a\rb\r", "c", true, kNoQuestion, "a\rb\rc\r", true},
       {"int a;", "", true, kNoQuestion, "int a;\n", true},  // no line end yet: LF
+      // ASCII takes what is added as 8-bit text, as the compiler reads it.
+      {"// a\nchar s[] = \"caf\";", "\xC3\xA9", false, kNoQuestion,
+       "// a\nchar s[] = \"caf\";\xE9", true},
+      {"// a\nint x;", quote, false, wxYES, "\xEF\xBB\xBF// a\nint x;" + quote, true},
   };
   auto& app = wxGetApp();
   auto previousHook = app.m_messageBoxHook;
@@ -89,6 +94,21 @@ TEST(EditorDocTest, SaveKeepsTheFilesFormAndLineEnds) {
     testing::CloseProjectAndDocuments();
   }
   app.m_messageBoxHook = previousHook;
+}
+
+// A new document holding characters of 8-bit text is saved as 8-bit text.
+TEST(EditorDocTest, NewDocumentIsSavedAsEightBitText) {
+  wxDocument* document = wxGetApp().NewSourceDocument();
+  ASSERT_NE(document, nullptr);
+  wxDynamicCast(document->GetFirstView(), CSourceEditorView)
+      ->GetCtrl()
+      ->AddText(wxString::FromUTF8("char s[] = \"caf\xC3\xA9\";"));
+  std::string path = testing::MakeScratchFolder() + "new.c";
+  ASSERT_TRUE(document->OnSaveDocument(path));
+  std::string saved;
+  ASSERT_TRUE(pelmora::ReadFileWhole(path, saved));
+  EXPECT_EQ(saved, "char s[] = \"caf\xE9\";");
+  testing::CloseProjectAndDocuments();
 }
 
 }  // namespace

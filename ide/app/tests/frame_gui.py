@@ -4,6 +4,8 @@ window manager, driven from outside with X events.
 
 - Window placement: a window the user moved comes back to the same place at
   each of 20 restarts, and no exit saves a place the window was not put at.
+  Maximised by the user (a double click on its title bar), it is kept
+  maximised over the same place, and the next start shows it maximised.
 - Full Screen: the command (from the View menu or from a key given to it)
   shows a floating bar; its button ends full-screen mode, and so does the
   command's key pressed in full-screen mode.
@@ -60,6 +62,10 @@ class FrameSession(Session):
                   for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
         return tuple(int(f.group(1)) for f in fields) if all(fields) else None
 
+    def is_maximized(self):
+        state = run("xprop", "-id", str(self.window), "_NET_WM_STATE", check=False).stdout
+        return "_NET_WM_STATE_MAXIMIZED_VERT" in state
+
     def is_full_screen(self):
         state = run("xprop", "-id", str(self.window), "_NET_WM_STATE", check=False).stdout
         return "_NET_WM_STATE_FULLSCREEN" in state
@@ -98,6 +104,34 @@ def check_placement_survives_restarts(session):
             raise Failure("start %d of %d: the exit saved %s over %s" %
                           (start, RESTARTS, session.saved_placement(), saved))
     print("window placement restored in %d of %d restarts" % (RESTARTS, RESTARTS))
+
+
+def check_maximized_window_is_kept(session):
+    """Maximised after a restored start, the window is saved maximised over its place."""
+    saved = session.saved_placement()
+    normal = saved.rsplit(",", 1)[0]
+    session.launch()
+    session.wait_until_placed()
+    placed = wait_for("the window's place", session.geometry, 30)
+    x, y = placed[0] + 200, placed[1] - 8  # on the title bar the manager draws above the window
+    session.sent("double click the title bar")
+    run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+    try:
+        wait_for("the window maximised", session.is_maximized, 20)
+    except Failure:
+        raise Failure("a double click at %d,%d on the title bar of the window at %s did not maximise it" %
+                      (x, y, placed))
+    session.close()
+    if session.saved_placement() != normal + ",1":
+        raise Failure("the maximised window saved %s, not %s" % (session.saved_placement(), normal + ",1"))
+    session.launch()
+    wait_for("the window maximised again at the next start", session.is_maximized, 30)
+    # Back to its normal state for the steps after this one.
+    session.sent("double click the title bar")
+    run("xdotool", "mousemove", str(x), "8", "click", "--repeat", "2", "--delay", "80", "1")
+    wait_for("the window back in its normal state", lambda: not session.is_maximized(), 20)
+    session.close()
+    print("the maximised window was kept")
 
 
 def check_full_screen_has_a_way_back(session):
@@ -151,6 +185,7 @@ def check_first_f1_opens_the_keywords_page(session, work):
 def frame_steps(session, work):
     session.check_welcome_above_frame()  # the first start, with its Welcome dialog
     check_placement_survives_restarts(session)
+    check_maximized_window_is_kept(session)
     check_full_screen_has_a_way_back(session)
     check_first_f1_opens_the_keywords_page(session, work)
     session.check_log()

@@ -344,21 +344,24 @@ TEST(ShellCommandTest, SwitchesAndFiles) {
   struct Case {
     std::vector<std::string> args;
     ShellCommand::Kind kind;
-    std::string file;
+    std::vector<std::string> files;
   };
   const Case cases[] = {
-      {{}, ShellCommand::Nothing, ""},
-      {{"/Register"}, ShellCommand::Register, ""},
-      {{"-regserver"}, ShellCommand::Register, ""},
-      {{"-Unregister"}, ShellCommand::Unregister, ""},
-      {{"/UNREGSERVER"}, ShellCommand::Unregister, ""},
-      {{"/home/u/demo.kprj"}, ShellCommand::FileOpen, "/home/u/demo.kprj"},
-      {{"main.c"}, ShellCommand::FileOpen, "main.c"},
+      {{}, ShellCommand::Nothing, {}},
+      {{"/Register"}, ShellCommand::Register, {}},
+      {{"-regserver"}, ShellCommand::Register, {}},
+      {{"-Unregister"}, ShellCommand::Unregister, {}},
+      {{"/UNREGSERVER"}, ShellCommand::Unregister, {}},
+      {{"/home/u/demo.kprj"}, ShellCommand::FileOpen, {"/home/u/demo.kprj"}},
+      // Relative names are taken from the current folder, so the recent
+      // lists keep full paths.
+      {{"Obrenta SoundPlayer.kprj", "../b/main.c"}, ShellCommand::FileOpen,
+       {"/home/u/p/Obrenta SoundPlayer.kprj", "/home/u/b/main.c"}},
   };
   for (const Case& c : cases) {
-    ShellCommand command = ParseShellCommand(c.args);
+    ShellCommand command = ParseShellCommand(c.args, "/home/u/p");
     EXPECT_EQ(command.kind, c.kind) << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_EQ(command.file, c.file);
+    EXPECT_EQ(command.files, c.files);
   }
 }
 

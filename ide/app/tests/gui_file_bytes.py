@@ -8,11 +8,16 @@ file with CR LF line ends. A save must keep every byte the user did not edit.
 The 8-bit file cannot hold the quote: the save asks first, and the file stays
 as it was until the user agrees to UTF-8.
 
+What the user sees is what compiles: "café" typed into a new (empty) file
+and into an ASCII file is saved as 8-bit text, which the compiler reads as such, so
+the program built with Keelo and run in Drovin sends the byte E9 for é.
+
 Run it on its own X display (xvfb-run -a); it needs openbox, xdotool and
 xclip. Arguments: the Obrenta program and the toolkit folder.
 """
 
 import os
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # the source tree stays as it is
@@ -24,6 +29,9 @@ QUOTE_BYTES = QUOTE.encode()  # E2 80 99
 UTF8_FILE = b"// caff\xc3\xa8 pronto\nint x;\n"
 LATIN1_FILE = b"// caff\xe8 pronto\nint x;\n"
 CRLF_FILE = b"int a;\r\nint b;\r\n"
+# A program that sends its string on the serial line; "caf" is to become "café".
+SEND_PROGRAM = 'char s[] = "caf"; int main(void) { _SendString232(s); return 0; }'
+SENT_CAFE = b"caf\xe9\n--"  # Drovin prints the string, then its end notice
 
 
 class FileSession(Session):
@@ -34,8 +42,12 @@ class FileSession(Session):
         return path
 
     def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
+        """The file's bytes; None while there is no file."""
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
 
     def open_file(self, path):
         """Starts the program on one file and puts the keyboard in its editor."""
@@ -76,6 +88,31 @@ class FileSession(Session):
         run("xdotool", "windowactivate", "--sync", str(box), check=False, timeout=10)
         self.keys(key)
         wait_for("the question to close", lambda: self.question() is None, 30)
+
+    def dialog(self):
+        """A window of the program other than the main window, if one shows."""
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                    ".", check=False).stdout.split()
+        others = [int(w) for w in found if int(w) != self.window]
+        return others[0] if others else None
+
+    def sent_by_program(self, source):
+        """Builds source with Keelo and runs it in Drovin: what it prints."""
+        toolchain = os.path.join(self.env["PELMORA_TOOLKIT"], "Toolchain")
+        folder = os.path.dirname(source)
+        name = os.path.splitext(os.path.basename(source))[0]
+        built = run(os.path.join(toolchain, "Keelo"), os.path.basename(source), cwd=folder, check=False,
+                    timeout=120)
+        if built.returncode != 0:
+            raise Failure("Keelo failed on %s:\n%s%s" % (source, built.stdout, built.stderr))
+        ran = subprocess.run([os.path.join(toolchain, "Drovin"), name + ".bin"], cwd=folder, timeout=120,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return ran.stdout
+
+    def expect_sends_cafe(self, source):
+        sent = self.sent_by_program(source)
+        if SENT_CAFE not in sent:
+            raise Failure("%s does not send caf E9: Drovin printed %r" % (source, sent[-300:]))
 
     # --- the cases -----------------------------------------------------------------
 
@@ -122,13 +159,67 @@ class FileSession(Session):
         self.expect_on_disk(path, CRLF_FILE + b"int c;\r\nint d; /* e\r\nf */", "lines typed into CR LF")
         self.close()
 
+    def type_accent_into_cafe(self):
+        """Types é after "caf" of the program shown. The key of a character
+        beyond the keyboard's map can be lost on a loaded machine (the X
+        server maps it for a moment): it is typed again until it arrives."""
+        wanted = SEND_PROGRAM.replace('caf"', 'caf\u00e9"')
+        for _ in range(5):
+            self.keys("ctrl+Home", *["Right"] * SEND_PROGRAM.index('";'))
+            self.type("\u00e9")
+            shown = self.editor_text()
+            if shown == wanted:
+                return wanted
+            if shown != SEND_PROGRAM:
+                self.keys("ctrl+z")
+                if self.editor_text() != SEND_PROGRAM:
+                    raise Failure("typing é left %r" % shown)
+        raise Failure("é never arrived in the editor")
+
+    def type_program(self):
+        """Types the program into the empty editor, again when its keys did
+        not all arrive (a loaded machine may give the editor the keyboard
+        only after the first keys)."""
+        for _ in range(3):
+            self.click_editor()
+            self.type(SEND_PROGRAM)
+            try:
+                shown = self.editor_text(20)
+            except Failure:
+                continue  # nothing arrived
+            if shown == SEND_PROGRAM:
+                return
+            self.keys("ctrl+a", "Delete")
+        raise Failure("the program typed never arrived whole in the editor")
+
+    def type_cafe_into(self, path, what):
+        self.open_file(path)
+        if not self.read(path):  # a new file: the program is typed first
+            self.type_program()
+        wanted = self.type_accent_into_cafe()
+        self.keys("ctrl+s")
+        self.expect_on_disk(path, wanted.encode("latin-1"), what)
+        self.close()
+        self.expect_sends_cafe(path)
+
+    def type_cafe_into_ascii_file(self):
+        """é typed into an ASCII file is stored as the one byte E9."""
+        self.type_cafe_into(self.write("ascii.c", SEND_PROGRAM.encode()), "é typed into an ASCII file")
+
+    def type_cafe_into_new_file(self):
+        """A new, empty file that gets "café" is saved as 8-bit text."""
+        self.type_cafe_into(self.write("new.c", b""), "a new file with é")
+
 
 def file_bytes_steps(session, work):
+    session.type_cafe_into_new_file()
     session.paste_into_utf8_file()
     session.paste_into_latin1_file()
     session.type_into_crlf_file()
+    session.type_cafe_into_ascii_file()
+    session.type_cafe_into_new_file()
     session.check_log()
-    return "every save kept the bytes that were not edited"
+    return "every save kept the bytes that were not edited, and café typed in compiled to caf E9"
 
 
 def main():

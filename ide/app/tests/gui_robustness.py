@@ -296,21 +296,31 @@ class Session:
 
     # --- the end -------------------------------------------------------------------
 
-    def editor_text(self):
+    def editor_text(self, seconds=60):
         """What the active editor holds, through Select All and Copy.
 
         The clipboard changes hands only once the program has handled the
         keys before it, so it is read until the program is its owner."""
         unset = "clipboard not set by the editor"
         self.set_clipboard(unset)
-        self.click_editor()
-        self.keys("ctrl+a", "ctrl+c")
 
         def copied():
             text = self.clipboard()
             return None if text == unset else text
 
-        text = wait_for("the editor's text on the clipboard", copied, 60)
+        # A loaded machine may lose a key: the copy is asked for again
+        # until the time is up.
+        end = time.monotonic() + seconds
+        while True:
+            self.click_editor()
+            self.keys("ctrl+a", "ctrl+c")
+            try:
+                text = wait_for("the editor's text on the clipboard", copied,
+                                min(15, max(end - time.monotonic(), 0.1)))
+                break
+            except Failure:
+                if time.monotonic() >= end:
+                    raise
         self.keys("ctrl+Home")
         return text
 

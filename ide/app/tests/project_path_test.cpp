@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -60,6 +61,43 @@ TEST(ProjectPathTest, ProjectInAFolderNamedInLatin1Opens) {
   ASSERT_NE(Frame().GetProject(), nullptr);
   EXPECT_EQ(Frame().GetProject()->PathName(), path);
   CloseProjectAndDocuments();
+}
+
+// Every file named on the command line opens; one that does not exist is
+// told of, and so is a recent file that is gone.
+TEST(ProjectPathTest, CommandLineFilesOpenAndMissingOnesAreTold) {
+  std::string folder = MakeScratchFolder();
+  WriteTextFile(folder + "a.c", "int a;\n");
+  WriteTextFile(folder + "b.c", "int b;\n");
+  std::vector<std::string> told;
+  auto savedHook = wxGetApp().m_messageBoxHook;
+  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
+    told.push_back(text.utf8_string());
+    return wxOK;
+  };
+  wxGetApp().SetExitOnFrameDelete(false);
+  Frame().Close(true);
+  ASSERT_TRUE(PumpUntil([] { return GetMainFrame() == nullptr; }, 5000));
+  wxGetApp().ShowMainFrame(new CMainFrame(wxGetApp().DocManager()),
+                           ParseShellCommand({"a.c", "gone.c", "b.c"}, folder));
+  ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 5000));
+  std::vector<std::string> open;
+  for (wxDocument* document : wxGetApp().DocManager()->GetDocumentsVector())
+    open.push_back(PathFromWx(document->GetFilename()));
+  std::sort(open.begin(), open.end());
+  EXPECT_EQ(open, (std::vector<std::string>{folder + "a.c", folder + "b.c"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"The file \"" + folder + "gone.c\" does not exist."}));
+
+  // The recent list's first entry is b.c, opened last: gone now, it is told
+  // of and leaves the list.
+  CloseProjectAndDocuments();
+  std::filesystem::remove(folder + "b.c");
+  ASSERT_EQ(PathFromWx(wxGetApp().RecentFiles().GetHistoryFile(0)), folder + "b.c");
+  wxCommandEvent recent(wxEVT_MENU, ID_FILE_MRU_FIRST);
+  wxTheApp->ProcessEvent(recent);
+  EXPECT_EQ(told.back(), "The file \"" + folder + "b.c\" does not exist.");
+  EXPECT_EQ(PathFromWx(wxGetApp().RecentFiles().GetHistoryFile(0)), folder + "a.c");
+  wxGetApp().m_messageBoxHook = savedHook;
 }
 
 // The program itself, given the path as the system passes it: the project

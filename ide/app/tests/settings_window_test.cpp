@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ide/app/tests/window_test_support.h"
+#include "ide/app/obrenta_app.h"
 #include "ide/app/wx_settings.h"
 #include "ide/core/user_tools.h"
 #include "platform/user_files.h"
@@ -180,6 +181,31 @@ TEST(SettingsFileTest, FileThatCannotBeReadWholeIsKeptAside) {
   }
   EXPECT_EQ(FileBytes(path + ".bad/inside"), "x");
   EXPECT_EQ(CWxSettings(path).GetString("Target", "ComPort", ""), "ttyS1");
+}
+
+// A write that fails (here the folder is a file) is told in a box, once
+// until a write succeeds again, as it is at the program's end.
+TEST(SettingsFileTest, FailedWriteIsToldInABox) {
+  std::string folder = MakeScratchFolder();
+  std::string path = folder + "file/Obrenta.conf";
+  CObrentaApp& app = wxGetApp();
+  std::vector<std::string> told;
+  auto savedHook = app.m_messageBoxHook;
+  app.m_messageBoxHook = [&](const wxString& text, long) {
+    told.push_back(text.utf8_string());
+    return wxOK;
+  };
+  std::unique_ptr<CWxSettings> previous = app.UseSettings(std::make_unique<CWxSettings>(path));
+  WriteTextFile(folder + "file", "x");
+  app.Settings().SetString("Target", "ComPort", "ttyS1");
+  app.SaveSettings();
+  app.Settings().SetString("Target", "ComPort", "ttyS2");
+  app.SaveSettings();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(path), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("Not a directory"), std::string::npos) << told[0];
+  app.UseSettings(std::move(previous));
+  app.m_messageBoxHook = savedHook;
 }
 
 // The real program tells of a settings file it could not read whole in a box

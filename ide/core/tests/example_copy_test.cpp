@@ -75,6 +75,19 @@ TEST_F(ExampleCopyTest, ReadOnlyExampleIsCopiedOnceAndTheCopyIsOpened) {
   EXPECT_EQ(Names(UserFolder()), std::set<std::string>{"Beep"});  // no work folder left
 }
 
+// Under umask 002 the user's examples folder is group-writable: it takes the
+// copy all the same.
+TEST_F(ExampleCopyTest, GroupWritableUserFolderTakesTheCopy) {
+  mode_t previous = ::umask(002);
+  fs::create_directories(UserFolder());
+  fs::permissions(UserFolder(), fs::perms(0775));
+  ExampleToOpen opened = ResolveExampleProject(Project(), UserFolder());
+  ::umask(previous);
+  EXPECT_EQ(opened.error, "");
+  EXPECT_EQ(opened.projectPath, UserFolder() + "/Beep/Beep.kprj");
+  EXPECT_EQ(ReadAll(opened.projectPath), kProject);
+}
+
 TEST_F(ExampleCopyTest, WritableExampleIsOpenedWhereItIs) {
   SetReadOnly(false);
   EXPECT_EQ(ResolveExampleProject(Project(), UserFolder()).projectPath, Project());
@@ -89,7 +102,8 @@ TEST_F(ExampleCopyTest, CopyThatCannotBeMadeSaysWhyAndLeavesNothing) {
   m_scratch.Write("home", "a file where the home folder should be");
   ExampleToOpen blocked = ResolveExampleProject(Project(), UserFolder());
   EXPECT_EQ(blocked.projectPath, "");
-  EXPECT_NE(blocked.error.find("Cannot copy the example to \"" + UserFolder() + "/Beep\""),
+  EXPECT_NE(blocked.error.find("Cannot copy the example to \"" + UserFolder() +
+                               "/Beep\": Not a directory"),
             std::string::npos)
       << blocked.error;
   ExampleToOpen homeless = ResolveExampleProject(Project(), "");

@@ -61,50 +61,6 @@ TEST(FrameLayout, WindowIsKeptOnAVisibleScreen) {
 namespace obrenta {
 namespace {
 
-// A window manager that shows the window elsewhere gets it sent back once;
-// only a window that was really placed is saved.
-TEST(FrameLayout, RestoredPlacementIsSavedOnlyFromAPlacedWindow) {
-  const Rect place{200, 150, 1024, 720};
-  {  // put at (0, 0) by the manager, sent back, seen at its place
-    CPlacementRestore restore;
-    restore.Start(place);
-    EXPECT_EQ(restore.OnMovedTo(0, 0, false), place);
-    EXPECT_FALSE(restore.MaySave(0, 0));
-    EXPECT_EQ(restore.OnMovedTo(200, 150, false), std::nullopt);
-    EXPECT_EQ(restore.OnMovedTo(40, 30, false), std::nullopt);  // the user moves it
-    EXPECT_TRUE(restore.MaySave(40, 30));
-  }
-  {  // the manager's placement arrives after the window was sent back once: it stays
-    CPlacementRestore restore;
-    restore.Start(place);
-    EXPECT_EQ(restore.OnMovedTo(0, 0, false), place);
-    EXPECT_FALSE(restore.MaySave(0, 0));
-    EXPECT_TRUE(restore.MaySave(200, 150));  // sent back, no move seen since
-  }
-  {  // shown at its place and activated: saving keeps that place, a later move is the user's
-    CPlacementRestore restore;
-    restore.Start(place);
-    restore.Settled();
-    EXPECT_TRUE(restore.MaySave(200, 150));
-    EXPECT_FALSE(restore.MaySave(0, 0));
-    EXPECT_EQ(restore.OnMovedTo(0, 0, false), std::nullopt);
-    EXPECT_TRUE(restore.MaySave(0, 0));
-  }
-  {  // dragged while settling, or put somewhere by the program: that place stays
-    CPlacementRestore dragged;
-    dragged.Start(place);
-    EXPECT_EQ(dragged.OnMovedTo(10, 10, true), std::nullopt);
-    EXPECT_TRUE(dragged.MaySave(10, 10));
-    CPlacementRestore moved;
-    moved.Start(place);
-    moved.PlacedByProgram();
-    EXPECT_EQ(moved.OnMovedTo(0, 0, false), std::nullopt);
-    EXPECT_TRUE(moved.MaySave(0, 0));
-  }
-  // Nothing restored: the window is placed wherever it is.
-  EXPECT_TRUE(CPlacementRestore().MaySave(0, 0));
-}
-
 TEST(TabGroupLayout, GroupsRoundTripThroughTheSettings) {
   CMemorySettings settings;
   EXPECT_TRUE(LoadTabGroups(settings).empty());

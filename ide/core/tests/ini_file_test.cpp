@@ -56,11 +56,12 @@ TEST(IniFile, SaveAndLoadRoundTrip) {
   EXPECT_FALSE(ini.Save(""));
 }
 
-// Blanks at either end and enclosing quotes survive a write and a read; a
+// Blanks, tabs and CRs at either end (a file's name may hold them) and enclosing quotes survive a write and a read; a
 // quoted value read from a file loses its quotes.
 TEST(IniFile, ValuesReadBackWhole) {
   const std::string values[] = {" lead",  "trail ", "\t",  "\"both\"", "'one'",
-                                "\"open", "mixed'", "'\"", ""};
+                                "\"open", "mixed'", "'\"", "",
+                                "\rmain.c", "main.c\r", "\r"};
   CIniFile ini;
   for (size_t i = 0; i < std::size(values); ++i)
     ini.SetString("S", "K" + std::to_string(i), values[i]);

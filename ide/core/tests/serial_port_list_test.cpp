@@ -114,19 +114,41 @@ TEST(PortList, SysfsEnumeration) {
   dir("class/tty/ttyUSB0");
   fs::create_symlink(sys.path + "devices/usb1/1-1/1-1:1.0/ttyUSB0",
                      sys.path + "class/tty/ttyUSB0/device");
-  // An 8250 port that may not exist, and a virtual terminal.
+  // 8250 ports as kernels from 6.5 show them: each below its controller as
+  // "port" and "ctrl" devices of the serial-base bus; the kernel's type 0
+  // says that no UART is there.
+  dir("bus/serial-base/drivers/port");
+  dir("bus/serial-base/drivers/ctrl");
+  dir("bus/pnp/drivers/serial");
+  auto serialCorePort = [&](const std::string& tty, const std::string& type) {
+    std::string controller = "devices/pnp0/" + tty;
+    std::string port = controller + "/ctrl/port";
+    dir(port);
+    fs::create_symlink(sys.path + "bus/pnp/drivers/serial", sys.path + controller + "/driver");
+    fs::create_symlink(sys.path + "bus/serial-base/drivers/ctrl", sys.path + controller + "/ctrl/driver");
+    fs::create_symlink(sys.path + "bus/serial-base/drivers/port", sys.path + port + "/driver");
+    dir("class/tty/" + tty);
+    fs::create_symlink(sys.path + port, sys.path + "class/tty/" + tty + "/device");
+    sys.Write("class/tty/" + tty + "/type", type + "\n");
+  };
+  serialCorePort("ttyS0", "4");
+  serialCorePort("ttyS1", "0");
+  // An 8250 port of an older kernel without a UART, and a virtual terminal.
   dir("devices/platform/serial8250");
   dir("drivers/serial8250");
   fs::create_symlink(sys.path + "drivers/serial8250",
                      sys.path + "devices/platform/serial8250/driver");
-  dir("class/tty/ttyS0");
-  fs::create_symlink(sys.path + "devices/platform/serial8250", sys.path + "class/tty/ttyS0/device");
+  dir("class/tty/ttyS2");
+  fs::create_symlink(sys.path + "devices/platform/serial8250", sys.path + "class/tty/ttyS2/device");
+  sys.Write("class/tty/ttyS2/type", "0\n");
   dir("class/tty/tty1");
 
   auto ports = EnumSerialPortsBySysfs(sys.path);
-  ASSERT_EQ(ports.size(), 1u);
-  EXPECT_EQ(ports[0].name, "ttyUSB0");
-  EXPECT_EQ(ports[0].description, "Pelmora Module, VID_0403&PID_6001");
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].name, "ttyS0");
+  EXPECT_EQ(ports[0].description, "serial");
+  EXPECT_EQ(ports[1].name, "ttyUSB0");
+  EXPECT_EQ(ports[1].description, "Pelmora Module, VID_0403&PID_6001");
   EXPECT_TRUE(EnumSerialPortsBySysfs(sys.path + "missing").empty());
 }
 

@@ -12,6 +12,7 @@ const std::string kRightQuote = "\xE2\x80\x99";  // U+2019 in UTF-8
 
 const char* FormName(SourceForm form) {
   switch (form) {
+    case SourceForm::kAscii: return "ASCII";
     case SourceForm::kUtf8: return "UTF-8";
     case SourceForm::kUtf8WithMark: return "UTF-8 with mark";
     case SourceForm::kLatin1: return "8-bit";
@@ -26,12 +27,13 @@ TEST(SourceText, FormAndTextOfBytesAndBackUnchanged) {
     SourceForm form;
     std::string text;  // what the editor shows, in UTF-8
   } cases[] = {
-      {"", SourceForm::kUtf8, ""},
-      {"int x;\r\n", SourceForm::kUtf8, "int x;\r\n"},  // pure ASCII
+      {"", SourceForm::kAscii, ""},
+      {"int x;\r\n", SourceForm::kAscii, "int x;\r\n"},
       {"// caff\xC3\xA8 pronto\nint x;\n", SourceForm::kUtf8, "// caff\xC3\xA8 pronto\nint x;\n"},
       {"\xF0\x9F\x98\x80 \xEF\xBF\xBF\xF4\x8F\xBF\xBF", SourceForm::kUtf8,
        "\xF0\x9F\x98\x80 \xEF\xBF\xBF\xF4\x8F\xBF\xBF"},  // four-byte forms up to U+10FFFF
-      {"a\0b\n"s, SourceForm::kUtf8, "a\0b\n"s},
+      {"a\0b\n"s, SourceForm::kAscii, "a\0b\n"s},
+      {"a\0\xC3\xA9"s, SourceForm::kUtf8, "a\0\xC3\xA9"s},
       {kMark + "int y; // \xC3\xA9\r\n", SourceForm::kUtf8WithMark, "int y; // \xC3\xA9\r\n"},
       {kMark, SourceForm::kUtf8WithMark, ""},
       {"caff\xE8\r\n", SourceForm::kLatin1, "caff\xC3\xA8\r\n"},
@@ -69,7 +71,10 @@ TEST(SourceText, EditsChangeOnlyTheBytesOfTheNewText) {
       {"// caff\xC3\xA8 pronto\nint x;", "it" + kRightQuote + "s",
        "// caff\xC3\xA8 pronto\nint x;it" + kRightQuote + "s"},
       {kMark + "// caff\xC3\xA8\n", kRightQuote, kMark + "// caff\xC3\xA8\n" + kRightQuote},
-      {"int x;\n", kRightQuote, "int x;\n" + kRightQuote},  // ASCII grows as UTF-8
+      // What the compiler reads: é in 8-bit text is one byte, also in a
+      // file that held ASCII alone (or nothing) before.
+      {"int x;\n", "char s[] = \"caf\xC3\xA9\";", "int x;\nchar s[] = \"caf\xE9\";"},
+      {"", "caf\xC3\xA9", "caf\xE9"},
       {"// caff\xE8\n", "\xC3\xA9", "// caff\xE8\n\xE9"},   // é in 8-bit text is one byte
   };
   for (const Case& c : cases) {
@@ -99,7 +104,10 @@ TEST(SourceText, EightBitTextCannotStoreCharactersAboveFF) {
     EXPECT_EQ(found->offset, c.offset);
     EXPECT_EQ(found->code, c.code);
     EXPECT_EQ(EncodeSourceText(c.text, SourceForm::kLatin1), std::nullopt);
-    // UTF-8 stores them all.
+    // An ASCII file asks as an 8-bit one does; UTF-8 stores them all.
+    std::optional<UnstorableChar> asAscii = FindUnstorableChar(c.text, SourceForm::kAscii);
+    ASSERT_TRUE(asAscii.has_value());
+    EXPECT_EQ(asAscii->offset, c.offset);
     EXPECT_EQ(FindUnstorableChar(c.text, SourceForm::kUtf8), std::nullopt);
   }
   // The largest 8-bit character still fits.

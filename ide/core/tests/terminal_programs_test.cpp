@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/user_files.h"
 #include "test_support/scratch_folder.h"
 
 namespace obrenta {
@@ -68,6 +72,20 @@ TEST(TerminalPrograms, WithoutOneTheMessageNamesThemAll) {
   for (const TerminalProgram& terminal : KnownTerminals())
     EXPECT_NE(message.find(terminal.name), std::string::npos) << terminal.name;
   EXPECT_NE(message.find("terminal"), std::string::npos);
+}
+
+// A fresh machine set up by the dependency script has a terminal for Go
+// and the xdg-open that two of the default user tools call.
+TEST(TerminalPrograms, TheDependencyScriptInstallsOneOfThem) {
+  std::string script;
+  ASSERT_TRUE(pelmora::ReadFileWhole(PELMORA_SOURCE_DIR "/scripts/install-deps.sh", script));
+  size_t start = script.find("PACKAGES=(");
+  ASSERT_NE(start, std::string::npos);
+  std::istringstream list(script.substr(start + 10, script.find(')', start) - start - 10));
+  std::set<std::string> packages{std::istream_iterator<std::string>(list), {}};
+  EXPECT_TRUE(packages.count("xdg-utils"));
+  EXPECT_TRUE(std::any_of(KnownTerminals().begin(), KnownTerminals().end(),
+                          [&](const TerminalProgram& t) { return packages.count(t.name) > 0; }));
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ TEST(UserImagesTest, DecodesEveryDepthToTheSamePixels) {
        Bmp(2, -2, 24, {}, {B({0, 0, 255, 192, 192, 192}), B({0, 255, 0, 255, 0, 0})})},
       {"32-bit without alpha",
        Bmp(2, 2, 32, {}, {B({0, 255, 0, 0, 255, 0, 0, 0}), B({0, 0, 255, 0, 192, 192, 192, 0})})},
+      {"32-bit with the plain colour masks",
+       Bmp(2, 2, 32, {0x00FF0000, 0x0000FF00, 0x000000FF},
+           {B({0, 255, 0, 0, 255, 0, 0, 0}), B({0, 0, 255, 0, 192, 192, 192, 0})}, 3)},
       {"8-bit", Bmp(2, 2, 8, palette, {B({2, 3}), B({0, 1})})},
       {"4-bit", Bmp(2, 2, 4, palette, {B({0x23}), B({0x01})})},
   };
@@ -90,9 +93,9 @@ TEST(UserImagesTest, DecodesEveryDepthToTheSamePixels) {
   Bitmap mono = Decoded(Bmp(9, 1, 1, {0x000000FF, 0x00FF0000}, {B({0xA0, 0x80})}));
   EXPECT_EQ(mono.pixels,
             (std::vector<uint32_t>{kRed, kBlue, kRed, kBlue, kBlue, kBlue, kBlue, kBlue, kRed}));
-  // A 32-bit bitmap with alpha keeps it, grey included.
+  // A 32-bit bitmap with alpha keeps it; light grey is transparent all the same.
   Bitmap alpha = Decoded(Bmp(2, 1, 32, {}, {B({0, 0, 255, 0x80, 192, 192, 192, 255})}));
-  EXPECT_EQ(alpha.pixels, (std::vector<uint32_t>{0x80FF0000, 0xFFC0C0C0}));
+  EXPECT_EQ(alpha.pixels, (std::vector<uint32_t>{0x80FF0000, kClear}));
 }
 
 TEST(UserImagesTest, BadBitmapsAreRefusedWithTheirReason) {
@@ -117,6 +120,10 @@ TEST(UserImagesTest, BadBitmapsAreRefusedWithTheirReason) {
       {"header cut", good.substr(0, 30), "not a Windows bitmap"},
       {"old header", tinyHeader, "header"},
       {"compressed", Bmp(2, 1, 8, {0}, {B({0, 0})}, 1), "compressed"},
+      {"24-bit with colour masks", Bmp(2, 1, 24, {0x00FF0000, 0x0000FF00, 0x000000FF}, {B({0, 0, 0, 0, 0, 0})}, 3),
+       "compressed"},
+      {"other colour masks", Bmp(2, 1, 32, {0x000000FF, 0x0000FF00, 0x00FF0000}, {B({0, 0, 0, 0, 0, 0, 0, 0})}, 3),
+       "colour masks"},
       {"16-bit", Bmp(2, 1, 16, {}, {B({0, 0, 0, 0})}), "bits a pixel"},
       {"no width", Bmp(0, 1, 24, {}, {B({0})}), "no pixels"},
       {"no height", Bmp(2, 0, 24, {}, {}), "no pixels"},

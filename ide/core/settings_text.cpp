@@ -1,0 +1,178 @@
+#include "ide/core/settings_text.h"
+
+#include <cstring>
+
+namespace obrenta {
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool NameNeedsEscape(char c) {
+  return static_cast<unsigned char>(c) < 127 && !IsAlnum(c) && !std::strchr("@_/-!.*%()", c);
+}
+
+std::string EscapedName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (NameNeedsEscape(c)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A name as written: each backslash takes the character after it as it is.
+std::string UnescapedName(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && ++i == text.size()) break;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string EscapedValue(std::string_view value) {
+  if (value.empty()) return {};
+  bool quote = IsSpace(value.front()) || IsSpace(value.back()) || value.front() == '"';
+  std::string out = quote ? "\"" : "";
+  for (char c : value) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += quote ? "\\\"" : "\""; break;
+      default: out += c;
+    }
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+// A value as written; false when it is damaged (a lone backslash at its end,
+// a quote inside a quoted value), the rest being read all the same.
+bool ReadValue(std::string_view text, std::string& out) {
+  bool whole = true;
+  bool quoted = !text.empty() && text.front() == '"';
+  for (size_t i = quoted ? 1 : 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\') {
+      if (++i == text.size()) return false;
+      switch (text[i]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        default: break;  // an unknown escape stands for nothing
+      }
+    } else if (c != '"' || !quoted) {
+      out += c;
+    } else if (i != text.size() - 1) {
+      whole = false;
+    }
+  }
+  return whole;
+}
+
+std::string_view SkipSpace(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The end of a name that runs to one of the stop characters, a backslash
+// taking the character after it.
+size_t NameEnd(std::string_view text, char stop) {
+  size_t i = 0;
+  while (i < text.size() && text[i] != stop) i += text[i] == '\\' ? 2 : 1;
+  return i < text.size() ? i : std::string_view::npos;
+}
+
+class CParser {
+ public:
+  SettingsRead Parse(std::string_view bytes) {
+    if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) bytes.remove_prefix(kUtf8Mark.size());
+    while (!bytes.empty()) {
+      size_t lf = bytes.find('\n');
+      std::string_view line = bytes.substr(0, lf);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!ReadLine(line)) ++m_read.badLines;
+      if (lf == std::string_view::npos) break;
+      bytes.remove_prefix(lf + 1);
+    }
+    return std::move(m_read);
+  }
+
+ private:
+  bool ReadLine(std::string_view line) {
+    if (line.find('\0') != std::string_view::npos) return false;
+    std::string_view text = SkipSpace(line);
+    if (text.empty()) return true;
+    if (text.front() == ';' || text.front() == '#') {
+      m_read.comments.push_back({m_group, std::string(line)});
+      return true;
+    }
+    line = text;
+    if (line.front() == '[') return ReadGroup(line.substr(1));
+    size_t eq = NameEnd(line, '=');
+    if (eq == std::string_view::npos) return false;
+    std::string_view name = line.substr(0, eq);
+    while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
+    SettingsEntry entry{m_group, UnescapedName(name), {}};
+    bool whole = ReadValue(SkipSpace(line.substr(eq + 1)), entry.value);
+    if (entry.key.empty()) return false;  // a line "=value" names no setting
+    for (SettingsEntry& known : m_read.entries)
+      if (known.group == entry.group && known.key == entry.key) {
+        known.value = std::move(entry.value);  // the last one counts
+        return false;
+      }
+    m_read.entries.push_back(std::move(entry));
+    return whole;
+  }
+
+  bool ReadGroup(std::string_view text) {
+    size_t close = NameEnd(text, ']');
+    if (close == std::string_view::npos) return false;
+    m_group = UnescapedName(text.substr(0, close));
+    while (!m_group.empty() && m_group.front() == '/') m_group.erase(0, 1);
+    std::string_view rest = SkipSpace(text.substr(close + 1));
+    return rest.empty() || rest.front() == ';' || rest.front() == '#';
+  }
+
+  SettingsRead m_read;
+  std::string m_group;
+};
+
+}  // namespace
+
+SettingsRead ParseSettingsText(std::string_view bytes) { return CParser().Parse(bytes); }
+
+std::string SettingsText(const std::vector<SettingsEntry>& entries,
+                         const std::vector<SettingsComment>& comments) {
+  std::string text;
+  auto commentsOf = [&](const std::string& group) {
+    for (const SettingsComment& comment : comments)
+      if (comment.group == group) text += comment.line + "\n";
+  };
+  commentsOf("");
+  const std::string* group = nullptr;
+  for (const SettingsEntry& entry : entries) {
+    if (!group ? !entry.group.empty() : entry.group != *group) {
+      text += "[" + EscapedName(entry.group) + "]\n";
+      commentsOf(entry.group);
+    }
+    group = &entry.group;
+    text += EscapedName(entry.key) + "=" + EscapedValue(entry.value) + "\n";
+  }
+  return text;
+}
+
+}  // namespace obrenta

@@ -1,0 +1,46 @@
+// The text of the user's settings file, byte for byte: groups of key=value
+// lines as the configuration store writes them. Names escape with a
+// backslash every ASCII character that is neither a letter, a digit nor one
+// of "@_/-!.*%()"; values escape line ends, tabs and backslashes, and are
+// enclosed in double quotes when they begin or end with white space or
+// begin with a quote. Any other byte stands for itself.
+//
+// Reading takes what can be read around what cannot: a UTF-8 byte-order
+// mark at the start is skipped, and a line that is no setting (or holds a
+// NUL byte) is left out and counted, so one bad line costs that line alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace obrenta {
+
+struct SettingsEntry {
+  std::string group;  // "" for the top, else "Settings" or "Settings/Toolbar"
+  std::string key;
+  std::string value;
+  bool operator==(const SettingsEntry&) const = default;
+};
+
+// A comment line (";" or "#") as it stands, and the group it is in.
+struct SettingsComment {
+  std::string group;
+  std::string line;
+  bool operator==(const SettingsComment&) const = default;
+};
+
+struct SettingsRead {
+  std::vector<SettingsEntry> entries;  // in the order of the file
+  std::vector<SettingsComment> comments;
+  int badLines = 0;  // lines left out: the file was not read whole
+};
+
+SettingsRead ParseSettingsText(std::string_view bytes);
+
+// The file's text for entries given group by group (the top group first).
+// The comments of the top group and of every group written come first in it.
+std::string SettingsText(const std::vector<SettingsEntry>& entries,
+                         const std::vector<SettingsComment>& comments = {});
+
+}  // namespace obrenta
