@@ -280,7 +280,8 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
 }
 
 // The Window menu lists the open documents, numbered, the active one checked;
-// choosing one by its number activates it.
+// choosing one by its number activates it. Each opening is as high as its
+// items, whatever the opening before it showed.
 TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   std::string folder = MakeScratchFolder();
   for (const char* name : {"one.c", "two.c", "three.c"}) {
@@ -289,13 +290,14 @@ TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   }
   Frame().Raise();
   Pump(200);
-  wxPoint inside = Frame().GetClientWindow()->GetScreenRect().GetPosition() + wxSize(200, 200);
-  ASSERT_TRUE(SendXInput({"mousemove", "--sync", std::to_string(inside.x), std::to_string(inside.y),
-                          "key", "alt+w", "sleep", "0.5", "key", "2"}));
-  EXPECT_EQ(Frame().ActiveDocumentPath(), folder + "two.c");
-
   wxMenuBar* bar = Frame().GetMenuBar();
   wxMenu* window = bar->GetMenu(bar->FindMenu("Window"));
+  wxPoint inside = Frame().GetClientWindow()->GetScreenRect().GetPosition() + wxSize(200, 200);
+  ASSERT_TRUE(SendXInput(
+      {"mousemove", "--sync", std::to_string(inside.x), std::to_string(inside.y), "key", "alt+w"}));
+  std::optional<ShownMenuHeights> shown = WaitForShownMenu(*window);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->window, shown->needed);
   std::vector<std::string> listed;
   wxString checked;
   for (wxMenuItem* item : window->GetMenuItems())
@@ -307,6 +309,18 @@ TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   EXPECT_EQ(checked, "&3 three.c");  // active when the menu opened
   EXPECT_EQ(window->FindItemByPosition(window->GetMenuItemCount() - 1)->GetId(),
             WxId(ID_WINDOW_MANAGER));
+  ASSERT_TRUE(SendXInput({"key", "2"}));
+  EXPECT_TRUE(PumpUntil([&] { return Frame().ActiveDocumentPath() == folder + "two.c"; }));
+
+  // Fewer documents at the next opening: no room is left for the ones gone.
+  for (const char* name : {"one.c", "three.c"})
+    Frame().GetDocumentManager()->CloseDocument(Frame().OpenDocument(folder + name), true);
+  Pump();
+  ASSERT_TRUE(SendXInput({"key", "alt+w"}));
+  shown = WaitForShownMenu(*window);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->window, shown->needed);
+  ASSERT_TRUE(SendXInput({"key", "Escape"}));
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Pump();
 }
