@@ -8,6 +8,7 @@
 
 #include "ide/app/customize_dialog.h"
 #include "ide/app/editor_view.h"
+#include "ide/app/full_screen_bar.h"
 #include "ide/app/goto_line_dlg.h"
 #include "ide/app/output_pane.h"
 #include "ide/app/project_explorer_bar.h"
@@ -322,6 +323,20 @@ TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   EXPECT_EQ(shown->window, shown->needed);
   ASSERT_TRUE(SendXInput({"key", "Escape"}));
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
+}
+
+// The Full Screen bar leaves room in its caption for its whole title (drawn
+// bold by window managers) beside the caption's buttons; fitted to its
+// button alone, the title showed as "Fu... en".
+TEST(FullScreenBarTest, CaptionHasRoomForTheWholeTitle) {
+  auto* bar = new CFullScreenBar(&Frame());
+  wxFont bold = bar->GetFont().Bold();
+  int title = 0, height = 0;
+  bar->GetTextExtent(bar->GetTitle(), &title, &height, nullptr, nullptr, &bold);
+  EXPECT_EQ(bar->GetTitle(), "Full Screen");
+  EXPECT_GE(bar->GetClientSize().x, title + 6 * bar->GetCharHeight());
+  bar->Destroy();
   Pump();
 }
 

@@ -8,7 +8,10 @@ window manager, driven from outside with X events.
   shows a floating bar; its button ends full-screen mode, and so does the
   command's key pressed in full-screen mode.
 - F1: the first press of a run, with the caret in a library function's name,
-  opens that function's page.
+  opens that function's page, in a help window over the main window, whole
+  on the screen.
+- A settings file that could not be read whole is told of in a box over the
+  main window.
 
 Run it on its own X display (xvfb-run -a); it needs openbox, xdotool, xprop
 and xwininfo. Arguments: the Obrenta program and the toolkit folder.
@@ -30,6 +33,7 @@ FULL_SCREEN_BAR = "Full Screen"
 # Every word of the file is the name of a library function.
 HELP_SOURCE = ("memcpy " * 20 + "\n") * 40
 HELP_PAGE_TITLE = "Help: C library"
+SCREEN = (0, 0, 1280, 1024)  # as the test's command line gives the X server
 
 
 class FrameSession(Session):
@@ -63,6 +67,11 @@ class FrameSession(Session):
     def is_full_screen(self):
         state = run("xprop", "-id", str(self.window), "_NET_WM_STATE", check=False).stdout
         return "_NET_WM_STATE_FULLSCREEN" in state
+
+    def windows_named(self, name):
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                    "^%s$" % name, check=False).stdout.split()
+        return [int(w) for w in found]
 
     def visible_window(self, name):
         found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
@@ -144,8 +153,40 @@ def check_first_f1_opens_the_keywords_page(session, work):
                     check=False).stdout.split()
         names = [run("xdotool", "getwindowname", w, check=False).stdout.strip() for w in shown]
         raise Failure("the first F1 showed %s" % (names or "no help window"))
+    # Left to the window manager, it stood partly below the screen.
+    help_window, frame = session.geometry(session.visible_window(HELP_PAGE_TITLE)), session.geometry()
+    if not help_window or not inside(help_window, SCREEN) or not inside(help_window, frame):
+        raise Failure("the help window %s is not whole on the screen %s over the main window %s" %
+                      (help_window, SCREEN, frame))
     session.stop()
-    print("the first F1 opened the page of the word at the caret")
+    print("the first F1 opened the page of the word at the caret, on the screen")
+
+
+def inside(inner, outer):
+    x, y, width, height = inner
+    left, top, outer_width, outer_height = outer
+    return left <= x and top <= y and x + width <= left + outer_width and y + height <= top + outer_height
+
+
+def check_settings_problem_is_told_over_the_window(session):
+    """A settings file with a NUL byte: the box that tells of it stands over the window."""
+    with open(session.settings_path(), "ab") as f:
+        f.write(b"[Damaged]\nValue=a\x00b\n")
+    session.launch()
+    windows = wait_for("the box about the settings file",
+                       lambda: len(session.windows_named("Pelmora IDE")) >= 2 and session.windows_named("Pelmora IDE"), 30)
+
+    def area(window):
+        x, y, width, height = session.geometry(window) or (0, 0, 0, 0)
+        return width * height
+
+    box, session.window = sorted(windows[:2], key=area)
+    session.wait_until_placed()
+    frame, told = session.geometry(), session.geometry(box)
+    if not frame or not told or not inside(told, frame):
+        raise Failure("the box %s does not stand over the main window %s" % (told, frame))
+    session.stop()
+    print("the settings problem was told over the main window")
 
 
 def frame_steps(session, work):
@@ -153,6 +194,7 @@ def frame_steps(session, work):
     check_placement_survives_restarts(session)
     check_full_screen_has_a_way_back(session)
     check_first_f1_opens_the_keywords_page(session, work)
+    check_settings_problem_is_told_over_the_window(session)
     session.check_log()
     return "the frame kept its place, left Full Screen and answered the first F1"
 
