@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "driver/response_file.h"
 #include "platform/user_files.h"
+#include "preprocessor/dependency_list.h"
 
 namespace driver {
 
@@ -79,11 +79,9 @@ bool BuildFiles::NoneOverwritten() const {
 }
 
 std::vector<std::string> DependencyListFiles(const std::string& list) {
-  std::string argument = "@" + list;
-  char* argv[] = {argument.data()};
-  ArgumentList words;
-  if (ExpandResponseFiles(1, argv, words) >= 0) return {};
-  return {words.args.begin(), words.args.end()};
+  std::string text;
+  if (!pelmora::ReadFileWhole(list, text)) return {};
+  return embrith::DependencyListNames(text);
 }
 
 }  // namespace driver

@@ -51,8 +51,8 @@ class BuildFiles {
   std::vector<File> files_;
 };
 
-// The names of the files a dependency list holds (one a line, as a response
-// file reads them); none when the list cannot be read.
+// The names of the files a dependency list of the preprocessor holds, exactly
+// as it wrote them; none when the list cannot be read.
 std::vector<std::string> DependencyListFiles(const std::string& list);
 
 }  // namespace driver

@@ -27,8 +27,10 @@ const char kDriverUsage[] =
     "   -D <name>[=<val>]    define a preprocessor macro\n"
     "   -U <name>            undefine a preprocessor macro\n"
     "   -I <directory>       add a directory to the include path\n"
+    "   -L <filename>        write the dependency list to the specified file (no output)\n"
     "   -v                   be verbose\n"
     "   -? --help            show this help (do nothing)\n"
+    "   @<filename>          read more arguments from the specified file\n"
     "   FILES...             specify input files (may use wildcard)\n";
 
 }  // namespace driver

@@ -1,9 +1,13 @@
 #include "driver/response_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
-#include "resbuilder/text_file.h"
+#include "platform/regular_file.h"
 
 namespace driver {
 
@@ -21,8 +25,11 @@ std::string Trimmed(const std::string& line) {
   return line.substr(begin, end - begin);
 }
 
-// Stores a trimmed line for as long as the list lives and splits it into words.
-void AddLine(ArgumentList& list, const std::string& text) {
+// Stores a line, trimmed, for as long as the list lives and splits it into
+// words; a line of blanks adds nothing.
+void AddTrimmedLine(ArgumentList& list, const std::string& line) {
+  const std::string text = Trimmed(line);
+  if (text.empty()) return;
   auto stored = std::make_unique<char[]>(text.size() + 1);
   std::memcpy(stored.get(), text.c_str(), text.size() + 1);
   char* words = stored.get();
@@ -30,16 +37,44 @@ void AddLine(ArgumentList& list, const std::string& text) {
   SplitResponseLine(list, words);
 }
 
-bool AddFileWords(ArgumentList& list, const char* path) {
-  CTextFile file;
-  if (!file.Open(path, "rt")) return false;
+// Adds the words of the file's lines. A line's text ends at a zero byte, as
+// its last word does, so nothing after one is kept. A read error ends the
+// lines as the file's end would.
+void AddLines(ArgumentList& list, int fd) {
   std::string line;
-  while (file.ReadLine(line)) {
-    std::string text = Trimmed(line);
-    if (!text.empty()) AddLine(list, text);
+  bool cut = false;  // a zero byte ended the line's text
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    for (const char* p = buffer; p < buffer + n; ++p) {
+      if (*p == '\n') {
+        AddTrimmedLine(list, line);
+        line.clear();
+        cut = false;
+      } else if (*p == '\0') {
+        cut = true;
+      } else if (!cut) {
+        line.push_back(*p);
+      }
+    }
   }
-  file.Close();
-  return true;
+  AddTrimmedLine(list, line);
+}
+
+// Adds the words of a regular file (a pipe or a device could make the reader
+// wait, or feed it without end: such a file cannot be opened). False when it
+// cannot be opened, or holds a line longer than memory can hold.
+bool AddFileWords(ArgumentList& list, const char* path) {
+  const int fd = pelmora::OpenRegularFile(path);
+  if (fd < 0) return false;
+  bool added = true;
+  try {
+    AddLines(list, fd);
+  } catch (const std::bad_alloc&) { added = false; }
+  close(fd);
+  return added;
 }
 
 }  // namespace

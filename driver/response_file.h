@@ -19,6 +19,8 @@ struct ArgumentList {
 // Replaces every argument that begins with "@" by the words of the file named
 // after it (not recursively). -1 on success, or the index of the first
 // argument whose file cannot be opened (the list then holds what came before).
+// Only a regular file is opened: a pipe or a device counts as a file that
+// cannot be opened, at once.
 int ExpandResponseFiles(int argc, char** argv, ArgumentList& list);
 
 // Appends the words of one trimmed line to the list, cutting the line's text

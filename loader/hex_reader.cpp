@@ -46,25 +46,27 @@ int ReadHexFile(const char* path, FlashImage& image) {
   std::fill(image.program.begin(), image.program.end(), 0xFF);
   std::fill(image.sectors.begin(), image.sectors.end(), kSectorUntouched);
   uint32_t upper = 0;
+  bool ended = false;
   std::string line;
   int lineNumber = 0;
   HexRecord record;
-  while (file.ReadLine(line)) {
+  while (file.ReadLine(line, gastrel::kHexRecordLongestText)) {
     ++lineNumber;
     if (line.empty() || line[0] != ':') continue;
     const HexRecordStatus status = gastrel::ParseHexRecord(line, record);
     int result = status == HexRecordStatus::kValid ? 0 : ErrorOf(status);
     if (result == 0 && record.type == gastrel::kHexTypeData)
       result = StoreData(record, upper, image);
-    if (result != 0) {
-      file.Close();
-      return ReportLoaderError(result, lineNumber, path);
-    }
+    if (result != 0) return ReportLoaderError(result, lineNumber, path);
     if (record.type == gastrel::kHexTypeExtendedLinear && record.count == 2 && record.address == 0)
       upper = record.data[0] * 256u + record.data[1];
-    // Every other record type (end of file included) is ignored.
+    // An end-of-file record does not end the reading: records after it still count.
+    if (record.type == gastrel::kHexTypeEndOfFile) ended = true;
+    // Every other record type is ignored.
   }
-  file.Close();
+  // Without an end-of-file record the file is no whole HEX file (cut short,
+  // or not HEX at all): the line where that record was due is named.
+  if (!ended) return ReportLoaderError(kLoaderBadFormat, lineNumber + 1, path);
   return 0;
 }
 

@@ -22,8 +22,8 @@ struct FlashImage {
 };
 
 // Fills the image from the file; 0, or the already reported code 5 (cannot
-// open), 6 (format), 7 (checksum), 8 (beyond the flash) or 9 (a record
-// crossing its 64 KB segment).
+// open), 6 (format, also for a file without an end-of-file record), 7
+// (checksum), 8 (beyond the flash) or 9 (a record crossing its 64 KB segment).
 int ReadHexFile(const char* path, FlashImage& image);
 
 }  // namespace quarlet

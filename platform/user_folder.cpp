@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/path_names.h"
+#include "platform/regular_file.h"
 #include "platform/user_files.h"
 
 namespace pelmora {
@@ -90,29 +91,15 @@ FolderOpening UserFolder::Sub(const std::string& name) const {
 }
 
 bool UserFolder::ReadFile(const std::string& name, size_t limit, std::string& bytes) const {
-  int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  bytes.clear();
+  int fd = OpenRegularFileIn(fd_, name);
   if (fd < 0) return false;
   struct stat info;
-  bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ProblemWith(info, name).empty() &&
-                static_cast<size_t>(info.st_size) <= limit;
-  bytes.clear();
-  if (usable) {
-    // One byte more than the size: a file that grew meanwhile is not read whole.
-    bytes.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        usable = n == 0;
-        break;
-      }
-      got += static_cast<size_t>(n);
-    }
-    usable = usable && got == static_cast<size_t>(info.st_size);
-    bytes.resize(usable ? got : 0);
-  }
+  // One byte more than the limit tells a larger file from one of that size.
+  bool usable = fstat(fd, &info) == 0 && ProblemWith(info, name).empty() &&
+                ReadUpTo(fd, limit + 1, bytes) && bytes.size() <= limit;
   close(fd);
+  if (!usable) bytes.clear();
   return usable;
 }
 

@@ -24,14 +24,28 @@ bool StartsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// GCC's variables that make the preprocessor read or write other files than
+// its arguments name: the include folders it adds, the make rules it appends
+// to a file of the variable's choice, and the dumps of a compare-debug run.
+// Which cpp and cc1 run (GCC_EXEC_PREFIX, COMPILER_PATH) stays the user's.
+bool ChangesFilesReadOrWritten(const char* entry) {
+  for (const char* name : {"CPATH=", "C_INCLUDE_PATH=", "CPLUS_INCLUDE_PATH=", "OBJC_INCLUDE_PATH=",
+                           "OBJCPLUS_INCLUDE_PATH=", "DEPENDENCIES_OUTPUT=", "SUNPRO_DEPENDENCIES=",
+                           "GCC_COMPARE_DEBUG="})
+    if (StartsWith(entry, name)) return true;
+  return false;
+}
+
 // The environment with cpp's messages in English, so that errors can be told
-// from warnings; the character type of the locale stays as it was.
+// from warnings, and without the variables that change which files it reads
+// or writes; the character type of the locale stays as it was.
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (StartsWith(*e, "LC_ALL="))
       env.push_back(std::string("LC_CTYPE=") + (*e + 7));
-    else if (!StartsWith(*e, "LC_MESSAGES=") && !StartsWith(*e, "LANGUAGE="))
+    else if (!StartsWith(*e, "LC_MESSAGES=") && !StartsWith(*e, "LANGUAGE=") &&
+             !ChangesFilesReadOrWritten(*e))
       env.push_back(*e);
   }
   env.push_back("LC_MESSAGES=C");
@@ -139,13 +153,17 @@ std::string CaptureOutput(const std::vector<std::string>& args) {
   return run.Succeeded() ? run.output : "";
 }
 
-bool RunsWithoutError(const std::vector<std::string>& args) {
+QuietRun RunQuietly(const std::vector<std::string>& args, const std::string& folder) {
   pelmora::ChildCommand command;
   command.argv = args;
+  command.workingFolder = folder;
   command.environment = ChildEnvironment();
   command.nullInput = true;
   command.output = command.errors = pelmora::ChildStream::kNull;
-  return pelmora::RunChild(command).Succeeded();
+  const pelmora::ChildRun run = pelmora::RunChild(command);
+  if (run.Succeeded()) return QuietRun::kSucceeded;
+  return run.error || run.exit.error || run.exit.signal != 0 ? QuietRun::kUnknown
+                                                             : QuietRun::kFailed;
 }
 
 }  // namespace embrith

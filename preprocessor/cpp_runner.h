@@ -1,4 +1,8 @@
-// Runs GCC's cpp as a child process on one source.
+// Runs GCC's cpp as a child process on one source. Every run gets our
+// environment with cpp's messages in English and without GCC's variables that
+// make it read or write other files than its arguments name (CPATH and the
+// other include paths, DEPENDENCIES_OUTPUT, SUNPRO_DEPENDENCIES,
+// GCC_COMPARE_DEBUG).
 #pragma once
 
 #include <string>
@@ -44,9 +48,15 @@ CppResult RunCpp(const std::vector<std::string>& args);
 // it could not be run (reported as for RunCpp) or did not exit with 0.
 std::string CaptureOutput(const std::vector<std::string>& args);
 
-// Runs the program with its standard output and standard error thrown away;
-// true when it exits with 0.
-bool RunsWithoutError(const std::vector<std::string>& args);
+enum class QuietRun {
+  kSucceeded,  // it exited with 0
+  kFailed,     // it exited with another code
+  kUnknown,    // it could not be started or waited for, or a signal ended it
+};
+
+// Runs the program in `folder` (empty: ours) with its standard output and
+// standard error thrown away.
+QuietRun RunQuietly(const std::vector<std::string>& args, const std::string& folder = "");
 
 // 1 when a diagnostic line of cpp reports an error (": error: " or
 // ": fatal error: "), else 0.

@@ -5,19 +5,21 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "platform/temp_folder.h"
 #include "platform/user_files.h"
 #include "platform/user_folder.h"
 #include "preprocessor/cpp_runner.h"
+#include "preprocessor/dependency_list.h"
 #include "preprocessor/line_markers.h"
 #include "preprocessor/preprocessor_program.h"
 #include "preprocessor/text_cache.h"
@@ -60,14 +62,16 @@ void FindPreprocessor() {
   state.preprocessor = embrith::FindPreprocessor(state.cache);
 }
 
-// The key under which the text of these arguments may be kept.
-embrith::TextKey KeyOf(const std::vector<std::string>& args) {
+// The key under which the text of these arguments may be kept; with
+// `copies`, the key files' bytes are copied there as they are read.
+embrith::TextKey KeyOf(const std::vector<std::string>& args,
+                       const std::vector<std::string>& copies = {}) {
   std::string library = LibraryIdentity();
   const std::string& program = state.preprocessor.identity;
   std::string identities = library.empty() || program.empty() ? "" : program + "\n" + library;
   std::vector<std::string> files = {args[args.size() - 3]};  // the input, as cpp names it
   for (const auto& header : state.settings.forcedHeaders) files.push_back(header);
-  return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files);
+  return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files, copies);
 }
 
 // Writes the text over the caller's work file and cuts it to the text's
@@ -87,31 +91,21 @@ bool WriteOver(const std::string& path, const std::string& text) {
 // cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
 // UTF-8, so a source that starts with one gives a text that starts with one.
 // Only a regular file is read again: a pipe would wait for a writer.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool StartsWithByteOrderMark(const char* path) {
-  char head[3] = {};
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = pelmora::OpenRegularFile(path);
   if (fd < 0) return false;
-  struct stat info;
-  ssize_t n = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? read(fd, head, sizeof head) : 0;
+  std::string head;
+  bool read = pelmora::ReadUpTo(fd, 3, head);
   close(fd);
-  return n == 3 && head[0] == '\xEF' && head[1] == '\xBB' && head[2] == '\xBF';
+  return read && head == kByteOrderMark;
 }
 
 int ReportFileError(const char* what, const std::string& path) {
   std::fprintf(stderr, "preprocessor: cannot %s '%s': %s\n", what, path.c_str(),
                std::strerror(errno));
   return 1;
-}
-
-// One file name a line; a name with blanks in double quotes, so that the list
-// reads back as a response file.
-std::string DependencyText(const std::vector<std::string>& files) {
-  std::string text;
-  for (const auto& name : files) {
-    bool quote = name.find_first_of(" \t") != std::string::npos;
-    text += quote ? "\"" + name + "\"\n" : name + "\n";
-  }
-  return text;
 }
 
 void AddDependencies(const std::vector<std::string>& files) {
@@ -122,18 +116,28 @@ void AddDependencies(const std::vector<std::string>& files) {
   }
 }
 
-// Whether the text of a run may be kept under its key: the run printed
-// nothing, the text came from the key's files only and, as the preprocessor
-// finds, depends on their bytes only, and the files did not change meanwhile.
-bool IsKeepable(const embrith::CppResult& run, const embrith::TextKey& key,
-                const embrith::ConvertedText& text, const std::vector<std::string>& args,
-                const char* input, const std::string& workFolder) {
+// Keeps the text of a run under its key when the run printed nothing and
+// the text is certain to be the one that the bytes the key covers give: the
+// preprocessor is asked, on copies of exactly those bytes, whether the text
+// depends on them only, and the text it makes of the copies must be this
+// one. (The build's own run reads the files themselves, which may change
+// meanwhile, and back again.) A "no" is kept as well.
+void KeepIfCertain(const embrith::CppResult& run, const embrith::TextKey& key,
+                   const std::vector<std::string>& args, const std::string& cppText,
+                   const embrith::ConvertedText& text, const std::string& workFolder) {
   if (!state.cache.IsOpen() || key.name.empty() || !run.silent ||
       !embrith::NamesKeyFilesOnly(key, text))
-    return false;
-  const auto& program = state.preprocessor.program;
-  return embrith::DependsOnItsFilesOnly(program, state.settings, input, workFolder) &&
-         KeyOf(args).name == key.name;
+    return;
+  const embrith::Snapshot snapshot = embrith::PlaceSnapshot(key.files, workFolder);
+  if (snapshot.work.empty() || KeyOf(args, snapshot.copies).name != key.name ||
+      text.text.starts_with(kByteOrderMark) != StartsWithByteOrderMark(snapshot.copies[0].c_str()))
+    return;
+  const embrith::Probe probe =
+      embrith::ProbeSnapshot(state.preprocessor.program, state.settings, snapshot);
+  if (probe.answer == embrith::ProbeAnswer::kMore) embrith::KeepNotKeepable(state.cache, key);
+  if (probe.answer != embrith::ProbeAnswer::kOnlyItsBytes || !probe.text) return;
+  if (embrith::TextWithFileNumbers(cppText, key.files, "") == probe.text)
+    embrith::KeepText(state.cache, key, text);
 }
 
 }  // namespace
@@ -166,7 +170,8 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   std::vector<std::string> args = embrith::CppArguments(program, state.settings, input, "");
   embrith::TextKey key = KeyOf(args);  // the key leaves out where cpp writes
   embrith::ConvertedText converted;
-  if (!embrith::FindKeptText(state.cache, key, converted)) {
+  const embrith::KeptAnswer kept = embrith::FindKeptText(state.cache, key, converted);
+  if (kept != embrith::KeptAnswer::kText) {
     // cpp writes a new file in a private folder of its own, gone after the
     // run, instead of emptying the caller's file.
     pelmora::PrivateTempFolder work("kcpp");
@@ -181,14 +186,14 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
     std::string cppText;
     if (!pelmora::ReadFileWhole(cppOutput, cppText)) return ReportFileError("read", cppOutput);
     converted = embrith::ConvertCppOutput(cppText);
-    if (StartsWithByteOrderMark(input)) converted.text.insert(0, "\xEF\xBB\xBF");
-    if (IsKeepable(run, key, converted, args, input, work.Path()))
-      embrith::KeepText(state.cache, key, converted);
+    if (StartsWithByteOrderMark(input)) converted.text.insert(0, kByteOrderMark);
+    if (kept == embrith::KeptAnswer::kNone)
+      KeepIfCertain(run, key, args, cppText, converted, work.Path());
   }
   if (!WriteOver(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
   AddDependencies(converted.files);
-  if (!pelmora::ReplaceFileWhole(state.dependencyList, DependencyText(state.dependencies),
+  if (!pelmora::ReplaceFileWhole(state.dependencyList, embrith::DependencyListText(state.dependencies),
                                  pelmora::FileSync::kNone))
     return ReportFileError("write", state.dependencyList);
   return 0;

@@ -40,31 +40,78 @@ void AddFile(ConvertedText& out, const std::string& name) {
 
 // One line of cpp's output in the compiler's form.
 void ConvertLine(std::string_view line, ConvertedText& out) {
+  LineMarker marker;
+  if (ParseLineMarker(line, marker)) {
+    out.text.append("#line ").append(marker.number).append(" ").append(marker.quoted);
+    AddFile(out, DecodeQuotedName(std::string(marker.quoted)));
+    return;
+  }
   size_t p = SkipBlanks(line, 0);
   if (p >= line.size() || line[p] != '#') {
     out.text.append(line);
     return;
   }
   p = SkipBlanks(line, p + 1);
-  if (p < line.size() && IsDigit(line[p])) {
-    size_t numberEnd = p;
-    while (numberEnd < line.size() && IsDigit(line[numberEnd])) ++numberEnd;
-    size_t open = SkipBlanks(line, numberEnd);
-    size_t close =
-        open < line.size() && line[open] == '"' ? QuotedEnd(line, open) : std::string_view::npos;
-    if (close != std::string_view::npos) {
-      std::string_view quoted = line.substr(open, close - open);
-      out.text.append("#line ").append(line.substr(p, numberEnd - p)).append(" ").append(quoted);
-      AddFile(out, DecodeQuotedName(std::string(quoted)));
-      return;
-    }
-  }
   if (IsDirective(line, p, "pragma") || IsDirective(line, p, "ident"))
     return;  // kept as an empty line
   out.text.append(line);
 }
 
+// Whether cpp's name of a file is the file's path, or the path found in the
+// current folder.
+bool Names(const std::string& name, const std::string& path) {
+  return name == path || name == "./" + path;
+}
+
 }  // namespace
+
+bool ParseLineMarker(std::string_view line, LineMarker& marker) {
+  size_t p = SkipBlanks(line, 0);
+  if (p >= line.size() || line[p] != '#') return false;
+  p = SkipBlanks(line, p + 1);
+  if (p >= line.size() || !IsDigit(line[p])) return false;
+  size_t numberEnd = p;
+  while (numberEnd < line.size() && IsDigit(line[numberEnd])) ++numberEnd;
+  size_t open = SkipBlanks(line, numberEnd);
+  if (open >= line.size() || line[open] != '"') return false;
+  size_t close = QuotedEnd(line, open);
+  if (close == std::string_view::npos) return false;
+  marker = {line.substr(p, numberEnd - p), line.substr(open, close - open), line.substr(close)};
+  return true;
+}
+
+std::optional<std::string> TextWithFileNumbers(std::string_view cppText,
+                                               const std::vector<std::string>& files,
+                                               const std::string& skipped) {
+  std::string out;
+  out.reserve(cppText.size());
+  bool skipping = false;
+  while (!cppText.empty()) {
+    size_t eol = cppText.find('\n');
+    std::string_view line = cppText.substr(0, eol);
+    cppText.remove_prefix(eol == std::string_view::npos ? cppText.size() : eol + 1);
+    LineMarker marker;
+    if (!ParseLineMarker(line, marker)) {
+      if (!skipping) out.append(line).push_back('\n');
+      continue;
+    }
+    const std::string name = DecodeQuotedName(std::string(marker.quoted));
+    if (!skipped.empty() && Names(name, skipped)) {
+      skipping = true;
+    } else if (skipping) {
+      skipping = name != "<command-line>";
+    } else if (!name.empty() && name.front() == '<') {
+      out.append(line).push_back('\n');
+    } else {
+      size_t k = 0;
+      while (k < files.size() && !Names(name, files[k])) ++k;
+      if (k == files.size()) return std::nullopt;
+      out.append("# ").append(marker.number).append(" #").append(std::to_string(k));
+      out.append(marker.rest).push_back('\n');
+    }
+  }
+  return out;
+}
 
 std::string DecodeQuotedName(const std::string& quoted) {
   std::string name;
@@ -84,7 +131,7 @@ std::string DecodeQuotedName(const std::string& quoted) {
       --p;
       name.push_back(static_cast<char>(value & 0xFF));
     } else {
-      name.push_back(c);
+      name.push_back(c == 'n' ? '\n' : c);  // cpp writes a name's line feed as \n
     }
   }
   return name;

@@ -53,8 +53,9 @@ FoundPreprocessor FindPreprocessor(const pelmora::UserFolder& cacheFolder) {
   std::string cpp = pelmora::FindProgramInPath("cpp");
   std::string cppIdentity = FileIdentity(cpp);
   if (!cacheFolder.IsOpen() || cppIdentity.empty()) return plain;
-  std::string record = "cc1-" + TextHash(cppIdentity + "\n" + EnvironmentValue("GCC_EXEC_PREFIX") +
-                                         "\n" + EnvironmentValue("COMPILER_PATH"));
+  std::string record =
+      kProgramRecordPrefix + TextHash(cppIdentity + "\n" + EnvironmentValue("GCC_EXEC_PREFIX") +
+                                      "\n" + EnvironmentValue("COMPILER_PATH"));
   std::string cc1;
   if (!cacheFolder.ReadFile(record, kLongestPath, cc1) || !IsTrustedProgram(cc1)) {
     cc1 = AskForCc1(cpp);

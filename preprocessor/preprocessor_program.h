@@ -8,6 +8,9 @@
 
 namespace embrith {
 
+// The names in the cache folder of the records of where cc1 is begin so.
+constexpr const char* kProgramRecordPrefix = "cc1-";
+
 struct FoundPreprocessor {
   PreprocessorProgram program;
   std::string identity;  // the program's path and file identity; empty when unknown

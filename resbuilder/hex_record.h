@@ -3,6 +3,7 @@
 // which error number a fault gets) stays with each of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,7 @@ struct HexRecord {
 enum class HexRecordStatus { kValid, kBadFormat, kBadChecksum };
 
 inline constexpr uint8_t kHexTypeData = 0x00;
+inline constexpr uint8_t kHexTypeEndOfFile = 0x01;
 inline constexpr uint8_t kHexTypeExtendedLinear = 0x04;
 
 // ":" count address-high address-low type, the data bytes, the checksum: each
@@ -25,5 +27,9 @@ inline constexpr uint8_t kHexTypeExtendedLinear = 0x04;
 // the checksum is ignored. kBadFormat for a line that does not begin with ":"
 // or lacks a field, kBadChecksum when the fields do not sum to 0 modulo 256.
 HexRecordStatus ParseHexRecord(const std::string& line, HexRecord& record);
+
+// The longest text the fields of a record take (255 data bytes): what follows
+// on its line is never read.
+inline constexpr size_t kHexRecordLongestText = 1 + 2 * (4 + 255 + 1);
 
 }  // namespace gastrel

@@ -1,8 +1,10 @@
 #include "resbuilder/text_file.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -15,36 +17,34 @@ std::string WithoutTextFlag(const char* mode) {
   return plain;
 }
 
-bool IsFolder(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 bool CTextFile::Open(const char* path, const char* mode) {
   Close();
   if (!path || !mode) return false;
-  m_file = std::fopen(path, (WithoutTextFlag(mode) + "e").c_str());  // not for child processes
-  if (m_file && IsFolder(m_file)) Close();
+  const int fd = pelmora::OpenRegularFile(path);  // not for child processes
+  if (fd < 0) return false;
+  m_file = fdopen(fd, WithoutTextFlag(mode).c_str());
+  if (!m_file) close(fd);
   m_text = std::strchr(mode, 'b') == nullptr;
   return m_file != nullptr;
 }
 
-bool CTextFile::ReadLine(std::string& line) {
+bool CTextFile::ReadLine(std::string& line, size_t keep) {
   line.clear();
   if (!m_file) return false;
+  size_t length = 0;  // of the whole line, its line feed included
   int c;
   while ((c = std::getc(m_file)) != EOF) {
-    line.push_back(static_cast<char>(c));
+    ++length;
     if (c == '\n') break;
+    if (line.size() < keep) line.push_back(static_cast<char>(c));
   }
   if (c == EOF && std::ferror(m_file)) return false;
-  if (line.empty()) return false;
-  if (line.back() == '\n') {
+  if (length == 0) return false;
+  // Text mode drops a carriage return before the line feed of a line kept whole.
+  if (c == '\n' && m_text && length - 1 == line.size() && !line.empty() && line.back() == '\r')
     line.pop_back();
-    if (m_text && !line.empty() && line.back() == '\r') line.pop_back();
-  }
   return true;
 }
 

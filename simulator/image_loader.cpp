@@ -1,14 +1,14 @@
 #include "simulator/image_loader.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
 
+#include "platform/regular_file.h"
 #include "simulator/listing.h"
-#include "simulator/regular_file.h"
 #include "simulator/virtual_machine.h"
 
 namespace drovin {
@@ -46,13 +46,17 @@ bool ReadExactly(int fd, uint8_t* bytes, long length) {
 
 int ReadProgramImage(const char* path, Console& console) {
   FreeProgramImage();
-  off_t size = 0;
-  const int fd = OpenRegularFile(path, O_RDONLY, &size);
+  int fd = pelmora::OpenRegularFile(path);
+  struct stat info{};
+  if (fd >= 0 && fstat(fd, &info) != 0) {
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     console.Error("cannot open file: %s\n", path);
     return 11;
   }
-  const long length = static_cast<long>(std::min<off_t>(size, kImageReadLimit));
+  const long length = static_cast<long>(std::min<off_t>(info.st_size, kImageReadLimit));
   ImageBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(std::max(length, 1L))]);
   if (!ImageBuffer) {
     close(fd);

@@ -3,7 +3,6 @@
 // 0 success, 1 error, 4 invalid parameter; status 1 means not initialised.
 #include "simulator/library_stubs_mmc.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/regular_file.h"
 #include "simulator/library_stubs.h"
 #include "simulator/library_stubs_trace.h"
-#include "simulator/regular_file.h"
 #include "simulator/virtual_machine.h"
 
 namespace drovin {
@@ -38,7 +37,7 @@ std::unique_ptr<std::FILE, FileCloser> g_image;
 
 // Opens the image for reading and writing; only a regular file counts.
 std::FILE* OpenImage(const std::string& path) {
-  const int fd = OpenRegularFile(path.c_str(), O_RDWR);
+  const int fd = pelmora::OpenRegularFileToUpdate(path);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "r+b");
   if (!file) close(fd);

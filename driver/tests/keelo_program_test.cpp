@@ -133,12 +133,15 @@ class KeeloTest : public ::testing::Test {
 };
 
 TEST_F(KeeloTest, CommandLineFailuresHaveTheirExitCodes) {
+  ASSERT_EQ(mkfifo(Work("fifo.rsp").c_str(), 0600), 0);  // no writer: reading it would wait
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err;
   } const cases[] = {
       {{"-v", "@missing.rsp", "src/hello.c"}, 150, "Invalid response file: @missing.rsp\n"},
+      {{"@/dev/zero"}, 150, "Invalid response file: @/dev/zero\n"},
+      {{"src/hello.c", "@fifo.rsp"}, 150, "Invalid response file: @fifo.rsp\n"},
       {{"-x"}, 64, "Invalid argument: -x\n"},
       {{"src/hello.c", "-o"}, 64, "Invalid argument: -o\n"},
       {{"-Isrc"}, 64, "Invalid argument: -Isrc\n"},
@@ -418,6 +421,31 @@ TEST_F(KeeloTest, LinkErrorCountsAsOne) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
+// GCC's variables that name other files for the preprocessor to read or
+// write do not reach it: no make rule lands on a header, no folder of the
+// host's headers is searched.
+TEST_F(KeeloTest, PreprocessorIgnoresGccFileVariables) {
+  root_.Write("host/only.h", "int from_the_host;\n");
+  root_.Write("work/x.c",
+              "#include \"src/sum.h\"\n#if __has_include(<only.h>) || __has_include(\"only.h\")\n"
+              "#error host header\n#endif\nint main(void)\n{\n    return 0;\n}\n");
+  const auto before = WorkContents();
+  const char* variables[][2] = {{"DEPENDENCIES_OUTPUT", "src/sum.h"},
+                                {"SUNPRO_DEPENDENCIES", "src/sum.h target"},
+                                {"CPATH", "../host"},
+                                {"C_INCLUDE_PATH", "../host"}};
+  for (const auto& [name, value] : variables) setenv(name, value, 1);
+  RunResult r = Keelo({"-c", "x.c"});
+  RunResult p = Keelo({"-c", "-p", "x.c"});
+  for (const auto& [name, value] : variables) unsetenv(name);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(p.status, 0) << p.err;
+  auto after = WorkContents();
+  after.erase("x.i");
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
 const char kSounds[] = "mco 1\nsegment SOUNDS const\npublic snd_beep\ndata 01 02 03 04\nend\n";
 
 const char kPlayer[] =
@@ -572,6 +600,49 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   EXPECT_TRUE(Exists("out.bin"));
   EXPECT_EQ(ReadFile(Work("src/hello.i")).rfind("#line 0 \"src/hello.c\"\n", 0), 0u);
   EXPECT_TRUE(TmpIsEmpty());
+}
+
+// Files read under names of any bytes are known by those names: a kept text
+// or the -L list never lands on one of them (a header named with a vertical
+// tab, or found in a folder whose name holds a blank after a double quote, a
+// form feed, a carriage return, a line feed, or starts with a double quote).
+TEST_F(KeeloTest, FilesReadUnderOddNamesAreSpared) {
+  root_.Write("work/b.c", "#include \"q\vq.h\"\nint b;\n");
+  root_.Write("work/b.i", "kept by the user\n");
+  fs::create_symlink("b.i", Work("q\vq.h"));
+  RunResult r = Keelo({"-p", "-c", "b.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Cannot keep the preprocessed text of 'b.c': 'q\vq.h' is a file read", 0),
+            0u)
+      << r.err;
+  EXPECT_EQ(ReadFile(Work("b.i")), "kept by the user\n");
+  EXPECT_TRUE(fs::is_symlink(Work("q\vq.h")));
+  fs::remove(Work("q\vq.h"));
+
+  root_.Write("work/c.c", "#include <h.h>\nint c;\n");
+  for (const std::string folder : {"q\" q", "q\vq", "q\fq", "q\rq", "q\nq", "\"q", "q\"\tq"}) {
+    SCOPED_TRACE(folder);
+    root_.Write("work/c.i", "kept by the user\n");
+    fs::create_directories(Work(folder));
+    fs::create_symlink("../c.i", Work(folder + "/h.h"));
+    r = Keelo({"-p", "-c", "-I", folder, "c.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Cannot keep the preprocessed text of 'c.c': '", 0), 0u) << r.err;
+    EXPECT_EQ(ReadFile(Work("c.i")), "kept by the user\n");
+
+    fs::remove(Work(folder + "/h.h"));
+    root_.Write("work/" + folder + "/h.h", "int h;\n");
+    r = Keelo({"-L", folder + "/h.h", "-I", folder, "c.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot write the dependency list '" + folder + "/h.h': '" + folder +
+                         "/h.h' is a file read by the preprocessing of this build\n");
+    EXPECT_EQ(ReadFile(Work(folder + "/h.h")), "int h;\n");
+
+    r = Keelo({"-L", "c.deps", "-I", folder, "c.c"});  // the same list, kept apart, is whole
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(Work("c.deps")).find("h.h"), std::string::npos);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
 }
 
 // An input that is not a regular file could be read without end: the build is

@@ -1,6 +1,7 @@
 #include "driver/response_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace {
 using namespace driver;
 
 using Words = std::vector<std::string>;
+using namespace std::string_literals;
 
 Words Split(const std::string& line) {
   ArgumentList list;
@@ -73,6 +75,22 @@ TEST_F(ResponseFileTest, FirstFileThatCannotBeOpenedStops) {
             (Words{"Keelo", "a", "fail 2"}));
   EXPECT_EQ(Expand({"Keelo", "@"}), (Words{"Keelo", "fail 1"}));
   EXPECT_EQ(Expand({"Keelo", "@" + dir_.Path()}), (Words{"Keelo", "fail 1"}));  // a folder
+}
+
+// Only a regular file is a response file: a pipe without a writer and a
+// device that never ends fail at once, as a missing file does.
+TEST_F(ResponseFileTest, OnlyRegularFilesAreRead) {
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")})
+    EXPECT_EQ(Expand({"Keelo", "x", "@" + path}), (Words{"Keelo", "x", "fail 2"})) << path;
+}
+
+// A word ends at a zero byte, and so does what is kept of its line.
+TEST_F(ResponseFileTest, ZeroByteEndsTheLine) {
+  std::string rsp =
+      dir_.Write("zero.rsp", "a b\0 c d\n\0e\n  \0\nf\0"s + std::string(100000, '\0') + "g\nh\n");
+  EXPECT_EQ(Expand({"Keelo", "@" + rsp}), (Words{"Keelo", "a", "b", "f", "h"}));
 }
 
 TEST_F(ResponseFileTest, LongLinesAndManyWords) {

@@ -1,5 +1,6 @@
 // Quarlet's command line, run as a program: usage, option errors, exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ TEST(LoaderCommandLine, NoArgumentsPrintsTheUsage) {
 
 TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
   ScratchFolder tmp;
-  std::string hex = tmp.Write("user.hex", ":0100000001FE\n");
+  std::string hex = tmp.Write("user.hex", ":0100000001FE\n:00000001FF\n");
   std::string bad = tmp.Write("bad.hex", "\n:0100000001FF\n");
   std::string missing = tmp.File("missing.hex");
+  std::string fifo = tmp.File("fifo");  // with no writer: opening it to read would wait
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string rsp = tmp.Write("args.rsp", "-p ttyQuarletNone\n\n  -c \"" + missing + "\"  \n");
   struct Case {
     std::vector<std::string> args;
@@ -47,7 +50,12 @@ TEST(LoaderCommandLine, ErrorsGiveTheirMessageAndExitCode) {
        4,
        "Error: cannot open response file (" + tmp.File("none.rsp") + ")\n",
        ""},
+      {{"@/dev/zero"}, 4, "Error: cannot open response file (/dev/zero)\n", ""},
+      {{"@" + fifo}, 4, "Error: cannot open response file (" + fifo + ")\n", ""},
       {{"@" + rsp}, 5, "Error: cannot open input file (" + missing + ")\n", ""},
+      // Only a regular file is read: a pipe is not waited for, a device not read.
+      {{"-p", "ttyS0", "-c", fifo}, 5, "Error: cannot open input file (" + fifo + ")\n", ""},
+      {{"-p", "ttyS0", "-c", "/dev/zero"}, 5, "Error: cannot open input file (/dev/zero)\n", ""},
       {{"-p", "ttyS0", "-c", bad},
        7,
        "Error: invalid checksum at line 2 in input file (" + bad + ")\n",

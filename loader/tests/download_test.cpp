@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,16 @@ class DownloadTest : public ::testing::Test {
 
 const char kIdentified[] =
     "Enter bootloader...\nIdentification...\nFound Pelmora module...\nFound code flash BF4A...\n";
+
+// What follows the identification when there is nothing to program.
+const char kNothingToProgram[] =
+    "Switch to high speed...\nFound 0 sectors to be erased...\n\n"
+    "Found 0 blocks to be programmed...\n\nSwitch to low speed...\n\n";
+
+// A user program's records for version 1.02 (0x20000: 01 02 03 04), without
+// and with the end-of-file record.
+const std::string kUserRecords = ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n";
+const std::string kUserHex = kUserRecords + ":00000001FF\n";
 
 // Adds to `seen` what the pipe holds within a tenth of a second; false at its
 // end.
@@ -249,9 +260,7 @@ TEST_F(DownloadTest, ResourceOnlyImageSkipsTheVersionCheck) {
 TEST_F(DownloadTest, EmptyImageDoesNothingAndSucceeds) {
   Start();
   ASSERT_EQ(Download(FlashImage{}), 0) << err;
-  EXPECT_EQ(out, Opening() + kIdentified +
-                     "Switch to high speed...\nFound 0 sectors to be erased...\n\n"
-                     "Found 0 blocks to be programmed...\n\nSwitch to low speed...\n\n");
+  EXPECT_EQ(out, Opening() + kIdentified + kNothingToProgram);
   EXPECT_TRUE(emulator->erased.empty());
   EXPECT_TRUE(emulator->programmed.empty());
 }
@@ -333,8 +342,7 @@ TEST_F(DownloadTest, InheritedDescriptorIsBinaryForTheDownloadAndGivenBack) {
 // The Quarlet program on an inherited descriptor gives it back as it was,
 // whether it succeeds, fails or is stopped by a signal.
 TEST_F(DownloadTest, QuarletGivesTheInheritedPortBackOnEveryExit) {
-  const std::string hex =
-      tmp.Write("user.hex", ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n:00000001FF\n");
+  const std::string hex = tmp.Write("user.hex", kUserHex);
   struct Case {
     const char* what;
     EmulatorConfig config;
@@ -443,8 +451,7 @@ TEST_F(DownloadTest, RefusedSpeedChangeIsCodeTwelve) {
 // The program itself, on a named port and on an inherited descriptor.
 TEST_F(DownloadTest, QuarletDownloadsAHexFile) {
   Start();
-  std::string hex =
-      tmp.Write("user.hex", ":020000040002F8\n:0400000001020304F2\n:02FFF00001020C\n:00000001FF\n");
+  std::string hex = tmp.Write("user.hex", kUserHex);
   auto run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c", hex});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(
@@ -462,13 +469,62 @@ TEST_F(DownloadTest, QuarletDownloadsAHexFile) {
   EXPECT_EQ(emulator->entries, 2);
 }
 
+// A file that holds no whole HEX file is refused before the port is opened;
+// a file of only an end record, or with data after its end record, downloads.
+TEST_F(DownloadTest, QuarletOpensThePortOnlyForAWholeHexFile) {
+  Start();
+  const std::string binary =
+      loader_test::ReadWhole(PELMORA_SOURCE_DIR "/simulator/tests/squares_image.bin");
+  ASSERT_FALSE(binary.empty());
+  const int binaryLines =
+      static_cast<int>(std::count(binary.begin(), binary.end(), '\n')) + (binary.back() != '\n');
+  struct Refused {
+    const char* what;
+    std::string text;
+    int line;
+  } const refused[] = {
+      {"binary image", binary, binaryLines + 1},
+      {"empty file", "", 1},
+      {"text file", "Pelmora\nno records here\n", 3},
+      {"HEX without its end record", kUserRecords, 4},
+  };
+  for (const Refused& c : refused) {
+    const std::string file = tmp.Write("user.hex", c.text);
+    auto run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c", file});
+    EXPECT_EQ(run.status, 6) << c.what;
+    EXPECT_EQ(run.err, "Error: unexpected format at line " + std::to_string(c.line) +
+                           " in input file (" + file + ")\n")
+        << c.what;
+    EXPECT_EQ(run.out, "") << c.what;  // not even "Open port"
+  }
+  EXPECT_EQ(emulator->entries, 0);
+
+  auto run = loader_test::RunProgram(
+      {loader_test::QuarletPath(), "-p", slavePath, "-c", tmp.Write("end.hex", ":00000001FF\n")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Opening() + kIdentified + kNothingToProgram);
+  EXPECT_EQ(emulator->entries, 1);
+
+  run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c",
+                                 tmp.Write("after.hex", ":00000001FF\n" + kUserRecords)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      run.out.rfind(Opening() + kIdentified + "User program matches firmware version (1.02)\n", 0),
+      0u)
+      << run.out;
+  emulator->Stop();
+  EXPECT_EQ(emulator->entries, 2);
+  EXPECT_EQ(emulator->flash[0x20002], 0x03);
+  EXPECT_EQ(emulator->erased, (std::vector<uint32_t>{0x20000, 0x2F000}));
+}
+
 // A parent reading through a pipe sees each progress line while the loader
 // still runs (the module here never answers, so the loader keeps retrying).
 TEST_F(DownloadTest, ProgressReachesAPipeAtOnce) {
   EmulatorConfig config;
   config.silent = true;
   Start(config);
-  std::string hex = tmp.Write("user.hex", ":0100000001FE\n");
+  std::string hex = tmp.Write("user.hex", ":0100000001FE\n:00000001FF\n");
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   pelmora::test::ChildStart child({loader_test::QuarletPath(), "-p", slavePath, "-c", hex});

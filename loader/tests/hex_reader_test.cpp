@@ -29,6 +29,8 @@ std::string Record(int type, int address, const std::vector<uint8_t>& data) {
   return line + text + "\n";
 }
 
+const std::string kEnd = Record(1, 0, {});
+
 std::string Upper(int high) {
   return Record(4, 0, {static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high)});
 }
@@ -64,7 +66,7 @@ class HexReaderTest : public ::testing::Test {
 };
 
 TEST_F(HexReaderTest, RecordAtSegmentEndFillsItsBytesAndMarksOneSector) {
-  ASSERT_EQ(Read(Upper(2) + Record(0, 0xFFF0, Bytes(16, 0x10)) + Record(1, 0, {})), 0);
+  ASSERT_EQ(Read(Upper(2) + Record(0, 0xFFF0, Bytes(16, 0x10)) + kEnd), 0);
   EXPECT_EQ(err, "");
   for (int i = 0; i < 16; ++i) EXPECT_EQ(image.program[0x2FFF0 + i], 0x10 + i);
   EXPECT_EQ(image.program[0x2FFEF], 0xFF);
@@ -76,17 +78,16 @@ TEST_F(HexReaderTest, RecordAtSegmentEndFillsItsBytesAndMarksOneSector) {
 }
 
 TEST_F(HexReaderTest, RecordAcrossASectorBoundaryMarksBothSectors) {
-  ASSERT_EQ(Read(Record(0, 0x1FFC, Bytes(8, 0))), 0);
+  ASSERT_EQ(Read(Record(0, 0x1FFC, Bytes(8, 0)) + kEnd), 0);
   EXPECT_EQ(image.sectors[1], kSectorUsed);
   EXPECT_EQ(image.sectors[2], kSectorUsed);
   EXPECT_EQ(UsedSectors(), 2);
 }
 
 TEST_F(HexReaderTest, OnlyDataAndWellFormedExtendedAddressRecordsCount) {
-  std::string text = Upper(3) + Record(0, 0x0100, {0xAA}) +
-                     Record(1, 0, {}) +                        // end of file: reading goes on
-                     Record(4, 0, {0x00, 0x05, 0x00, 0x00}) +  // four bytes: ignored
-                     Record(4, 0x0010, {0x00, 0x06}) +         // address not 0: ignored
+  std::string text = Upper(3) + Record(0, 0x0100, {0xAA}) + kEnd +  // end of file: reading goes on
+                     Record(4, 0, {0x00, 0x05, 0x00, 0x00}) +       // four bytes: ignored
+                     Record(4, 0x0010, {0x00, 0x06}) +              // address not 0: ignored
                      Record(2, 0, {0x10, 0x00}) + Record(3, 0, {0, 0, 0, 0}) +
                      Record(5, 0, {0, 0, 0, 0}) + Record(0x22, 0, {1}) + Record(0, 0x0101, {0xBB});
   ASSERT_EQ(Read(text), 0);
@@ -99,15 +100,62 @@ TEST_F(HexReaderTest, AcceptsLowerCaseCarriageReturnsAndTextAfterTheChecksum) {
   std::string line = Record(0, 0x00AB, {0xCD, 0xEF});
   for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   line.insert(line.size() - 1, "  ; note\r");
-  ASSERT_EQ(Read("\nnot a record\n" + line), 0);
+  ASSERT_EQ(Read("\nnot a record\n" + line + kEnd), 0);
   EXPECT_EQ(image.program[0xAB], 0xCD);
   EXPECT_EQ(image.program[0xAC], 0xEF);
+}
+
+// The longest record, then a megabyte more on its line: the record counts,
+// the rest is dropped, and the next line is read as usual.
+TEST_F(HexReaderTest, LongestRecordWithAMegabyteAfterIt) {
+  std::string longest = Record(0, 0x1000, Bytes(255, 0));
+  longest.insert(longest.size() - 1, std::string(1 << 20, 'x'));
+  ASSERT_EQ(Read(longest + Record(0, 0x2000, {0x42}) + kEnd), 0) << err;
+  EXPECT_EQ(image.program[0x1000], 0x00);
+  EXPECT_EQ(image.program[0x10FE], 0xFE);
+  EXPECT_EQ(image.program[0x10FF], 0xFF);
+  EXPECT_EQ(image.program[0x2000], 0x42);
+}
+
+// A file without an end-of-file record is no whole HEX file: a file of
+// another kind, or one cut short. The format error names the line after the
+// last one, where the end record was due.
+TEST_F(HexReaderTest, FileWithoutAnEndRecordIsAFormatError) {
+  const std::string image = Upper(2) + Record(0, 0, Bytes(16, 0)) + Record(0, 0xFFF0, {1, 2}) +
+                            Upper(3) + Record(0, 0, Bytes(16, 0x40));
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+  } const cases[] = {
+      {"empty", "", 1},
+      {"text", "Pelmora\nno records here\n", 3},
+      {"C source", "int main(void) { return 0; }", 2},
+      {"cut after a record", image, 6},
+      {"cut after a record, blank lines after", image + "\n\n", 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.text), 6) << c.what;
+    EXPECT_EQ(err, "Error: unexpected format at line " + std::to_string(c.line) +
+                       " in input file (" + path + ")\n")
+        << c.what;
+  }
+  // Cut inside a record: that record is the fault.
+  EXPECT_EQ(Read(image + ":10001000404142"), 6);
+  EXPECT_EQ(err, "Error: unexpected format at line 6 in input file (" + path + ")\n");
+}
+
+TEST_F(HexReaderTest, EndRecordAloneGivesAnEmptyImage) {
+  ASSERT_EQ(Read(kEnd), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(UsedSectors(), 0);
+  for (uint8_t b : image.program) ASSERT_EQ(b, 0xFF);
 }
 
 // A data record without bytes places nothing but goes through the same
 // checks, and marks the sectors of its "first" byte and of the byte before it.
 TEST_F(HexReaderTest, EmptyDataRecordIsCheckedAndMarksItsSectors) {
-  ASSERT_EQ(Read(Record(0, 0x1000, {}) + Upper(7) + Record(0, 0xFFFF, {})), 0);
+  ASSERT_EQ(Read(Record(0, 0x1000, {}) + Upper(7) + Record(0, 0xFFFF, {}) + kEnd), 0);
   EXPECT_EQ(image.sectors[0], kSectorUsed);
   EXPECT_EQ(image.sectors[1], kSectorUsed);
   EXPECT_EQ(image.sectors[0x7F], kSectorUsed);
@@ -168,8 +216,8 @@ TEST_F(HexReaderTest, MissingFileIsCodeFive) {
 }
 
 TEST_F(HexReaderTest, ImageAndMapAreResetBeforeReading) {
-  ASSERT_EQ(Read(Record(0, 0, {1})), 0);
-  ASSERT_EQ(Read(Record(0, 0x2000, {2})), 0);
+  ASSERT_EQ(Read(Record(0, 0, {1}) + kEnd), 0);
+  ASSERT_EQ(Read(Record(0, 0x2000, {2}) + kEnd), 0);
   EXPECT_EQ(image.program[0], 0xFF);
   EXPECT_EQ(image.sectors[0], kSectorUntouched);
   EXPECT_EQ(UsedSectors(), 1);

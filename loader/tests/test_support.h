@@ -29,6 +29,7 @@ inline std::string ReadWhole(const std::string& path) { return pelmora::test::Re
 
 // Runs a program with argv; standard output and error go to files that are
 // read back. extraFd, when not negative, is handed to the child as inheritFd.
+// A child that still runs after two minutes hangs: it is killed (status -1).
 inline RunResult RunProgram(const std::vector<std::string>& args, int extraFd = -1,
                             int inheritFd = -1) {
   ScratchFolder tmp;
@@ -37,7 +38,7 @@ inline RunResult RunProgram(const std::vector<std::string>& args, int extraFd = 
   start.WriteTo(1, outPath).WriteTo(2, errPath);
   if (extraFd >= 0) start.Copy(extraFd, inheritFd);
   RunResult result;
-  result.status = pelmora::test::RunForExitCode(start);
+  result.status = pelmora::test::RunForExitCode(start, 120000);
   result.out = ReadWhole(outPath);
   result.err = ReadWhole(errPath);
   return result;

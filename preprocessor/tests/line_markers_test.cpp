@@ -58,6 +58,33 @@ TEST(LineMarkers, DecodeQuotedName) {
   EXPECT_EQ(DecodeQuotedName("\"a\\\\b\\\"c\""), "a\\b\"c");
   EXPECT_EQ(DecodeQuotedName("\"\\101\\0121\\7\""), std::string("A\n1\7"));
   EXPECT_EQ(DecodeQuotedName("\"\""), "");
+  EXPECT_EQ(DecodeQuotedName("\"q\\nq\vq/h.h\""), "q\nq\vq/h.h");  // as cpp writes a line feed
+}
+
+}  // namespace
+
+namespace {
+
+// Texts made of the same bytes under other names compare equal once each
+// name is the number of its file; the forced header left out goes with the
+// marker back to the command line; a text that names another file has none.
+TEST(LineMarkers, FileNumbersInPlaceOfNames) {
+  const std::string made =
+      "# 0 \"m.c\"\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 \"./kit/h.h\" 1\nint h;\n"
+      "# 0 \"<command-line>\" 2\n# 1 \"m.c\"\nint m;";
+  const std::string probed =
+      "# 0 \"/w/in/m.c\"\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 \"/w/poison.h\" 1\n"
+      "       \n# 9 \"/w/poison.h\"\n\n# 0 \"<command-line>\" 2\n# 1 \"/w/h1\" 1\nint h;\n"
+      "# 0 \"<command-line>\" 2\n# 1 \"/w/in/m.c\"\nint m;\n";
+  const auto a = embrith::TextWithFileNumbers(made, {"m.c", "kit/h.h"}, "");
+  const auto b = embrith::TextWithFileNumbers(probed, {"/w/in/m.c", "/w/h1"}, "/w/poison.h");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(*a,
+            "# 0 #0\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 #1 1\nint h;\n"
+            "# 0 \"<command-line>\" 2\n# 1 #0\nint m;\n");
+  EXPECT_FALSE(embrith::TextWithFileNumbers(made, {"m.c"}, ""));
+  EXPECT_NE(embrith::TextWithFileNumbers(made, {"kit/h.h", "m.c"}, ""), a);
 }
 
 }  // namespace

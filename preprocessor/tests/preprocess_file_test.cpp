@@ -216,20 +216,30 @@ class TextCacheTest : public PreprocessFileTest {
     Write(name, "#!/bin/sh\n" + body);
     chmod((dir_ + "/" + name).c_str(), 0755);
   }
-  // A cc1 that counts the texts it makes (not the runs that only ask whether
-  // a text may be kept, which throw theirs away) and passes extra arguments
-  // to the real one; with the file change-input present, it first changes
-  // main.c.
+  // A cc1 that counts the texts it makes in runs.txt, and the runs that only
+  // ask whether a text may be kept (which have a forced header poison.h) in
+  // probes.txt, and passes extra arguments to the real one. With the file
+  // change-input present, it first changes main.c; with the file race
+  // present, main.c holds race.c's bytes only while it runs (as a checkout
+  // there and back would do).
   void WriteFakeCc1(const std::string& extra) {
-    WriteScript("bin/cc1", "case \" $* \" in *' -o /dev/null '*) ;; *) echo run >> " + dir_ +
-                               "/runs.txt;; esac\nif [ -f " + dir_ + "/change-input ]; then rm " +
-                               dir_ + "/change-input; echo 'int changed;' >> main.c; fi\nexec " +
+    WriteScript("bin/cc1", "case \" $* \" in *'/poison.h '*) echo run >> " + dir_ +
+                               "/probes.txt; exec " + realCc1_ + " " + extra +
+                               " \"$@\";; esac\necho run >> " + dir_ + "/runs.txt\nif [ -f " +
+                               dir_ + "/change-input ]; then rm " + dir_ +
+                               "/change-input; echo 'int changed;' >> main.c; fi\nif [ -f " + dir_ +
+                               "/race ]; then cp main.c main.was; cp race.c main.c; " + realCc1_ +
+                               " " + extra +
+                               " \"$@\"; status=$?; cp main.was main.c; exit $status; "
+                               "fi\nexec " +
                                realCc1_ + " " + extra + " \"$@\"\n");
   }
-  int Runs() {
-    std::string runs = ReadFile(dir_ + "/runs.txt");
+  int Count(const std::string& file) {
+    std::string runs = ReadFile(dir_ + "/" + file);
     return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
   }
+  int Probes() { return Count("probes.txt"); }
+  int Runs() { return Count("runs.txt"); }
   // A new run of the driver: Init, the settings, one file.
   std::string Build(const std::string& define, const char* input = "main.c") {
     Preprocess_Init();
@@ -285,6 +295,68 @@ TEST_F(TextCacheTest, SourceChangedDuringTheRunIsNotKept) {
   std::string text = Build("VALUE=1");
   EXPECT_EQ(text.find("changed"), std::string::npos) << text;
   EXPECT_EQ(Runs(), 2);
+}
+
+// A source that changes while it is preprocessed and changes back (A, then B
+// while cpp reads it, then A again) never leaves B's text under A's key:
+// the text kept is the one the bytes of the key give.
+TEST_F(TextCacheTest, SourceChangedAndBackIsNeverKeptStale) {
+  const std::string a = "word value = VALUE;\nint pp = FROM_CC1;\n";
+  Write("race.c", "word value = VALUE + 100;\nint pp = FROM_CC1;\n");
+  for (int round = 0; round < 12; ++round) {
+    const std::string define = "VALUE=" + std::to_string(round);
+    Write("race", "");
+    std::string raced = Build(define);
+    std::filesystem::remove(dir_ + "/race");
+    EXPECT_EQ(ReadFile("main.c"), a);
+    EXPECT_NE(raced.find(" + 100;"), std::string::npos) << raced;  // what cpp read
+    std::string text = Build(define);
+    EXPECT_NE(text.find("word value = " + std::to_string(round) + ";"), std::string::npos)
+        << round << "\n"
+        << text;
+    EXPECT_EQ(Build(define), text);  // now kept, from A's bytes
+  }
+  EXPECT_EQ(Runs(), 12 * 2);
+}
+
+// A source whose text may not be kept (here: it includes the forced header
+// again, as users write) asks the preprocessor once: later builds run it
+// once each, to make the text.
+TEST_F(TextCacheTest, NoToKeepingIsRemembered) {
+  Write("again.c", "#include \"kit/stdinc.h\"\nword value = VALUE;\n");
+  const std::string text = Build("VALUE=1", "again.c");
+  EXPECT_EQ(Runs(), 1);
+  EXPECT_EQ(Probes(), 1);
+  for (int build = 2; build <= 4; ++build) {
+    EXPECT_EQ(Build("VALUE=1", "again.c"), text);
+    EXPECT_EQ(Runs(), build);
+    EXPECT_EQ(Probes(), 1);
+  }
+  Write("again.c", "#include \"kit/stdinc.h\"\nword value = VALUE + 1;\n");
+  Build("VALUE=1", "again.c");
+  EXPECT_EQ(Probes(), 2);  // other bytes: asked again
+}
+
+// One run over more sources than the folder keeps leaves the folder at its
+// bound, and the record of where cc1 is stays. (GCC's own cc1, for speed.)
+TEST_F(TextCacheTest, OneRunKeepsTheBound) {
+  setenv("PATH", oldPath_.c_str(), 1);
+  Preprocess_Init();
+  Preprocess_Option(kPreprocessForcedHeader, "kit/stdinc.h");
+  for (int i = 0; i < 140; ++i) {
+    const std::string name = "many" + std::to_string(i) + ".c";
+    Write(name, "word value" + std::to_string(i) + ";\n");
+    std::string diagnostics;
+    ASSERT_EQ(Run(name.c_str(), "out.i", diagnostics), 0) << diagnostics;
+  }
+  const std::string folder = dir_ + "/cache/pelmora/preprocessed";
+  int files = 0, records = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    files += e.is_regular_file();
+    records += e.path().filename().string().rfind("cc1-", 0) == 0;
+  }
+  EXPECT_EQ(files, 128);
+  EXPECT_EQ(records, 1);
 }
 
 // Texts that may depend on more than the key covers are made anew every time,

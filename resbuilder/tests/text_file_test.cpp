@@ -1,7 +1,9 @@
 #include "resbuilder/text_file.h"
 #include "test_support/scratch_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +61,22 @@ TEST_F(TextFileTest, LongLinesComeWhole) {
   EXPECT_EQ(Lines(l128 + "\n" + l300 + "\n" + l128), (V{l128, l300, l128}));
 }
 
+// A reader that keeps only the start of each line holds no more than that,
+// whatever the length of the line; carriage returns go as in ReadLine.
+TEST_F(TextFileTest, KeptLineStartsTakeNoMoreThanTheirLength) {
+  CTextFile file;
+  const std::string megabyte(1 << 20, 'x');
+  ASSERT_TRUE(file.Open(Write(megabyte + "\r\nab\r\nabc\r\nabcd\r\n\n" + megabyte).c_str(), "rt"));
+  std::string line;
+  const char* expected[] = {"xxx", "ab", "abc", "abc", "", "xxx"};
+  for (const char* want : expected) {
+    ASSERT_TRUE(file.ReadLine(line, 3));
+    EXPECT_EQ(line, want);
+    EXPECT_LT(line.capacity(), 64u);
+  }
+  EXPECT_FALSE(file.ReadLine(line, 3));
+}
+
 TEST_F(TextFileTest, OpenFailuresAndReopen) {
   CTextFile file;
   std::string line;
@@ -66,6 +84,14 @@ TEST_F(TextFileTest, OpenFailuresAndReopen) {
   EXPECT_EQ(file.Close(), 0);
   EXPECT_FALSE(file.Open((dir_ + "/missing").c_str(), "rt"));
   EXPECT_FALSE(file.Open(dir_.c_str(), "rt"));  // a folder is not a file
+  EXPECT_FALSE(file.Open("/dev/zero", "rt"));   // a device would never end
+  // A pipe, here with a writer, so that a reader that took it would not wait.
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  EXPECT_FALSE(file.Open(fifo.c_str(), "rt"));
+  close(writer);
 
   // A second Open closes the first file, also when the new one fails.
   ASSERT_TRUE(file.Open(Write("first\n").c_str(), "rt"));

@@ -1,0 +1,87 @@
+#include "preprocessor/dependency_list.h"
+
+namespace embrith {
+
+namespace {
+
+// A blank as a response file splits words at (the C locale's, but for the
+// line feed, which ends the line).
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool HasBlank(const std::string& name) {
+  for (char c : name)
+    if (IsBlank(c) || c == '\n') return true;
+  return false;
+}
+
+// Whether a response file reads the name back from it in double quotes.
+bool QuotesHold(const std::string& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\n') return false;
+    if (name[i] == '"' && i + 1 < name.size() && IsBlank(name[i + 1])) return false;
+  }
+  return true;
+}
+
+std::string Escaped(const std::string& name) {
+  std::string text;
+  for (char c : name) {
+    if (c == '\n') {
+      text += "\\n";
+      continue;
+    }
+    if (c == '\\' || c == '"') text += '\\';
+    text += c;
+  }
+  return text;
+}
+
+std::string Unescaped(std::string_view text) {
+  std::string name;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      ++i;
+      name += text[i] == 'n' ? '\n' : text[i];
+    } else {
+      name += text[i];
+    }
+  }
+  return name;
+}
+
+std::string NameOfLine(std::string_view line) {
+  if (line.size() >= 3 && line.front() == '"' && line.ends_with("\" "))
+    return Unescaped(line.substr(1, line.size() - 3));
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+    return std::string(line.substr(1, line.size() - 2));
+  return std::string(line);
+}
+
+}  // namespace
+
+std::string DependencyListText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) {
+    if (!HasBlank(name) && !name.starts_with('"'))
+      text += name;
+    else if (QuotesHold(name))
+      text += "\"" + name + "\"";
+    else
+      text += "\"" + Escaped(name) + "\" ";
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<std::string> DependencyListNames(std::string_view text) {
+  std::vector<std::string> names;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) end = text.size();
+    if (end > 0) names.push_back(NameOfLine(text.substr(0, end)));
+    text.remove_prefix(end == text.size() ? end : end + 1);
+  }
+  return names;
+}
+
+}  // namespace embrith
