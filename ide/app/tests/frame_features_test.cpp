@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 
 #include "ide/app/customize_dialog.h"
+#include "ide/app/editor_ctrl.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/full_screen_bar.h"
 #include "ide/app/goto_line_dlg.h"
@@ -277,6 +278,49 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
             (std::vector<std::string>{folder + "a.c", folder + "b.c", folder + "d.c"}));
   EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
+}
+
+// A completion list opened in one tab group closes when a click makes the
+// editor of the other group the active one.
+TEST(TabGroupTest, CompletionListClosesWhenTheOtherGroupsEditorIsClicked) {
+  std::string folder = MakeScratchFolder();
+  WriteTextFile(folder + "m.kprj", "[Obrenta]\r\nVersion=0x0100\r\n");
+  ASSERT_TRUE(Frame().OpenProject(folder + "m.kprj"));
+  // The tags file written once the project's own tags run is over.
+  ASSERT_TRUE(PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); }));
+  WriteTextFile(folder + "m.tags",
+                "!_TAG_FILE_FORMAT\t2\t/extended format/\n"
+                "LedOff\tm.c\t8;\"\tkind:f\tline:8\tsignature:(void)\n"
+                "LedOn\tm.c\t6;\"\tkind:f\tline:6\tsignature:(int level)\n");
+  std::map<std::string, CSourceEditorCtrl*> editors;
+  for (const char* name : {"a.c", "b.c"}) {
+    WriteTextFile(folder + name, "Led");
+    wxDocument* document = Frame().OpenDocument(folder + name);
+    ASSERT_NE(document, nullptr);
+    editors[name] = wxDynamicCast(document->GetFirstView(), CSourceEditorView)->GetCtrl();
+  }
+  SendCommand(WxId(ID_TAB_NEW_VERTICAL));  // b.c goes right
+  Pump();
+  ActivateDocumentWindow(*Frame().OpenDocument(folder + "a.c"));
+  Frame().Raise();
+  Pump(200);
+  CSourceEditorCtrl& a = *editors["a.c"];
+  a.SetFocus();
+  a.GotoPos(a.GetLength());
+  a.AutoComplete();
+  Pump();
+  ASSERT_TRUE(a.AutoCompActive());
+
+  wxRect other = editors["b.c"]->GetScreenRect();
+  wxPoint inside = other.GetPosition() + wxSize(other.width / 2, other.height / 2);
+  ASSERT_TRUE(SendXInput(
+      {"mousemove", "--sync", std::to_string(inside.x), std::to_string(inside.y), "click", "1"}));
+  EXPECT_TRUE(PumpUntil([&] { return Frame().ActiveDocumentPath() == folder + "b.c"; }));
+  Pump();
+  EXPECT_FALSE(a.AutoCompActive());
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseProject();
   Pump();
 }
 
