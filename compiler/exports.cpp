@@ -117,7 +117,6 @@ int Compile_Exit(void) {
     p.ReleaseScanner();
     if (p.environment && p.environment->depth > -1) p.environment->AbandonFile();
     if (p.environment && p.environment->depth == -1) p.environment->CloseScope();
-    p.CloseDebugFile();
     p.environment.reset();
     p.imageGen.reset();
     p.codeGen.reset();
@@ -177,7 +176,9 @@ int Merge_SetSymbolAddr(const char* name, int address) {
   } catch (...) { return 0; }
 }
 
-int Merge_Link(const char* path) {
+int Merge_Link(const char* path) { return Merge_LinkFiles(path, "output.kdbg"); }
+
+int Merge_LinkFiles(const char* path, const char* debugLines) {
   LibraryState& s = State();
   if (!s.parser || !s.parser->imageGen || s.merge != MergeState::Started) return -184;
   s.merge = MergeState::Linked;
@@ -185,15 +186,17 @@ int Merge_Link(const char* path) {
   try {
     p.BuildLink();
   } catch (...) { return -184; }
-  if (!path) {
+  if (!path || !debugLines) {
     PrintFileFailure("cannot create file", "");
     return -192;
   }
-  // The debug lines are complete with the link: a write that failed (a full
-  // disk) fails the link rather than leave a cut file behind a success.
-  if (!p.CloseDebugFile()) {
-    PrintFileFailure("cannot write file", "output.kdbg");
-    return -197;
+  // The debug lines are written whole once the link has made them: a failed
+  // link leaves the file of the build before, and a write that failed (a
+  // full disk) fails the link rather than leave a cut file behind a success.
+  if (!pelmora::ReplaceFileWhole(debugLines, p.debugText, pelmora::FileSync::kNone)) {
+    const bool writeFailed = IsWriteFailure(errno);
+    PrintFileFailure(writeFailed ? "cannot write file" : "cannot create file", debugLines);
+    return writeFailed ? -197 : -192;
   }
   // The image replaces the file whole, so that a failure leaves the image of
   // the build before.

@@ -1,7 +1,8 @@
 // The exported functions of the compiler and linker library, called by name
 // by the toolchain driver in this order: Compile_Init, Compile_File for each
 // preprocessed source, Merge_Start, Merge_GetNextSymbol until it returns 0,
-// Merge_SetSymbolAddr for each placed far symbol, Merge_Link,
+// Merge_SetSymbolAddr for each placed far symbol, Merge_Link (or
+// Merge_LinkFiles),
 // Merge_GetVersion, and Compile_Exit last. Strings are 8-bit (Latin-1).
 #pragma once
 
@@ -28,6 +29,9 @@ TOLVANE_EXPORT int Merge_SetSymbolAddr(const char* name, int address);
 // 0; -184 when linking failed; -192 when the file cannot be created; -197
 // when it cannot be written.
 TOLVANE_EXPORT int Merge_Link(const char* path);
+// Merge_Link with the debug lines written to `debugLines` in place of
+// "output.kdbg" in the current folder.
+TOLVANE_EXPORT int Merge_LinkFiles(const char* path, const char* debugLines);
 // The program's runtime version (255 unless a source sets it).
 TOLVANE_EXPORT int Merge_GetVersion(void);
 

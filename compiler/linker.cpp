@@ -3,6 +3,8 @@
 // with its debug lines.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <map>
 
 #include "compiler/parser.h"
@@ -134,10 +136,17 @@ void Parser::BuildLink() {
 
   // The initialisation code stands at image address 3; the code is
   // relocated already.
-  if (debugFile) {
-    initGen->WriteDebugLines(debugFile, 3);
-    codeGen->WriteDebugLines(debugFile, 0);
-    std::fflush(debugFile);
+  if (recordDebugLines) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* lines = open_memstream(&text, &size);
+    if (!lines) throw std::bad_alloc();
+    initGen->WriteDebugLines(lines, 3);
+    codeGen->WriteDebugLines(lines, 0);
+    bool made = std::fclose(lines) == 0;
+    if (made) debugText.assign(text, size);
+    std::free(text);
+    if (!made) throw std::bad_alloc();
   }
 }
 
@@ -153,12 +162,12 @@ void Parser::LinkError(LinkErrorNumber number, const MessageArgs& values) {
 
 void Parser::RecordDebugLine(Generator& gen, int address, const Token* token, std::wstring_view tag,
                              std::wstring_view tagName) {
-  if (!debugFile || !token) return;
+  if (!recordDebugLines || !token) return;
   gen.AddDebugLine(LineEntry{address, token->file, token->line, token->col}, tag, tagName);
 }
 
 void Parser::RecordLine() {
-  if (!debugFile || !environment) return;
+  if (!recordDebugLines || !environment) return;
   Generator& gen = environment->depth > 0 ? *codeGen : *initGen;
   RecordDebugLine(gen, gen.length, lookahead, {});
 }

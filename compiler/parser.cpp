@@ -20,7 +20,6 @@ Parser::Parser() { dummyToken.text = WideCopy(L"Dummy Token"); }
 
 Parser::~Parser() {
   ReleaseScanner();
-  CloseDebugFile();
   environment.reset();
   imageGen.reset();
   codeGen.reset();
@@ -38,7 +37,8 @@ void Parser::InitState(bool link) {
   initGen.reset();
   codeGen.reset();
   imageGen.reset();
-  debugFile = nullptr;
+  recordDebugLines = false;
+  debugText.clear();
   stackCheck = true;
   environment = std::make_unique<Environment>(this);
   environment->reportError = [this](ErrorNumber n, const MessageArgs& v) { Error(n, v); };
@@ -50,16 +50,7 @@ void Parser::InitState(bool link) {
   if (!link) return;
   imageGen = std::make_unique<Generator>(this);
   InitStartupCode();
-  // Written in binary: the debug-line text carries its own CR LF line ends.
-  if (!debugFile) debugFile = pelmora::CreateOutputFile("output.kdbg");
-}
-
-bool Parser::CloseDebugFile() {
-  if (!debugFile) return true;
-  bool written = !std::ferror(debugFile);
-  written = std::fclose(debugFile) == 0 && written;
-  debugFile = nullptr;
-  return written;
+  recordDebugLines = true;
 }
 
 void Parser::KeepLastToken() {

@@ -44,7 +44,8 @@ class Parser {
   Token* lookahead = nullptr;  // the next token
   int suppressedWarning = 0;
   int runtimeVersion = 255;
-  std::FILE* debugFile = nullptr;  // "output.kdbg" in link mode, else null
+  bool recordDebugLines = false;  // in link mode
+  std::string debugText;          // the debug-line file's text, made by the link
   bool stackCheck = true;
   std::unique_ptr<Generator> codeGen;
   std::unique_ptr<Generator> initGen;
@@ -69,9 +70,6 @@ class Parser {
   void KeepLastToken();
   // Releases the scanner of the file being compiled, if any.
   void ReleaseScanner();
-  // Closes the debug-line file, if open. False when a write to it or the
-  // close failed.
-  bool CloseDebugFile();
   // Diagnostics at the last consumed token: Error prints, counts and throws;
   // Warning prints unless its number is suppressedWarning.
   [[noreturn]] void Error(ErrorNumber number, const MessageArgs& values = {});
@@ -515,7 +513,7 @@ class Parser {
   // Prints and throws linker error `number`.
   [[noreturn]] void LinkError(LinkErrorNumber number, const MessageArgs& values = {});
   [[noreturn]] void DataSpaceError();
-  // Debug-line entries (only while debugFile is open): a statement's end at
+  // Debug-line entries (only in link mode): a statement's end at
   // the look-ahead token, in the code Generator inside functions, else in the
   // initialisation Generator; a block's start and end at the last consumed
   // token; any entry at an address with a token's position, its tag given

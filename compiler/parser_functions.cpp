@@ -114,7 +114,7 @@ void Parser::FunctionDefinition(const Decl& decl, int storage) {
   ObjectRef function = environment->DeclareFunction(decl.name, storage, decl.type);
   if (storage != SC_STATIC && function->address >= 0) Error(kErrBodyDefined);
   if (storage == SC_EXTERN) Error(kErrExternFunction);
-  if (debugFile) RecordDebugLine(*codeGen, codeGen->length, open, L"< ", decl.name);
+  if (recordDebugLines) RecordDebugLine(*codeGen, codeGen->length, open, L"< ", decl.name);
   function->storage = storage;
   SetAddr(function, codeGen->length);
   codeGen->EmitOp16(vm::ENTER, 0);
@@ -134,7 +134,7 @@ void Parser::FunctionDefinition(const Decl& decl, int storage) {
     codeGen->EmitByte(vm::RET);
   }
   function->codeSize = codeGen->length - function->address;
-  if (debugFile) RecordDebugLine(*codeGen, codeGen->length - 1, lookahead, L"> ", decl.name);
+  if (recordDebugLines) RecordDebugLine(*codeGen, codeGen->length - 1, lookahead, L"> ", decl.name);
   Expect(tkClosedBrace);
 }
 

@@ -11,6 +11,7 @@ namespace driver {
 
 enum class FileRole {
   kInput,           // a source named on the command line, or the run-time source
+  kResponseFile,    // an @file whose words the command line took
   kResource,        // a -r file
   kHeader,          // a file the preprocessor read
   kObject,          // the linked image
@@ -26,16 +27,23 @@ class BuildFiles {
   // `source` names the input whose preprocessed text a kKeptText file holds.
   void Add(const std::string& path, FileRole role, const std::string& source = "");
 
-  // True when no file the build writes is also a file of another role, by
-  // whatever name, link or hard link. Otherwise the first such file is
-  // reported on standard error and the result is false.
+  // True when no file the build writes is also another file of the build
+  // (another role's, or another output of its own role), by whatever name,
+  // link or hard link, as the system resolves them; and when every output
+  // may be reached by the system's rule for links in shared folders.
+  // Otherwise the first such file is reported on standard error and the
+  // result is false.
   bool NoneOverwritten() const;
 
  private:
-  // Where a path leads: the file a write to it lands on, and the existing
-  // file it names (links followed), taken when the file is added.
+  // Where a path leads, taken when the file is added: the folder (as the
+  // system resolves it) and name that a write to it lands on, and the
+  // existing file it names (links followed).
   struct Identity {
-    std::string target;  // empty when its links cannot be followed
+    bool placed = false;  // false when its links cannot be followed
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
+    std::string name;
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -48,6 +56,8 @@ class BuildFiles {
   };
   static Identity IdentityOf(const std::string& path);
   static bool SameFile(const Identity& a, const Identity& b);
+  bool MayBeWrittenOver(const File& written, const File& other) const;
+  bool FollowsLinks(const File& written) const;
   std::vector<File> files_;
 };
 

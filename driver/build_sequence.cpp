@@ -13,6 +13,8 @@
 #include "compiler/exports.h"
 #include "driver/build_files.h"
 #include "driver/driver_paths.h"
+#include "driver/interruption.h"
+#include "driver/staged_outputs.h"
 #include "platform/temp_folder.h"
 #include "platform/user_files.h"
 #include "platform/win_compat.h"
@@ -22,6 +24,9 @@
 namespace driver {
 
 namespace {
+
+// The compiler's debug lines, in the current folder.
+constexpr char kDebugLineFile[] = "output.kdbg";
 
 // The build's temporary files. The compiler ends the process on input it
 // cannot read; the files left are then deleted on the way out.
@@ -91,6 +96,8 @@ BuildFiles KnownFiles(const DriverSettings& settings) {
   BuildFiles files;
   for (int i = 0; i < settings.inputs.Count(); ++i)
     files.Add(settings.inputs.File(i), FileRole::kInput);
+  for (const std::string& response : settings.responseFiles)
+    files.Add(response, FileRole::kResponseFile);
   for (const std::string& resource : settings.resourceFiles)
     files.Add(resource, FileRole::kResource);
   if (!settings.forcedHeader.empty()) files.Add(settings.forcedHeader, FileRole::kHeader);
@@ -100,7 +107,7 @@ BuildFiles KnownFiles(const DriverSettings& settings) {
                 settings.inputs.File(i));
   if (settings.dependencyMode) files.Add(settings.dependencyList, FileRole::kDependencyList);
   if (!settings.compileOnly && !settings.dependencyMode)
-    files.Add("output.kdbg", FileRole::kDebugLines);
+    files.Add(kDebugLineFile, FileRole::kDebugLines);
   if (Links(settings)) {
     const std::string base = ChangeExtension(settings.outputPath, "");
     files.Add(settings.outputPath, FileRole::kObject);
@@ -110,8 +117,8 @@ BuildFiles KnownFiles(const DriverSettings& settings) {
   return files;
 }
 
-// One build's files, and the dependency list that names the files its
-// preprocessing read.
+// One build's files, its staged outputs, and the dependency list that names
+// the files its preprocessing read.
 struct Build {
   DriverSettings& settings;
   BuildFiles files;
@@ -119,6 +126,23 @@ struct Build {
   size_t filesRead = 0;  // the names of the list already in `files`
   bool refused = false;  // an output would have landed on another file
 };
+
+// The outputs are static: a compiler that ends the process leaves none.
+StagedOutputs& Outputs() {
+  static StagedOutputs outputs;
+  return outputs;
+}
+
+// Ends an interrupted build: its temporary files go, nothing is put in
+// place, and the process ends by the signal. `workBase`: the resource
+// builder's work files.
+void StopIfInterrupted(const std::string& workBase = "") {
+  if (!Interrupted()) return;
+  Outputs().Discard();
+  DeleteWorkFiles(workBase);
+  DeletePendingTempFiles();
+  EndByTheSignal();
+}
 
 // The dependency list that tells which files the preprocessing read, when
 // outputs are written after it (the -L list among them): a temporary one.
@@ -132,6 +156,7 @@ std::string ListOfFilesRead(const DriverSettings& settings) {
 // Adds the files the preprocessing read so far and checks again that no
 // output lands on any of them. False after the message.
 bool FilesReadAreSpared(Build& build) {
+  if (build.refused) return false;
   if (build.readList.empty()) return true;
   std::vector<std::string> names = DependencyListFiles(build.readList);
   for (size_t i = build.filesRead; i < names.size(); ++i)
@@ -141,32 +166,41 @@ bool FilesReadAreSpared(Build& build) {
   return !build.refused;
 }
 
-// Puts the preprocessor's text (a preprocessed source, the dependency list)
-// in the file kept for it, whole. False after the message.
-bool KeepText(const std::string& preprocessed, const std::string& kept) {
+// Stages the preprocessor's text (a preprocessed source, the dependency
+// list) for the file kept for it, to be put in place at the end. False
+// after the message.
+bool StageText(const std::string& preprocessed, const std::string& kept) {
   std::string text;
-  if (pelmora::ReadFileWhole(preprocessed, text) &&
-      pelmora::ReplaceFileWhole(kept, text, pelmora::FileSync::kNone))
-    return true;
-  std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", kept.c_str(), std::strerror(errno));
-  return false;
+  if (!pelmora::ReadFileWhole(preprocessed, text)) {
+    std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", kept.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  if (Outputs().Stage(kept, OutputKind::kPreprocessed).empty() || !Outputs().Write(kept, text))
+    return false;
+  Outputs().Ready(kept);
+  return true;
 }
 
-// With -p: the text goes to its kept file once it is known not to land on a
-// file the build read. Without a text to keep (a failure, or -L) an old kept
-// file goes. The errors it adds; `stop` is set when the build is refused.
-int KeepOrDropText(Build& build, const std::string& input, const std::string& preprocessed,
-                   int errors, bool& stop) {
-  if (!FilesReadAreSpared(build)) {
-    stop = true;
-    return 1;
-  }
+// With -p: the text is staged for its kept file, which is put in place when
+// the build ends unrefused; with -L the kept file goes then. A failed
+// preprocessing leaves the kept file as it was. The errors it adds.
+int KeepText(Build& build, const std::string& input, const std::string& preprocessed, int errors) {
   const std::string kept = ChangeExtension(input, ".i");
-  if (errors != 0 || build.settings.dependencyMode) {
-    std::remove(kept.c_str());
-    return errors;
+  if (errors != 0) return errors;
+  if (build.settings.dependencyMode) {
+    Outputs().RemoveOnPublish(kept);
+    return 0;
   }
-  return KeepText(preprocessed, kept) ? 0 : 1;
+  return StageText(preprocessed, kept) ? 0 : 1;
+}
+
+// A source that is not there is told by the driver, as it names it.
+bool InputIsThere(const std::string& input) {
+  struct stat info;
+  if (stat(input.c_str(), &info) == 0) return true;
+  std::fprintf(stderr, "Cannot read '%s': %s\n", input.c_str(), std::strerror(errno));
+  return false;
 }
 
 // Preprocesses and compiles one input. The errors it adds to the total;
@@ -179,19 +213,27 @@ long BuildInput(Build& build, int index, bool& stop) {
   const std::string preprocessed = NewTempFile();
   if (preprocessed.empty()) return 1;
   Progress(settings, "-- preprocessing: '%s'\n", input.c_str());
-  int e = Preprocess_File(input.c_str(), preprocessed.c_str());
+  int e = InputIsThere(input) ? Preprocess_File(input.c_str(), preprocessed.c_str()) : 1;
   if (e < 0) e = 1;
+  StopIfInterrupted();
   Progress(settings, "\n-- preprocessing end (%d errors)!\n\n", e);
-  if (keep) e = KeepOrDropText(build, input, preprocessed, e, stop);
+  // A text kept with -p stops the build at once when its input read a file
+  // the build writes.
+  if (keep && !FilesReadAreSpared(build)) {
+    Discard(preprocessed);
+    stop = true;
+    return 1;
+  }
+  if (keep) e = KeepText(build, input, preprocessed, e);
   if (e != 0 || settings.dependencyMode) {
     Discard(preprocessed);
     return e;
   }
-  const std::string compiled = keep ? ChangeExtension(input, ".i") : preprocessed;
-  if (keep) Discard(preprocessed);
-  Progress(settings, "-- compiling: '%s'...\n", compiled.c_str());
-  int c = Compile_File(compiled.c_str());
-  if (!keep) Discard(preprocessed);
+  const std::string shown = keep ? ChangeExtension(input, ".i") : preprocessed;
+  Progress(settings, "-- compiling: '%s'...\n", shown.c_str());
+  int c = Compile_File(preprocessed.c_str());
+  Discard(preprocessed);
+  StopIfInterrupted();
   if (c < 0) c = 1;
   Progress(settings, "\n-- compilation end (%d errors)!\n\n", c);
   stop = c != 0;
@@ -221,37 +263,66 @@ bool TransferResourceAddresses(int count) {
   return true;
 }
 
-// Links the program, places the resources and builds the flash image. 1 when
-// any of it failed, else 0.
+// Links the program, places the resources and builds the flash image, into
+// staged files that are ready to be put in place when it all succeeded. 1
+// when any of it failed, else 0.
 int LinkStep(const DriverSettings& settings) {
   const std::string& output = settings.outputPath;
   Progress(settings, "-- linking: '%s'...\n", output.c_str());
+  const std::string base = ChangeExtension(output, "");
+  StagedOutputs& outputs = Outputs();
+  const std::string object = outputs.Stage(output);
+  const std::string debugLines = object.empty() ? "" : outputs.Stage(kDebugLineFile);
+  const std::string image = debugLines.empty() ? "" : outputs.StageImage(base + ".bin", base + ".hex");
+  if (image.empty()) {
+    Progress(settings, "\n-- linkage end (%d errors)!\n\n", 1);
+    return 1;
+  }
   int symbols = 0;
   bool transferred = TransferOpenSymbols(symbols);
   // Without resource files or open symbols the resource builder places
   // nothing and writes nothing: no work folder is made for it.
   bool mayPlace = !settings.resourceFiles.empty() && symbols > 0;
-  std::string base = mayPlace ? MakeWorkBase("krc") : "";
-  if (mayPlace && base.empty())
+  std::string work = mayPlace ? MakeWorkBase("krc") : "";
+  if (mayPlace && work.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
-  int placed = mayPlace && base.empty() ? 0 : ResData_Process(base.c_str());
+  int placed = mayPlace && work.empty() ? 0 : ResData_Process(work.c_str());
   if (placed <= 0) {
-    DeleteWorkFiles(base);
-    base.clear();
+    DeleteWorkFiles(work);
+    work.clear();
   } else if (!TransferResourceAddresses(placed)) {
     transferred = false;
   }
-  int linked = Merge_Link(output.c_str());
+  StopIfInterrupted(work);
+  int linked = outputs.NamingUserFiles(
+      [&] { return Merge_LinkFiles(object.c_str(), debugLines.c_str()); });
   int built = 0;
   if (linked == 0) {
-    std::string resources = base.empty() ? "" : base + ".bin";
-    built = ResData_Build(ChangeExtension(output, "").c_str(), output.c_str(), resources.c_str(),
-                          Merge_GetVersion());
-    if (transferred) DeleteWorkFiles(base);
+    std::string resources = work.empty() ? "" : work + ".bin";
+    built = outputs.NamingUserFiles([&] {
+      return ResData_Build(image.c_str(), object.c_str(), resources.c_str(), Merge_GetVersion());
+    });
   }
+  DeleteWorkFiles(work);
+  StopIfInterrupted();
   int result = (!transferred || linked != 0 || built != 0) ? 1 : 0;
+  if (result == 0)
+    for (const std::string& path : {output, std::string(kDebugLineFile), base + ".bin", base + ".hex"})
+      outputs.Ready(path);
   Progress(settings, "\n-- linkage end (%d errors)!\n\n", result);
   return result;
+}
+
+// Puts the staged outputs in place, the signals held back meanwhile; a
+// refused or interrupted build puts none. The error total afterwards.
+long PublishOutputs(const Build& build, long total) {
+  SignalsHeldBack heldBack;
+  if (build.refused || Interrupted()) {
+    Outputs().Discard();
+    return build.refused ? 1 : total;
+  }
+  if (!Outputs().Publish() && total == 0) return 1;
+  return total;
 }
 
 }  // namespace
@@ -265,6 +336,7 @@ long RunBuild(DriverSettings& settings) {
     Preprocess_Exit();
     return 1;
   }
+  NoteInterruptions();
   std::atexit(DeletePendingTempFiles);
   build.readList = ListOfFilesRead(settings);
   long total = 0;
@@ -272,16 +344,21 @@ long RunBuild(DriverSettings& settings) {
   bool stop = false;
   for (int i = 0; i < settings.inputs.Count() && !stop; ++i) total += BuildInput(build, i, stop);
   Preprocess_Exit();
-  if (settings.dependencyMode) {
-    // The -L list replaces the old one only once it is known not to land on
-    // a file the preprocessing read.
-    if (build.refused || !FilesReadAreSpared(build)) return 1;
-    return KeepText(build.readList, settings.dependencyList) ? total : 1;
+  StopIfInterrupted();
+  // Nothing is put in place before every file the preprocessing read is
+  // known not to be written over.
+  if (FilesReadAreSpared(build)) {
+    if (settings.dependencyMode) {
+      if (total == 0 && !StageText(build.readList, settings.dependencyList)) total = 1;
+    } else if (Links(settings) && total == 0) {
+      total = LinkStep(settings);
+    }
   }
-  if (Links(settings) && total == 0 && FilesReadAreSpared(build)) total = LinkStep(settings);
-  Compile_Exit();
+  if (!settings.dependencyMode) Compile_Exit();
+  total = PublishOutputs(build, total);
   DeletePendingTempFiles();
-  return build.refused ? 1 : total;
+  StopIfInterrupted();
+  return total;
 }
 
 }  // namespace driver

@@ -20,6 +20,7 @@ struct DriverSettings {
   CFileGlob inputs{kGlobKeepNoMatch | kGlobNoDotFolders};
   int firstUserFile = 0;                   // 1 when the run-time source comes first
   std::vector<std::string> resourceFiles;  // -r files handed to the resource builder
+  std::vector<std::string> responseFiles;  // the @files the command line took its words from
 };
 
 // Runs the build from Compile_Init to Compile_Exit; the error total.

@@ -69,6 +69,7 @@ int Run(int argc, char** argv) {
   Preprocess_Init();
   ResData_Init();
   DriverSettings settings;
+  settings.responseFiles = list.filesRead;
   while (parser.Next()) {
     if (parser.Error() != 0) {
       std::fprintf(stderr, "Invalid argument: %s\n", parser.Text());

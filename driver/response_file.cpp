@@ -107,6 +107,8 @@ int ExpandResponseFiles(int argc, char** argv, ArgumentList& list) {
       list.args.push_back(argv[i]);
     } else if (!AddFileWords(list, argv[i] + 1)) {
       return i;
+    } else {
+      list.filesRead.push_back(argv[i] + 1);
     }
   }
   return -1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace driver {
@@ -11,6 +12,7 @@ namespace driver {
 struct ArgumentList {
   std::vector<char*> args;
   std::vector<std::unique_ptr<char[]>> lines;
+  std::vector<std::string> filesRead;  // the response files expanded, as named
 
   int Count() const { return static_cast<int>(args.size()); }
   char** Vector() { return args.data(); }
@@ -20,7 +22,8 @@ struct ArgumentList {
 // after it (not recursively). -1 on success, or the index of the first
 // argument whose file cannot be opened (the list then holds what came before).
 // Only a regular file is opened: a pipe or a device counts as a file that
-// cannot be opened, at once.
+// cannot be opened, at once. The names of the files read are kept in the
+// list's filesRead.
 int ExpandResponseFiles(int argc, char** argv, ArgumentList& list);
 
 // Appends the words of one trimmed line to the list, cutting the line's text

@@ -8,27 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "platform/staged_file.h"
 
 namespace pelmora {
 
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as many links as the system follows in one path
-
-// The rights a new file gets: 0666 less the process's file-mode mask, read
-// without changing it (umask() would change it for every thread at once).
-mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("Umask:"))
-      return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  return 0644;
-}
 
 // Whether a failure to make a new file means that the folder allows none, so
 // that an existing file can only be written where it stands. (A full disk is
@@ -41,15 +29,26 @@ size_t TotalSize(const std::vector<std::string_view>& pieces) {
   return total;
 }
 
+// Reserves room for `length` bytes from the start of the file, so that the
+// writes that follow cannot run out of space. Without a file system that can
+// reserve, the system fills the holes with zero bytes, which keeps the data.
+bool ReserveLength(int fd, size_t length) {
+  if (length == 0) return true;
+  int error = posix_fallocate(fd, 0, static_cast<off_t>(length));
+  errno = error;
+  return error == 0;
+}
+
 // Writes the bytes into the file where it stands: a device or a pipe, which
 // cannot be replaced, or a regular file in a folder that takes no new file.
-// A regular file is cut to the bytes' length after them (emptying it first
-// would lose it whole on a failure).
+// A regular file first gets room for the whole new length, so that a full
+// disk leaves it as it was, and is cut to the bytes' length after them
+// (emptying it first would lose it whole on a failure).
 bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& pieces,
                   bool regular, bool toDisk) {
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, pieces);
+  bool written = (!regular || ReserveLength(fd, TotalSize(pieces))) && WriteAll(fd, pieces);
   if (written && regular)
     written =
         ftruncate(fd, static_cast<off_t>(TotalSize(pieces))) == 0 && (!toDisk || fsync(fd) == 0);
@@ -103,47 +102,36 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_vie
   mode_t mode;
   if (!RightsToKeep(target, mode)) return false;
   std::string folder = target.substr(0, target.rfind('/') + 1);
-  // A short name: the file's own name may be as long as a name can be.
-  std::string temporary = folder + ".pelXXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
+  StagedFile staged;
+  if (!staged.Create(folder)) {
     if (exists && NoNewFileAllowed(errno)) return WriteInPlace(target, pieces, true, toDisk);
     return false;
   }
-  bool written = WriteAll(fd, pieces) && (!toDisk || fsync(fd) == 0) && fchmod(fd, mode) == 0;
-  int error = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written && rename(temporary.c_str(), target.c_str()) == 0) {
-    if (toDisk) SyncFolder(folder);  // the rename itself reaches the disk with the folder
-    return true;
-  }
-  if (written) error = errno;  // the rename's
-  unlink(temporary.c_str());
-  errno = error;
-  return false;
+  if (!staged.Finish(pieces, mode, toDisk) || !staged.Publish(target)) return false;
+  if (toDisk) SyncFolder(folder);  // the rename itself reaches the disk with the folder
+  return true;
 }
 
 std::string WriteTarget(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code failure;
-  fs::path current = fs::absolute(path, failure).lexically_normal();
-  for (int hops = 0; !failure && hops <= kMaxLinkHops; ++hops) {
-    fs::path name = current.filename();
-    if (name.empty() || name == "." || name == "..") {
-      fs::path folder = fs::weakly_canonical(current, failure);
-      if (failure) break;
-      return folder.string();
+  std::string current = path;
+  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::vector<char> text(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1);
+    ssize_t n = readlink(current.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+      if (n >= 0) errno = ENAMETOOLONG;  // the link grew meanwhile
+      return "";
     }
-    fs::path file = fs::weakly_canonical(current.parent_path(), failure) / name;
-    if (failure) break;
-    fs::path link = fs::read_symlink(file, failure);
-    if (failure) return file.string();  // no link: the write lands here
-    current = (link.is_absolute() ? link : file.parent_path() / link).lexically_normal();
+    std::string link(text.data(), static_cast<size_t>(n));
+    // A relative link counts from the folder that holds it, named as the
+    // path names it: the system, not the text, decides what "l/.." is.
+    size_t slash = current.rfind('/');
+    current = link[0] == '/' || slash == std::string::npos
+                  ? link
+                  : current.substr(0, slash + 1) + link;
   }
-  errno = failure ? failure.value() : ELOOP;
+  errno = ELOOP;
   return "";
 }
 
@@ -170,29 +158,6 @@ bool WriteAll(int fd, std::vector<std::string_view> pieces) {
       if (!pieces[next].empty()) break;
     }
   }
-}
-
-std::FILE* CreateOutputFile(const char* path) {
-  struct stat info;
-  int fd;
-  if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
-    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } else if (unlink(path) != 0) {  // a folder that allows no new file: emptied where it stands
-    fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  } else {  // the new file takes the old one's rights
-    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd >= 0 && fchmod(fd, info.st_mode & 07777) != 0) {
-      int error = errno;
-      close(fd);
-      unlink(path);
-      errno = error;
-      return nullptr;
-    }
-  }
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) close(fd);
-  return file;
 }
 
 bool ReadFileWhole(const std::string& path, std::string& bytes) {

@@ -1,7 +1,6 @@
 // Files written whole and read whole.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +27,11 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes,
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
                       FileSync sync = FileSync::kToDisk);
 
-// The full path that a write to `path` lands on: symbolic links followed,
-// also to a file that does not exist yet. Empty (errno set) when the links
-// loop or cannot be read.
+// The path that a write to `path` lands on: the links of its last name
+// followed, also to a file that does not exist yet. The folders on the way
+// are left to the system to resolve: the path is never shortened as text, as
+// "l/../x" with a link "l" means what the link leads to. Empty (errno set)
+// when the links loop or cannot be read.
 std::string WriteTarget(const std::string& path);
 
 // The whole file into `bytes`; false when it cannot be read.
@@ -45,14 +46,5 @@ std::string RenameAside(const std::string& path, const std::string& suffix);
 // Writes the pieces one after the other to the descriptor, resuming after a
 // partial write or an interruption. False (errno set) when a write fails.
 bool WriteAll(int fd, std::vector<std::string_view> pieces);
-
-// Opens an output file for writing as raw bytes, as a new file: an old
-// regular file of that name is removed first rather than emptied. Emptying a
-// file makes ext4 force the new contents out to the disk when it is closed,
-// and free the old blocks at once, which costs more than writing it. The new
-// file keeps the old one's rights. A device, a pipe or a link is opened as it
-// is. The file does not stay open in child processes. Null (errno set) when it
-// cannot be opened.
-std::FILE* CreateOutputFile(const char* path);
 
 }  // namespace pelmora

@@ -1,7 +1,6 @@
 #include "platform/user_folder.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/path_names.h"
 #include "platform/regular_file.h"
+#include "platform/staged_file.h"
 #include "platform/user_files.h"
 
 namespace pelmora {
@@ -55,17 +55,6 @@ FolderOpening OpenChecked(int at, const std::string& name, const std::string& sh
   return opening;
 }
 
-// A name for a new file beside `name` that no file has yet, most likely.
-std::string TemporaryName(const std::string& name) {
-  unsigned char random[6] = {};
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-    for (auto& byte : random) byte = static_cast<unsigned char>(std::rand());
-  static const char kDigits[] = "0123456789abcdef";
-  std::string temporary = "." + name.substr(0, 200) + ".";
-  for (unsigned char byte : random) temporary += {kDigits[byte >> 4], kDigits[byte & 15]};
-  return temporary;
-}
-
 }  // namespace
 
 UserFolder::~UserFolder() {
@@ -105,19 +94,8 @@ bool UserFolder::ReadFile(const std::string& name, size_t limit, std::string& by
 
 bool UserFolder::ReplaceFile(const std::string& name, std::string_view bytes) const {
   if (fd_ < 0) return false;
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-    temporary = TemporaryName(name);
-    fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, {bytes});
-  written = close(fd) == 0 && written;
-  if (written && renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0) return true;
-  unlinkat(fd_, temporary.c_str(), 0);
-  return false;
+  StagedFile staged;
+  return staged.Create("", fd_) && staged.Finish({bytes}, 0600, false) && staged.Publish(name);
 }
 
 FolderOpening OpenUserFolder(const std::string& path) {

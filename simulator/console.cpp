@@ -54,54 +54,67 @@ Console& Console::Standard() {
   return console;
 }
 
-// One byte of input: its code, -1 at the end of input, or -2 when wait is
-// false and nothing is waiting.
-int Console::ReadByte(bool wait) {
-  if (pending_ >= 0) {
-    const int c = pending_;
-    pending_ = -1;
-    return c;
+bool Console::ReadAhead(bool wait) {
+  if (ended_ || waiting_.size() - next_ >= kReadAheadLimit) return false;
+  if (next_ == waiting_.size() || next_ >= kReadAheadLimit) {
+    waiting_.erase(0, next_);
+    next_ = 0;
   }
-  while (!ended_) {
+  for (;;) {
     if (!wait) {
       pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) return -2;
+      if (poll(&p, 1, 0) <= 0) return false;
     }
-    unsigned char c;
-    const ssize_t n = read(fd_, &c, 1);
-    if (n == 1) return c;
+    char bytes[4096];
+    const std::size_t room = kReadAheadLimit - (waiting_.size() - next_);
+    const ssize_t n = read(fd_, bytes, room < sizeof bytes ? room : sizeof bytes);
     if (n < 0 && errno == EINTR) continue;
-    ended_ = true;
+    if (n <= 0) {
+      ended_ = true;
+      return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) quitKeys_ += IsQuitKey(static_cast<unsigned char>(bytes[i]));
+    waiting_.append(bytes, static_cast<std::size_t>(n));
+    return true;
   }
-  return -1;
 }
 
-bool Console::KeyWaiting() {
-  if (pending_ < 0) {
-    const int c = ReadByte(false);
-    if (c >= 0) pending_ = c;
-  }
-  return pending_ >= 0;
+unsigned char Console::TakeKey() {
+  const unsigned char c = static_cast<unsigned char>(waiting_[next_++]);
+  quitKeys_ -= IsQuitKey(c);
+  ++taken_;
+  return c;
 }
 
-int Console::PollKey() { return KeyWaiting() ? ReadByte(false) : -1; }
+int Console::NextKey(bool wait) {
+  if (next_ == waiting_.size() && !ReadAhead(wait)) return kNoKey;
+  if (running_ && IsQuitKey(static_cast<unsigned char>(waiting_[next_]))) {
+    quitMet_ = true;
+    return kQuit;
+  }
+  return TakeKey();
+}
 
-bool Console::QuitKeyWaiting() {
-  if (!KeyWaiting()) return false;
-  const bool quit = (pending_ & 0x5F) == 0x51;
-  if (quit || terminal_) pending_ = -1;
-  return quit;
+int Console::PollKey() {
+  const int key = NextKey(false);
+  return key >= 0 ? key : kNoKey;
 }
 
 int Console::ReadKey() {
   std::fflush(out_);
-  return ReadByte(true);
+  const int key = NextKey(true);
+  return key >= 0 ? key : kNoKey;
+}
+
+void Console::DropWaitingKeys() {
+  while (next_ < waiting_.size()) TakeKey();
 }
 
 void Console::DiscardWaitingKeys() {
   if (!terminal_) return;
   tcflush(fd_, TCIFLUSH);
-  while (PollKey() >= 0) {}
+  do DropWaitingKeys();
+  while (ReadAhead(false));
 }
 
 bool Console::ReadLine(std::string& line) {
@@ -110,7 +123,7 @@ bool Console::ReadLine(std::string& line) {
   if (terminal_) SetLineMode(fd_, true);
   int c;
   bool any = false;
-  while ((c = ReadByte(true)) >= 0) {
+  while ((c = NextKey(true)) >= 0) {
     any = true;
     if (c == '\n') break;
     line += static_cast<char>(c);
@@ -118,6 +131,32 @@ bool Console::ReadLine(std::string& line) {
   if (terminal_) SetLineMode(fd_, false);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
+}
+
+void Console::StartRun() {
+  running_ = true;
+  quitMet_ = false;
+  lookedAt_ = taken_;
+}
+
+bool Console::QuitKeyWaiting() {
+  // At a terminal, what waited at the last look and is still there is
+  // dropped: the program had its chance to read it.
+  if (terminal_) {
+    while (taken_ < lookedAt_ && next_ < waiting_.size()) TakeKey();
+  }
+  ReadAhead(false);
+  lookedAt_ = taken_ + (waiting_.size() - next_);
+  return quitKeys_ > 0;
+}
+
+void Console::EndRun(bool atQuit) {
+  running_ = false;
+  quitMet_ = false;
+  if (!atQuit) return;
+  while (quitKeys_ > 0) {
+    if (IsQuitKey(TakeKey())) break;
+  }
 }
 
 void Console::Write(std::string_view bytes) {

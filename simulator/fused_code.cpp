@@ -127,32 +127,6 @@ uint16_t BranchTarget(const InstructionReader& after, uint16_t displacement) {
   return static_cast<uint16_t>(after.At() + static_cast<int16_t>(displacement));
 }
 
-// Does the body of a fused kind end in a transfer of control (a jump, a
-// branch, a call or a return)? Those bodies end through the run loop's
-// checks (END_FUSED in vm_execute.cpp); the others go straight on to the
-// address after them (END_KEPT, END_MOVED). The two must agree.
-bool EndsInTransfer(uint16_t kind) {
-  switch (kind) {
-    case kJump:
-    case kBranchIfFalse:
-    case kByteElementBranch:
-    case kCallDirect:
-    case kCallEnter:
-    case kLeaveReturn:
-    case kValueReturn: return true;
-#define DROVIN_CASE(op)       \
-  case kBranch##op:           \
-  case kConstBranch##op:      \
-  case kLocalConstBranch##op: \
-  case kParamConstBranch##op: \
-  case kIncrementBranch##op:  \
-  case kAddLocalBranch##op:
-      DROVIN_FUSED_BRANCH(DROVIN_CASE) return true;
-#undef DROVIN_CASE
-    default: return false;
-  }
-}
-
 }  // namespace
 
 FusedCode::FusedCode(const uint8_t* code)

@@ -148,6 +148,33 @@ enum FusedKind : uint16_t {
   kKindCount
 };
 
+// Does the body of a fused kind end in a transfer of control (a jump, a
+// branch, a call or a return)? Those bodies end through the run loop's
+// checks, so that every loop reaches the key poll; the others go straight on
+// to the address after them. The decoder takes over jumps by this list, and
+// the bodies in vm_execute.cpp are checked against it when they compile.
+constexpr bool EndsInTransfer(uint16_t kind) {
+  switch (kind) {
+    case kJump:
+    case kBranchIfFalse:
+    case kByteElementBranch:
+    case kCallDirect:
+    case kCallEnter:
+    case kLeaveReturn:
+    case kValueReturn: return true;
+#define DROVIN_CASE(op)       \
+  case kBranch##op:           \
+  case kConstBranch##op:      \
+  case kLocalConstBranch##op: \
+  case kParamConstBranch##op: \
+  case kIncrementBranch##op:  \
+  case kAddLocalBranch##op:
+      DROVIN_FUSED_BRANCH(DROVIN_CASE) return true;
+#undef DROVIN_CASE
+    default: return false;
+  }
+}
+
 // Operands of a decoded entry: `next` is the address after its last
 // instruction, `target` the branch target, `a` and `b` the offsets or
 // addresses, `c` the constant, `d` an index's offset.

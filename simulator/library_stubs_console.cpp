@@ -66,10 +66,11 @@ void Put232(VirtualMachine& vm) {
 }
 
 // Waits for a key and returns its code. Once the input has ended no key can
-// come: the run stops rather than wait forever.
+// come: the run stops rather than wait forever. A Q ends the run instead.
 void Wait232(VirtualMachine& vm) {
   TraceCall(vm, "_Wait232");
   const int key = vm.console.ReadKey();
+  if (key < 0 && vm.console.QuitKeyMet()) return;
   if (key < 0) return vm.Fault("end of input");
   WriteResult(vm, ResultWidth::Byte, static_cast<uint32_t>(key));
 }

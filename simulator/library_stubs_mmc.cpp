@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
+#include "platform/link_rule.h"
 #include "platform/regular_file.h"
 #include "simulator/library_stubs.h"
 #include "simulator/library_stubs_trace.h"
@@ -27,27 +27,69 @@ constexpr uint32_t kInvalidParameter = 4;
 constexpr uint32_t kNotInitialised = 1;
 constexpr uint8_t kSync = 0;  // the one control code the card knows
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// MmcImageFile: the open image, or -1. Nothing is kept in between: every
+// write goes straight to the file, so one that does not reach it is known
+// at once, and the program's end has nothing left to write.
+int g_image = -1;
 
-// MmcImageFile: the open image, or none. Closing flushes it; the holder closes
-// it when the program ends.
-std::unique_ptr<std::FILE, FileCloser> g_image;
-
-// Opens the image for reading and writing; only a regular file counts.
-std::FILE* OpenImage(const std::string& path) {
-  const int fd = pelmora::OpenRegularFileToUpdate(path);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "r+b");
-  if (!file) close(fd);
-  return file;
+void CloseImage() {
+  if (g_image >= 0) close(g_image);
+  g_image = -1;
 }
 
-long long ImageSize(std::FILE* file) {
+// Does the open image still lie at the path?
+bool StillAt(int image, const std::string& path) {
+  struct stat opened, named;
+  return fstat(image, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens the image for reading and writing, in place (it is never replaced):
+// only a regular file counts, and only one reached without following another
+// user's link in a shared folder (sticky and writable by all, as the
+// temporary folder is), where such a link could lead the card's writes to a
+// file of ours. Looked at before and after the opening, so that a link
+// planted in between is found too. -1, with `refused` set to the reason of a
+// refusal, when the image is not opened.
+int OpenImage(const std::string& path, std::string& refused) {
+  if (!pelmora::MayFollowLink(path, refused)) return -1;
+  const int image = pelmora::OpenRegularFileToUpdate(path);
+  if (image < 0) return -1;
+  if (!pelmora::MayFollowLink(path, refused) || !StillAt(image, path)) {
+    if (refused.empty()) refused = "'" + path + "' changed while it was opened";
+    close(image);
+    return -1;
+  }
+  return image;
+}
+
+long long ImageSize(int image) {
   struct stat info;
-  if (std::fflush(file) != 0 || fstat(fileno(file), &info) != 0) return 0;
-  return static_cast<long long>(info.st_size);
+  return fstat(image, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
+// Reads the block at the offset: false when not all of it was read (`got`
+// tells how much was).
+bool ReadBlockAt(int image, char* block, std::size_t size, long long offset, std::size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = pread(image, block + *got, size - *got, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the block at the offset: false when not all of it reached the file.
+bool WriteBlockAt(int image, const char* block, std::size_t size, long long offset) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = pwrite(image, block + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // The arguments of a sector transfer.
@@ -81,37 +123,44 @@ long long SectorOffset(uint32_t sector) { return sector * kSectorSize; }
 // 0x10000). A block cut short by the end of the image still lands in memory
 // as far as it was read.
 uint32_t MmcReadSectors(VirtualMachine& vm, const Transfer& transfer) {
-  std::FILE* image = g_image.get();
-  if (!image || fseeko(image, SectorOffset(transfer.sector), SEEK_SET) != 0) return kError;
+  if (g_image < 0) return kError;
+  long long offset = SectorOffset(transfer.sector);
   char block[kSectorSize];
   uint16_t address = transfer.buffer;
   for (unsigned i = 0; i < transfer.count; ++i) {
-    const std::size_t got = std::fread(block, 1, sizeof block, image);
+    std::size_t got = 0;
+    const bool whole = ReadBlockAt(g_image, block, sizeof block, offset, &got);
     vm.WriteBlock(address, block, got);
-    if (got != sizeof block) return kError;
+    if (!whole) return kError;
+    offset += kSectorSize;
     address = static_cast<uint16_t>(address + kSectorSize);
   }
   return kOk;
 }
 
 // MmcWriteSectors: whole blocks from data memory into the image. The image
-// never grows: a block that would reach past its end is not written.
+// never grows: a block that would reach past its end is not written. A
+// block that does not reach the file (a full disk) is an error.
 uint32_t MmcWriteSectors(VirtualMachine& vm, const Transfer& transfer) {
-  std::FILE* image = g_image.get();
-  if (!image) return kError;
-  const long long size = ImageSize(image);
+  if (g_image < 0) return kError;
+  const long long size = ImageSize(g_image);
   long long offset = SectorOffset(transfer.sector);
-  if (fseeko(image, offset, SEEK_SET) != 0) return kError;
   char block[kSectorSize];
   uint16_t address = transfer.buffer;
   for (unsigned i = 0; i < transfer.count; ++i) {
     if (offset + kSectorSize > size) return kError;
     vm.ReadBlock(address, block, sizeof block);
-    if (std::fwrite(block, 1, sizeof block, image) != sizeof block) return kError;
+    if (!WriteBlockAt(g_image, block, sizeof block, offset)) return kError;
     offset += kSectorSize;
     address = static_cast<uint16_t>(address + kSectorSize);
   }
   return kOk;
+}
+
+// The sync control: what was written is on the storage, or an error.
+uint32_t MmcSync() {
+  if (g_image < 0) return kOk;
+  return fsync(g_image) == 0 ? kOk : kError;
 }
 
 }  // namespace
@@ -121,21 +170,24 @@ std::string MmcImagePath() {
   return path && *path ? path : "mmc_full.ima";
 }
 
-void CloseMmcImage() { g_image.reset(); }
+void CloseMmcImage() { CloseImage(); }
 
 namespace stubs {
 
 void MmcInitialize(VirtualMachine& vm) {
   const unsigned drive = StubArguments(vm).Byte();
   StubWrite(vm, StubFormat("drovin::_MmcInitialize(drv=%d)\n", static_cast<int>(drive)));
-  g_image.reset(OpenImage(MmcImagePath()));
-  WriteResult(vm, ResultWidth::Byte, g_image ? kOk : kError);
+  CloseImage();
+  std::string refused;
+  g_image = OpenImage(MmcImagePath(), refused);
+  if (!refused.empty()) vm.console.Error("cannot use the memory card image: %s\n", refused.c_str());
+  WriteResult(vm, ResultWidth::Byte, g_image >= 0 ? kOk : kError);
 }
 
 void MmcStatus(VirtualMachine& vm) {
   const unsigned drive = StubArguments(vm).Byte();
   StubWrite(vm, StubFormat("drovin::_MmcStatus(drv=%d)\n", static_cast<int>(drive)));
-  WriteResult(vm, ResultWidth::Byte, g_image ? kOk : kNotInitialised);
+  WriteResult(vm, ResultWidth::Byte, g_image >= 0 ? kOk : kNotInitialised);
 }
 
 void MmcRead(VirtualMachine& vm) {
@@ -156,8 +208,7 @@ void MmcIoctl(VirtualMachine& vm) {
   StubWrite(vm, StubFormat("drovin::_MmcIoctl(drv=%d, ctl=%d, param=%04X)\n",
                            static_cast<int>(drive), static_cast<int>(control), parameter));
   if (control != kSync) return WriteResult(vm, ResultWidth::Word, kInvalidParameter);
-  if (g_image) std::fflush(g_image.get());
-  WriteResult(vm, ResultWidth::Word, kOk);
+  WriteResult(vm, ResultWidth::Word, MmcSync());
 }
 
 }  // namespace stubs

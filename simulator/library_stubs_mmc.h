@@ -9,8 +9,7 @@ namespace drovin {
 // working folder.
 std::string MmcImagePath();
 
-// Flushes and closes the image if it is open. Runs by itself when the program
-// ends.
+// Closes the image if it is open.
 void CloseMmcImage();
 
 }  // namespace drovin

@@ -77,8 +77,8 @@ void BuiltinDefaultStub(VirtualMachine& vm, std::string_view name, uint16_t popB
                         uint16_t pushBytes) {
   TraceCall(vm, name);
   vm.SP = static_cast<uint16_t>(vm.SP - popBytes);
-  vm.FillBlock(vm.SP, 0, pushBytes);
-  vm.SP = static_cast<uint16_t>(vm.SP + pushBytes);
+  const uint8_t zeros[kLongestBuiltinResult] = {};
+  vm.PushBlock(zeros, pushBytes);
 }
 
 }  // namespace drovin

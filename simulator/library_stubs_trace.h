@@ -47,8 +47,12 @@ class StubArguments {
 // The stub of every native function that only traces its call and returns 0.
 void DefaultStub(VirtualMachine& vm, std::string_view name, ResultWidth width);
 
+// The widest result a builtin leaves: a long.
+inline constexpr uint16_t kLongestBuiltinResult = 4;
+
 // The stub of every builtin that only traces its call, drops its operands
-// (popBytes) and leaves a result of pushBytes zero bytes.
+// (popBytes) and pushes a result of pushBytes zero bytes (at most a long); a
+// push past 0xFFFF is left undone and ends the run, as for every push.
 void BuiltinDefaultStub(VirtualMachine& vm, std::string_view name, uint16_t popBytes,
                         uint16_t pushBytes);
 
@@ -70,6 +74,7 @@ void TracedStub(VirtualMachine& vm) {
 
 template <LibraryName Name, uint16_t PopBytes, uint16_t PushBytes>
 void TracedBuiltin(VirtualMachine& vm) {
+  static_assert(PushBytes <= kLongestBuiltinResult);
   BuiltinDefaultStub(vm, Name.view(), PopBytes, PushBytes);
 }
 

@@ -252,110 +252,110 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
       OPCODE_LABELS,
       &&op_illegal,
       &&op_end,
-      &&push_local,
-      &&push_param,
-      &&push_global,
-      &&push_local_long,
-      &&push_param_long,
-      &&increment_local,
-      &&add_local_to_local,
-      &&add_load,
-      &&add_store,
-      &&jump,
-      &&branch_if_false,
-      &&push_word,
-      &&push_local_address,
-      &&push_param_address,
-      &&scale_add,
-      &&scale_add_load,
-      &&address_plus_local,
-      &&store_byte_constant,
-      &&call_direct,
-      &&leave_return,
-      &&push_word_local,
-      &&global_element,
-      &&local_address_local,
-      &&increment_global,
-      &&lift_pre,
-      &&pre,
-      &&value_return,
-      &&store_byte_element,
-      &&push_long,
-      &&local_address_local_long,
-      &&call_enter,
-      &&local_address_value,
-      &&param_address_value,
-      &&local_address_long_value,
-      &&store_local_constant,
-      &&global_element_address,
-      &&global_element_store,
-      &&store_local,
-      &&byte_element_branch,
-#define KIND_LABEL(op) &&constant_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_*
+      &&kPushLocal_body,
+      &&kPushParam_body,
+      &&kPushGlobal_body,
+      &&kPushLocalLong_body,
+      &&kPushParamLong_body,
+      &&kIncrementLocal_body,
+      &&kAddLocalToLocal_body,
+      &&kAddLoad_body,
+      &&kAddStore_body,
+      &&kJump_body,
+      &&kBranchIfFalse_body,
+      &&kPushWord_body,
+      &&kPushLocalAddress_body,
+      &&kPushParamAddress_body,
+      &&kScaleAdd_body,
+      &&kScaleAddLoad_body,
+      &&kAddressPlusLocal_body,
+      &&kStoreByteConstant_body,
+      &&kCallDirect_body,
+      &&kLeaveReturn_body,
+      &&kPushWordLocal_body,
+      &&kGlobalElement_body,
+      &&kLocalAddressLocal_body,
+      &&kIncrementGlobal_body,
+      &&kLiftPre_body,
+      &&kPre_body,
+      &&kValueReturn_body,
+      &&kStoreByteElement_body,
+      &&kPushLong_body,
+      &&kLocalAddressLocalLong_body,
+      &&kCallEnter_body,
+      &&kLocalAddressValue_body,
+      &&kParamAddressValue_body,
+      &&kLocalAddressLongValue_body,
+      &&kStoreLocalConstant_body,
+      &&kGlobalElementAddress_body,
+      &&kGlobalElementStore_body,
+      &&kStoreLocal_body,
+      &&kByteElementBranch_body,
+#define KIND_LABEL(op) &&kConst##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&local_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // local_*
+#define KIND_LABEL(op) &&kLocal##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&constant_store_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_store_*
+#define KIND_LABEL(op) &&kConstStore##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&constant_local_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // constant_local_*
+#define KIND_LABEL(op) &&kConstLocal##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&local_constant_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // local_constant_*
+#define KIND_LABEL(op) &&kLocalConst##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&param_constant_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // param_constant_*
+#define KIND_LABEL(op) &&kParamConst##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&address_local_constant_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // address_local_constant_*
+#define KIND_LABEL(op) &&kAddressLocalConst##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&assign_local_constant_##op,
-      DROVIN_FUSED_BINARY(KIND_LABEL)  // assign_local_constant_*
+#define KIND_LABEL(op) &&kAssignLocalConst##op##_body,
+      DROVIN_FUSED_BINARY(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&constant_long_##op,
-      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // constant_long_*
+#define KIND_LABEL(op) &&kConstLong##op##_body,
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&constant_long_store_##op,
-      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // constant_long_store_*
+#define KIND_LABEL(op) &&kConstLongStore##op##_body,
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&long_store_##op,
-      DROVIN_FUSED_LONG(KIND_LABEL)  // long_store_*
+#define KIND_LABEL(op) &&kLongStore##op##_body,
+      DROVIN_FUSED_LONG(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&constant_shift_##op,
-      DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)  // constant_shift_*
+#define KIND_LABEL(op) &&kConstShift##op##_body,
+      DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&local_long_constant_##op,
-      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)  // local_long_constant_*
+#define KIND_LABEL(op) &&kLocalLongConst##op##_body,
+      DROVIN_FUSED_LONG_CONSTANT(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&local_long_shift_##op,
-      DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)  // local_long_shift_*
+#define KIND_LABEL(op) &&kLocalLongShift##op##_body,
+      DROVIN_FUSED_LONG_SHIFT(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)  // branch_*
+#define KIND_LABEL(op) &&kBranch##op##_body,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&constant_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)  // constant_branch_*
+#define KIND_LABEL(op) &&kConstBranch##op##_body,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&local_constant_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)  // local_constant_branch_*
+#define KIND_LABEL(op) &&kLocalConstBranch##op##_body,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&param_constant_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)  // param_constant_branch_*
+#define KIND_LABEL(op) &&kParamConstBranch##op##_body,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&increment_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)  // increment_branch_*
+#define KIND_LABEL(op) &&kIncrementBranch##op##_body,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&add_local_branch_##op,
-      DROVIN_FUSED_BRANCH(KIND_LABEL)  // add_local_branch_*
+#define KIND_LABEL(op) &&kAddLocalBranch##op##_body,
+      DROVIN_FUSED_BRANCH(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&post_local_##op,
-      DROVIN_FUSED_STEP(KIND_LABEL)  // post_local_*
+#define KIND_LABEL(op) &&kPostLocal##op##_body,
+      DROVIN_FUSED_STEP(KIND_LABEL)
 #undef KIND_LABEL
-#define KIND_LABEL(op) &&post_param_##op,
-      DROVIN_FUSED_STEP(KIND_LABEL)  // post_param_*
+#define KIND_LABEL(op) &&kPostParam##op##_body,
+      DROVIN_FUSED_STEP(KIND_LABEL)
 #undef KIND_LABEL
   };
   static_assert(sizeof(kFusedDispatch) / sizeof(kFusedDispatch[0]) == kKindCount);
@@ -585,7 +585,8 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   sp = uint16_t(sp - 2);
   vmbreak;
   // Library calls: an unknown number is a fault; the stub runs on the
-  // machine's registers.
+  // machine's registers. A native function that met the Q among the keys
+  // it read ends the run at once: the program gets no further.
 #define STUB_OR_FAULT(stub, what, number)                            \
   OpAddress = at;                                                    \
   if (!stub) {                                                       \
@@ -606,6 +607,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     pp = np;
     RUN_STUB(stub)
     pp = POP16();
+    if (console.QuitKeyMet()) goto quit_key;
   }
   vmbreak;
   vmcase(SYSOP) {
@@ -702,26 +704,31 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   // leave above the stack, in their order, and reads after those writes; a
   // byte that is written again before anything reads it is written once.
   {
-#define FUSED(label) \
-  label : {          \
+#define FUSED(kind)                      \
+  kind##_body : {                        \
+    constexpr FusedKind kBodyKind = kind; \
     [[maybe_unused]] const FusedOperands& o = operands[at]
     // After a transfer of control: every check (a loop always has one, so the
     // keys are still looked at). After a form that moves the stack: the stack
-    // check. After a form that leaves SP as it was: none. The kinds that end
-    // in END_FUSED are those EndsInTransfer (fused_code.cpp) names.
-#define END_FUSED(next_pc) \
-  pc = (next_pc);          \
-  }                        \
+    // check. After a form that leaves SP as it was: none. Which kinds end in
+    // a transfer is EndsInTransfer's list (fused_code.h), which the decoder
+    // follows too; a body that ends otherwise does not compile.
+#define END_FUSED(next_pc)                                           \
+  static_assert(EndsInTransfer(kBodyKind), "not a transfer kind"); \
+  pc = (next_pc);                                                    \
+  }                                                                  \
   vmbreak
-#define END_MOVED(next_pc)              \
-  pc = (next_pc);                       \
-  }                                     \
-  if (OutsideFastZone(sp)) [[unlikely]] \
-    goto run_checks;                    \
+#define END_MOVED(next_pc)                                       \
+  static_assert(!EndsInTransfer(kBodyKind), "a transfer kind"); \
+  pc = (next_pc);                                                \
+  }                                                              \
+  if (OutsideFastZone(sp)) [[unlikely]]                          \
+    goto run_checks;                                             \
   DISPATCH()
-#define END_KEPT(next_pc) \
-  pc = (next_pc);         \
-  }                       \
+#define END_KEPT(next_pc)                                        \
+  static_assert(!EndsInTransfer(kBodyKind), "a transfer kind"); \
+  pc = (next_pc);                                                \
+  }                                                              \
   DISPATCH()
 #define PUT16(address, value) mem::Put16(ram, uint16_t(address), value)
 #define PUT32(address, value) mem::Put32(ram, uint16_t(address), value)
@@ -749,14 +756,14 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   sp = uint16_t(sp + 2);                         \
   PUSH_LOADED(address, size);                    \
   END_MOVED(o.next)
-    LOADED(push_local, lp + o.a, 2);
-    LOADED(push_param, pp + o.a, 2);
-    LOADED(push_global, o.a, 2);
-    LOADED(push_local_long, lp + o.a, 4);
-    LOADED(push_param_long, pp + o.a, 4);
-    ADDRESS_AND_LOADED(local_address_value, lp + o.a, 2);
-    ADDRESS_AND_LOADED(param_address_value, pp + o.a, 2);
-    ADDRESS_AND_LOADED(local_address_long_value, lp + o.a, 4);
+    LOADED(kPushLocal, lp + o.a, 2);
+    LOADED(kPushParam, pp + o.a, 2);
+    LOADED(kPushGlobal, o.a, 2);
+    LOADED(kPushLocalLong, lp + o.a, 4);
+    LOADED(kPushParamLong, pp + o.a, 4);
+    ADDRESS_AND_LOADED(kLocalAddressValue, lp + o.a, 2);
+    ADDRESS_AND_LOADED(kParamAddressValue, pp + o.a, 2);
+    ADDRESS_AND_LOADED(kLocalAddressLongValue, lp + o.a, 4);
 #undef ADDRESS_AND_LOADED
 #undef LOADED
 #undef PUSH_LOADED
@@ -770,10 +777,10 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(sp + 4, o.c);                            \
   PUT16(sp + 2, sum);                            \
   PUT16(a, sum)
-    FUSED(increment_local);
+    FUSED(kIncrementLocal);
     INCREMENT(lp + o.a);
     END_KEPT(o.next);
-    FUSED(increment_global);
+    FUSED(kIncrementGlobal);
     INCREMENT(o.a);
     END_KEPT(o.next);
 
@@ -789,35 +796,35 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(sp + 4, addend);                                         \
   PUT16(sp + 2, augend + addend);                                \
   PUT16(a, augend + addend)
-    FUSED(add_local_to_local);
+    FUSED(kAddLocalToLocal);
     ADD_LOCAL_TO_LOCAL();
     END_KEPT(o.next);
-    FUSED(add_load);
+    FUSED(kAddLoad);
     const uint16_t b = POP16(), a = uint16_t(POP16() + b);
     PUT16(sp, a);
     PUT16(sp, GET16(a));
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
-    FUSED(add_store);
+    FUSED(kAddStore);
     const uint16_t b = POP16(), sum = uint16_t(POP16() + b);
     PUT16(sp, sum);
     PUT16(POP16(), sum);
     END_MOVED(o.next);
-    FUSED(jump);
+    FUSED(kJump);
     END_FUSED(o.target);
-    FUSED(push_word);
+    FUSED(kPushWord);
     PUT16(sp, o.a);
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
-    FUSED(push_local_address);
+    FUSED(kPushLocalAddress);
     PUT16(sp, lp + o.a);
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
-    FUSED(push_param_address);
+    FUSED(kPushParamAddress);
     PUT16(sp, pp + o.a);
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
-    FUSED(store_local_constant);
+    FUSED(kStoreLocalConstant);
     const uint16_t a = uint16_t(lp + o.a);
     PUT16(sp, a);
     PUT16(sp + 2, o.c);
@@ -831,11 +838,11 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(sp - 2, scaled);                                         \
   sp = uint16_t(sp - 2);                                         \
   const uint16_t top = uint16_t(sp - 2), element = uint16_t(GET16(top) + scaled)
-    FUSED(scale_add);
+    FUSED(kScaleAdd);
     SCALE_ADD();
     PUT16(top, element);
     END_MOVED(o.next);
-    FUSED(scale_add_load);
+    FUSED(kScaleAddLoad);
     SCALE_ADD();
     PUT16(top, element);
     PUT16(top, GET16(element));
@@ -849,7 +856,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   const uint16_t x = GET16(a), element = uint16_t(o.a + x); \
   PUT16(sp + 2, x);                                         \
   PUT16(sp, element)
-    FUSED(address_plus_local);
+    FUSED(kAddressPlusLocal);
     ADDRESS_PLUS_LOCAL();
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
@@ -859,21 +866,21 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(sp + 2, a);                      \
   PUT16(sp + 2, GET16(a));               \
   sp = uint16_t(sp + 4)
-    FUSED(push_word_local);
+    FUSED(kPushWordLocal);
     PUSH_TWO(o.a);
     END_MOVED(o.next);
-    FUSED(local_address_local);
+    FUSED(kLocalAddressLocal);
     PUSH_TWO(lp + o.a);
     END_MOVED(o.next);
 #undef PUSH_TWO
-    FUSED(lift_pre);
+    FUSED(kLiftPre);
     sp = uint16_t(sp + o.b);
     PUT16(sp, o.c);
     PUT16(sp + 2, np);
     sp = uint16_t(sp + 4);
     np = sp;
     END_MOVED(o.next);
-    FUSED(pre);
+    FUSED(kPre);
     PUT16(sp, o.c);
     PUT16(sp + 2, np);
     sp = uint16_t(sp + 4);
@@ -882,7 +889,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     // A stack that would pass through the warning's zone between the three
     // instructions (a corrupt frame, a corrupt result size) is left to the
     // careful mode, which warns before each of them.
-    FUSED(value_return);
+    FUSED(kValueReturn);
     const uint16_t r = GET16(pp - 4);
     if (InWarningZone(uint16_t(sp - r)) | InWarningZone(uint16_t(lp - 2))) goto hand_over;
     sp = uint16_t(sp - r);
@@ -903,7 +910,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(sp + 2, scaled);                                                    \
   const uint16_t element = uint16_t(o.a + scaled);                          \
   PUT16(sp, element)
-    FUSED(global_element);
+    FUSED(kGlobalElement);
     GLOBAL_ELEMENT_ADDRESS();
     PUT16(sp, GET16(element));
     sp = uint16_t(sp + 2);
@@ -915,47 +922,47 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(sp, value);                   \
   sp = uint16_t(sp - 2);              \
   PUT16(GET16(sp), value)
-    FUSED(global_element_store);
+    FUSED(kGlobalElementStore);
     GLOBAL_ELEMENT_ADDRESS();
     LOADED_AND_STORED(element);
     END_MOVED(o.next);
     // Local a stored at the address below it.
-    FUSED(store_local);
+    FUSED(kStoreLocal);
     const uint16_t a = uint16_t(lp + o.a);
     PUT16(sp, a);
     LOADED_AND_STORED(a);
     END_MOVED(o.next);
 #undef LOADED_AND_STORED
-    FUSED(global_element_address);
+    FUSED(kGlobalElementAddress);
     GLOBAL_ELEMENT_ADDRESS();
     sp = uint16_t(sp + 2);
     END_MOVED(o.next);
 #undef GLOBAL_ELEMENT_ADDRESS
-    FUSED(store_byte_element);
+    FUSED(kStoreByteElement);
     ADDRESS_PLUS_LOCAL();
     ram[uint16_t(sp + 2)] = uint8_t(o.c);
     ram[element] = uint8_t(o.c);
     END_KEPT(o.next);
     // A char element of a global array tested: its value, sign-extended,
     // decides the branch; SP ends as it was.
-    FUSED(byte_element_branch);
+    FUSED(kByteElementBranch);
     ADDRESS_PLUS_LOCAL();
     const uint16_t value = uint16_t(int8_t(ram[element]));
     PUT16(sp, value);
     END_FUSED(value == 0 ? o.target : o.next);
 #undef ADDRESS_PLUS_LOCAL
-    FUSED(push_long);
+    FUSED(kPushLong);
     PUT32(sp, uint32_t{o.b} << 16 | o.a);
     sp = uint16_t(sp + 4);
     END_MOVED(o.next);
-    FUSED(local_address_local_long);
+    FUSED(kLocalAddressLocalLong);
     const uint16_t b = uint16_t(lp + o.b);
     PUT16(sp, lp + o.a);
     PUT16(sp + 2, b);
     PUT32(sp + 2, GET32(b));
     sp = uint16_t(sp + 6);
     END_MOVED(o.next);
-    FUSED(call_enter);
+    FUSED(kCallEnter);
     if (uint32_t{sp} + 6u + o.b >= kSafeStackLimit) goto hand_over;
     PUT16(sp, o.next);
     PUT16(sp + 2, pp);
@@ -964,25 +971,25 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     lp = uint16_t(sp + 6);
     sp = uint16_t(lp + o.b);
     END_FUSED(o.target);
-    FUSED(store_byte_constant);
+    FUSED(kStoreByteConstant);
     ram[sp] = uint8_t(o.c);
     sp = uint16_t(sp - 2);
     ram[GET16(sp)] = uint8_t(o.c);
     END_MOVED(o.next);
-    FUSED(call_direct);
+    FUSED(kCallDirect);
     PUT16(sp, o.next);
     PUT16(sp + 2, pp);
     sp = uint16_t(sp + 4);
     pp = np;
     END_FUSED(o.a);
     // The same between LEAVE and RET.
-    FUSED(leave_return);
+    FUSED(kLeaveReturn);
     if (InWarningZone(uint16_t(lp - 2))) goto hand_over;
     sp = uint16_t(lp - 2);
     lp = GET16(sp);
     pp = POP16();
     END_FUSED(POP16());
-    FUSED(branch_if_false);
+    FUSED(kBranchIfFalse);
     END_FUSED(POP16() == 0 ? o.target : o.next);
 
     // Long operators with a constant, the long (b << 16 | a), as right
@@ -994,10 +1001,10 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   const uint32_t result = Binary32<vm::op>(GET32(top), b); \
   PUT32(top, result)
 #define KIND_BODY(op)              \
-  FUSED(constant_long_##op);       \
+  FUSED(kConstLong##op);       \
   CONSTANT_LONG(op);               \
   END_KEPT(o.next);                \
-  FUSED(constant_long_store_##op); \
+  FUSED(kConstLongStore##op); \
   CONSTANT_LONG(op);               \
   sp = uint16_t(sp - 6);           \
   PUT32(GET16(sp), result);        \
@@ -1006,7 +1013,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 #undef KIND_BODY
 #undef CONSTANT_LONG
 #define KIND_BODY(op)                                                \
-  FUSED(long_store_##op);                                            \
+  FUSED(kLongStore##op);                                            \
   const uint32_t b = POP32(), result = Binary32<vm::op>(POP32(), b); \
   PUT32(sp, result);                                                 \
   sp = uint16_t(sp - 2);                                             \
@@ -1015,7 +1022,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
     DROVIN_FUSED_LONG(KIND_BODY)
 #undef KIND_BODY
 #define KIND_BODY(op)                            \
-  FUSED(constant_shift_##op);                    \
+  FUSED(kConstShift##op);                    \
   PUT16(sp, o.c);                                \
   const uint16_t top = uint16_t(sp - 4);         \
   PUT32(top, Binary32<vm::op>(GET32(top), o.c)); \
@@ -1032,13 +1039,13 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT32(sp, Binary32<vm::op>(x, right));     \
   sp = uint16_t(sp + 4)
 #define KIND_BODY(op)                                     \
-  FUSED(local_long_constant_##op);                        \
+  FUSED(kLocalLongConst##op);                        \
   LOCAL_LONG_OPERATOR(op, uint32_t{o.b} << 16 | o.c, 32); \
   END_MOVED(o.next);
     DROVIN_FUSED_LONG_CONSTANT(KIND_BODY)
 #undef KIND_BODY
 #define KIND_BODY(op)               \
-  FUSED(local_long_shift_##op);     \
+  FUSED(kLocalLongShift##op);     \
   LOCAL_LONG_OPERATOR(op, o.c, 16); \
   END_MOVED(o.next);
     DROVIN_FUSED_LONG_SHIFT(KIND_BODY)
@@ -1064,12 +1071,12 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   const uint16_t result = Binary16<vm::op>(x, o.c); \
   PUT16(sp + 2, result)
 #define KIND_BODY(op)                                           \
-  FUSED(constant_##op);                                         \
+  FUSED(kConst##op);                                         \
   PUT16(sp, o.c);                                               \
   const uint16_t a = uint16_t(sp - 2);                          \
   PUT16(a, Binary16<vm::op>(GET16(a), o.c));                    \
   END_KEPT(o.next);                                             \
-  FUSED(local_##op);                                            \
+  FUSED(kLocal##op);                                            \
   const uint16_t a = uint16_t(lp + o.a);                        \
   PUT16(sp, a);                                                 \
   const uint16_t b = GET16(a);                                  \
@@ -1077,7 +1084,7 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   const uint16_t top = uint16_t(sp - 2);                        \
   PUT16(top, Binary16<vm::op>(GET16(top), b));                  \
   END_KEPT(o.next);                                             \
-  FUSED(constant_local_##op);                                   \
+  FUSED(kConstLocal##op);                                   \
   PUT16(sp, o.c);                                               \
   const uint16_t a = uint16_t(lp + o.b);                        \
   PUT16(sp + 2, a);                                             \
@@ -1086,26 +1093,26 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(sp, Binary16<vm::op>(o.c, x));                          \
   sp = uint16_t(sp + 2);                                        \
   END_MOVED(o.next);                                            \
-  FUSED(local_constant_##op);                                   \
+  FUSED(kLocalConst##op);                                   \
   VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);                      \
   sp = uint16_t(sp + 2);                                        \
   END_MOVED(o.next);                                            \
-  FUSED(param_constant_##op);                                   \
+  FUSED(kParamConst##op);                                   \
   VARIABLE_OP_CONSTANT(op, pp + o.a, o.c);                      \
   sp = uint16_t(sp + 2);                                        \
   END_MOVED(o.next);                                            \
-  FUSED(constant_store_##op);                                   \
+  FUSED(kConstStore##op);                                   \
   PUT16(sp, o.c);                                               \
   const uint16_t result = Binary16<vm::op>(GET16(sp - 2), o.c); \
   PUT16(sp - 2, result);                                        \
   sp = uint16_t(sp - 4);                                        \
   PUT16(GET16(sp), result);                                     \
   END_MOVED(o.next);                                            \
-  FUSED(address_local_constant_##op);                           \
+  FUSED(kAddressLocalConst##op);                           \
   ADDRESS_LOCAL_CONSTANT(op);                                   \
   sp = uint16_t(sp + 4);                                        \
   END_MOVED(o.next);                                            \
-  FUSED(assign_local_constant_##op);                            \
+  FUSED(kAssignLocalConst##op);                            \
   ADDRESS_LOCAL_CONSTANT(op);                                   \
   PUT16(lp + o.a, result);                                      \
   END_KEPT(o.next);
@@ -1126,10 +1133,10 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
   PUT16(a, changed);                                        \
   sp = uint16_t(sp + 2)
 #define KIND_BODY(op)      \
-  FUSED(post_local_##op);  \
+  FUSED(kPostLocal##op);  \
   POST_STEP(op, lp + o.a); \
   END_MOVED(o.next);       \
-  FUSED(post_param_##op);  \
+  FUSED(kPostParam##op);  \
   POST_STEP(op, pp + o.a); \
   END_MOVED(o.next);
     DROVIN_FUSED_STEP(KIND_BODY)
@@ -1138,27 +1145,27 @@ VirtualMachine::Outcome VirtualMachine::Execute() {
 
     // Conditional branches on a comparison or a bit test.
 #define KIND_BODY(op)                                    \
-  FUSED(branch_##op);                                    \
+  FUSED(kBranch##op);                                    \
   const uint16_t b = POP16(), a = POP16();               \
   const uint16_t truth = Binary16<vm::op>(a, b);         \
   PUT16(sp, truth);                                      \
   END_FUSED(truth == 0 ? o.target : o.next);             \
-  FUSED(constant_branch_##op);                           \
+  FUSED(kConstBranch##op);                           \
   PUT16(sp, o.c);                                        \
   const uint16_t truth = Binary16<vm::op>(POP16(), o.c); \
   PUT16(sp, truth);                                      \
   END_FUSED(truth == 0 ? o.target : o.next);             \
-  FUSED(local_constant_branch_##op);                     \
+  FUSED(kLocalConstBranch##op);                     \
   VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);               \
   END_FUSED(result == 0 ? o.target : o.next);            \
-  FUSED(param_constant_branch_##op);                     \
+  FUSED(kParamConstBranch##op);                     \
   VARIABLE_OP_CONSTANT(op, pp + o.a, o.c);               \
   END_FUSED(result == 0 ? o.target : o.next);            \
-  FUSED(increment_branch_##op);                          \
+  FUSED(kIncrementBranch##op);                          \
   INCREMENT(lp + o.a);                                   \
   VARIABLE_OP_CONSTANT(op, lp + o.a, o.b);               \
   END_FUSED(result == 0 ? o.target : o.next);            \
-  FUSED(add_local_branch_##op);                          \
+  FUSED(kAddLocalBranch##op);                          \
   ADD_LOCAL_TO_LOCAL();                                  \
   VARIABLE_OP_CONSTANT(op, lp + o.a, o.c);               \
   END_FUSED(result == 0 ? o.target : o.next);
@@ -1216,10 +1223,7 @@ run_checks:
   if (pollCountdown == 0) {
     pollCountdown = kKeyPollInterval;
     SAVE();
-    if (console.QuitKeyWaiting()) {
-      end = Outcome::Quit;
-      goto finish;
-    }
+    if (console.QuitKeyWaiting()) goto quit_key;
   }
   if constexpr (kFast) {
     if (OutsideFastZone(sp)) {
@@ -1243,6 +1247,8 @@ run_checks:
   }
   DISPATCH()
 
+quit_key:
+  end = Outcome::Quit;
 finish:
   SAVE();
   pollCountdown_ = pollCountdown;
@@ -1277,10 +1283,14 @@ finish:
 RunEnd VirtualMachine::Run() {
   CurrentMachine = this;
   if (!fused_) fused_ = std::make_unique<FusedCode>(Code);
+  console.StartRun();
   for (;;) {
     Outcome outcome = Execute<Mode::Fast>();
     if (outcome == Outcome::HandOver) outcome = Execute<Mode::Careful>();
-    if (outcome != Outcome::HandOver) return static_cast<RunEnd>(outcome);
+    if (outcome != Outcome::HandOver) {
+      console.EndRun(outcome == Outcome::Quit);
+      return static_cast<RunEnd>(outcome);
+    }
   }
 }
 

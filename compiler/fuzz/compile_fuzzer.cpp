@@ -23,8 +23,8 @@
 // real finding (a scanner reading out of bounds, for one).
 //
 // Each fuzzing process has a private folder of its own (removed at exit) and
-// works in it during a run: Compile_Init writes output.kdbg into the current
-// folder and the link writes the image there. Outside a run the
+// works in it during a run: the link writes output.kdbg and the image into
+// the current folder. Outside a run the
 // current folder is the one the fuzzer started in, so libFuzzer's relative
 // paths work; a crash inside a run leaves the current folder in the private
 // one, so give -artifact_prefix as an absolute path (scripts/fuzz.sh does). The diagnostics go to a

@@ -113,15 +113,42 @@ TEST_F(ExportsTest, DebugLineFileOnlyInLinkMode) {
   EXPECT_FALSE(Exists("output.kdbg"));
   EXPECT_FALSE(Exists("out.kobj"));
 
+  // The file is made by the link, never before it.
   ASSERT_EQ(Compile_Init(1), 0);
-  EXPECT_TRUE(Exists("output.kdbg"));
+  EXPECT_FALSE(Exists("output.kdbg"));
   EXPECT_EQ(Compile_Exit(), 0);
-  EXPECT_EQ(Read("output.kdbg"), "");  // no link: it stays empty
+  EXPECT_FALSE(Exists("output.kdbg"));
+}
+
+// The driver names the debug-line file itself; a failed link writes neither.
+TEST_F(ExportsTest, LinkFilesNamesTheDebugLineFile) {
+  Write("a.c", kGood);
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("a.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  ASSERT_EQ(Merge_LinkFiles("out.kobj", "lines.txt"), 0);
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_FALSE(Exists("output.kdbg"));
+  const std::string lines = Read("lines.txt");
+  EXPECT_EQ(lines.rfind("    9 = 2:1 , \"a.c\" \r\n", 0), 0u) << lines;
+
+  Write("b.c", "void missing(void);\nvoid __crtStartup(void) { missing(); }\n");
+  Write("lines.txt", "old lines");
+  Write("out.kobj", "old image");
+  ASSERT_EQ(Compile_Init(1), 0);
+  ASSERT_EQ(Compile_File("b.c"), 0);
+  ASSERT_EQ(Merge_Start(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Merge_LinkFiles("out.kobj", "lines.txt"), -184);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Compile_Exit(), 0);
+  EXPECT_EQ(Read("lines.txt"), "old lines");
+  EXPECT_EQ(Read("out.kobj"), "old image");
 }
 
 // The image and the debug-line file replace the files of an earlier build:
 // nothing of longer old contents stays behind, and a build that does not link
-// leaves the debug-line file empty. An old regular file is replaced; a link
+// leaves the debug-line file as it was. An old regular file is replaced; a link
 // is written through and a device is written to, never removed.
 TEST_F(ExportsTest, OutputFilesReplaceLongerOldOnes) {
   Write("a.c", kGood);
@@ -143,11 +170,11 @@ TEST_F(ExportsTest, OutputFilesReplaceLongerOldOnes) {
   EXPECT_EQ(Compile_Exit(), 0);
   EXPECT_EQ(Read("output.kdbg"), lines);
 
-  Write("output.kdbg", stale);
+  // A build that does not link leaves the debug lines of the build before.
   ASSERT_EQ(Compile_Init(1), 0);
   EXPECT_EQ(Compile_File("a.c"), 0);
   EXPECT_EQ(Compile_Exit(), 0);
-  EXPECT_EQ(Read("output.kdbg"), "");
+  EXPECT_EQ(Read("output.kdbg"), lines);
 
   // An image written over the debug-line file itself is what stays.
   ASSERT_EQ(Compile_Init(1), 0);

@@ -2,7 +2,7 @@
 // development environment runs it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/mount.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -18,7 +19,10 @@
 
 #include "driver/driver_paths.h"
 #include "scratch_folder.h"
+#include "test_support/file_facts.h"
 #include "test_support/child_process.h"
+#include "test_support/full_file_system.h"
+#include "test_support/other_user.h"
 
 extern char** environ;
 
@@ -41,7 +45,8 @@ bool StartsWithAny(const std::string& text, std::initializer_list<const char*> p
 // cache folder beside it; standard input is empty, standard output and error
 // are collected.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& folder, const std::string& tmp, int limitMs = -1) {
+                     const std::string& folder, const std::string& tmp, int limitMs = -1,
+                     const std::function<void(pid_t)>& whileRunning = nullptr) {
   std::vector<std::string> argTexts = {program};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
   std::vector<std::string> envTexts = {"TMPDIR=" + tmp, "HOME=" + tmp + "/../home",
@@ -60,6 +65,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   RunResult result;
   pid_t pid = start.Spawn();
   if (pid < 0) return result;
+  if (whileRunning) whileRunning(pid);
   result.status = pelmora::test::WaitForExitCode(pid, limitMs);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
@@ -271,14 +277,16 @@ TEST_F(KeeloTest, PreprocessingErrorsAddUpAndSkipTheLink) {
   RunResult r = Keelo({"-v", "errs.c", "sum.c", "missing.c", "-I", "src"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("errs.c:2:2: error: #error two"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("missing.c: No such file or directory"), std::string::npos) << r.err;
+  // A missing source is told by the driver, not by the preprocessor's program.
+  EXPECT_NE(r.err.find("Cannot read 'missing.c': No such file or directory\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("cc1"), std::string::npos) << r.err;
   EXPECT_NE(
       r.out.find("-- preprocessing: 'sum.c'\n\n-- preprocessing end (0 errors)!\n\n-- compiling: "),
       std::string::npos)
       << r.out;  // still compiled
   EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"errs.c", "output.kdbg", "src/hello.c",
-                                                   "src/sum.h", "sum.c"}));
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"errs.c", "src/hello.c", "src/sum.h", "sum.c"}));
   EXPECT_TRUE(TmpIsEmpty());
 
   // -p keeps the text of the files that were preprocessed without errors.
@@ -407,8 +415,8 @@ TEST_F(KeeloTest, NoUserFileCompilesTheRuntimeOnly) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("lib/crt.c"), std::string::npos);
   EXPECT_EQ(r.out.find("-- linking"), std::string::npos);
-  EXPECT_EQ(WorkFiles(),
-            (std::vector<std::string>{"output.kdbg", "src/hello.c", "src/sum.h", "sum.c"}));
+  // Nothing is linked: no debug-line file is written.
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"src/hello.c", "src/sum.h", "sum.c"}));
 }
 
 TEST_F(KeeloTest, LinkErrorCountsAsOne) {
@@ -501,16 +509,22 @@ struct ExtraName {
 };
 
 // No output of a build lands on a file it reads or writes otherwise, by any
-// name or link: the build is refused with one message, and every file is
-// left as it was. Where the refusal needs what the preprocessing read, the
-// debug-line file of link mode has been started (empty) by then.
+// name or link, and a refused or failed build writes nothing: the build is
+// refused with one message (or fails with the tools' own), and every file is
+// left as it was, bytes and links.
 TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   root_.Write("work/res.mco", "mco 1\nsegment S const\npublic s\ndata 01\nend\n");
+  // Outputs of an earlier build, which a refused or failed one keeps.
+  const std::vector<std::pair<std::string, std::string>> earlier = {
+      {"output.kdbg", "old debug lines\n"}, {"x.kobj", "old image"}, {"x.bin", "old flash"},
+      {"x.hex", "old hex"}, {"good.deps", "sum.c\n"}};
   struct Case {
     std::vector<ExtraName> extra;
     std::vector<std::string> args;
     std::string err;
-    bool afterPreprocessing = false;
+    std::vector<std::pair<std::string, std::string>> files = {};  // written for the case
+    int status = 1;
+    bool errIsPart = false;  // `err` is a part of standard error (beside the tools' own)
   } const cases[] = {
       {{},
        {"-o", "sum.c", "src/hello.c", "sum.c"},
@@ -550,8 +564,7 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
       {{},
        {"-o", "src/sum.h", "src/hello.c", "sum.c"},
        "Cannot write the object file 'src/sum.h': 'src/sum.h' is a file read by the "
-       "preprocessing of this build\n",
-       true},
+       "preprocessing of this build\n"},
       {{{"src/hello.i", "sum.h"}},
        {"-p", "-c", "src/hello.c"},
        "Cannot keep the preprocessed text of 'src/hello.c': 'src/sum.h' is a file read by the "
@@ -559,16 +572,79 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
       {{{"src/hello.i", "sum.h"}},
        {"-p", "src/hello.c", "sum.c"},
        "Cannot keep the preprocessed text of 'src/hello.c': 'src/sum.h' is a file read by the "
-       "preprocessing of this build\n",
-       true},
+       "preprocessing of this build\n"},
       {{{"sum.i", "src/sum.h", true}},
        {"-p", "-c", "sum.c"},
        "Cannot keep the preprocessed text of 'sum.c': 'src/sum.h' is a file read by the "
        "preprocessing of this build\n"},
+      // -p writes no text before every file the preprocessing reads is known.
+      {{},
+       {"-p", "-o", "prog.kobj", "a.c", "b.c"},
+       "Cannot keep the preprocessed text of 'a.c': 'a.i' is a file read by the preprocessing "
+       "of this build\n",
+       {{"a.c", "int a;\n"}, {"b.c", "#include \"a.i\"\n"}, {"a.i", "int kept_by_the_user;\n"}}},
+      // A failed preprocessing deletes or empties nothing it read, and no
+      // good earlier kept text or list.
+      {{},
+       {"-p", "x.c"},
+       "missing.h",
+       {{"x.c", "#include \"x.i\"\n#include \"missing.h\"\n"}, {"x.i", "int user;\n"}},
+       1,
+       true},
+      {{},
+       {"-p", "-c", "y.c"},
+       "error",
+       {{"y.c", "#if\n#endif\n"}, {"y.i", "int good_earlier_text;\n"}},
+       1,
+       true},
+      {{},
+       {"-L", "q.h", "y.c"},
+       "#if with no expression",
+       {{"y.c", "#include \"q.h\"\n#if\n#endif\n"}, {"q.h", "int q;\n"}},
+       1,
+       true},
+      {{}, {"-L", "good.deps", "y.c"}, "error", {{"y.c", "#if\n#endif\n"}}, 1, true},
+      // The debug-line file is written by a link that succeeded, never before.
+      {{},
+       {"-o", "n.h", "m.c"},
+       "Cannot write the object file 'n.h': 'n.h' is a file read by the preprocessing of this "
+       "build\n",
+       {{"m.c", "#include \"n.h\"\nint main(void) { return n; }\n"}, {"n.h", "int n;\n"}}},
+      {{}, {"-o", "x.kobj", "x.c"}, "\"x.c\":1", {{"x.c", "int main( {\n"}}, 1, true},
+      {{{"output.kdbg", "src/sum.h"}},
+       {"src/hello.c", "sum.c"},
+       "Cannot write the debug-line file 'output.kdbg': 'src/sum.h' is a file read by the "
+       "preprocessing of this build\n"},
+      // A response file is an input.
+      {{},
+       {"@build.rsp"},
+       "Cannot write the object file 'build.rsp': 'build.rsp' is a response file of this "
+       "build\n",
+       {{"build.rsp", "-o build.rsp src/hello.c sum.c\n"}}},
+      // Outputs of one role meet too.
+      {{},
+       {"-p", "-o", "prog.kobj", "a.c", "a.C"},
+       "Cannot keep the preprocessed text of 'a.c': 'a.i' is the preprocessed text of 'a.C' of "
+       "this build\n",
+       {{"a.c", "int a;\n"}, {"a.C", "int b;\n"}}},
+      {{{"a.i", "b.i"}},
+       {"-p", "-c", "a.c", "b.c"},
+       "Cannot keep the preprocessed text of 'a.c': 'b.i' is the preprocessed text of 'b.c' of "
+       "this build\n",
+       {{"a.c", "int a;\n"}, {"b.c", "int b;\n"}}},
+      // ".." after a link is where the link leads, as the system resolves it.
+      {{{"l", "deep/sub"}},
+       {"-p", "-o", "l/../x.i", "l/../x.c"},
+       "Cannot keep the preprocessed text of 'l/../x.c': 'l/../x.i' is the object file of this "
+       "build\n",
+       {{"deep/sub/.keep", ""}, {"deep/x.c", "int main(void) { return 0; }\n"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
+    for (const auto& [name, bytes] : earlier) root_.Write("work/" + name, bytes);
+    for (const auto& [name, bytes] : c.files) root_.Write("work/" + name, bytes);
     for (const ExtraName& e : c.extra) {
+      fs::remove(Work(e.name));
       if (e.hard)
         fs::create_hard_link(Work(e.target), Work(e.name));
       else
@@ -578,18 +654,16 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
     std::vector<std::string> args = {"-I", "src"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = Keelo(args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    if (c.errIsPart)
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
-    auto after = WorkContents();
-    if (c.afterPreprocessing && !before.contains("output.kdbg")) {
-      EXPECT_EQ(after["output.kdbg"], "");
-      after.erase("output.kdbg");
-    }
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(WorkContents(), before);
     EXPECT_TRUE(TmpIsEmpty());
     for (const ExtraName& e : c.extra) fs::remove(Work(e.name));
-    fs::remove(Work("output.kdbg"));
+    for (const auto& [name, bytes] : c.files) fs::remove(Work(name));
   }
   // The same names with nothing in the way build.
   fs::create_symlink("elsewhere.kobj", Work("out.kobj"));
@@ -600,6 +674,96 @@ TEST_F(KeeloTest, OutputNeverLandsOnAnotherFileOfTheBuild) {
   EXPECT_TRUE(Exists("out.bin"));
   EXPECT_EQ(ReadFile(Work("src/hello.i")).rfind("#line 0 \"src/hello.c\"\n", 0), 0u);
   EXPECT_TRUE(TmpIsEmpty());
+}
+
+// ".." after a link means the folder above where the link leads, for the
+// kept text as for the check: the text lands beside the source the system
+// reads, and the user's file of the same name here stays.
+TEST_F(KeeloTest, DotDotAfterALinkIsWhereTheLinkLeads) {
+  root_.Write("work/deep/sub/.keep", "");
+  root_.Write("work/deep/x.c", "int x;\n");
+  root_.Write("work/x.i", "the user's own text\n");
+  fs::create_symlink("deep/sub", Work("l"));
+  RunResult r = Keelo({"-p", "-c", "l/../x.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(Work("x.i")), "the user's own text\n");
+  EXPECT_EQ(ReadFile(Work("deep/x.i")).rfind("#line 0 \"l/../x.c\"\n", 0), 0u);
+  EXPECT_TRUE(fs::is_symlink(Work("l")));
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+// In a sticky folder that everyone may write, another user's links are not
+// followed: the victim's build there is refused before it writes anything,
+// and the victim's files stay. Links of the user's own are followed.
+TEST_F(KeeloTest, AnotherUsersLinksInASharedFolderAreRefused) {
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
+  const std::string shared = root_ / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  root_.Write("shared/test.c", "int main(void) { return 0; }\n");
+  const std::vector<std::string> planted = {"test.bin", "test.hex", "test.kobj", "output.kdbg"};
+  for (const std::string& name : planted) root_.Write("victim/" + name, "the victim's " + name);
+  ASSERT_TRUE(pelmora::test::AsOtherUser(shared, [&] {
+    for (const std::string& name : planted)
+      if (symlink(("../victim/" + name).c_str(), name.c_str()) != 0) return false;
+    return true;
+  }));
+  const std::string where = fs::canonical(shared).string();
+  RunResult r = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"test.c"}, shared, tmp_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot write the debug-line file 'output.kdbg': '" + where +
+                       "/output.kdbg' is a link of another user in the shared folder '" + where +
+                       "'\n");
+  for (const std::string& name : planted) {
+    EXPECT_EQ(ReadFile(root_ / ("victim/" + name)), "the victim's " + name);
+    EXPECT_TRUE(fs::is_symlink(shared + "/" + name)) << name;
+  }
+  EXPECT_EQ(pelmora::test::FolderEntries(root_ / "victim").size(), planted.size());
+  EXPECT_TRUE(TmpIsEmpty());
+
+  // The user's own links there are followed as before.
+  for (const std::string& name : planted) {
+    fs::remove(shared + "/" + name);
+    fs::create_symlink("../victim/" + name, shared + "/" + name);
+  }
+  r = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"test.c"}, shared, tmp_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(root_ / "victim/test.kobj"), "the victim's test.kobj");
+  EXPECT_TRUE(fs::is_symlink(shared + "/test.kobj"));
+}
+
+// SIGINT and SIGTERM while a source is preprocessed: the build ends by the
+// signal, every file stays as it was and nothing is left in TMPDIR.
+TEST_F(KeeloTest, InterruptedBuildLeavesEveryFileAsItWas) {
+  // Macros that double at each level make the preprocessing take a while.
+  std::string slow = "#define A0 x\n";
+  for (int i = 1; i <= 17; ++i)
+    slow += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" +
+            std::to_string(i - 1) + "\n";
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    root_.Write("work/slow.c", slow + "/* " + std::to_string(signal) + " */\nA17\n");
+    root_.Write("work/slow.i", "the user's text\n");
+    root_.Write("work/slow.kobj", "old image");
+    root_.Write("work/output.kdbg", "old lines");
+    const auto before = WorkContents();
+    bool sent = false;
+    RunResult r = RunProgram(
+        PELMORA_TOOLCHAIN_DIR "/Keelo", {"-p", "-I", "src", "slow.c"}, work_, tmp_, 120000,
+        [&](pid_t pid) {
+          // Preprocessing has begun once the preprocessor's work folder is there.
+          for (int i = 0; i < 20000 && !sent; ++i) {
+            for (const auto& e : fs::directory_iterator(tmp_))
+              if (!sent && e.path().filename().string().rfind("kcpp", 0) == 0)
+                sent = kill(pid, signal) == 0;
+            if (!sent) usleep(1000);
+          }
+        });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.status, -1);  // ended by the signal
+    EXPECT_EQ(WorkContents(), before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
 }
 
 // Files read under names of any bytes are known by those names: a kept text
@@ -669,36 +833,11 @@ TEST_F(KeeloTest, InputsMustBeRegularFiles) {
   }
 }
 
-// A small file system mounted for the test and filled up, where the test may
-// mount one (as root); Path() is empty otherwise.
-class FullFileSystem {
- public:
-  // `keep` is written there first, with `bytes`, before the rest fills up.
-  FullFileSystem(const std::string& folder, const std::string& keep, const std::string& bytes) {
-    fs::create_directories(folder);
-    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
-      return;
-    path_ = folder;
-    std::ofstream(folder + "/" + keep, std::ios::binary) << bytes;
-    int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const std::string block(4096, 'f');
-    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {}
-    if (fd >= 0) close(fd);
-  }
-  ~FullFileSystem() {
-    if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // On a full disk the build fails, names the file it could not write and
 // builds no flash image; an old object file stays as it was. Shown on a full
 // file system where the test may mount one, and on /dev/full through links.
 TEST_F(KeeloTest, FullDiskFailsTheBuild) {
-  FullFileSystem full(root_ / "full", "x.kobj", "the old image");
+  pelmora::test::FullFileSystem full(root_ / "full", "x.kobj", "the old image");
   const bool hasFullDevice = fs::is_character_file("/dev/full");
   if (full.Path().empty() && !hasFullDevice) GTEST_SKIP() << "no full disk to show";
   struct Case {
@@ -731,6 +870,24 @@ TEST_F(KeeloTest, FullDiskFailsTheBuild) {
     EXPECT_TRUE(TmpIsEmpty());
   }
   if (!full.Path().empty()) { EXPECT_EQ(ReadFile(full.Path() + "/x.kobj"), "the old image"); }
+}
+
+// A disk with room for the object file but not for the flash image: the image
+// tool fails, its messages name the user's files (never the temporary ones
+// the build writes first), and nothing of the build is put in place.
+TEST_F(KeeloTest, ImageFailureNamesTheUsersFiles) {
+  pelmora::test::FullFileSystem small(root_ / "small", "x.kobj", "the old image", false);
+  if (small.Path().empty()) GTEST_SKIP() << "cannot mount a small file system here";
+  root_.Write("work/output.kdbg", "old lines");
+  RunResult r = Keelo({"-I", "src", "-o", small.Path() + "/x.kobj", "src/hello.c", "sum.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("'" + small.Path() + "/x.bin'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(small.Path() + "/x.hex"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".pel"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(small.Path() + "/x.kobj"), "the old image");
+  EXPECT_EQ(pelmora::test::FolderEntries(small.Path()), std::vector<std::string>{"x.kobj"});
+  EXPECT_EQ(ReadFile(Work("output.kdbg")), "old lines");
+  EXPECT_TRUE(TmpIsEmpty());
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(ResponseFile, SplitLine) {
 
 class ResponseFileTest : public ::testing::Test {
  protected:
-  // Expands the arguments; the words, or the failing index as "fail N".
+  // Expands the arguments; the words, or the failing index as "fail N". The
+  // names of the files read go to `read`.
   Words Expand(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -50,8 +51,10 @@ class ResponseFileTest : public ::testing::Test {
     int failed = ExpandResponseFiles(static_cast<int>(argv.size()), argv.data(), list);
     Words words(list.args.begin(), list.args.end());
     if (failed >= 0) words.push_back("fail " + std::to_string(failed));
+    read = list.filesRead;
     return words;
   }
+  Words read;
   ScratchFolder dir_;
 };
 
@@ -67,12 +70,14 @@ TEST_F(ResponseFileTest, FilesAreReplacedByTheirWords) {
   EXPECT_EQ(Expand({"Keelo", "-v", "@" + build, "x.c", "@" + empty, "y.c"}),
             (Words{"Keelo", "-v", "-r", "res/a b.mco", "-o", "main.kobj", "@other.rsp",
                    "src/main.c", "x.c", "y.c"}));
+  EXPECT_EQ(read, (Words{build, empty}));  // the build counts them among its inputs
 }
 
 TEST_F(ResponseFileTest, FirstFileThatCannotBeOpenedStops) {
   std::string good = dir_.Write("good.rsp", "a\n");
   EXPECT_EQ(Expand({"Keelo", "@" + good, "@" + dir_ / "missing.rsp", "@" + good}),
             (Words{"Keelo", "a", "fail 2"}));
+  EXPECT_EQ(read, Words{good});
   EXPECT_EQ(Expand({"Keelo", "@"}), (Words{"Keelo", "fail 1"}));
   EXPECT_EQ(Expand({"Keelo", "@" + dir_.Path()}), (Words{"Keelo", "fail 1"}));  // a folder
 }

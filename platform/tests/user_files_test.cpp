@@ -1,4 +1,7 @@
 #include "platform/user_files.h"
+#include "test_support/current_folder.h"
+#include "test_support/file_facts.h"
+#include "test_support/full_file_system.h"
 #include "test_support/other_user.h"
 #include "test_support/scratch_folder.h"
 
@@ -38,22 +41,12 @@ class UserFilesTest : public ::testing::Test {
     EXPECT_TRUE(pelmora::ReadFileWhole(dir_ + "/" + name, bytes)) << name;
     return bytes;
   }
-  std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() { return pelmora::test::FolderEntries(dir_); }
   pelmora::test::ScratchFolder scratch_;
   std::string dir_;
 };
 
-mode_t Mode(const std::string& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
+using pelmora::test::FileMode;
 
 // A file goes aside under a name of its own, never over another file.
 TEST_F(UserFilesTest, RenameAsideReplacesNothing) {
@@ -99,7 +92,7 @@ TEST_F(UserFilesTest, ReplaceFileWholeKeepsRightsAndFollowsLinks) {
   chmod(path.c_str(), 0640);
   ASSERT_TRUE(pelmora::ReplaceFileWhole(path, "new text"));
   EXPECT_EQ(Read("settings.conf"), "new text");
-  EXPECT_EQ(Mode(path), 0640u);
+  EXPECT_EQ(FileMode(path), 0640u);
 
   fs::create_symlink(path, dir_ + "/link.conf");
   ASSERT_TRUE(pelmora::ReplaceFileWhole(dir_ + "/link.conf", "through the link"));
@@ -174,8 +167,16 @@ TEST_F(UserFilesTest, ReplaceFileWholeFollowsDanglingLinks) {
   EXPECT_TRUE(fs::is_symlink(dir_ + "/first.conf"));
   EXPECT_TRUE(fs::is_symlink(dir_ + "/second.conf"));
   EXPECT_EQ(Read("real/target.conf"), "made through two links");
-  EXPECT_EQ(pelmora::WriteTarget(dir_ + "/second.conf"),
-            fs::canonical(dir_).string() + "/real/target.conf");
+  EXPECT_EQ(pelmora::WriteTarget(dir_ + "/second.conf"), dir_ + "/real/target.conf");
+
+  // ".." after a link means the folder above where the link leads.
+  fs::create_directories(dir_ + "/deep/sub");
+  fs::create_symlink("deep/sub", dir_ + "/l");
+  ASSERT_TRUE(pelmora::ReplaceFileWhole(dir_ + "/l/../x.conf", "beside sub"));
+  EXPECT_EQ(Read("deep/x.conf"), "beside sub");
+  EXPECT_FALSE(fs::exists(dir_ + "/x.conf"));
+  fs::create_symlink("l/../y.conf", dir_ + "/y.conf");
+  EXPECT_EQ(pelmora::WriteTarget(dir_ + "/y.conf"), dir_ + "/l/../y.conf");
 
   fs::create_symlink("loop.b", dir_ + "/loop.a");
   fs::create_symlink("loop.a", dir_ + "/loop.b");
@@ -200,22 +201,13 @@ TEST_F(UserFilesTest, ReplaceFileWholeTakesTheLongestNames) {
   EXPECT_EQ(Entries().size(), 2u);
 }
 
-// Lets other users reach the folder: every folder above it that keeps them
-// out (the test's own private world) gets the right to pass through.
-void OpenTheWayTo(const fs::path& folder) {
-  for (fs::path p = folder; p != p.root_path(); p = p.parent_path()) {
-    struct stat info;
-    if (stat(p.c_str(), &info) == 0 && !(info.st_mode & S_IXOTH) && info.st_uid == geteuid())
-      chmod(p.c_str(), (info.st_mode & 07777) | S_IXOTH);
-  }
-}
-
-// Runs `check` as a user other than root: as root through a child process
-// that is the other user, with the way to `folder` opened; else here.
+// Runs `check` in `folder` as a user other than root: as root through a
+// child process that is the other user, which reaches the folder's files by
+// relative names (the folders above it stay as they are); else here.
 bool AsPlainUser(const std::string& folder, const std::function<bool()>& check) {
-  if (!pelmora::test::CanActAsOtherUser()) return check();
-  OpenTheWayTo(folder);
-  return pelmora::test::AsOtherUser(folder, check);
+  if (pelmora::test::CanActAsOtherUser()) return pelmora::test::AsOtherUser(folder, check);
+  pelmora::test::CurrentFolder here(folder);
+  return check();
 }
 
 // A file that may be written, in a folder that takes no new file, is written
@@ -227,44 +219,31 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesInPlaceWhereNoNewFileMayBeMade) {
   ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
   const std::string locked = dir_ + "/locked";
   EXPECT_TRUE(AsPlainUser(locked, [&] {
-    return pelmora::ReplaceFileWhole(locked + "/out.bin", "new") &&
-           !pelmora::ReplaceFileWhole(locked + "/fresh.bin", "new");
+    return pelmora::ReplaceFileWhole("out.bin", "new") &&
+           !pelmora::ReplaceFileWhole("fresh.bin", "new");
   }));
   chmod((dir_ + "/locked").c_str(), 0755);
   EXPECT_EQ(Read("locked/out.bin"), "new");
-  EXPECT_EQ(Mode(path), 0666u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/locked"), {}), 1);
+  EXPECT_EQ(FileMode(path), 0666u);
+  EXPECT_EQ(pelmora::test::FolderEntries(dir_ + "/locked"), std::vector<std::string>{"out.bin"});
 }
 
-// An output file made anew keeps the old file's rights and stays out of
-// child processes.
-TEST_F(UserFilesTest, CreateOutputFileKeepsRightsAndClosesOnExec) {
-  std::string path = Write("output.kdbg", "old lines");
-  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  std::FILE* file = pelmora::CreateOutputFile(path.c_str());
-  ASSERT_NE(file, nullptr);
-  EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
-  EXPECT_EQ(std::fclose(file), 0);
-  EXPECT_EQ(Mode(path), 0600u);
-  EXPECT_EQ(Read("output.kdbg"), "");
-
-  file = pelmora::CreateOutputFile((dir_ + "/new.kdbg").c_str());
-  ASSERT_NE(file, nullptr);
-  EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
-  std::fclose(file);
-
-  // Where the old file cannot be removed, it is emptied where it stands.
-  fs::create_directories(dir_ + "/locked");
-  path = Write("locked/output.kdbg", "old lines");
+// A write in place first takes room for the whole new length: on a full disk
+// it fails and the old bytes stay, whole. Shown on a small file system that
+// the test mounts and fills, where it may mount one.
+TEST_F(UserFilesTest, WriteInPlaceOnAFullDiskKeepsTheOldFile) {
+  const std::string old(4950, 'o');
+  pelmora::test::FullFileSystem full(dir_ + "/disk", "source.c", old);
+  if (full.Path().empty()) GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string& disk = full.Path();
+  const std::string path = disk + "/source.c";
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
-  EXPECT_TRUE(AsPlainUser(dir_ + "/locked", [&] {
-    std::FILE* locked = pelmora::CreateOutputFile(path.c_str());
-    return locked && std::fputs("new", locked) >= 0 && std::fclose(locked) == 0;
+  ASSERT_EQ(chmod(disk.c_str(), 0555), 0);  // takes no new file: written in place
+  const std::string longer(16384, 'n');
+  EXPECT_TRUE(AsPlainUser(disk, [&] {
+    return !pelmora::ReplaceFileWhole("source.c", longer) && errno == ENOSPC;
   }));
-  chmod((dir_ + "/locked").c_str(), 0755);
-  EXPECT_EQ(Read("locked/output.kdbg"), "new");
-  EXPECT_EQ(Mode(path), 0666u);
+  EXPECT_EQ(Read("disk/source.c"), old);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "test_support/child_process.h"
+#include "test_support/file_facts.h"
 #include "test_support/other_user.h"
 #include "test_support/scratch_folder.h"
 
@@ -39,11 +40,7 @@ class UserFolderTest : public ::testing::Test {
   std::string dir_;
 };
 
-mode_t Mode(const std::string& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
+using pelmora::test::FileMode;
 
 // $XDG_CACHE_HOME when it is a full path, else ~/.cache; the missing folders
 // are made private, inside the user's own folder; no folder at all when
@@ -71,7 +68,7 @@ TEST_F(UserFolderTest, CacheFolder) {
     EXPECT_EQ(opening.problem, "");
   }
   for (const char* made : {"/x", "/x/y", "/x/y/kit", "/home/.cache"})
-    EXPECT_EQ(Mode(dir_ + made), 0700u) << made;
+    EXPECT_EQ(FileMode(dir_ + made), 0700u) << made;
 
   std::ofstream(dir_ + "/file") << "x";
   setenv("XDG_CACHE_HOME", (dir_ + "/file").c_str(), 1);
@@ -147,8 +144,9 @@ TEST_F(UserFolderTest, FilesAreNeverReachedThroughLinks) {
   EXPECT_FALSE(fs::is_symlink(dir_ + "/own/entry"));
   EXPECT_TRUE(folder.ReadFile("entry", 100, bytes));
   EXPECT_EQ(bytes, "new text");
-  EXPECT_EQ(Mode(dir_ + "/own/entry"), 0600u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/own"), {}), 4);  // no work files left
+  EXPECT_EQ(FileMode(dir_ + "/own/entry"), 0600u);
+  EXPECT_EQ(pelmora::test::FolderEntries(dir_ + "/own"),
+            (std::vector<std::string>{"big", "entry", "fifo", "open"}));  // no work files left
 
   if (pelmora::test::CanActAsOtherUser()) {
     scratch_.Write("own/theirs", "planted");

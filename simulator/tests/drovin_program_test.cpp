@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,26 @@ Outcome RunDrovin(std::vector<std::string> args, const std::string& keys) {
 }
 
 constexpr const char* kPrompt = "\npress any key to continue...\n";
+
+// Builds `source` as NAME.c with Keelo in the folder; the path of its flash
+// image, empty when the build failed.
+std::string BuildProgram(const TempFolder& folder, const std::string& name,
+                         const std::string& source) {
+  folder.Write(name + ".c", source);
+  pelmora::test::ChildStart keelo({kKeelo, "-o", name + ".kobj", name + ".c"});
+  keelo.In(folder.Path()).WriteTo(1, folder.Path() + "/keelo.out");
+  keelo.WriteTo(2, folder.Path() + "/keelo.err");
+  if (pelmora::test::RunForExitCode(keelo, 60000) != 0) return "";
+  return folder.Path() + "/" + name + ".bin";
+}
+
+// A program that reads the keys without end, as a module program polls its
+// inputs; it shows on the serial line each look that found a key down.
+constexpr const char* kKeyPolling =
+    "int main(void) { unsigned k; for (;;) { k = _GetInputStrong(0xF);"
+    " if (k != 0xF) _Send232H4(k); _DelayMilliSecs(50); } return 0; }\n";
+// A program that echoes each key it waits for.
+constexpr const char* kKeyEcho = "int main(void) { for (;;) _Put232(_Wait232()); return 0; }\n";
 
 // The worked example of a linked image: a global buffer, an empty start-up
 // function.
@@ -200,15 +221,55 @@ TEST(Drovin, AHugeImageIsReadOnlyAsFarAsTheCode) {
                        kPrompt + "-- running...\n\n\n\n-- execution end!\n\n" + kPrompt);
 }
 
-// An endless loop; the first key answers the listing's prompt, Q ends the run.
+// An endless loop; the first key answers the listing's prompt, Q ends the run
+// also behind other keys.
 TEST(Drovin, QThroughAPipeEndsTheRun) {
   TempFolder folder;
-  const Outcome r = RunDrovin({folder.Image("loop.bin", Assemble("loop: JMP loop"))}, "xQ");
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err, "");
-  const std::string tail = std::string("-- running...\n\n\n\n-- execution end!\n\n") + kPrompt;
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  const std::string image = folder.Image("loop.bin", Assemble("loop: JMP loop"));
+  for (const char* keys : {"xQ", "\nxQ", "\nxaQ", "\nabc\nq"}) {
+    const Outcome r = RunDrovin({image}, keys);
+    EXPECT_EQ(r.exitCode, 0) << keys;
+    EXPECT_EQ(r.err, "") << keys;
+    const std::string tail = std::string("-- running...\n\n\n\n-- execution end!\n\n") + kPrompt;
+    ASSERT_GE(r.out.size(), tail.size()) << keys;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << keys;
+  }
+}
+
+// A program that reads the keys: the keys before the Q reach it, in order,
+// and the Q ends it, never read as a key.
+TEST(Drovin, QThroughAPipeEndsAProgramThatReadsTheKeys) {
+  TempFolder folder;
+  struct Case {
+    const char* source;
+    std::string keys, shown;  // the keys after the listing's, what the serial line shows
+  };
+  const Case cases[] = {
+      {kKeyPolling, "Q", ""},              // at once
+      {kKeyPolling, "xyz\nQ", ""},         // no key of the inputs first
+      {kKeyPolling, "A\n\nC\nq", "E B "},  // A, no key, C
+      {kKeyPolling, "A\nCQ", "E "},        // the look that meets the Q ends the run
+      {kKeyEcho, "abQcd", "ab"},
+  };
+  for (const Case& c : cases) {
+    const std::string image = BuildProgram(folder, "keys", c.source);
+    ASSERT_FALSE(image.empty()) << c.source;
+    const Outcome r = RunDrovin({image}, "\n" + c.keys);
+    EXPECT_EQ(r.exitCode, 0) << c.keys;
+    EXPECT_EQ(r.err, "") << c.keys;
+    const size_t start = r.out.find("-- running...\n");
+    const size_t end = r.out.find("\n-- execution end!\n\n");
+    ASSERT_NE(end, std::string::npos) << c.keys;
+    ASSERT_LT(start, end) << c.keys;
+    std::string shown;  // the run's output without the trace lines
+    std::istringstream run(r.out.substr(start, end - start));
+    for (std::string line; std::getline(run, line);) {
+      const size_t trace = line.find("drovin::");
+      shown += line.substr(0, trace);
+    }
+    EXPECT_EQ(shown, "-- running..." + c.shown) << c.keys;
+    EXPECT_EQ(r.out.substr(end), std::string("\n-- execution end!\n\n") + kPrompt) << c.keys;
+  }
 }
 
 // Drovin over an image with the terminal side of a pseudo-terminal as its
@@ -340,16 +401,14 @@ TEST(Drovin, QEndsEveryShapeOfEndlessLoop) {
   };
   TempFolder folder;
   for (const char* body : bodies) {
-    folder.Write("loop.c", std::string("int g; int a[4]; char s[4] = \"ab\";\n"
-                                       "int f(int x) { return x + 1; }\n"
-                                       "int main(void) { ") +
-                               body + " return 0; }\n");
-    pelmora::test::ChildStart keelo({kKeelo, "-o", "loop.kobj", "loop.c"});
-    keelo.In(folder.Path()).WriteTo(1, folder.Path() + "/keelo.out");
-    keelo.WriteTo(2, folder.Path() + "/keelo.err");
-    ASSERT_EQ(pelmora::test::RunForExitCode(keelo, 60000), 0) << body;
+    const std::string image = BuildProgram(folder, "loop",
+                                           std::string("int g; int a[4]; char s[4] = \"ab\";\n"
+                                                       "int f(int x) { return x + 1; }\n"
+                                                       "int main(void) { ") +
+                                               body + " return 0; }\n");
+    ASSERT_FALSE(image.empty()) << body;
 
-    TerminalRun run(folder.Path() + "/loop.bin");
+    TerminalRun run(image);
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.PressUntil('x', "-- running...")) << body;
     const auto pressed = std::chrono::steady_clock::now();
@@ -360,6 +419,36 @@ TEST(Drovin, QEndsEveryShapeOfEndlessLoop) {
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1)) << body;
     EXPECT_EQ(run.PressUntilExit(), 0) << body;
   }
+}
+
+// At a terminal: Q ends a program that reads the keys, and a plain loop
+// after other keys; the keys the program reads reach it.
+TEST(Drovin, QThroughATerminalEndsAProgramThatReadsTheKeys) {
+  TempFolder folder;
+  for (const char* source : {kKeyPolling, kKeyEcho}) {
+    const std::string image = BuildProgram(folder, "keys", source);
+    ASSERT_FALSE(image.empty()) << source;
+    TerminalRun run(image);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.PressUntil('x', "-- running...")) << source;
+    const size_t running = run.Screen().find("-- running...");
+    // A, shown by the polling program as E (bit 0 down), by the echo as A.
+    EXPECT_TRUE(run.PressUntil('A', source == kKeyPolling ? "\nE " : "A", running + 13)) << source;
+    run.Press('q');
+    EXPECT_TRUE(run.PressUntil('\0', "-- execution end!", running)) << source;
+    EXPECT_EQ(run.PressUntilExit(), 0) << source;
+  }
+}
+
+TEST(Drovin, QThroughATerminalEndsALoopAfterOtherKeys) {
+  TempFolder folder;
+  TerminalRun run(folder.Image("loop.bin", Assemble("loop: JMP loop")));
+  ASSERT_TRUE(run.Started());
+  ASSERT_TRUE(run.PressUntil('x', "-- running..."));
+  for (char key : std::string("abcdef")) run.Press(key);
+  run.Press('q');
+  EXPECT_TRUE(run.PressUntil('\0', "-- execution end!"));
+  EXPECT_EQ(run.PressUntilExit(), 0);
 }
 
 // A terminating signal still gives the terminal its settings back.

@@ -2,6 +2,7 @@
 // sector reads and writes (the image never grows), the flush control.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "simulator/tests/stubs_harness.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/child_process.h"
+#include "test_support/full_file_system.h"
+#include "test_support/other_user.h"
 
 namespace drovin::test {
 namespace {
@@ -160,6 +163,61 @@ TEST_F(MemoryCard, WritePastTheEndDoesNotGrowTheImage) {
   const std::string image = Image();
   ASSERT_EQ(image.size(), kSectors * 512u);
   EXPECT_EQ(image.substr((kSectors - 1) * 512), std::string(512, 'w'));
+}
+
+// On a full disk a block that cannot reach the card's file is an error the
+// program is told of, and the sync that follows has nothing left to write.
+// The card image is sparse, as a copied empty card may be: writing into it
+// needs room that the disk has not.
+TEST_F(MemoryCard, WriteOnAFullDiskFails) {
+  pelmora::test::FullFileSystem full(folder_ / "full", "card.ima", "");
+  if (full.Path().empty()) GTEST_SKIP() << "no full file system: the test may not mount one";
+  const std::string card = full.Path() + "/card.ima";
+  ASSERT_EQ(truncate(card.c_str(), kSectors * 512), 0);
+  setenv("DROVIN_MMC_IMAGE", card.c_str(), 1);
+  ASSERT_EQ(Initialize(), 0u);
+  StubCall write;
+  write.vm.FillBlock(kBuffer, 'w', 1024);
+  EXPECT_EQ(Result(write, kWrite, 2, Transfer(kBuffer, 0, 2)), 1u);
+  StubCall sync;
+  EXPECT_EQ(Result(sync, kIoctl, 2, Args().Byte(0).Byte(0).Word(0)), 0u);
+  StubCall read;
+  EXPECT_EQ(Result(read, kRead, 2, Transfer(kBuffer, 0, 1)), 0u);
+  EXPECT_EQ(ReadBytes(read.vm, kBuffer, 512), std::string(512, '\0'));
+  CloseMmcImage();
+  EXPECT_EQ(pelmora::test::ReadWholeFile(card), std::string(kSectors * 512, '\0'));
+}
+
+// In a shared folder (sticky and writable by all, as the temporary folder
+// is) another user's link in the card image's place is not followed: the
+// card is not opened, the program gets the card's error results, the user a
+// message, and the file the link leads to is not written. A link of the
+// user's own there is followed.
+TEST_F(MemoryCard, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
+  const std::string shared = folder_ / "shared";
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_TRUE(pelmora::test::AsOtherUser(
+      shared, [] { return symlink("../card.ima", "mmc_full.ima") == 0; }));
+  ASSERT_EQ(symlink("../card.ima", (shared + "/mine.ima").c_str()), 0);
+  const std::string before = Image();
+
+  setenv("DROVIN_MMC_IMAGE", (shared + "/mmc_full.ima").c_str(), 1);
+  StubCall initialize;
+  EXPECT_EQ(Result(initialize, kInitialize, 1, Args().Byte(0)), 1u);
+  EXPECT_EQ(initialize.io.Err(), "cannot use the memory card image: '" + shared +
+                                     "/mmc_full.ima' is a link of another user in the shared "
+                                     "folder '" +
+                                     shared + "'\n");
+  StubCall status, write;
+  EXPECT_EQ(Result(status, kStatus, 1, Args().Byte(0)), 1u);
+  write.vm.FillBlock(kBuffer, 'w', 512);
+  EXPECT_EQ(Result(write, kWrite, 2, Transfer(kBuffer, 0, 1)), 1u);
+  EXPECT_EQ(Image(), before);
+
+  setenv("DROVIN_MMC_IMAGE", (shared + "/mine.ima").c_str(), 1);
+  EXPECT_EQ(Initialize(), 0u);
 }
 
 TEST_F(MemoryCard, OtherControlCodesAreInvalid) {

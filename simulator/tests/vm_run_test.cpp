@@ -137,7 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LIFTN 0xFFEC | PRE 0 | CONSTL 1 | CONSTL 1 | CONSTL 1 | CONSTL 1",
                   "stack overflow at 16\nstack overflow at 21\nstack overflow at 26\nstack "
                   "overflow at 31\n"},
-        FaultCase{"LIFTN 0xFFFD | SYSOP 4", "stack overflow at 13\n"}));  // rand pushes its word
+        FaultCase{"LIFTN 0xFFFD | SYSOP 4", "stack overflow at 13\n"},  // rand pushes its word
+        // The builtins that only leave a zero result push it the same way.
+        FaultCase{"LIFTN 0xFFFD | SYSOP 11", "stack overflow at 13\n"},  // _GetGlobalTimer: a long
+        FaultCase{"LIFTN 0xFFFA | CONSTB 1 | SYSOP 13",
+                  "stack overflow at 13\nstack overflow at 15\n"},  // _SetGlobalTimerWakeup
+        // A word or a long for one of its size: past 0xFFFF only from below 0.
+        FaultCase{"DROP | SYSOP 7", "stack overflow at 11\n"},     // _ReadPin
+        FaultCase{"DROP | SYSOP 12", "stack overflow at 11\n"}));  // _SetGlobalTimer
 
 TEST(StackWrap, DeepRecursionThroughABigFrameStops) {
   // f(n) has 100 bytes of locals and calls f(n - 1) until n is 0: 700 levels

@@ -1,0 +1,58 @@
+// A file written under a short temporary name beside the file it is to
+// replace, and put in place by one rename: a reader sees the old file or the
+// new one, never a part, and a failure leaves the old one.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmora {
+
+class StagedFile {
+ public:
+  StagedFile() = default;
+  ~StagedFile() { Discard(); }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Makes a new empty file, private to the user, named ".pel" and six
+  // random characters, in `folder` ("" for the current folder, else ending
+  // in "/"), relative to the folder descriptor `at` (AT_FDCWD: a path).
+  // False (errno set) when none can be made; nothing is left then.
+  bool Create(const std::string& folder, int at = AT_FDCWD);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // The temporary file's path (its folder and name), while it exists.
+  const std::string& Path() const { return path_; }
+
+  // Writes the pieces, forces them to the disk when `toDisk`, gives the
+  // file `mode` and closes it. False (errno set) on failure.
+  bool Finish(const std::vector<std::string_view>& pieces, mode_t mode, bool toDisk);
+
+  // Gives the finished file the name `target` (relative to the same folder
+  // descriptor), replacing what had it. False (errno set) on failure; the
+  // temporary file then remains until Discard.
+  bool Publish(const std::string& target);
+
+  // Removes the temporary file, if it is still there; errno is kept.
+  void Discard();
+
+ private:
+  int at_ = AT_FDCWD;
+  int fd_ = -1;
+  std::string path_;  // empty once published or discarded
+};
+
+// Gives the file `temporary` the rights `mode` and then the name `target`,
+// replacing what had it: the last step of a staged file that another
+// program wrote. False (errno set) on failure.
+bool PublishFile(const std::string& temporary, const std::string& target, mode_t mode);
+
+// The rights a new file gets: 0666 less the process's file-mode mask.
+mode_t NewFileMode();
+
+}  // namespace pelmora
