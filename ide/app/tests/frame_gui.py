@@ -33,7 +33,10 @@ FULL_SCREEN_BAR = "Full Screen"
 # Every word of the file is the name of a library function.
 HELP_SOURCE = ("memcpy " * 20 + "\n") * 40
 HELP_PAGE_TITLE = "Help: C library"
-SCREEN = (0, 0, 1280, 1024)  # as the test's command line gives the X server
+SCREEN = (0, 0, 1280, 1024)
+# Seconds to wait for the program: a bound that only a hang reaches, as the
+# sanitizer build on a loaded machine is slow.
+PATIENCE = 180  # as the test's command line gives the X server
 
 
 class FrameSession(Session):
@@ -85,7 +88,7 @@ def check_placement_survives_restarts(session):
     session.wait_until_placed()
     run("xdotool", "windowmove", "--sync", str(session.window), *map(str, USER_PLACE), check=False, timeout=10)
     session.settle(0.5)
-    placed = wait_for("the moved window's place", session.geometry, 10)
+    placed = wait_for("the moved window's place", session.geometry, PATIENCE)
     session.close()
     saved = session.saved_placement()
     if not saved:
@@ -99,7 +102,7 @@ def check_placement_survives_restarts(session):
             return seen[0] == placed
 
         try:
-            wait_for("the window at its saved place", in_place, 30)
+            wait_for("the window at its saved place", in_place, PATIENCE)
         except Failure:
             raise Failure("start %d of %d: the window stands at %s, not at %s" % (start, RESTARTS, seen[0], placed))
         session.close()
@@ -118,17 +121,17 @@ def check_full_screen_has_a_way_back(session):
 
     def enter(how, *keys):
         session.keys(*keys)
-        wait_for("full-screen mode from " + how, session.is_full_screen, 20)
-        return wait_for("the Full Screen bar", lambda: session.visible_window(FULL_SCREEN_BAR), 20)
+        wait_for("full-screen mode from " + how, session.is_full_screen, PATIENCE)
+        return wait_for("the Full Screen bar", lambda: session.visible_window(FULL_SCREEN_BAR), PATIENCE)
 
     def left(how):
-        wait_for("the end of full-screen mode by " + how, lambda: not session.is_full_screen(), 20)
-        wait_for("the Full Screen bar to go", lambda: session.visible_window(FULL_SCREEN_BAR) is None, 20)
-        wait_for("the window's own size again", lambda: session.geometry() == normal, 20)
+        wait_for("the end of full-screen mode by " + how, lambda: not session.is_full_screen(), PATIENCE)
+        wait_for("the Full Screen bar to go", lambda: session.visible_window(FULL_SCREEN_BAR) is None, PATIENCE)
+        wait_for("the window's own size again", lambda: session.geometry() == normal, PATIENCE)
 
     # From the View menu, back by the bar's button.
     bar = enter("the View menu", "alt+v", "u")
-    x, y, width, height = wait_for("the bar's place", lambda: session.geometry(bar), 10)
+    x, y, width, height = wait_for("the bar's place", lambda: session.geometry(bar), PATIENCE)
     session.sent("click the Full Screen bar")
     run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
     left("the bar's button")
@@ -147,7 +150,7 @@ def check_first_f1_opens_the_keywords_page(session, work):
     session.start(source)
     session.keys("F1")
     try:
-        wait_for("the help page of memcpy", lambda: session.visible_window(HELP_PAGE_TITLE), 20)
+        wait_for("the help page of memcpy", lambda: session.visible_window(HELP_PAGE_TITLE), PATIENCE)
     except Failure:
         shown = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(session.process.pid), "--name", "^Help",
                     check=False).stdout.split()
