@@ -177,7 +177,7 @@ def check_settings_problem_is_told_over_the_window(session):
         f.write(b"[Damaged]\nValue=a\x00b\n")
     session.launch()
     windows = wait_for("the box about the settings file",
-                       lambda: len(session.windows_named("Pelmora IDE")) >= 2 and session.windows_named("Pelmora IDE"), 30)
+                       lambda: len(session.windows_named("Pelmora IDE")) >= 2 and session.windows_named("Pelmora IDE"), PATIENCE)
 
     def area(window):
         x, y, width, height = session.geometry(window) or (0, 0, 0, 0)
