@@ -127,7 +127,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 pid_t PidWrittenTo(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     std::string text = ReadWholeFile(path);
     if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -64,7 +64,8 @@ PseudoTerminal OpenPseudoTerminal();
 std::string ReadWholeFile(const std::string& path);
 
 // The process id that a program wrote into the file, ended by a line end,
-// waiting up to 10 s for it to come; -1 when none came.
+// waiting up to a minute (a bound that only a hang reaches) for it to come;
+// -1 when none came.
 pid_t PidWrittenTo(const std::string& path);
 
 // Whether the process runs (one that has ended and waits to be reaped does not).

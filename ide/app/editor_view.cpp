@@ -183,8 +183,12 @@ bool CSourceEditorView::OnClose(bool deleteWindow) {
   return true;
 }
 
+// The hint and the completion list belong to the editor being typed in: they
+// go when another document window becomes the active one.
 void CSourceEditorView::OnActivateView(bool activate, wxView*, wxView*) {
-  if (!activate && m_pCtrl) m_pCtrl->CallTipCancel();
+  if (activate || !m_pCtrl) return;
+  m_pCtrl->CallTipCancel();
+  m_pCtrl->AutoCompCancel();
 }
 
 void CSourceEditorView::OnChangeFilename() {

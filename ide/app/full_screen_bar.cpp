@@ -1,5 +1,7 @@
 #include "ide/app/full_screen_bar.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
@@ -14,6 +16,18 @@ namespace {
 const char kBarTitle[] = "Full Screen";
 const char kButtonText[] = "Close Full Screen";
 const int kScreenMargin = 24;
+// Room beside the title in the bar's caption for the window manager's
+// icon and buttons, in lines of the caption's font.
+const int kCaptionButtonsRoom = 8;
+
+// The width at which the caption shows the whole title (window managers
+// draw it in bold).
+int WidthForTitle(wxWindow& bar) {
+  wxFont font = bar.GetFont().Bold();
+  int width = 0, height = 0;
+  bar.GetTextExtent(kBarTitle, &width, &height, nullptr, nullptr, &font);
+  return width + kCaptionButtonsRoom * bar.GetCharHeight();
+}
 
 }  // namespace
 
@@ -27,6 +41,8 @@ CFullScreenBar::CFullScreenBar(wxFrame* frame)
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(button, 1, wxEXPAND | wxALL, 4);
   SetSizerAndFit(sizer);
+  SetMinClientSize(wxSize(std::max(GetClientSize().x, WidthForTitle(*this)), GetClientSize().y));
+  SetClientSize(GetMinClientSize());
   if (const wxAcceleratorTable* keys = frame->GetAcceleratorTable(); keys && keys->IsOk())
     SetAcceleratorTable(*keys);
   button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) { RunInFrame(command); });

@@ -5,9 +5,30 @@
 #include <wx/fs_arc.h>
 #include <wx/stdpaths.h>
 
+#include "ide/app/screen_areas.h"
 #include "ide/core/toolkit_folders.h"
 
 namespace obrenta {
+
+namespace {
+
+// The help window opens over the window it belongs to, whole on that
+// window's screen (left alone, it may open partly below the screen).
+class CHelpController : public wxHtmlHelpController {
+ public:
+  using wxHtmlHelpController::wxHtmlHelpController;
+
+ protected:
+  wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+    wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+    wxRect wanted(frame->GetSize());
+    if (wxWindow* parent = frame->GetParent()) wanted = wanted.CentreIn(parent->GetScreenRect());
+    PlaceOnScreen(*frame, wanted);
+    return frame;
+  }
+};
+
+}  // namespace
 
 wxString HelpBookPath() {
   std::string toolkit = GetToolkitFolder();
@@ -36,7 +57,7 @@ wxHtmlHelpController* OpenHelpBook(wxWindow* parent) {
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     // The help window belongs to the main window, never to a document's
     // window that may close before it.
-    controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, wxGetTopLevelParent(parent));
+    controller = new CHelpController(wxHF_DEFAULT_STYLE, wxGetTopLevelParent(parent));
   }
   if (!loaded) {
     wxFileName book(HelpBookPath());

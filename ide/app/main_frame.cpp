@@ -650,7 +650,6 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event) {
     FillPortMenu(*m_pPortMenu, m_portList);
     m_pBuildMenu->Enable(WxId(ID_SERIAL_PORT), m_portList.GetSerialPortCount() > 0);
   }
-  if (event.GetMenu() == m_windowList.Menu()) m_windowList.Fill();
   event.Skip();
 }
 

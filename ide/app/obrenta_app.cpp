@@ -1,5 +1,7 @@
 #include "ide/app/obrenta_app.h"
 
+#include <memory>
+
 #include <strings.h>
 
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+// After the box it builds on.
+#include <wx/generic/msgdlgg.h>
 
 #include "ide/app/dialogs.h"
 #include "ide/app/document_templates.h"
@@ -158,11 +162,20 @@ bool CObrentaApp::OnInit() {
   auto* frame = new CMainFrame(m_pDocManager);
   ++m_nStartupStage;  // frame created
   ++m_nStartupStage;  // shell command
+  // A settings file that could not be read whole is told of over the frame,
+  // once the frame is up.
+  if (!m_pSettings->ReadProblem().empty()) {
+    auto told = std::make_shared<bool>(false);
+    frame->Bind(wxEVT_ACTIVATE, [this, frame, told](wxActivateEvent& event) {
+      event.Skip();
+      if (!event.GetActive() || *told) return;
+      *told = true;
+      frame->CallAfter([this, frame] {
+        MessageBoxOver(m_pSettings->ReadProblem(), wxOK | wxICON_WARNING, *frame);
+      });
+    });
+  }
   ShowMainFrame(frame, shell);
-  // A settings file that could not be read whole is told of above the frame.
-  if (!m_pSettings->ReadProblem().empty())
-    frame->CallAfter(
-        [this, frame] { MessageBox(m_pSettings->ReadProblem(), wxOK | wxICON_WARNING, frame); });
   // The Welcome dialog comes once the frame is up, so it opens above it.
   if (m_bShowWelcome)
     frame->CallAfter([frame] {
@@ -305,6 +318,15 @@ wxDocument* CObrentaApp::NewSourceDocument() {
 int CObrentaApp::MessageBox(const wxString& text, long style, wxWindow* parent) {
   if (m_messageBoxHook) return m_messageBoxHook(text, style);
   return wxMessageBox(text, kAppTitle, style, parent ? parent : GetTopWindow());
+}
+
+void CObrentaApp::MessageBoxOver(const wxString& text, long style, wxWindow& window) {
+  if (m_messageBoxHook) {
+    m_messageBoxHook(text, style);
+    return;
+  }
+  wxGenericMessageDialog box(&window, text, kAppTitle, style);
+  box.ShowModal();
 }
 
 void CObrentaApp::OnFileNew(wxCommandEvent&) { NewSourceDocument(); }

@@ -68,6 +68,10 @@ class CObrentaApp : public wxApp {
   wxDocument* NewSourceDocument();
   // A message box with the program's title; tests answer it through the hook.
   int MessageBox(const wxString& text, long style, wxWindow* parent = nullptr);
+  // The same box, centred over the window by the program itself: the
+  // system's box opened while the window is still being placed stands
+  // wherever the window manager puts it.
+  void MessageBoxOver(const wxString& text, long style, wxWindow& window);
   std::function<int(const wxString& text, long style)> m_messageBoxHook;
   // The user's button images, "UserImages.bmp" beside the program; a new
   // main frame reads them (tests name a file of their own).

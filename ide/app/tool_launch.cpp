@@ -1,5 +1,7 @@
 #include "ide/app/tool_launch.h"
 
+#include <signal.h>
+
 #include <cerrno>
 
 #include "ide/core/owned_threads.h"
@@ -20,11 +22,16 @@ std::string LaunchInTerminalWindow(const ToolCommand& command) {
   pelmora::StartedChild started = pelmora::StartChild(child);
   if (started.error) return ToolStartErrorText({child.argv, child.workingFolder}, started.error);
   // The child is reaped when it ends; at the program's end the wait stops
-  // and the child goes on alone.
+  // and the child goes on alone. Without a thread to wait for it, the start
+  // is undone and told as failed, so no ended child is left unreaped.
   COwnedThreads& threads = COwnedThreads::Instance();
-  threads.Start(
+  int error = threads.Start(
       [pid = started.pid, stopFd = threads.StopFd()] { pelmora::WaitForChildUnless(pid, stopFd); });
-  return "";
+  if (error == 0) return "";
+  ::kill(started.pid, SIGKILL);
+  pelmora::WaitForChild(started.pid);
+  return ToolStartErrorText({child.argv, child.workingFolder},
+                            {error, pelmora::ProcessStep::kStart});
 }
 
 }  // namespace obrenta

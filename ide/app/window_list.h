@@ -1,6 +1,7 @@
 // The Window menu's list of the open documents: at most kSize of them
 // before "Windows...", numbered, the active one checked; choosing one
-// activates it.
+// activates it. The list follows the documents while the menu is closed: a
+// menu that changes as it opens keeps the height it had before.
 #pragma once
 
 #include <vector>
@@ -18,18 +19,26 @@ class CWindowList {
   static constexpr int kFirstId = WxId(0xFF00);
 
   // Lists the documents of the manager in the menu; the frame gets the
-  // handlers of the list's items.
+  // handlers of the list's items and brings the list up to date when idle.
   void Attach(wxEvtHandler& frame, wxMenu* menu, wxDocManager& manager);
-  wxMenu* Menu() const { return m_pMenu; }
   // Brings the list up to date with the documents.
-  void Fill();
+  void Update();
 
  private:
+  // The items' texts and the number of the checked one (-1 for none).
+  struct Entries {
+    std::vector<wxString> texts;
+    int checked = -1;
+    bool operator==(const Entries&) const = default;
+  };
+  Entries WantedEntries() const;
+  void Fill(const Entries& entries);
   void OnItem(wxCommandEvent& event);
 
   wxMenu* m_pMenu = nullptr;
   wxDocManager* m_pManager = nullptr;
   std::vector<wxMenuItem*> m_items;  // what Fill added
+  Entries m_shown;
 };
 
 }  // namespace obrenta

@@ -144,14 +144,16 @@ bool WaitForOutput(const RunRecord& run) {
 // Hands the output of a run that goes on alone to a program of its own that
 // reads it to its end, so that what the run's programs still print does not
 // break them; our copy is closed. That reader and the run are collected by
-// the system once this program has ended.
+// the system once this program has ended. When the reader cannot start, our
+// copy stays open for as long as this program lives: closing it would end
+// the run's programs at their next line.
 void DrainInBackground(int readFd) {
   pelmora::ChildCommand drain;
   drain.argv = {"cat"};
   drain.inputFd = readFd;
   drain.output = drain.errors = pelmora::ChildStream::kNull;
   drain.ownProcessGroup = true;
-  pelmora::StartChild(drain);
+  if (pelmora::StartChild(drain).error) return;
   ::close(readFd);
 }
 

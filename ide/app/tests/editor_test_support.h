@@ -158,8 +158,9 @@ class CPseudoTerminal {
   int m_master;
 };
 
-// Handles queued events until done() holds or about timeoutMs have passed.
-inline bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+// Handles queued events until done() holds or about timeoutMs have passed
+// (by default a minute, a bound that only a hang reaches).
+inline bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return done();

@@ -23,6 +23,12 @@ namespace {
 
 const char kFakeTool[] = PELMORA_BINARY_DIR "/tests/obrenta_fake_tool";
 
+// The ticks that a fake tool started with --tally has written so far.
+long TicksIn(const std::string& tally) {
+  std::string text = pelmora::test::ReadWholeFile(tally);
+  return text.empty() || text.back() != '\n' ? 0 : std::stol(text);
+}
+
 // Kills a process the test made, whoever its parent is now.
 struct KillAtEnd {
   pid_t pid = -1;
@@ -58,9 +64,9 @@ TEST(ExitTest, RunningBuildIsStoppedAfterOneQuestion) {
 }
 
 // The real program, with a user tool started from the Tools menu by keys:
-// the exit by the File menu's keys is done within 2 s, no question asked, and
-// the tool runs on, still printing; its settings, one byte of them not
-// UTF-8, are all still there.
+// the exit by the File menu's keys asks no question and does not wait for the
+// tool (which never ends), and the tool runs on, still printing; its
+// settings, one byte of them not UTF-8, are all still there.
 TEST(ExitTest, ExitLeavesAUserToolRunning) {
   CDisplay display;
   ASSERT_TRUE(display.IsOpen());
@@ -68,8 +74,9 @@ TEST(ExitTest, ExitLeavesAUserToolRunning) {
   std::string home = folder + "home";
   std::string settingsPath = home + "/.config/Brevane srl/Obrenta.conf";
   std::string pidFile = folder + "tool.pid";
+  std::string tally = folder + "tool.tally";
   const std::vector<UserTool> tools{
-      {"&Sleeper", kFakeTool, "--pid \"" + pidFile + "\" --ticks", ""}};
+      {"&Sleeper", kFakeTool, "--pid \"" + pidFile + "\" --tally \"" + tally + "\" --ticks", ""}};
   {
     CWxSettings settings(settingsPath);
     settings.SetInt("Setup", "Version", static_cast<int>(PackedProgramVersion()));
@@ -82,22 +89,19 @@ TEST(ExitTest, ExitLeavesAUserToolRunning) {
   ASSERT_GT(run.Pid(), 0);
   ASSERT_TRUE(run.WaitForWindows(
       display, [](const auto& windows) { return WindowTitled(windows, IsFrame) != 0; }));
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // the frame settles
-  Window frame = WindowTitled(display.WindowsOf(run.Pid()), IsFrame);
-  ASSERT_TRUE(TypeKeys(frame, {"alt+t", "s"}));  // Tools, Sleeper
+  ASSERT_TRUE(ChooseFromMenu(display, run, "alt+t", "s"));  // Tools, Sleeper
   KillAtEnd tool{pelmora::test::PidWrittenTo(pidFile)};
   ASSERT_GT(tool.pid, 0);
 
-  ASSERT_TRUE(TypeKeys(frame, {"alt+f"}));  // File
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(TypeKeys(frame, {"x"}));  // Exit
+  ASSERT_TRUE(ChooseFromMenu(display, run, "alt+f", "x"));  // File, Exit
   EXPECT_EQ(run.WaitForExit(), 0);
-  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);
-  for (const std::string& title : run.titlesSeen) EXPECT_TRUE(IsFrame(title)) << title;
+  // No box: only the frame and the menus (windows named after the program).
+  for (const std::string& title : run.titlesSeen)
+    EXPECT_TRUE(IsFrame(title) || title == "Obrenta") << title;
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten more ticks
+  // Ten more ticks written after the end.
+  long ticks = TicksIn(tally);
+  EXPECT_TRUE(PumpUntil([&] { return TicksIn(tally) >= ticks + 10; }));
   EXPECT_TRUE(pelmora::test::IsProcessRunning(tool.pid));
   CWxSettings settings(settingsPath);
   EXPECT_TRUE(settings.ReadProblem().empty());

@@ -7,7 +7,9 @@
 #include <wx/uiaction.h>
 
 #include "ide/app/customize_dialog.h"
+#include "ide/app/editor_ctrl.h"
 #include "ide/app/editor_view.h"
+#include "ide/app/full_screen_bar.h"
 #include "ide/app/goto_line_dlg.h"
 #include "ide/app/output_pane.h"
 #include "ide/app/project_explorer_bar.h"
@@ -279,8 +281,52 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
   Pump();
 }
 
+// A completion list opened in one tab group closes when a click makes the
+// editor of the other group the active one.
+TEST(TabGroupTest, CompletionListClosesWhenTheOtherGroupsEditorIsClicked) {
+  std::string folder = MakeScratchFolder();
+  WriteTextFile(folder + "m.kprj", "[Obrenta]\r\nVersion=0x0100\r\n");
+  ASSERT_TRUE(Frame().OpenProject(folder + "m.kprj"));
+  // The tags file written once the project's own tags run is over.
+  ASSERT_TRUE(PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); }));
+  WriteTextFile(folder + "m.tags",
+                "!_TAG_FILE_FORMAT\t2\t/extended format/\n"
+                "LedOff\tm.c\t8;\"\tkind:f\tline:8\tsignature:(void)\n"
+                "LedOn\tm.c\t6;\"\tkind:f\tline:6\tsignature:(int level)\n");
+  std::map<std::string, CSourceEditorCtrl*> editors;
+  for (const char* name : {"a.c", "b.c"}) {
+    WriteTextFile(folder + name, "Led");
+    wxDocument* document = Frame().OpenDocument(folder + name);
+    ASSERT_NE(document, nullptr);
+    editors[name] = wxDynamicCast(document->GetFirstView(), CSourceEditorView)->GetCtrl();
+  }
+  SendCommand(WxId(ID_TAB_NEW_VERTICAL));  // b.c goes right
+  Pump();
+  ActivateDocumentWindow(*Frame().OpenDocument(folder + "a.c"));
+  Frame().Raise();
+  Pump(200);
+  CSourceEditorCtrl& a = *editors["a.c"];
+  a.SetFocus();
+  a.GotoPos(a.GetLength());
+  a.AutoComplete();
+  Pump();
+  ASSERT_TRUE(a.AutoCompActive());
+
+  wxRect other = editors["b.c"]->GetScreenRect();
+  wxPoint inside = other.GetPosition() + wxSize(other.width / 2, other.height / 2);
+  ASSERT_TRUE(SendXInput(
+      {"mousemove", "--sync", std::to_string(inside.x), std::to_string(inside.y), "click", "1"}));
+  EXPECT_TRUE(PumpUntil([&] { return Frame().ActiveDocumentPath() == folder + "b.c"; }));
+  Pump();
+  EXPECT_FALSE(a.AutoCompActive());
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseProject();
+  Pump();
+}
+
 // The Window menu lists the open documents, numbered, the active one checked;
-// choosing one by its number activates it.
+// choosing one by its number activates it. Each opening is as high as its
+// items, whatever the opening before it showed.
 TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   std::string folder = MakeScratchFolder();
   for (const char* name : {"one.c", "two.c", "three.c"}) {
@@ -289,13 +335,14 @@ TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   }
   Frame().Raise();
   Pump(200);
-  wxPoint inside = Frame().GetClientWindow()->GetScreenRect().GetPosition() + wxSize(200, 200);
-  ASSERT_TRUE(SendXInput({"mousemove", "--sync", std::to_string(inside.x), std::to_string(inside.y),
-                          "key", "alt+w", "sleep", "0.5", "key", "2"}));
-  EXPECT_EQ(Frame().ActiveDocumentPath(), folder + "two.c");
-
   wxMenuBar* bar = Frame().GetMenuBar();
   wxMenu* window = bar->GetMenu(bar->FindMenu("Window"));
+  wxPoint inside = Frame().GetClientWindow()->GetScreenRect().GetPosition() + wxSize(200, 200);
+  ASSERT_TRUE(SendXInput(
+      {"mousemove", "--sync", std::to_string(inside.x), std::to_string(inside.y), "key", "alt+w"}));
+  std::optional<ShownMenuHeights> shown = WaitForShownMenu(*window);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->window, shown->needed);
   std::vector<std::string> listed;
   wxString checked;
   for (wxMenuItem* item : window->GetMenuItems())
@@ -307,7 +354,33 @@ TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   EXPECT_EQ(checked, "&3 three.c");  // active when the menu opened
   EXPECT_EQ(window->FindItemByPosition(window->GetMenuItemCount() - 1)->GetId(),
             WxId(ID_WINDOW_MANAGER));
+  ASSERT_TRUE(SendXInput({"key", "2"}));
+  EXPECT_TRUE(PumpUntil([&] { return Frame().ActiveDocumentPath() == folder + "two.c"; }));
+
+  // Fewer documents at the next opening: no room is left for the ones gone.
+  for (const char* name : {"one.c", "three.c"})
+    Frame().GetDocumentManager()->CloseDocument(Frame().OpenDocument(folder + name), true);
+  Pump();
+  ASSERT_TRUE(SendXInput({"key", "alt+w"}));
+  shown = WaitForShownMenu(*window);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->window, shown->needed);
+  ASSERT_TRUE(SendXInput({"key", "Escape"}));
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
+}
+
+// The Full Screen bar leaves room in its caption for its whole title (drawn
+// bold by window managers) beside the caption's buttons; fitted to its
+// button alone, the title showed as "Fu... en".
+TEST(FullScreenBarTest, CaptionHasRoomForTheWholeTitle) {
+  auto* bar = new CFullScreenBar(&Frame());
+  wxFont bold = bar->GetFont().Bold();
+  int title = 0, height = 0;
+  bar->GetTextExtent(bar->GetTitle(), &title, &height, nullptr, nullptr, &bold);
+  EXPECT_EQ(bar->GetTitle(), "Full Screen");
+  EXPECT_GE(bar->GetClientSize().x, title + 6 * bar->GetCharHeight());
+  bar->Destroy();
   Pump();
 }
 

@@ -10,7 +10,10 @@ window manager, driven from outside with X events.
   shows a floating bar; its button ends full-screen mode, and so does the
   command's key pressed in full-screen mode.
 - F1: the first press of a run, with the caret in a library function's name,
-  opens that function's page.
+  opens that function's page, in a help window over the main window, whole
+  on the screen.
+- A settings file that could not be read whole is told of in a box over the
+  main window.
 
 Run it on its own X display (xvfb-run -a); it needs openbox, xdotool, xprop
 and xwininfo. Arguments: the Obrenta program and the toolkit folder.
@@ -32,6 +35,10 @@ FULL_SCREEN_BAR = "Full Screen"
 # Every word of the file is the name of a library function.
 HELP_SOURCE = ("memcpy " * 20 + "\n") * 40
 HELP_PAGE_TITLE = "Help: C library"
+SCREEN = (0, 0, 1280, 1024)
+# Seconds to wait for the program: a bound that only a hang reaches, as the
+# sanitizer build on a loaded machine is slow.
+PATIENCE = 180  # as the test's command line gives the X server
 
 
 class FrameSession(Session):
@@ -70,6 +77,11 @@ class FrameSession(Session):
         state = run("xprop", "-id", str(self.window), "_NET_WM_STATE", check=False).stdout
         return "_NET_WM_STATE_FULLSCREEN" in state
 
+    def windows_named(self, name):
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                    "^%s$" % name, check=False).stdout.split()
+        return [int(w) for w in found]
+
     def visible_window(self, name):
         found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
                     "^%s$" % name, check=False).stdout.split()
@@ -82,7 +94,7 @@ def check_placement_survives_restarts(session):
     session.wait_until_placed()
     run("xdotool", "windowmove", "--sync", str(session.window), *map(str, USER_PLACE), check=False, timeout=10)
     session.settle(0.5)
-    placed = wait_for("the moved window's place", session.geometry, 10)
+    placed = wait_for("the moved window's place", session.geometry, PATIENCE)
     session.close()
     saved = session.saved_placement()
     if not saved:
@@ -96,7 +108,7 @@ def check_placement_survives_restarts(session):
             return seen[0] == placed
 
         try:
-            wait_for("the window at its saved place", in_place, 30)
+            wait_for("the window at its saved place", in_place, PATIENCE)
         except Failure:
             raise Failure("start %d of %d: the window stands at %s, not at %s" % (start, RESTARTS, seen[0], placed))
         session.close()
@@ -143,17 +155,17 @@ def check_full_screen_has_a_way_back(session):
 
     def enter(how, *keys):
         session.keys(*keys)
-        wait_for("full-screen mode from " + how, session.is_full_screen, 20)
-        return wait_for("the Full Screen bar", lambda: session.visible_window(FULL_SCREEN_BAR), 20)
+        wait_for("full-screen mode from " + how, session.is_full_screen, PATIENCE)
+        return wait_for("the Full Screen bar", lambda: session.visible_window(FULL_SCREEN_BAR), PATIENCE)
 
     def left(how):
-        wait_for("the end of full-screen mode by " + how, lambda: not session.is_full_screen(), 20)
-        wait_for("the Full Screen bar to go", lambda: session.visible_window(FULL_SCREEN_BAR) is None, 20)
-        wait_for("the window's own size again", lambda: session.geometry() == normal, 20)
+        wait_for("the end of full-screen mode by " + how, lambda: not session.is_full_screen(), PATIENCE)
+        wait_for("the Full Screen bar to go", lambda: session.visible_window(FULL_SCREEN_BAR) is None, PATIENCE)
+        wait_for("the window's own size again", lambda: session.geometry() == normal, PATIENCE)
 
     # From the View menu, back by the bar's button.
     bar = enter("the View menu", "alt+v", "u")
-    x, y, width, height = wait_for("the bar's place", lambda: session.geometry(bar), 10)
+    x, y, width, height = wait_for("the bar's place", lambda: session.geometry(bar), PATIENCE)
     session.sent("click the Full Screen bar")
     run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
     left("the bar's button")
@@ -172,14 +184,46 @@ def check_first_f1_opens_the_keywords_page(session, work):
     session.start(source)
     session.keys("F1")
     try:
-        wait_for("the help page of memcpy", lambda: session.visible_window(HELP_PAGE_TITLE), 20)
+        wait_for("the help page of memcpy", lambda: session.visible_window(HELP_PAGE_TITLE), PATIENCE)
     except Failure:
         shown = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(session.process.pid), "--name", "^Help",
                     check=False).stdout.split()
         names = [run("xdotool", "getwindowname", w, check=False).stdout.strip() for w in shown]
         raise Failure("the first F1 showed %s" % (names or "no help window"))
+    # Left to the window manager, it stood partly below the screen.
+    help_window, frame = session.geometry(session.visible_window(HELP_PAGE_TITLE)), session.geometry()
+    if not help_window or not inside(help_window, SCREEN) or not inside(help_window, frame):
+        raise Failure("the help window %s is not whole on the screen %s over the main window %s" %
+                      (help_window, SCREEN, frame))
     session.stop()
-    print("the first F1 opened the page of the word at the caret")
+    print("the first F1 opened the page of the word at the caret, on the screen")
+
+
+def inside(inner, outer):
+    x, y, width, height = inner
+    left, top, outer_width, outer_height = outer
+    return left <= x and top <= y and x + width <= left + outer_width and y + height <= top + outer_height
+
+
+def check_settings_problem_is_told_over_the_window(session):
+    """A settings file with a NUL byte: the box that tells of it stands over the window."""
+    with open(session.settings_path(), "ab") as f:
+        f.write(b"[Damaged]\nValue=a\x00b\n")
+    session.launch()
+    windows = wait_for("the box about the settings file",
+                       lambda: len(session.windows_named("Pelmora IDE")) >= 2 and session.windows_named("Pelmora IDE"), PATIENCE)
+
+    def area(window):
+        x, y, width, height = session.geometry(window) or (0, 0, 0, 0)
+        return width * height
+
+    box, session.window = sorted(windows[:2], key=area)
+    session.wait_until_placed()
+    frame, told = session.geometry(), session.geometry(box)
+    if not frame or not told or not inside(told, frame):
+        raise Failure("the box %s does not stand over the main window %s" % (told, frame))
+    session.stop()
+    print("the settings problem was told over the main window")
 
 
 def frame_steps(session, work):
@@ -188,6 +232,7 @@ def frame_steps(session, work):
     check_maximized_window_is_kept(session)
     check_full_screen_has_a_way_back(session)
     check_first_f1_opens_the_keywords_page(session, work)
+    check_settings_problem_is_told_over_the_window(session)
     session.check_log()
     return "the frame kept its place, left Full Screen and answered the first F1"
 

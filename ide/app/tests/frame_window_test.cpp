@@ -568,9 +568,7 @@ TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
   pid_t quick = pelmora::test::PidWrittenTo(folder + "quick");
   ASSERT_GT(quick, 0);
   std::string entry = "/proc/" + std::to_string(quick);
-  for (int i = 0; i < 500 && FileExists(entry); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(FileExists(entry));  // reaped, not left a zombie
+  EXPECT_TRUE(PumpUntil([&] { return !FileExists(entry); }));  // reaped, not left a zombie
 
   pid_t slow = pelmora::test::PidWrittenTo(folder + "slow");
   ASSERT_GT(slow, 0);

@@ -10,6 +10,8 @@
 // Last: Xlib's macros would clash with names in the other headers.
 #include "ide/app/tests/program_run.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -147,14 +149,21 @@ bool RunXdotool(std::vector<std::string> arguments) {
 }
 }  // namespace
 
-bool TypeKeys(Window window, const std::vector<std::string>& keys) {
-  if (!RunXdotool({"windowfocus", "--sync", std::to_string(window)})) return false;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    // Time for the menu that the key before opened.
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (!RunXdotool({"key", keys[i]})) return false;
-  }
-  return true;
+bool TypeKey(Window window, const std::string& key) {
+  return RunXdotool({"windowfocus", "--sync", std::to_string(window)}) && RunXdotool({"key", key});
+}
+
+bool ChooseFromMenu(CDisplay& display, CProgramRun& run, const std::string& menuKey,
+                    const std::string& itemKey) {
+  Window frame = WindowTitled(display.WindowsOf(run.Pid()), IsFrame);
+  if (!frame || !TypeKey(frame, menuKey)) return false;
+  // The open menu is a window of the program's own beside the frame.
+  if (!run.WaitForWindows(display, [frame](const auto& windows) {
+        return std::any_of(windows.begin(), windows.end(),
+                           [frame](const auto& window) { return window.first != frame; });
+      }))
+    return false;
+  return RunXdotool({"key", itemKey});
 }
 
 }  // namespace obrenta::testing

@@ -67,9 +67,15 @@ Window WindowTitled(const std::map<Window, std::string>& windows,
 // Closes the main window and waits for the program to end.
 int CloseProgram(CDisplay& display, CProgramRun& run);
 
-// Gives the window the keyboard focus and types the keys into it, each
-// argument one key or chord in xdotool's names ("alt+t", "Return"), as real
-// input of the X server. False when xdotool failed.
-bool TypeKeys(Window window, const std::vector<std::string>& keys);
+// Gives the window the keyboard focus and types the key into it, one key or
+// chord in xdotool's names ("alt+t", "Return"), as real input of the X
+// server. False when xdotool failed.
+bool TypeKey(Window window, const std::string& key);
+
+// Opens a menu of the program's main window by its key, waits until the menu
+// is shown and chooses the item by its key. False when xdotool failed or the
+// menu did not open.
+bool ChooseFromMenu(CDisplay& display, CProgramRun& run, const std::string& menuKey,
+                    const std::string& itemKey);
 
 }  // namespace obrenta::testing

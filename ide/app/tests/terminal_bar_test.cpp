@@ -73,7 +73,7 @@ TEST_F(TerminalTest, AFloodOfLineFeedsKeepsTheViewBounded) {
   ModuleSends(std::string(20000, 'a') + std::string(20000, '\n') + "end");
   const CTerminalScreen& screen = m_bar->View().Screen();
   const std::string last = std::string(20000 % kTerminalColumns, ' ') + "end";
-  ASSERT_TRUE(PumpEventsUntil([&] { return screen.Lines().back() == last; }, 60000));
+  ASSERT_TRUE(PumpEventsUntil([&] { return screen.Lines().back() == last; }));
   m_bar->Disconnect();
   EXPECT_EQ(screen.Lines().size(), kTerminalLines);
   CTerminalCtrl& view = m_bar->View();

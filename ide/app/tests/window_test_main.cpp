@@ -63,6 +63,28 @@ bool SendXInput(const std::vector<std::string>& xdotoolArgs) {
 
 CMainFrame& Frame() { return *GetMainFrame(); }
 
+std::optional<ShownMenuHeights> WaitForShownMenu(wxMenu& menu) {
+  using WidgetFn = void* (*)(void*);
+  using BoolFn = int (*)(void*);
+  using HeightFn = int (*)(void*);
+  using PreferredFn = void (*)(void*, int*, int*);
+  auto toplevel = reinterpret_cast<WidgetFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+  auto mapped = reinterpret_cast<BoolFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  auto height = reinterpret_cast<HeightFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+  auto preferred =
+      reinterpret_cast<PreferredFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+  if (!toplevel || !mapped || !height || !preferred || !menu.m_menu) return std::nullopt;
+  void* window = toplevel(menu.m_menu);
+  if (!PumpUntil([&] { return window && mapped(window) && height(window) > 1; }))
+    return std::nullopt;
+  Pump(100);  // the first allocation of the shown window
+  ShownMenuHeights heights;
+  heights.window = height(window);
+  int minimum = 0;
+  preferred(menu.m_menu, &minimum, &heights.needed);
+  return heights;
+}
+
 namespace {
 std::vector<std::unique_ptr<pelmora::test::ScratchFolder>> g_scratchFolders;
 }  // namespace

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include "ide/app/main_frame.h"
@@ -29,6 +31,15 @@ void SendCommand(int id);
 // while the program handles its events, so that menus it opens meanwhile
 // take the keys; true when xdotool ran to its end without an error.
 bool SendXInput(const std::vector<std::string>& xdotoolArgs);
+// The heights of a popup menu while it is shown on the screen: that of its
+// window and the one its items need.
+struct ShownMenuHeights {
+  int window = 0;
+  int needed = 0;
+};
+// Waits until the menu is shown (opened by real input) and measures it; none
+// when it does not open.
+std::optional<ShownMenuHeights> WaitForShownMenu(wxMenu& menu);
 // Closes the main frame as the user would (or without a way to refuse, when
 // forced) and starts a new one from the workspace it saved, as a new run of
 // the program does. False when the frame refused to close.

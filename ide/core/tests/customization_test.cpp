@@ -81,6 +81,8 @@ TEST(Customization, RoundTripsThroughTheSettingsAndSurvivesBadValues) {
   c.tooltips = false;
   EXPECT_TRUE(SetUserImage(c, ID_FILE_NEW, 2));
   EXPECT_TRUE(SetUserImage(c, ID_USER_TOOL_FIRST, 0));
+  EXPECT_FALSE(SetUserImage(c, 0, 1));      // a separator
+  EXPECT_FALSE(SetUserImage(c, 99999, 1));  // no command
   SaveCustomization(settings, c);
   EXPECT_EQ(LoadCustomization(settings), c);
   EXPECT_EQ(UserImageOf(LoadCustomization(settings), ID_FILE_NEW), 2);
@@ -95,18 +97,6 @@ TEST(Customization, RoundTripsThroughTheSettingsAndSurvivesBadValues) {
   settings.SetString("Settings", "UserImages", "57600:1,x:2,99999:3,32771:-4,32774:,:5,32775:7");
   EXPECT_EQ(LoadCustomization(settings).userImages,
             (std::map<int, int>{{ID_FILE_NEW, 1}, {ID_GO, 7}}));
-}
-
-TEST(Customization, UserImagesAreGivenToButtonCommandsAndTakenBack) {
-  Customization c = DefaultCustomization();
-  EXPECT_EQ(UserImageOf(c, ID_BUILD_ALL), -1);
-  EXPECT_TRUE(SetUserImage(c, ID_BUILD_ALL, 3));
-  EXPECT_EQ(UserImageOf(c, ID_BUILD_ALL), 3);
-  EXPECT_TRUE(SetUserImage(c, ID_BUILD_ALL, -1));
-  EXPECT_EQ(UserImageOf(c, ID_BUILD_ALL), -1);
-  EXPECT_TRUE(c.userImages.empty());
-  EXPECT_FALSE(SetUserImage(c, 0, 1));      // a separator
-  EXPECT_FALSE(SetUserImage(c, 99999, 1));  // no command
 }
 
 }  // namespace

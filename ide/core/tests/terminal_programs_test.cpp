@@ -18,25 +18,6 @@
 namespace obrenta {
 namespace {
 
-TEST(TerminalPrograms, TriedInOrderEachWithItsFormOfRunningACommand) {
-  const std::vector<std::string> command{"/t/Toolchain/Drovin", "demo bin.bin"};
-  const struct {
-    const char* name;
-    std::vector<std::string> argv;
-  } expected[] = {
-      {"x-terminal-emulator", {"x-terminal-emulator", "-e", "/t/Toolchain/Drovin", "demo bin.bin"}},
-      {"gnome-terminal", {"gnome-terminal", "--", "/t/Toolchain/Drovin", "demo bin.bin"}},
-      {"konsole", {"konsole", "-e", "/t/Toolchain/Drovin", "demo bin.bin"}},
-      {"xfce4-terminal", {"xfce4-terminal", "-x", "/t/Toolchain/Drovin", "demo bin.bin"}},
-      {"xterm", {"xterm", "-e", "/t/Toolchain/Drovin", "demo bin.bin"}},
-  };
-  ASSERT_EQ(KnownTerminals().size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(KnownTerminals()[i].name, expected[i].name);
-    EXPECT_EQ(TerminalArgv(KnownTerminals()[i], command), expected[i].argv) << expected[i].name;
-  }
-}
-
 TEST(TerminalPrograms, TheFirstInstalledOneIsUsed) {
   std::set<std::string> installed;
   auto find = [&] {

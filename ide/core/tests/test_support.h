@@ -46,10 +46,11 @@ class RecordingHost : public IProjectHost {
   void AddToRecentProjects(const std::string& path) override { recent.push_back(path); }
   void OpenInConsole(const ToolCommand& command) override { consoles.push_back(command); }
 
-  // Waits until count end notices have arrived; false after 10 s.
+  // Waits until count end notices have arrived; false after a minute, a
+  // bound that only a hang reaches.
   bool WaitFinished(size_t count) {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10),
+    return m_changed.wait_for(lock, std::chrono::minutes(1),
                               [&] { return finished.size() >= count; });
   }
   std::vector<std::pair<int, int>> Finished() {

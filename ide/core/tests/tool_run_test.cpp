@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "ide/core/tool_commands.h"
@@ -151,16 +152,21 @@ TEST_F(ToolRunTest, ChildHasNoStandardInput) {
   EXPECT_EQ(host.LinesOfKind(kToolBuild), (std::vector<std::string>{"stdin=0"}));
 }
 
+// The processor time the whole test program has used, its threads included.
+double ProcessSeconds() {
+  timespec time{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 // 32 MB without a line end from a program: in lines of at most the bound,
-// every byte delivered, within a bound that the whole run (the program's
-// start and writing included) keeps on a busy machine, where reading the
-// line whole took minutes.
-TEST_F(ToolRunTest, EndlessLineOfAProgramArrivesInPiecesAtOnce) {
+// every byte delivered, for work in proportion to the size (reading the line
+// whole took minutes of it).
+TEST_F(ToolRunTest, EndlessLineOfAProgramArrivesInPieces) {
   const size_t total = (32u << 20) + 5;
-  auto start = std::chrono::steady_clock::now();
+  double start = ProcessSeconds();
   Run({"--fill", std::to_string(total)});
-  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(ProcessSeconds() - start, 10.0);
   auto lines = host.LinesOfKind(kToolBuild);
   ASSERT_EQ(lines.size(), total / CLineCutter::kMaxLineBytes + 1);
   size_t bytes = 0;
@@ -206,11 +212,21 @@ TEST_F(ToolRunTest, FailedStartIsToldWithTheProgramsName) {
   }
 }
 
-// Seconds that StopAll takes.
-double SecondsToStopAll() {
-  auto start = std::chrono::steady_clock::now();
-  CToolRun::StopAll();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Waits until done() holds; false after a minute, a bound that only a hang
+// reaches.
+bool WaitUntil(const std::function<bool()>& done) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+       std::chrono::steady_clock::now() < end;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// The ticks that a fake tool started with --tally has written so far.
+long TicksIn(const std::string& tally) {
+  std::string text = pelmora::test::ReadWholeFile(tally);
+  return text.empty() || text.back() != '\n' ? 0 : std::stol(text);
 }
 
 // At the program's end the runs still going are stopped, together with the
@@ -218,16 +234,22 @@ double SecondsToStopAll() {
 // sanitizer build would see a use after the sink is gone).
 TEST(ToolRunStopTest, StopAllEndsEveryRunBeforeItsSinkGoes) {
   testing::TempFolder dir;
-  std::string marker = dir.path + "late";
   auto host = std::make_unique<RecordingHost>();
-  for (int i = 0; i < 2; ++i)
-    ASSERT_FALSE(CToolRun::Start({{"sh", "-c", "(sleep 2; touch '" + marker + "') & sleep 1"}, {}},
-                                 kToolDownload, *host));
+  std::vector<pid_t> started;  // by the runs, in the background
+  for (int i = 0; i < 2; ++i) {
+    std::string pidFile = dir.path + "background" + std::to_string(i);
+    ASSERT_FALSE(CToolRun::Start(
+        {{"sh", "-c", "sh -c 'echo $$ > \"$0\"; exec sleep 600' '" + pidFile + "' & sleep 600"},
+         {}},
+        kToolDownload, *host));
+    started.push_back(pelmora::test::PidWrittenTo(pidFile));
+    ASSERT_GT(started.back(), 0);
+  }
   CToolRun::StopAll();
   EXPECT_TRUE(host->Finished().empty());
   host.reset();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_FALSE(std::filesystem::exists(marker));  // the background program went with its run
+  for (pid_t pid : started)  // the background programs went with their runs
+    EXPECT_TRUE(WaitUntil([pid] { return !pelmora::test::IsProcessRunning(pid); })) << pid;
 
   // Runs started afterwards work as before.
   RecordingHost after;
@@ -238,19 +260,19 @@ TEST(ToolRunStopTest, StopAllEndsEveryRunBeforeItsSinkGoes) {
 }
 
 // A program that closes its output and goes on holds up neither kind of
-// run's end: a run of the toolkit's is killed, a user's program goes on, and
-// neither is reported as finished.
+// run's end (it would for ten minutes): a run of the toolkit's is killed, a
+// user's program goes on, and neither is reported as finished.
 TEST(ToolRunStopTest, ProgramThatClosedItsOutputDoesNotHoldUpTheEnd) {
   for (RunAtExit atExit : {RunAtExit::kStop, RunAtExit::kLeave}) {
     testing::TempFolder dir;
     RecordingHost host;
+    // Its process id comes once its output has ended.
     ASSERT_FALSE(CToolRun::Start(
-        {{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--close", "--sleep", "30000"}, {}},
+        {{OBRENTA_FAKE_TOOL, "--close", "--pid", dir.path + "pid", "--sleep", "600000"}, {}},
         kToolBuild, host, atExit));
     pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its output has ended
-    EXPECT_LT(SecondsToStopAll(), 2.0);
+    CToolRun::StopAll();
     EXPECT_TRUE(host.Finished().empty());
     EXPECT_EQ(pelmora::test::IsProcessRunning(pid), atExit == RunAtExit::kLeave);
     ::kill(pid, SIGKILL);
@@ -260,23 +282,32 @@ TEST(ToolRunStopTest, ProgramThatClosedItsOutputDoesNotHoldUpTheEnd) {
 
 // A user's program that goes on printing after the program's end is neither
 // killed nor broken by its lost reader; nothing of it is posted any more.
+// That holds too when no program can be started to read what it prints.
 TEST(ToolRunStopTest, UsersProgramGoesOnPrintingAfterTheEnd) {
-  testing::TempFolder dir;
-  RecordingHost host;
-  ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--ticks"}, {}},
-                               kToolNotice, host, RunAtExit::kLeave));
-  pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolNotice}));
-  EXPECT_LT(SecondsToStopAll(), 2.0);
-  EXPECT_TRUE(CToolRun::RunningKinds().empty());
-  size_t posted = host.Lines().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // ten more ticks
-  EXPECT_TRUE(pelmora::test::IsProcessRunning(pid));
-  EXPECT_EQ(host.Lines().size(), posted);
-  EXPECT_TRUE(host.Finished().empty());
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  for (bool drainStarts : {true, false}) {
+    testing::TempFolder dir;
+    RecordingHost host;
+    std::string tally = dir.path + "tally";
+    ASSERT_FALSE(CToolRun::Start(
+        {{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--tally", tally, "--ticks"}, {}},
+        kToolNotice, host, RunAtExit::kLeave));
+    pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolNotice}));
+    std::string path = ::getenv("PATH");
+    if (!drainStarts) ::setenv("PATH", dir.path.c_str(), 1);  // no program found
+    CToolRun::StopAll();
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(CToolRun::RunningKinds().empty());
+    size_t posted = host.Lines().size();
+    long ticks = TicksIn(tally);
+    EXPECT_TRUE(WaitUntil([&] { return TicksIn(tally) >= ticks + 10; })) << drainStarts;
+    EXPECT_TRUE(pelmora::test::IsProcessRunning(pid));
+    EXPECT_EQ(host.Lines().size(), posted);
+    EXPECT_TRUE(host.Finished().empty());
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST(ToolRunStopTest, RunningKindsFollowTheRuns) {
@@ -285,8 +316,8 @@ TEST(ToolRunStopTest, RunningKindsFollowTheRuns) {
   ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL, "--sleep", "30000"}, {}}, kToolBuild, host));
   ASSERT_FALSE(CToolRun::Start({{OBRENTA_FAKE_TOOL}, {}}, kToolTags, host));
   ASSERT_TRUE(host.WaitFinished(1));
-  for (int i = 0; i < 100 && CToolRun::RunningKinds().size() > 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the tags reader ends
+  // The tags reader ends after its end notice.
+  EXPECT_TRUE(WaitUntil([] { return CToolRun::RunningKinds().size() == 2; }));
   EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolBuild, kToolDownload}));
   CToolRun::StopAll();
   EXPECT_TRUE(CToolRun::RunningKinds().empty());

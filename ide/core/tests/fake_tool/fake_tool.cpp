@@ -9,6 +9,7 @@
 //   --close      closes standard output and standard error
 //   --sleep MS   sleeps MS milliseconds
 //   --ticks      writes "tick" lines to standard output every 50 ms, for ever
+//   --tally FILE after each tick written, FILE holds the number written so far
 // Under any other name than its own it behaves as with --args (so it can stand
 // in for a toolkit program).
 #include <fcntl.h>
@@ -48,7 +49,15 @@ static void PrintArgs(int argc, char** argv) {
   WriteAll(1, std::string("cwd=") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n");
 }
 
+static void WriteTally(const char* path, long count) {
+  if (!path) return;
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  WriteAll(fd, std::to_string(count) + "\n");
+  close(fd);
+}
+
 int main(int argc, char** argv) {
+  const char* tally = nullptr;
   const char* self = std::strrchr(argv[0], '/');
   self = self ? self + 1 : argv[0];
   if (std::strcmp(self, "obrenta_fake_tool") != 0) {
@@ -80,9 +89,12 @@ int main(int argc, char** argv) {
       close(2);
     } else if (arg == "--sleep" && i + 1 < argc)
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[++i])));
+    else if (arg == "--tally" && i + 1 < argc)
+      tally = argv[++i];
     else if (arg == "--ticks")
-      for (;;) {
+      for (long count = 1;; ++count) {
         WriteAll(1, "tick\n");
+        WriteTally(tally, count);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
   }
