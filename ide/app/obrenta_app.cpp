@@ -10,6 +10,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 // After the box it builds on.
 #include <wx/generic/msgdlgg.h>
 
@@ -162,19 +163,7 @@ bool CObrentaApp::OnInit() {
   auto* frame = new CMainFrame(m_pDocManager);
   ++m_nStartupStage;  // frame created
   ++m_nStartupStage;  // shell command
-  // A settings file that could not be read whole is told of over the frame,
-  // once the frame is up.
-  if (!m_pSettings->ReadProblem().empty()) {
-    auto told = std::make_shared<bool>(false);
-    frame->Bind(wxEVT_ACTIVATE, [this, frame, told](wxActivateEvent& event) {
-      event.Skip();
-      if (!event.GetActive() || *told) return;
-      *told = true;
-      frame->CallAfter([this, frame] {
-        MessageBoxOver(m_pSettings->ReadProblem(), wxOK | wxICON_WARNING, *frame);
-      });
-    });
-  }
+  if (!m_pSettings->ReadProblem().empty()) TellReadProblemOver(*frame);
   ShowMainFrame(frame, shell);
   // The Welcome dialog comes once the frame is up, so it opens above it.
   if (m_bShowWelcome)
@@ -190,6 +179,28 @@ bool CObrentaApp::OnInit() {
   Bind(wxEVT_MENU, &CObrentaApp::OnOpenRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
   m_nStartupStage = 0;
   return true;
+}
+
+// A settings file that could not be read whole is told of over the frame,
+// once the frame is up: at its first activation, or after a short while when
+// it is not activated (the focus stayed with another program).
+void CObrentaApp::TellReadProblemOver(CMainFrame& frame) {
+  constexpr int kLongestWaitMs = 2000;
+  auto told = std::make_shared<bool>(false);
+  auto tell = [this, &frame, told] {
+    if (*told) return;
+    *told = true;
+    frame.CallAfter([this, &frame] {
+      MessageBoxOver(m_pSettings->ReadProblem(), wxOK | wxICON_WARNING, frame);
+    });
+  };
+  frame.Bind(wxEVT_ACTIVATE, [tell](wxActivateEvent& event) {
+    event.Skip();
+    if (event.GetActive()) tell();
+  });
+  auto timer = std::make_shared<wxTimer>(&frame);
+  frame.Bind(wxEVT_TIMER, [tell, timer](wxTimerEvent&) { tell(); }, timer->GetId());
+  timer->StartOnce(kLongestWaitMs);
 }
 
 void CObrentaApp::ShowMainFrame(CMainFrame* frame, const ShellCommand& shell) {

@@ -79,6 +79,8 @@ class CObrentaApp : public wxApp {
   // The file dialogs; tests answer them through the hook.
   std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
 
+  // Tells of a settings file that could not be read whole, over the frame.
+  void TellReadProblemOver(CMainFrame& frame);
   // Makes the frame the main window, reopens the workspace's documents (a
   // plain start) or opens the command line's file, and shows it where it was.
   void ShowMainFrame(CMainFrame* frame, const ShellCommand& shell);
