@@ -180,6 +180,12 @@ def check_find_and_replace(session, work):
     with open(path, "w") as f:
         f.write(FIND_TEXT)
     session.start(path)
+    session.click_editor()
+    session.keys("ctrl+Home", "ctrl+f")
+    session.wait_active("Find")
+    session.type("main")
+    session.keys("Return")
+    run("xdotool", "windowactivate", "--sync", str(session.window), check=False, timeout=10)
 
     def selected():
         try:
@@ -187,22 +193,7 @@ def check_find_and_replace(session, work):
         except Failure:
             return False  # nothing selected yet: no copy
 
-    # A loaded machine may take the first keys before the dialog's text box
-    # has the focus: the search is asked for again, its text typed anew.
-    for attempt in range(3):
-        session.click_editor()
-        session.keys("ctrl+Home", "ctrl+f")
-        session.wait_active("Find")
-        session.keys("ctrl+a")
-        session.type("main")
-        session.keys("Return")
-        run("xdotool", "windowactivate", "--sync", str(session.window), check=False, timeout=10)
-        try:
-            wait_for("the text found selected in the editor", selected, 30)
-            break
-        except Failure:
-            if attempt == 2:
-                raise
+    wait_for("the text found selected in the editor", selected, 60)
     session.type("X")  # typed over the selection
     session.keys("ctrl+s")
     session.wait_file(path, "alpha X beta main gamma\n", "the saved search result")
