@@ -163,12 +163,8 @@ bool CSourceEditorView::OnCreate(wxDocument* doc, long flags) {
   });
   frame->Show(true);
   // A document shown as the active one takes the keys typed next, once its
-  // window has found its place, unless the focus went elsewhere meanwhile
-  // (a click into a pane).
-  if (TheMainFrame().GetParentFrame()->GetActiveChild() == frame)
-    m_pCtrl->CallAfter([ctrl = m_pCtrl, before = wxWindow::FindFocus()] {
-      if (wxWindow::FindFocus() == before) ctrl->SetFocus();
-    });
+  // window has found its place.
+  if (TheMainFrame().GetParentFrame()->GetActiveChild() == frame) TheMainFrame().FocusAfterEvent(m_pCtrl);
   return true;
 }
 

@@ -74,6 +74,9 @@ class IMainFrame {
   // Opens the file and, when it is shown by a source editor, puts the caret
   // on line (1 the first) and column (1 the first) and focuses the editor.
   virtual bool OpenSourceAt(const std::string& path, int line, int column) = 0;
+  // Gives target the keyboard focus once the event being handled is done,
+  // unless the user chose another place meanwhile (a click, a pane).
+  virtual void FocusAfterEvent(wxWindow* target) = 0;
   // True when the window with the keyboard focus is pane or inside it.
   virtual bool IsFocusInPane(const wxWindow* pane) const = 0;
   // The state the enabling rules of the core decide on.

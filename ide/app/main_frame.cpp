@@ -321,7 +321,7 @@ bool CMainFrame::OpenSourceAt(const std::string& path, int line, int column) {
   int position = ctrl->PositionFromLine(line - 1);
   if (column > 1) position = ctrl->PositionRelative(position, column - 1);
   ctrl->GotoPos(position);
-  ctrl->CallAfter([ctrl] { ctrl->SetFocus(); });
+  FocusAfterEvent(ctrl);
   return true;
 }
 

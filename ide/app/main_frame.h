@@ -20,6 +20,7 @@
 #include <wx/accel.h>
 #include <wx/timer.h>
 
+#include "ide/app/deferred_focus.h"
 #include "ide/app/frame_api.h"
 #include "ide/app/full_screen_bar.h"
 #include "ide/app/user_images_ui.h"
@@ -55,6 +56,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   wxAuiMDIParentFrame* GetParentFrame() override { return this; }
   wxDocument* OpenDocument(const std::string& path) override;
   bool OpenSourceAt(const std::string& path, int line, int column) override;
+  void FocusAfterEvent(wxWindow* target) override { m_deferredFocus.FocusAfterEvent(target); }
   bool IsFocusInPane(const wxWindow* pane) const override;
   EnablingState GetEnablingState() const override;
   CSerialPortList& GetPortList() override { return m_portList; }
@@ -265,6 +267,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   bool m_bMovingToPlace = false;  // while the frame puts itself at its place
   wxTimer m_portTimer;
   wxAuiManager m_mgr;
+  CDeferredFocus m_deferredFocus{*this};
 };
 
 // The main frame while it exists, else none.

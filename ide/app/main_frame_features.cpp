@@ -77,13 +77,14 @@ void CMainFrame::OnFirstActivate(wxActivateEvent& event) {
   Unbind(wxEVT_ACTIVATE, &CMainFrame::OnFirstActivate, this);
   m_placement.Activated();
   // Left alone, the toolkit gives the focus to the first tab row.
-  CallAfter(&CMainFrame::FocusActiveEditor);
+  m_deferredFocus.MoveAfterEvent(this, [this] { FocusActiveEditor(); });
 }
 
 void CMainFrame::OnTabActivated(wxAuiNotebookEvent& event) {
   event.Skip();
   // A click on a tab leaves the focus on the tab row.
-  if (dynamic_cast<wxAuiTabCtrl*>(wxWindow::FindFocus())) CallAfter(&CMainFrame::FocusActiveEditor);
+  if (dynamic_cast<wxAuiTabCtrl*>(wxWindow::FindFocus()))
+    m_deferredFocus.MoveAfterEvent(this, [this] { FocusActiveEditor(); });
 }
 
 void CMainFrame::CycleFocus(int step) {

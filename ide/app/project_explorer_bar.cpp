@@ -232,10 +232,7 @@ void CFileViewBar::OnItemActivated(wxTreeEvent& event) {
   if (!IsCommandEnabled(ID_EXPLORER_OPEN_FILE)) return;
   wxDocument* document = m_frame.OpenDocument(GetSelectedPath());
   auto* view = document ? wxDynamicCast(document->GetFirstView(), CSourceEditorView) : nullptr;
-  if (view && view->GetCtrl()) {
-    wxWindow* ctrl = view->GetCtrl();
-    ctrl->CallAfter([ctrl] { ctrl->SetFocus(); });
-  }
+  if (view && view->GetCtrl()) m_frame.FocusAfterEvent(view->GetCtrl());
 }
 
 // Asked for with the keyboard (or over no item): the menu for the selection.

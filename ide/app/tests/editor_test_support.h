@@ -77,6 +77,7 @@ class CFakeMainFrame : public IMainFrame {
     opened.push_back(path);
     return true;
   }
+  void FocusAfterEvent(wxWindow* target) override { target->SetFocus(); }
   bool IsFocusInPane(const wxWindow*) const override { return false; }
   EnablingState GetEnablingState() const override { return {}; }
   CSerialPortList& GetPortList() override { return ports; }

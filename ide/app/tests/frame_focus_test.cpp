@@ -3,13 +3,17 @@
 // carries one modified mark, a failed search flashes the frame, and the
 // Welcome dialog is modal to the frame.
 
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/timer.h>
 
 #include "ide/app/dialogs.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/output_pane.h"
+#include "ide/app/project_explorer_bar.h"
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tests/editor_test_support.h"
 #include "ide/app/tests/window_test_support.h"
@@ -198,6 +202,43 @@ TEST_F(FrameFocusTest, StatusBarShowsTheCaretsPlace) {
   m_editor->GotoPos(1);
   Pump();
   EXPECT_EQ(Frame().GetStatusBar()->GetStatusText(1), "Line: 0, Col: 1");
+}
+
+// A document opened from the Project Explorer gives its editor the keys a
+// moment later. What the user did in that moment wins: a click, or a pane
+// that took the focus. The toolkit's own moves within the document area
+// (its tab row) do not.
+TEST_F(FrameFocusTest, FocusMoveAfterAnEventGivesWayToTheUsersChoice) {
+  auto tabRow = [] {
+    for (wxWindow* child : Frame().GetClientWindow()->GetChildren())
+      if (auto* row = dynamic_cast<wxAuiTabCtrl*>(child)) return static_cast<wxWindow*>(row);
+    return static_cast<wxWindow*>(nullptr);
+  };
+  auto press = [] {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    wxEvtHandler anywhere;
+    anywhere.ProcessEvent(down);  // seen by the frame's filter
+  };
+  struct Case {
+    const char* meanwhile;
+    std::function<void()> act;
+    std::function<wxWindow*()> focused;
+  } cases[] = {
+      {"nothing", [] {}, [this] { return static_cast<wxWindow*>(m_editor); }},
+      {"the toolkit focused the tab row", [&] { tabRow()->SetFocus(); },
+       [this] { return static_cast<wxWindow*>(m_editor); }},
+      {"the Output pane took the focus", [] { Frame().Output().GetCtrl()->SetFocus(); },
+       [] { return static_cast<wxWindow*>(Frame().Output().GetCtrl()); }},
+      {"a click on the tab row", [&] { press(); tabRow()->SetFocus(); }, tabRow},
+  };
+  ASSERT_NE(tabRow(), nullptr);
+  for (const Case& c : cases) {
+    FocusAndWait(&Frame().ProjectExplorer());
+    Frame().FocusAfterEvent(m_editor);
+    c.act();
+    Pump();
+    EXPECT_TRUE(FocusIsIn(c.focused())) << c.meanwhile;
+  }
 }
 
 TEST_F(FrameFocusTest, FailedSearchFlashesTheMainFrame) {

@@ -22,7 +22,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the source tree stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
+from gui_robustness import Failure, Session, map_keys, run, run_gui_test, wait_for  # noqa: E402
 
 QUOTE = "\u2019"
 QUOTE_BYTES = QUOTE.encode()  # E2 80 99
@@ -160,21 +160,12 @@ class FileSession(Session):
         self.close()
 
     def type_accent_into_cafe(self):
-        """Types é after "caf" of the program shown. The key of a character
-        beyond the keyboard's map can be lost on a loaded machine (the X
-        server maps it for a moment): it is typed again until it arrives."""
+        """Types é after "caf" of the program shown."""
         wanted = SEND_PROGRAM.replace('caf"', 'caf\u00e9"')
-        for _ in range(5):
-            self.keys("ctrl+Home", *["Right"] * SEND_PROGRAM.index('";'))
-            self.type("\u00e9")
-            shown = self.editor_text()
-            if shown == wanted:
-                return wanted
-            if shown != SEND_PROGRAM:
-                self.keys("ctrl+z")
-                if self.editor_text() != SEND_PROGRAM:
-                    raise Failure("typing é left %r" % shown)
-        raise Failure("é never arrived in the editor")
+        self.keys("ctrl+Home", *["Right"] * SEND_PROGRAM.index('";'))
+        self.type("\u00e9")
+        self.expect_shown(wanted)
+        return wanted
 
     def type_program(self):
         """Types the program into the empty editor, again when its keys did
@@ -212,6 +203,7 @@ class FileSession(Session):
 
 
 def file_bytes_steps(session, work):
+    map_keys("eacute")
     session.type_cafe_into_new_file()
     session.paste_into_utf8_file()
     session.paste_into_latin1_file()

@@ -383,6 +383,45 @@ class Session:
             self.process.wait()
 
 
+def map_keys(*keysyms):
+    """Gives each keysym a keycode of its own on this display for the whole
+    test. xdotool maps a character beyond the keyboard's map to a spare
+    keycode only while it sends the key, and a program that reads the key
+    after the map went back takes it as nothing."""
+    import ctypes
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Failure("cannot open the X display to map keys")
+    try:
+        low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        table = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+        spare = [low.value + i for i in range(count)
+                 if not any(table[i * per.value + j] for j in range(per.value))]
+        x11.XFree(table)
+        if len(spare) < len(keysyms):
+            raise Failure("no spare keycode for " + " ".join(keysyms))
+        for keycode, name in zip(spare[::-1], keysyms):
+            sym = (ctypes.c_ulong * 1)(x11.XStringToKeysym(name.encode()))
+            x11.XChangeKeyboardMapping(display, keycode, 1, sym, 1)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def start_window_manager(work):
     """Openbox, with its own home in the test's folder."""
     home = os.path.join(work, "wm-home")
