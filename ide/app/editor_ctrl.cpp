@@ -417,6 +417,14 @@ void CSourceEditorCtrl::ShowFindDialog(bool replace) {
   for (const auto& findEvent :
        {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
     m_findDialog->Bind(findEvent, &CSourceEditorCtrl::OnFindDialogEvent, this);
+  // The dialog enables its buttons by the search text only when the program
+  // is idle: a Return typed right after the text, before an idle moment,
+  // met a disabled Find button and did nothing. They follow the text at once.
+  m_findDialog->Bind(wxEVT_TEXT, [dialog = m_findDialog](wxCommandEvent& event) {
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    event.Skip();
+  });
+  m_findDialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   m_findDialog->Show();
 }
 

@@ -26,7 +26,7 @@ import time
 
 sys.dont_write_bytecode = True  # the source tree stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
+from gui_robustness import Failure, Session, active_window, geometry, run, run_gui_test, wait_for  # noqa: E402
 
 FIND_TEXT = "alpha main beta main gamma\n"
 FLOOD_BYTES = 32 << 20
@@ -123,8 +123,7 @@ class CommandsSession(Session):
     def wait_active(self, name):
         """Waits until the window of that name is shown and has the focus."""
         window = wait_for("the window " + name, lambda: self.window_named(name), 20)
-        wait_for(name + " to be active",
-                 lambda: run("xdotool", "getactivewindow", check=False).stdout.strip() == str(window), 20)
+        wait_for(name + " to be active", lambda: active_window() == str(window), 20)
         return window
 
     def check_log_clean(self):
@@ -132,14 +131,6 @@ class CommandsSession(Session):
         with open(self.log_path, errors="replace") as f:
             if CHECK_FAILED in f.read():
                 raise Failure("Obrenta logged a failed check of a menu item\n" + self.log_tail())
-
-
-def geometry(window):
-    """A window's place and size on the screen, as the X server has them."""
-    out = run("xwininfo", "-id", str(window), check=False).stdout
-    fields = [re.search(r"%s:\s+(-?\d+)" % name, out)
-              for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-    return tuple(int(f.group(1)) for f in fields) if all(fields) else None
 
 
 def output_point():
@@ -158,7 +149,15 @@ def check_output_menu(session):
     run("xdotool", "mousemove", "--window", str(session.window), str(x), str(y), "click", "3")
     menu = wait_for("the Output pane's menu", lambda: (session.windows() - before) or None, 20)
     session.check_alive()
-    left, top, width, _ = wait_for("the menu's place", lambda: geometry(max(menu)), 10)
+    seen = []
+
+    def placed():
+        # The menu is mapped before it is moved to its place.
+        seen.append(geometry(max(menu)))
+        shown = seen[-1]
+        return len(seen) > 1 and shown is not None and shown == seen[-2] and shown[0] >= 0 and shown[1] >= 0 and shown
+
+    left, top, width, _ = wait_for("the menu's place", placed, 60)
     unset = "clipboard not set by Obrenta"
     session.set_clipboard(unset)
     session.sent("click Copy in the menu")
@@ -184,16 +183,31 @@ def check_find_and_replace(session, work):
     session.keys("ctrl+Home", "ctrl+f")
     session.wait_active("Find")
     session.type("main")
+    box = session.copied(["ctrl+a", "ctrl+c"], "the Find box's text")
+    if box != "main":
+        raise Failure("the Find box holds %r, not 'main'" % box)
     session.keys("Return")
-    run("xdotool", "windowactivate", "--sync", str(session.window), check=False, timeout=10)
+    session.activate(session.window)
+    seen = []
 
     def selected():
         try:
-            return session.copied(["ctrl+c"], "the editor's selection", 2) == "main"
+            seen[:] = [session.copied(["ctrl+c"], "the editor's selection", 2)]
+            return seen[0] == "main"
         except Failure:
+            seen[:] = [None]
             return False  # nothing selected yet: no copy
 
-    wait_for("the text found selected in the editor", selected, 60)
+    try:
+        wait_for("the text found selected in the editor", selected, 60)
+    except Failure:
+        active = run("xdotool", "getwindowname", active_window(), check=False).stdout.strip()
+        try:
+            whole = session.copied(["ctrl+a", "ctrl+c"], "the focused window's text", 10)
+        except Failure:
+            whole = None
+        raise Failure("Find left the selection %r; the active window is %r; the focused window holds %r\n%s" %
+                      (seen[0], active, whole, session.log_tail()))
     session.type("X")  # typed over the selection
     session.keys("ctrl+s")
     session.wait_file(path, "alpha X beta main gamma\n", "the saved search result")
@@ -205,7 +219,7 @@ def check_find_and_replace(session, work):
     session.keys("Tab")
     session.type("pin")
     session.keys("alt+a")  # "Replace &all"
-    run("xdotool", "windowactivate", "--sync", str(session.window), check=False, timeout=10)
+    session.activate(session.window)
     replaced = "alpha X beta pin gamma\n"
 
     def saved_replaced():
@@ -237,7 +251,7 @@ def check_save_after_new_project(session, work):
     before = session.windows()
     session.keys("ctrl+s")
     dialog = wait_for("the Save As dialog", lambda: (session.windows() - before) or None, 20)
-    run("xdotool", "windowactivate", "--sync", str(min(dialog)), check=False, timeout=10)
+    session.activate(min(dialog))
     session.keys("ctrl+a")
     session.type(saved)
     session.keys("Return")

@@ -302,7 +302,12 @@ TEST(EditorSearchTest, FindAndReplaceDialogsSearchAndReplaceInTheControl) {
   ctrl->GotoPos(0);
   ctrl->ShowFindDialog(false);
   ASSERT_NE(ctrl->FindDialog(), nullptr);
-  boxes().front()->ChangeValue("led");
+  // The Find button follows the text typed, with no idle time between: a
+  // Return typed at once must reach it.
+  wxWindow* find = ctrl->FindDialog()->FindWindow(wxID_FIND);
+  EXPECT_FALSE(find->IsEnabled());
+  boxes().front()->SetValue("led");
+  EXPECT_TRUE(find->IsEnabled());
   press(wxID_FIND);  // forward from the caret, case ignored
   EXPECT_EQ(ctrl->GetSelectionStart(), 0);
   EXPECT_EQ(ctrl->GetSelectionEnd(), 3);

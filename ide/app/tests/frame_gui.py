@@ -25,7 +25,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the source tree stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
+from gui_robustness import Failure, Session, geometry, run, run_gui_test, wait_for  # noqa: E402
 
 RESTARTS = 20
 USER_PLACE = (150, 120)
@@ -63,11 +63,7 @@ class FrameSession(Session):
             f.write(text)
 
     def geometry(self, window=None):
-        """The window's place and size on the screen, as the X server has them."""
-        out = run("xwininfo", "-id", str(window or self.window), check=False).stdout
-        fields = [re.search(r"%s:\s+(-?\d+)" % name, out)
-                  for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-        return tuple(int(f.group(1)) for f in fields) if all(fields) else None
+        return geometry(window or self.window)
 
     def is_maximized(self):
         state = run("xprop", "-id", str(self.window), "_NET_WM_STATE", check=False).stdout
@@ -92,8 +88,7 @@ def check_placement_survives_restarts(session):
     """The user's place comes back at every start, and every exit keeps it."""
     session.launch()
     session.wait_until_placed()
-    run("xdotool", "windowmove", "--sync", str(session.window), *map(str, USER_PLACE), check=False, timeout=10)
-    session.settle(0.5)
+    session.move_frame(*USER_PLACE)
     placed = wait_for("the moved window's place", session.geometry, PATIENCE)
     session.close()
     saved = session.saved_placement()
@@ -182,7 +177,10 @@ def check_first_f1_opens_the_keywords_page(session, work):
     with open(source, "w") as f:
         f.write(HELP_SOURCE)
     session.start(source)
-    session.keys("F1")
+    # The editor takes the focus a moment after the frame's activation; a
+    # key sent at once may come before that. A click gives it at once.
+    session.click_editor()
+    session.keys("ctrl+Home", "F1")
     try:
         wait_for("the help page of memcpy", lambda: session.visible_window(HELP_PAGE_TITLE), PATIENCE)
     except Failure:

@@ -85,7 +85,7 @@ class FileSession(Session):
         box = wait_for("the question whether to save as UTF-8", self.question, 30)
         if self.read(path) != unchanged:
             raise Failure("the file was written before the user answered: %r" % self.read(path))
-        run("xdotool", "windowactivate", "--sync", str(box), check=False, timeout=10)
+        self.activate(box)
         self.keys(key)
         wait_for("the question to close", lambda: self.question() is None, 30)
 
@@ -137,9 +137,7 @@ class FileSession(Session):
         self.paste(QUOTE)
         self.keys("ctrl+s")
         self.answer_question("Escape", path, LATIN1_FILE)
-        self.settle(1.0)
-        if self.read(path) != LATIN1_FILE:
-            raise Failure("the file was written although the user said no: %r" % self.read(path))
+        # The next save asks again, and the file must still be as it was.
         self.keys("ctrl+s")
         self.answer_question("alt+y", path, LATIN1_FILE)
         self.expect_on_disk(path, b"\xef\xbb\xbf// caff\xc3\xa8 pronto\nint x;" + QUOTE_BYTES + b"\n",

@@ -71,6 +71,22 @@ def wait_for(what, result_of, seconds):
     raise Failure("timed out waiting for " + what)
 
 
+def xwininfo_fields(window, *names):
+    """Numbers that xwininfo reports of a window; None while it has none."""
+    out = run("xwininfo", "-id", str(window), check=False).stdout
+    found = [re.search(r"%s:\s+(-?\d+)" % name, out) for name in names]
+    return tuple(int(f.group(1)) for f in found) if all(found) else None
+
+
+def geometry(window):
+    """A window's place and size on the screen, as the X server has them."""
+    return xwininfo_fields(window, "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+
+
+def active_window():
+    return run("xdotool", "getactivewindow", check=False).stdout.strip()
+
+
 class Session:
     def __init__(self, program, toolkit, work):
         self.work = work
@@ -130,12 +146,32 @@ class Session:
         """Starts the program with the frame in a known place and size."""
         self.launch(*arguments)
         self.wait_until_placed()
-        window = str(self.window)
-        run("xdotool", "windowmove", "--sync", window, "0", "0", check=False, timeout=10)
-        run("xdotool", "windowsize", "--sync", window, str(FRAME_WIDTH), str(FRAME_HEIGHT), check=False,
-            timeout=10)
-        run("xdotool", "windowactivate", "--sync", window, check=False, timeout=10)
-        self.settle(1.0)
+        self.move_frame(0, 0)
+        self.resize_frame(FRAME_WIDTH, FRAME_HEIGHT)
+        self.activate(self.window)
+
+    # The window manager's answers are awaited by what they change: xdotool's
+    # --sync waits for an event that a loaded machine may bring late, or
+    # never when nothing moves.
+    def move_frame(self, x, y):
+        """Moves the frame's outer corner (with the window manager's border) to x, y."""
+        run("xdotool", "windowmove", str(self.window), str(x), str(y), timeout=30)
+
+        def there():
+            fields = xwininfo_fields(self.window, "Absolute upper-left X", "Absolute upper-left Y",
+                                     "Relative upper-left X", "Relative upper-left Y")
+            return fields is not None and (fields[0] - fields[2], fields[1] - fields[3]) == (x, y)
+
+        wait_for("the main window at %d,%d" % (x, y), there, 120)
+
+    def resize_frame(self, width, height):
+        run("xdotool", "windowsize", str(self.window), str(width), str(height), timeout=30)
+        wait_for("the main window at %dx%d" % (width, height),
+                 lambda: (geometry(self.window) or ())[2:] == (width, height), 120)
+
+    def activate(self, window):
+        run("xdotool", "windowactivate", str(window), check=False, timeout=30)
+        wait_for("window %d to be active" % window, lambda: active_window() == str(window), 120)
 
     def check_welcome_above_frame(self):
         """The first plain start shows the Welcome dialog, active and above the frame."""
@@ -145,7 +181,7 @@ class Session:
         seen = []
 
         def on_top():
-            active = run("xdotool", "getactivewindow", check=False).stdout.strip()
+            active = active_window()
             stacking = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False).stdout
             order = [int(w.strip(" ,\n"), 16) for w in stacking.split("#")[-1].split(",") if w.strip()]
             seen[:] = ["active %s, stacking %s, Welcome %d, frame %d" % (active, order, welcome, self.window)]
@@ -366,7 +402,7 @@ class Session:
 
     def close(self):
         """Closes the program as the user would; nothing is left to save."""
-        run("xdotool", "windowactivate", "--sync", str(self.window), check=False, timeout=10)
+        self.activate(self.window)
         self.sent("alt+F4")
         run("xdotool", "key", "--clearmodifiers", "alt+F4")
         try:
