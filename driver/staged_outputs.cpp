@@ -153,13 +153,46 @@ bool StagedOutputs::PutInPlace(Output& output) {
   return true;
 }
 
+bool StagedOutputs::RenameAll() {
+  std::vector<Replaced> replaced;
+  for (Output& output : outputs_) {
+    if (!output.ready || !output.beside) continue;
+    Replaced before{output.target, pelmora::LinkBeside(output.target), false};
+    // A file that could not be linked is replaced all the same; only it
+    // cannot be put back.
+    before.existed = !before.kept.empty() || access(output.target.c_str(), F_OK) == 0;
+    if (!PutInPlace(output)) {
+      TakeBack(replaced);
+      if (!before.kept.empty()) unlink(before.kept.c_str());
+      return false;
+    }
+    replaced.push_back(std::move(before));
+  }
+  for (const Replaced& file : replaced)
+    if (!file.kept.empty()) unlink(file.kept.c_str());
+  return true;
+}
+
+void StagedOutputs::TakeBack(const std::vector<Replaced>& replaced) {
+  for (auto file = replaced.rbegin(); file != replaced.rend(); ++file) {
+    if (!file->kept.empty())
+      rename(file->kept.c_str(), file->target.c_str());
+    else if (!file->existed)
+      unlink(file->target.c_str());
+  }
+}
+
 bool StagedOutputs::Publish() {
-  for (bool beside : {false, true})
-    for (Output& output : outputs_)
-      if (output.ready && output.beside == beside && !PutInPlace(output)) {
-        Discard();
-        return false;
-      }
+  // The copies cannot be taken back: they go while nothing else has changed.
+  for (Output& output : outputs_)
+    if (output.ready && !output.beside && !PutInPlace(output)) {
+      Discard();
+      return false;
+    }
+  if (!RenameAll()) {
+    Discard();
+    return false;
+  }
   for (const std::string& path : removals_) std::remove(path.c_str());
   removals_.clear();
   Discard();

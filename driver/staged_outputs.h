@@ -50,7 +50,8 @@ class StagedOutputs {
   // Outputs that must be copied (devices, folders that take no new file) go
   // first; the renames, which do not fail for want of room, follow. False
   // after a message naming the user's file when one fails; what is left is
-  // discarded.
+  // discarded, and the renames already made are taken back: each replaced
+  // file gets its name again, and a new one goes.
   bool Publish();
 
   // Removes every temporary file; nothing is put in place.
@@ -70,7 +71,15 @@ class StagedOutputs {
     bool ready = false;
     OutputKind kind = OutputKind::kBuilt;
   };
+  // A file that a rename replaced or made, until every output is in place.
+  struct Replaced {
+    std::string target;
+    std::string kept;  // the old file's second name; empty when there was none
+    bool existed = false;
+  };
   Output* Find(const std::string& path);
+  bool RenameAll();
+  static void TakeBack(const std::vector<Replaced>& replaced);
   bool PutInPlace(Output& output);
   void Report(const Output& output, int error) const;
   static void RemoveTemporary(Output& output);

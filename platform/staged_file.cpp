@@ -101,6 +101,16 @@ void StagedFile::Discard() {
   errno = error;
 }
 
+std::string LinkBeside(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name = folder + ".pel" + UniquePart();
+    if (link(path.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
 bool PublishFile(const std::string& temporary, const std::string& target, mode_t mode) {
   return chmod(temporary.c_str(), mode) == 0 && rename(temporary.c_str(), target.c_str()) == 0;
 }
