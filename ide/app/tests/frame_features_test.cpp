@@ -1,6 +1,8 @@
 // The frame's tools and window management for real: user tools, pane
 // navigation, the Windows dialog, tab groups, printing set-up, dropped files,
 // toolbars and the keeping of all of it across a restart.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 #include <wx/display.h>
@@ -17,6 +19,7 @@
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/windows_dialog.h"
+#include "test_support/child_process.h"
 #include "ide/core/frame_layout.h"
 
 namespace obrenta::testing {
@@ -270,9 +273,21 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
   Frame().Raise();
   Pump(200);
   wxPoint tab = TabCentre(TabGroupsOf(*Frame().GetClientWindow())[1], 0);  // d.c
-  ASSERT_TRUE(
-      SendXInput({"mousemove", "--sync", std::to_string(tab.x), std::to_string(tab.y), "click", "3",
-                  "sleep", "0.5", "key", "p", "sleep", "0.3", "key", "Escape"}));
+  // The menu's key goes once the menu is open: sent before, it would reach
+  // the editor. The click returns only when the menu has closed.
+  pid_t keys = -1;
+  auto sendKeys = [&keys](wxMenuEvent& event) {
+    event.Skip();
+    if (keys < 0) keys = pelmora::test::ChildStart({"/usr/bin/xdotool", "key", "p", "key", "Escape"}).Spawn();
+  };
+  Frame().Bind(wxEVT_MENU_OPEN, sendKeys);
+  bool clicked =
+      SendXInput({"mousemove", "--sync", std::to_string(tab.x), std::to_string(tab.y), "click", "3"});
+  Frame().Unbind(wxEVT_MENU_OPEN, sendKeys);
+  ASSERT_TRUE(clicked);
+  ASSERT_GT(keys, 0) << "the tab menu did not open";
+  int status = 0;
+  ASSERT_EQ(::waitpid(keys, &status, 0), keys);
   EXPECT_EQ(Frame().ActiveDocumentPath(), folder + "d.c");
   EXPECT_EQ(DocumentsOfGroup(0),
             (std::vector<std::string>{folder + "a.c", folder + "b.c", folder + "d.c"}));
