@@ -302,7 +302,12 @@ int LinkStep(const DriverSettings& settings) {
   std::string work = mayPlace ? MakeWorkBase("krc") : "";
   if (mayPlace && work.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
-  int placed = mayPlace && work.empty() ? -1 : ResData_Process(work.c_str());
+  // The resource builder's work files (the base plus ".mco", ...) are named
+  // after the image in its messages.
+  int placed = mayPlace && work.empty()
+                   ? -1
+                   : outputs.NamingUserFiles([&] { return ResData_Process(work.c_str()); },
+                                             {{work, base}});
   if (placed > 0 && !TransferResourceAddresses(placed)) transferred = false;
   StopIfInterrupted(work);
   int linked = -1, built = -1;
@@ -313,9 +318,11 @@ int LinkStep(const DriverSettings& settings) {
   }
   if (linked == 0) {
     std::string resources = placed > 0 ? work + ".bin" : "";
-    built = outputs.NamingUserFiles([&] {
-      return ResData_Build(image.c_str(), object.c_str(), resources.c_str(), Merge_GetVersion());
-    });
+    built = outputs.NamingUserFiles(
+        [&] {
+          return ResData_Build(image.c_str(), object.c_str(), resources.c_str(), Merge_GetVersion());
+        },
+        {{work, base}});
   }
   DeleteWorkFiles(work);
   StopIfInterrupted();

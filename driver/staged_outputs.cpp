@@ -206,7 +206,8 @@ void StagedOutputs::Discard() {
   removals_.clear();
 }
 
-int StagedOutputs::NamingUserFiles(const std::function<int()>& step) const {
+int StagedOutputs::NamingUserFiles(const std::function<int()>& step,
+                                   const NamePairs& alsoNamed) const {
   std::fflush(stderr);
   int capture = memfd_create("keelo-messages", MFD_CLOEXEC);
   int saved = capture >= 0 ? dup(2) : -1;
@@ -228,16 +229,16 @@ int StagedOutputs::NamingUserFiles(const std::function<int()>& step) const {
     offset += n;
   }
   close(capture);
-  std::vector<const Output*> longestFirst;
+  // The longest temporary name first: a base is the start of its files' names.
+  NamePairs names = alsoNamed;
   for (const Output& output : outputs_)
-    if (!output.temporary.empty()) longestFirst.push_back(&output);
-  std::sort(longestFirst.begin(), longestFirst.end(), [](const Output* a, const Output* b) {
-    return a->temporary.size() > b->temporary.size();
-  });
-  for (const Output* output : longestFirst)
-    for (size_t at = 0; (at = text.find(output->temporary, at)) != std::string::npos;) {
-      text.replace(at, output->temporary.size(), output->path);
-      at += output->path.size();
+    if (!output.temporary.empty()) names.emplace_back(output.temporary, output.path);
+  std::sort(names.begin(), names.end(),
+            [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  for (const auto& [temporary, user] : names)
+    for (size_t at = 0; !temporary.empty() && (at = text.find(temporary, at)) != std::string::npos;) {
+      text.replace(at, temporary.size(), user);
+      at += user.size();
     }
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

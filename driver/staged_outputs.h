@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/staged_file.h"
@@ -58,8 +59,10 @@ class StagedOutputs {
   void Discard();
 
   // Runs `step` with what it prints on standard error shown afterwards, the
-  // temporary files named by the user's names.
-  int NamingUserFiles(const std::function<int()>& step) const;
+  // temporary files named by the user's names; `alsoNamed` adds pairs of a
+  // temporary name (a work files' base) and the user's name for it.
+  using NamePairs = std::vector<std::pair<std::string, std::string>>;
+  int NamingUserFiles(const std::function<int()>& step, const NamePairs& alsoNamed = {}) const;
 
  private:
   struct Output {

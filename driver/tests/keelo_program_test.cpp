@@ -502,36 +502,52 @@ TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
   std::string big = "mco 1\nsegment BIG const\npublic tone_table\npublic voice_table\n";
   for (int i = 0; i < 3000; ++i) big += "file big.raw\n";
   root_.Write("work/big.mco", big + "end\n");
+  // A module that fills the data flash up to 16 bytes, so that the next
+  // one, of 32, lands above it.
+  root_.Write("work/full.raw", std::string(0x4FFF0, 'f'));
+  root_.Write("work/full.mco", "mco 1\nsegment FULL const\npublic tone_table\nfile full.raw\nend\n");
+  root_.Write("work/voice.raw", std::string(0x20, 'v'));
+  root_.Write("work/voice.mco", "mco 1\nsegment VOICE const\npublic voice_table\nfile voice.raw\nend\n");
   const std::string use = "int main(void)\n{\n    _PlaySnd(1, &tone_table, 0);\n"
                           "    _PlaySnd(2, &voice_table, 0);\n    return 0;\n}\n";
   struct Case {
-    std::string declarations, resource, err;
+    std::string declarations;
+    std::vector<std::string> resources;
+    std::string err;
   } const cases[] = {
       {"extern far const char tone_tabel;\n#define tone_table tone_tabel\n"
        "extern far const char voice_table;\n",
-       "sounds.mco", "mkexe.exe: unresolved symbol tone_tabel: not defined in sounds.mco\n"},
-      {"extern const char tone_table;\nextern far const char voice_table;\n", "sounds.mco",
+       {"sounds.mco"}, "mkexe.exe: unresolved symbol tone_tabel: not defined in sounds.mco\n"},
+      {"extern const char tone_table;\nextern far const char voice_table;\n", {"sounds.mco"},
        "linker error L001 -- external symbol 'tone_table' not defined\n"
        "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
        "far'\n"},
-      {"extern const char tone_table;\nextern const char voice_table;\n", "sounds.mco",
+      {"extern const char tone_table;\nextern const char voice_table;\n", {"sounds.mco"},
        "linker error L001 -- external symbol 'tone_table' not defined\n"
        "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
        "far'\n"},
       {"extern far const char tone_table;\nextern const char voice_tabel;\n"
        "#define voice_table voice_tabel\n",
-       "sounds.mco", "linker error L001 -- external symbol 'voice_tabel' not defined\n"},
-      {"extern far const char tone_table;\nextern far const char voice_table;\n", "sounds.txt",
+       {"sounds.mco"}, "linker error L001 -- external symbol 'voice_tabel' not defined\n"},
+      {"extern far const char tone_table;\nextern far const char voice_table;\n", {"sounds.txt"},
        "resource: error R004 -- unsupported input file type (sounds.txt)\n"},
-      {"extern far const char tone_table;\nextern far const char voice_table;\n", "big.mco",
+      {"extern far const char tone_table;\nextern far const char voice_table;\n", {"big.mco"},
        "mkexe.exe: big.mco:5: data file 'big.raw': more data than the flash holds\n"},
+      // The table beyond the data flash: the message names the work module
+      // after the image, not by its temporary name.
+      {"extern far const char tone_table;\nextern far const char voice_table;\n",
+       {"full.mco", "voice.mco"},
+       "resource: error R010 -- invalid data in output file (player.mco)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declarations);
     root_.Write("work/player.c", c.declarations + use);
     fs::remove(Work("output.kdbg"));
     const auto before = WorkContents();
-    RunResult r = Keelo({"-v", "-r", c.resource, "player.c"});
+    std::vector<std::string> args = {"-v"};
+    for (const std::string& resource : c.resources) args.insert(args.end(), {"-r", resource});
+    args.push_back("player.c");
+    RunResult r = Keelo(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_NE(r.out.find("-- linkage end (1 errors)!"), std::string::npos) << r.out;

@@ -280,7 +280,7 @@ class TerminalRun {
   explicit TerminalRun(const std::string& image) {
     const auto [master, terminal] = pelmora::test::OpenPseudoTerminal();
     master_ = master, terminal_ = terminal;
-    if (terminal_ < 0) return;
+    if (terminal_ < 0 || tcgetattr(terminal_, &before_) != 0) return;
     pelmora::test::ChildStart start({kDrovin, image});
     for (int fd : {0, 1, 2}) start.Copy(terminal_, fd);
     pid_ = start.Close(master_).Spawn();
@@ -298,6 +298,8 @@ class TerminalRun {
 
   bool Started() const { return pid_ > 0; }
   int Terminal() const { return terminal_; }
+  // The terminal's settings before the program started.
+  const termios& SettingsBefore() const { return before_; }
   const std::string& Screen() const { return screen_; }
 
   void Press(char key) { EXPECT_EQ(write(master_, &key, 1), 1); }
@@ -346,6 +348,7 @@ class TerminalRun {
 
  private:
   int master_ = -1, terminal_ = -1;
+  termios before_{};
   pid_t pid_ = -1;
   std::string screen_;
 };
@@ -355,11 +358,9 @@ class TerminalRun {
 TEST(Drovin, QThroughATerminalEndsTheRun) {
   TempFolder folder;
   TerminalRun run(folder.Image("loop.bin", Assemble("loop: JMP loop")));
-  ASSERT_GE(run.Terminal(), 0);
-  termios before{};
-  ASSERT_EQ(tcgetattr(run.Terminal(), &before), 0);
-  ASSERT_TRUE(before.c_lflag & ICANON);
   ASSERT_TRUE(run.Started());
+  const termios& before = run.SettingsBefore();
+  ASSERT_TRUE(before.c_lflag & ICANON);
 
   EXPECT_TRUE(run.PressUntil('\0', "press any key"));
   EXPECT_TRUE(run.PressUntil('x', "-- running..."));

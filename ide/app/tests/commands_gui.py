@@ -12,7 +12,7 @@ window manager, driven from outside with X events.
   line at once caused, and the Output pane ends with the tool's last line
   below the notice that earlier lines were dropped.
 
-Run it on its own X display (xvfb-run -a); it needs openbox, xdotool, xclip,
+Run it on its own X display (cmake/virtual_display.sh); it needs openbox, xdotool, xclip,
 xprop and xwininfo. Arguments: the Obrenta program and the toolkit folder.
 """
 

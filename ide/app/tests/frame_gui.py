@@ -15,7 +15,7 @@ window manager, driven from outside with X events.
 - A settings file that could not be read whole is told of in a box over the
   main window.
 
-Run it on its own X display (xvfb-run -a); it needs openbox, xdotool, xprop
+Run it on its own X display (cmake/virtual_display.sh); it needs openbox, xdotool, xprop
 and xwininfo. Arguments: the Obrenta program and the toolkit folder.
 """
 

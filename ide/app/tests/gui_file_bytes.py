@@ -12,7 +12,7 @@ What the user sees is what compiles: "café" typed into a new (empty) file
 and into an ASCII file is saved as 8-bit text, which the compiler reads as such, so
 the program built with Keelo and run in Drovin sends the byte E9 for é.
 
-Run it on its own X display (xvfb-run -a); it needs openbox, xdotool and
+Run it on its own X display (cmake/virtual_display.sh); it needs openbox, xdotool and
 xclip. Arguments: the Obrenta program and the toolkit folder.
 """
 

@@ -12,7 +12,7 @@ editor, and at the end each document, saved once more, must hold on disk
 exactly what its editor holds. A last plain start reopens both documents;
 typing at the top of one of them and saving it must work too.
 
-Run it on its own X display (xvfb-run -a); it needs openbox, xdotool,
+Run it on its own X display (cmake/virtual_display.sh); it needs openbox, xdotool,
 xclip, xprop and xwininfo. Arguments: the Obrenta program and the toolkit folder.
 """
 

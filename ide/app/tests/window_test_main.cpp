@@ -1,6 +1,7 @@
 // The window tests run inside one real application with its main frame, on
-// the X display that xvfb-run provides. Settings live in a scratch file, the
-// toolkit folder is the build tree, and message boxes are answered by hooks.
+// the X display that cmake/virtual_display.sh provides. Settings live in a
+// scratch file, the toolkit folder is the build tree, and message boxes are
+// answered by hooks.
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
