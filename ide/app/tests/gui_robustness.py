@@ -462,6 +462,16 @@ def start_window_manager(work):
     """Openbox, with its own home in the test's folder."""
     home = os.path.join(work, "wm-home")
     os.makedirs(home)
+    # A double click on a title bar is two clicks that a loaded machine may
+    # send far apart: the manager's own settings with a long double-click time.
+    system = "/etc/xdg/openbox/rc.xml"
+    if os.path.exists(system):
+        with open(system) as f:
+            settings = re.sub(r"<doubleClickTime>\d+</doubleClickTime>", "<doubleClickTime>10000</doubleClickTime>",
+                              f.read())
+        os.makedirs(os.path.join(home, ".config", "openbox"))
+        with open(os.path.join(home, ".config", "openbox", "rc.xml"), "w") as f:
+            f.write(settings)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"))
     env.pop("SESSION_MANAGER", None)
