@@ -154,15 +154,26 @@ class Session:
     # --sync waits for an event that a loaded machine may bring late, or
     # never when nothing moves.
     def move_frame(self, x, y):
-        """Moves the frame's outer corner (with the window manager's border) to x, y."""
-        run("xdotool", "windowmove", str(self.window), str(x), str(y), timeout=30)
+        """Moves the frame's outer corner (with the window manager's border) to
+        x, y. Until the program has seen its first activation it takes a move
+        for the manager's own placement and goes back to its place: the move
+        is asked for again until the window has stayed there a while."""
+        asked, arrived = [0.0], [None]
 
-        def there():
+        def stayed():
+            now = time.monotonic()
             fields = xwininfo_fields(self.window, "Absolute upper-left X", "Absolute upper-left Y",
                                      "Relative upper-left X", "Relative upper-left Y")
-            return fields is not None and (fields[0] - fields[2], fields[1] - fields[3]) == (x, y)
+            if fields is not None and (fields[0] - fields[2], fields[1] - fields[3]) == (x, y):
+                arrived[0] = arrived[0] or now
+                return now - arrived[0] >= 2
+            arrived[0] = None
+            if now - asked[0] > 5:
+                run("xdotool", "windowmove", str(self.window), str(x), str(y), timeout=30)
+                asked[0] = now
+            return False
 
-        wait_for("the main window at %d,%d" % (x, y), there, 120)
+        wait_for("the main window at %d,%d" % (x, y), stayed, 120)
 
     def resize_frame(self, width, height):
         run("xdotool", "windowsize", str(self.window), str(width), str(height), timeout=30)
