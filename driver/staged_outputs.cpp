@@ -128,7 +128,8 @@ void StagedOutputs::Report(const Output& output, int error) const {
     std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", output.path.c_str(),
                  std::strerror(error));
   else
-    std::fprintf(stderr, "%s: %s\n", IsWriteFailure(error) ? "cannot write file" : "cannot create file",
+    std::fprintf(stderr, "%s: %s\n",
+                 IsWriteFailure(error) ? "cannot write file" : "cannot create file",
                  output.path.c_str());
 }
 
@@ -236,7 +237,8 @@ int StagedOutputs::NamingUserFiles(const std::function<int()>& step,
   std::sort(names.begin(), names.end(),
             [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
   for (const auto& [temporary, user] : names)
-    for (size_t at = 0; !temporary.empty() && (at = text.find(temporary, at)) != std::string::npos;) {
+    for (size_t at = 0;
+         !temporary.empty() && (at = text.find(temporary, at)) != std::string::npos;) {
       text.replace(at, temporary.size(), user);
       at += user.size();
     }

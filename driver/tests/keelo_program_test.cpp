@@ -505,11 +505,14 @@ TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
   // A module that fills the data flash up to 16 bytes, so that the next
   // one, of 32, lands above it.
   root_.Write("work/full.raw", std::string(0x4FFF0, 'f'));
-  root_.Write("work/full.mco", "mco 1\nsegment FULL const\npublic tone_table\nfile full.raw\nend\n");
+  root_.Write("work/full.mco",
+              "mco 1\nsegment FULL const\npublic tone_table\nfile full.raw\nend\n");
   root_.Write("work/voice.raw", std::string(0x20, 'v'));
-  root_.Write("work/voice.mco", "mco 1\nsegment VOICE const\npublic voice_table\nfile voice.raw\nend\n");
-  const std::string use = "int main(void)\n{\n    _PlaySnd(1, &tone_table, 0);\n"
-                          "    _PlaySnd(2, &voice_table, 0);\n    return 0;\n}\n";
+  root_.Write("work/voice.mco",
+              "mco 1\nsegment VOICE const\npublic voice_table\nfile voice.raw\nend\n");
+  const std::string use =
+      "int main(void)\n{\n    _PlaySnd(1, &tone_table, 0);\n"
+      "    _PlaySnd(2, &voice_table, 0);\n    return 0;\n}\n";
   struct Case {
     std::string declarations;
     std::vector<std::string> resources;
@@ -517,21 +520,27 @@ TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
   } const cases[] = {
       {"extern far const char tone_tabel;\n#define tone_table tone_tabel\n"
        "extern far const char voice_table;\n",
-       {"sounds.mco"}, "mkexe.exe: unresolved symbol tone_tabel: not defined in sounds.mco\n"},
-      {"extern const char tone_table;\nextern far const char voice_table;\n", {"sounds.mco"},
+       {"sounds.mco"},
+       "mkexe.exe: unresolved symbol tone_tabel: not defined in sounds.mco\n"},
+      {"extern const char tone_table;\nextern far const char voice_table;\n",
+       {"sounds.mco"},
        "linker error L001 -- external symbol 'tone_table' not defined\n"
        "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
        "far'\n"},
-      {"extern const char tone_table;\nextern const char voice_table;\n", {"sounds.mco"},
+      {"extern const char tone_table;\nextern const char voice_table;\n",
+       {"sounds.mco"},
        "linker error L001 -- external symbol 'tone_table' not defined\n"
        "hint: 'tone_table' is defined in the resource module 'sounds.mco': declare it 'extern "
        "far'\n"},
       {"extern far const char tone_table;\nextern const char voice_tabel;\n"
        "#define voice_table voice_tabel\n",
-       {"sounds.mco"}, "linker error L001 -- external symbol 'voice_tabel' not defined\n"},
-      {"extern far const char tone_table;\nextern far const char voice_table;\n", {"sounds.txt"},
+       {"sounds.mco"},
+       "linker error L001 -- external symbol 'voice_tabel' not defined\n"},
+      {"extern far const char tone_table;\nextern far const char voice_table;\n",
+       {"sounds.txt"},
        "resource: error R004 -- unsupported input file type (sounds.txt)\n"},
-      {"extern far const char tone_table;\nextern far const char voice_table;\n", {"big.mco"},
+      {"extern far const char tone_table;\nextern far const char voice_table;\n",
+       {"big.mco"},
        "mkexe.exe: big.mco:5: data file 'big.raw': more data than the flash holds\n"},
       // The table beyond the data flash: the message names the work module
       // after the image, not by its temporary name.

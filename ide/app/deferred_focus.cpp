@@ -26,12 +26,13 @@ bool CDeferredFocus::IsInDocumentArea(const wxWindow* window) const {
 void CDeferredFocus::MoveAfterEvent(wxEvtHandler* owner, std::function<void()> move) {
   // A pending call dies with its owner, and the filter outlives the windows
   // of the frame that holds it.
-  owner->CallAfter([this, move = std::move(move), presses = m_presses, before = wxWindow::FindFocus()] {
-    if (m_presses != presses) return;
-    wxWindow* now = wxWindow::FindFocus();
-    if (now != before && !IsInDocumentArea(now)) return;
-    move();
-  });
+  owner->CallAfter(
+      [this, move = std::move(move), presses = m_presses, before = wxWindow::FindFocus()] {
+        if (m_presses != presses) return;
+        wxWindow* now = wxWindow::FindFocus();
+        if (now != before && !IsInDocumentArea(now)) return;
+        move();
+      });
 }
 
 void CDeferredFocus::FocusAfterEvent(wxWindow* target) {

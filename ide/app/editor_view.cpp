@@ -164,7 +164,8 @@ bool CSourceEditorView::OnCreate(wxDocument* doc, long flags) {
   frame->Show(true);
   // A document shown as the active one takes the keys typed next, once its
   // window has found its place.
-  if (TheMainFrame().GetParentFrame()->GetActiveChild() == frame) TheMainFrame().FocusAfterEvent(m_pCtrl);
+  if (TheMainFrame().GetParentFrame()->GetActiveChild() == frame)
+    TheMainFrame().FocusAfterEvent(m_pCtrl);
   return true;
 }
 

@@ -278,11 +278,12 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
   pid_t keys = -1;
   auto sendKeys = [&keys](wxMenuEvent& event) {
     event.Skip();
-    if (keys < 0) keys = pelmora::test::ChildStart({"/usr/bin/xdotool", "key", "p", "key", "Escape"}).Spawn();
+    if (keys < 0)
+      keys = pelmora::test::ChildStart({"/usr/bin/xdotool", "key", "p", "key", "Escape"}).Spawn();
   };
   Frame().Bind(wxEVT_MENU_OPEN, sendKeys);
-  bool clicked =
-      SendXInput({"mousemove", "--sync", std::to_string(tab.x), std::to_string(tab.y), "click", "3"});
+  bool clicked = SendXInput(
+      {"mousemove", "--sync", std::to_string(tab.x), std::to_string(tab.y), "click", "3"});
   Frame().Unbind(wxEVT_MENU_OPEN, sendKeys);
   ASSERT_TRUE(clicked);
   ASSERT_GT(keys, 0) << "the tab menu did not open";

@@ -111,15 +111,17 @@ def check_placement_survives_restarts(session):
             raise Failure("start %d of %d: the exit saved %s over %s" %
                           (start, RESTARTS, session.saved_placement(), saved))
     print("window placement restored in %d of %d restarts" % (RESTARTS, RESTARTS))
+    return placed
 
 
-def check_maximized_window_is_kept(session):
-    """Maximised after a restored start, the window is saved maximised over its place."""
+def check_maximized_window_is_kept(session, placed):
+    """Maximised after a restored start at its place, the window is saved
+    maximised over that place."""
     saved = session.saved_placement()
     normal = saved.rsplit(",", 1)[0]
     session.launch()
-    session.wait_until_placed()
-    placed = wait_for("the window's place", session.geometry, 30)
+    # Shown first where the manager puts it, it moves to its place.
+    wait_for("the window at its place", lambda: session.geometry() == placed, PATIENCE)
     x, y = placed[0] + 200, placed[1] - 8  # on the title bar the manager draws above the window
     session.sent("double click the title bar")
     run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
@@ -226,8 +228,7 @@ def check_settings_problem_is_told_over_the_window(session):
 
 def frame_steps(session, work):
     session.check_welcome_above_frame()  # the first start, with its Welcome dialog
-    check_placement_survives_restarts(session)
-    check_maximized_window_is_kept(session)
+    check_maximized_window_is_kept(session, check_placement_survives_restarts(session))
     check_full_screen_has_a_way_back(session)
     check_first_f1_opens_the_keywords_page(session, work)
     check_settings_problem_is_told_over_the_window(session)
