@@ -172,9 +172,11 @@ def check_output_menu(session):
 
 
 def check_find_and_replace(session, work):
-    """The dialogs stay open while the editor is checked: a button pressed
-    with a key acts a moment after the key, so closing the dialog at once
-    could undo the press."""
+    """The dialogs stay open while the editor is checked. A button pressed
+    with a key acts a moment after the key and holds the keyboard meanwhile:
+    closing the dialog at once could undo the press, and keys meant for the
+    editor could reach the dialog. The search's own effect is awaited first:
+    the text it selects becomes the primary selection."""
     path = os.path.join(work, "find.c")
     with open(path, "w") as f:
         f.write(FIND_TEXT)
@@ -186,7 +188,12 @@ def check_find_and_replace(session, work):
     box = session.copied(["ctrl+a", "ctrl+c"], "the Find box's text")
     if box != "main":
         raise Failure("the Find box holds %r, not 'main'" % box)
+    session.keys("End")  # the box's text unselected: a copy there takes nothing
+    unset = "primary selection not set by the search"
+    subprocess.run(["xclip", "-selection", "primary", "-i"], input=unset, text=True, check=True, timeout=10)
     session.keys("Return")
+    wait_for("the text found as the primary selection",
+             lambda: run("xclip", "-selection", "primary", "-o", check=False, timeout=10).stdout == "main", 60)
     session.activate(session.window)
     seen = []
 
