@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   universal-ctags tcc lua5.4
-  libwxgtk3.2-dev libx11-dev xvfb xauth
+  libwxgtk3.2-dev libx11-dev xvfb
   openbox xdotool xclip x11-utils python3
   xterm xdg-utils
 )
