@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "platform/user_files.h"
 
@@ -36,6 +37,20 @@ std::string UniquePart() {
   return part;
 }
 
+// Tries names ".pel" plus six random characters in `folder` until `take`
+// claims one; the name, or empty (errno set) when a try fails for another
+// reason than that the name is taken.
+std::string ClaimUniqueName(const std::string& folder,
+                            const std::function<bool(const std::string&)>& take) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // A short name: the file's own name may be as long as a name can be.
+    std::string path = folder + ".pel" + UniquePart();
+    if (take(path)) return path;
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
 }  // namespace
 
 mode_t NewFileMode() {
@@ -52,18 +67,11 @@ mode_t NewFileMode() {
 bool StagedFile::Create(const std::string& folder, int at) {
   Discard();
   at_ = at;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    // A short name: the file's own name may be as long as a name can be.
-    std::string path = folder + ".pel" + UniquePart();
-    int fd = openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      fd_ = fd;
-      path_ = path;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  path_ = ClaimUniqueName(folder, [&](const std::string& path) {
+    fd_ = openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return fd_ >= 0;
+  });
+  return !path_.empty();
 }
 
 bool StagedFile::Finish(const std::vector<std::string_view>& pieces, mode_t mode, bool toDisk) {
@@ -102,13 +110,9 @@ void StagedFile::Discard() {
 }
 
 std::string LinkBeside(const std::string& path) {
-  const std::string folder = path.substr(0, path.rfind('/') + 1);
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string name = folder + ".pel" + UniquePart();
-    if (link(path.c_str(), name.c_str()) == 0) return name;
-    if (errno != EEXIST) return "";
-  }
-  return "";
+  return ClaimUniqueName(path.substr(0, path.rfind('/') + 1), [&](const std::string& name) {
+    return link(path.c_str(), name.c_str()) == 0;
+  });
 }
 
 bool PublishFile(const std::string& temporary, const std::string& target, mode_t mode) {

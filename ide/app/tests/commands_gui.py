@@ -97,18 +97,6 @@ class CommandsSession(Session):
                     check=False).stdout.split()
         return set(int(w) for w in found)
 
-    def copied(self, keys, what, seconds=60):
-        """The text the keys put on the clipboard."""
-        unset = "clipboard not set by Obrenta"
-        self.set_clipboard(unset)
-        self.keys(*keys)
-
-        def copied_text():
-            text = self.clipboard()
-            return None if text == unset else text
-
-        return wait_for(what + " on the clipboard", copied_text, seconds)
-
     def read(self, path):
         with open(path, newline="") as f:
             return f.read()
@@ -155,15 +143,16 @@ def check_output_menu(session):
         # The menu is mapped before it is moved to its place.
         seen.append(geometry(max(menu)))
         shown = seen[-1]
-        return len(seen) > 1 and shown is not None and shown == seen[-2] and shown[0] >= 0 and shown[1] >= 0 and shown
+        return (len(seen) > 1 and shown is not None and shown == seen[-2] and shown[0] >= 0 and
+                shown[1] >= 0 and shown)
 
     left, top, width, _ = wait_for("the menu's place", placed, 60)
-    unset = "clipboard not set by Obrenta"
-    session.set_clipboard(unset)
-    session.sent("click Copy in the menu")
-    run("xdotool", "mousemove", str(left + width // 2), str(top + 12), "click", "1")
-    text = wait_for("the line copied from the menu",
-                    lambda: (lambda t: None if t == unset else t)(session.clipboard()), 60)
+
+    def click_copy():
+        session.sent("click Copy in the menu")
+        run("xdotool", "mousemove", str(left + width // 2), str(top + 12), "click", "1")
+
+    text = session.copied(click_copy, "the line copied from the menu")
     if not re.fullmatch(FLOOD_TEXT % r"\d+", text.rstrip("\r\n")):
         raise Failure("Copy from the Output pane's menu copied %r" % text[:200])
     session.check_alive()
@@ -171,15 +160,13 @@ def check_output_menu(session):
     print("the Output pane's menu opened and its Copy copied %r; the program went on" % text.rstrip())
 
 
-def check_find_and_replace(session, work):
+def check_find_and_replace(session):
     """The dialogs stay open while the editor is checked. A button pressed
     with a key acts a moment after the key and holds the keyboard meanwhile:
     closing the dialog at once could undo the press, and keys meant for the
     editor could reach the dialog. The search's own effect is awaited first:
     the text it selects becomes the primary selection."""
-    path = os.path.join(work, "find.c")
-    with open(path, "w") as f:
-        f.write(FIND_TEXT)
+    path = session.write("find.c", FIND_TEXT)
     session.start(path)
     session.click_editor()
     session.keys("ctrl+Home", "ctrl+f")
@@ -190,10 +177,9 @@ def check_find_and_replace(session, work):
         raise Failure("the Find box holds %r, not 'main'" % box)
     session.keys("End")  # the box's text unselected: a copy there takes nothing
     unset = "primary selection not set by the search"
-    subprocess.run(["xclip", "-selection", "primary", "-i"], input=unset, text=True, check=True, timeout=10)
+    session.set_clipboard(unset, "primary")
     session.keys("Return")
-    wait_for("the text found as the primary selection",
-             lambda: run("xclip", "-selection", "primary", "-o", check=False, timeout=10).stdout == "main", 60)
+    wait_for("the text found as the primary selection", lambda: session.clipboard("primary") == "main", 60)
     session.activate(session.window)
     seen = []
 
@@ -383,7 +369,7 @@ def check_window_answers_while_a_tool_prints(session, work):
 
 def commands_steps(session, work):
     session.check_welcome_above_frame()  # the first start, with its Welcome dialog
-    check_find_and_replace(session, work)
+    check_find_and_replace(session)
     check_save_after_new_project(session, work)
     # The flood leaves the Output pane full of long lines, which the
     # right click then finds under the mouse.

@@ -87,7 +87,6 @@ class FrameSession(Session):
 def check_placement_survives_restarts(session):
     """The user's place comes back at every start, and every exit keeps it."""
     session.launch()
-    session.wait_until_placed()
     session.move_frame(*USER_PLACE)
     placed = wait_for("the moved window's place", session.geometry, PATIENCE)
     session.close()
@@ -174,11 +173,8 @@ def check_full_screen_has_a_way_back(session):
     print("Full Screen ends by its bar's button and by its key")
 
 
-def check_first_f1_opens_the_keywords_page(session, work):
-    source = os.path.join(work, "help.c")
-    with open(source, "w") as f:
-        f.write(HELP_SOURCE)
-    session.start(source)
+def check_first_f1_opens_the_keywords_page(session):
+    session.start(session.write("help.c", HELP_SOURCE))
     # The editor takes the focus a moment after the frame's activation; a
     # key sent at once may come before that. A click gives it at once.
     session.click_editor()
@@ -230,7 +226,7 @@ def frame_steps(session, work):
     session.check_welcome_above_frame()  # the first start, with its Welcome dialog
     check_maximized_window_is_kept(session, check_placement_survives_restarts(session))
     check_full_screen_has_a_way_back(session)
-    check_first_f1_opens_the_keywords_page(session, work)
+    check_first_f1_opens_the_keywords_page(session)
     check_settings_problem_is_told_over_the_window(session)
     session.check_log()
     return "the frame kept its place, left Full Screen and answered the first F1"

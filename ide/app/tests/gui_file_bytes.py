@@ -35,12 +35,6 @@ SENT_CAFE = b"caf\xe9\n--"  # Drovin prints the string, then its end notice
 
 
 class FileSession(Session):
-    def write(self, name, data):
-        path = os.path.join(self.work, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
     def read(self, path):
         """The file's bytes; None while there is no file."""
         try:

@@ -145,7 +145,6 @@ class Session:
     def start(self, *arguments):
         """Starts the program with the frame in a known place and size."""
         self.launch(*arguments)
-        self.wait_until_placed()
         self.move_frame(0, 0)
         self.resize_frame(FRAME_WIDTH, FRAME_HEIGHT)
         self.activate(self.window)
@@ -265,11 +264,36 @@ class Session:
     def click_terminal(self):
         self.click(FRAME_WIDTH * 4 // 5, FRAME_HEIGHT - 70)
 
-    def set_clipboard(self, text):
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text, text=True, check=True, timeout=10)
+    def set_clipboard(self, text, selection="clipboard"):
+        subprocess.run(["xclip", "-selection", selection, "-i"], input=text, text=True, check=True, timeout=10)
 
-    def clipboard(self):
-        return run("xclip", "-selection", "clipboard", "-o", check=False, timeout=10).stdout
+    def clipboard(self, selection="clipboard"):
+        return run("xclip", "-selection", selection, "-o", check=False, timeout=10).stdout
+
+    def copied(self, keys, what, seconds=60):
+        """The text the keys (or the input that the function sends) put on
+        the clipboard. The clipboard changes hands only once the program has
+        handled the input before it, so it is read until the program is its
+        owner."""
+        unset = "clipboard not set by Obrenta"
+        self.set_clipboard(unset)
+        if callable(keys):
+            keys()
+        else:
+            self.keys(*keys)
+
+        def copied_text():
+            text = self.clipboard()
+            return None if text == unset else text
+
+        return wait_for(what + " on the clipboard", copied_text, seconds)
+
+    def write(self, name, data):
+        """Writes the bytes or text to a file of the test's folder; its path."""
+        path = os.path.join(self.work, name)
+        with open(path, "wb" if isinstance(data, bytes) else "w") as f:
+            f.write(data)
+        return path
 
     def open_from_explorer(self, name):
         """Opens (or activates) a project file with the keyboard in the Explorer."""
@@ -344,26 +368,15 @@ class Session:
     # --- the end -------------------------------------------------------------------
 
     def editor_text(self, seconds=60):
-        """What the active editor holds, through Select All and Copy.
-
-        The clipboard changes hands only once the program has handled the
-        keys before it, so it is read until the program is its owner."""
-        unset = "clipboard not set by the editor"
-        self.set_clipboard(unset)
-
-        def copied():
-            text = self.clipboard()
-            return None if text == unset else text
-
+        """What the active editor holds, through Select All and Copy."""
         # A loaded machine may lose a key: the copy is asked for again
         # until the time is up.
         end = time.monotonic() + seconds
         while True:
             self.click_editor()
-            self.keys("ctrl+a", "ctrl+c")
             try:
-                text = wait_for("the editor's text on the clipboard", copied,
-                                min(15, max(end - time.monotonic(), 0.1)))
+                text = self.copied(["ctrl+a", "ctrl+c"], "the editor's text",
+                                   min(15, max(end - time.monotonic(), 0.1)))
                 break
             except Failure:
                 if time.monotonic() >= end:
