@@ -106,6 +106,9 @@ std::string ToolPath(const ResourceState& state, const char* name) {
 
 int ProcessResources(ResourceState& state, const std::string& base) {
   if (state.resourceFiles.empty() || state.resourceSymbols.empty()) return 0;
+  // Without the tools nothing can be placed; R001 said so when the builder
+  // started, and a work module named now would only point at the user's.
+  if (state.sonavethFolder.empty()) return -1;
   if (const int bad = FirstUnsupportedFile(state.resourceFiles); bad >= 0)
     return ReportResourceError(4, {state.resourceFiles[static_cast<size_t>(bad)]});
 

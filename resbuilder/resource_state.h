@@ -26,7 +26,8 @@ struct ResourceState {
 ResourceState& State();
 
 // Places the resource data (ResData_Process): the number of symbols, 0 when
-// there is nothing to do, or minus the error number after its message.
+// there is nothing to do, or minus the error number after its message (-1
+// without a Sonaveth folder: no installation was found, which R001 said).
 int ProcessResources(ResourceState& state, const std::string& base);
 
 // Builds the flash image (ResData_Build): 0, or -7 after R007.

@@ -568,6 +568,40 @@ TEST_F(KeeloTest, ResourceFailuresNameTheirCause) {
   }
 }
 
+// A resource module cut short before its "end" line (a partial copy), or with
+// text after it, is refused by the tool, naming the module and the line; and
+// without the resource tools the build stops after R001. Nothing is written
+// in either case, and no work file is left.
+TEST_F(KeeloTest, CutModulesAndMissingToolsStopTheResourceStep) {
+  root_.Write("work/player.c", kPlayer);
+  root_.Write("work/sounds.mco", kSounds);
+  root_.Write("work/cut.mco", "mco 1\nsegment SOUNDS const\npublic snd_beep\ndata 01 02");
+  root_.Write("work/after.mco",
+              "mco 1\nsegment SOUNDS const\npublic snd_beep\ndata 01 02\nend\n\n; notes\n"
+              "data 03 04\n");
+  root_.Write("work/player.kobj", "old image");
+  struct Case {
+    std::string module, sonaveth, err;
+  } const cases[] = {
+      {"cut.mco", "", "mkexe.exe: cut.mco:5: missing 'end'\n"},
+      {"after.mco", "", "mkexe.exe: after.mco:8: text after 'end'\n"},
+      {"sounds.mco", root_ / "no-such-folder",
+       "resource: error R001 -- cannot find Sonaveth installation\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    const auto before = WorkContents();
+    if (!c.sonaveth.empty()) setenv("PELMORA_SONAVETH", c.sonaveth.c_str(), 1);
+    RunResult r = Keelo({"-r", c.module, "player.c"});
+    unsetenv("PELMORA_SONAVETH");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(WorkContents(), before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
+}
+
 // A flash image that cannot be written fails the build, though the HEX file
 // of the last build is dated a day ahead (a project from a machine whose clock
 // runs ahead): no step is judged by a file's date.

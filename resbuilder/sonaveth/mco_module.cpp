@@ -153,7 +153,7 @@ bool ParseMcoLines(const ByteSource& next, const std::string& path, McoModule& m
   module.path = path;
   ModuleReader reader(module, budget);
   std::string line, message;
-  bool header = false;
+  bool header = false, ended = false;
   int number = 1;
   for (LineRead read; (read = NextLine(next, line)) != LineRead::kEnd; ++number) {
     const std::string text = Trim(line);
@@ -161,20 +161,26 @@ bool ParseMcoLines(const ByteSource& next, const std::string& path, McoModule& m
       message = "line too long";
     } else if (text.empty() || text[0] == ';') {
       continue;
+    } else if (ended) {
+      message = "text after 'end'";
     } else if (!header) {
       header = text == "mco 1";
       if (header) continue;
       message = "not an object module";
     } else if (text == "end") {
-      return true;
+      ended = true;
+      continue;
     } else if (reader.Line(text, message)) {
       continue;
     }
     error = path + ":" + std::to_string(number) + ": " + message;
     return false;
   }
-  if (header) return true;
-  error = path + ": not an object module";
+  if (ended) return true;
+  // A module cut short (a partial copy) ends without its "end" line: the
+  // line named is the one after its last.
+  error = header ? path + ":" + std::to_string(number) + ": missing 'end'"
+                 : path + ": not an object module";
   return false;
 }
 

@@ -41,7 +41,8 @@ std::string McoText(const McoModule& module);
 // Reads a module file line by line; "file" lines are read in as data. Data
 // lines, slots and data files take their bytes from `budget` before they are
 // read. False with a message naming the file and line when it cannot be read,
-// is not a valid module or brings more data than the budget holds.
+// is not a valid module (one cut short before its "end" line, or with text
+// after it, included) or brings more data than the budget holds.
 bool ReadMcoModule(const std::string& path, McoModule& module, std::string& error,
                    DataBudget& budget);
 

@@ -180,6 +180,9 @@ TEST_F(StandInTest, PlacementErrors) {
   Put("flash.raw", std::string(0x100000, 'f'));
   Put("more.mco", "mco 1\nsegment S const\nfile flash.raw\ndata 01\nend\n");
   Put("long.mco", "mco 1\n; " + std::string((3 << 20) + 100, 'x') + "\nend\n");
+  Put("cut.mco", "mco 1\nsegment S const\npublic X\ndata 01");  // a partial copy
+  Put("header.mco", "mco 1\n");
+  Put("after.mco", "mco 1\nsegment S const\npublic X\ndata 01\nend\n\n; note\ndata 02\n");
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -197,12 +200,14 @@ TEST_F(StandInTest, PlacementErrors) {
       {{"-r", Path("slots.mco")}, "unresolved symbol Y: not defined in any module"},
       {{"-r", Path("slots.mco"), "-r", Path("a.mco")},
        "unresolved symbol Y: not defined in " + Path("a.mco")},
-      {{"-r", Path("a.mco"), "-r", Path("slots.mco"), "-r", Path("b.mco"), "-r",
-        Path("excl.mco")},
+      {{"-r", Path("a.mco"), "-r", Path("slots.mco"), "-r", Path("b.mco"), "-r", Path("excl.mco")},
        "unresolved symbol Y: not defined in " + Path("a.mco") + ", " + Path("b.mco") + " or " +
            Path("excl.mco")},
       {{"-r", Path("more.mco")}, Path("more.mco") + ":4: more data than the flash holds"},
       {{"-r", Path("long.mco")}, Path("long.mco") + ":2: line too long"},
+      {{"-r", Path("cut.mco")}, Path("cut.mco") + ":5: missing 'end'"},
+      {{"-r", Path("header.mco")}, Path("header.mco") + ":2: missing 'end'"},
+      {{"-r", Path("a.mco"), "-r", Path("after.mco")}, Path("after.mco") + ":8: text after 'end'"},
       {{"-i", Path("flash.raw"), "-i", Path("one.bin")},
        "'" + Path("one.bin") + "': more data than the flash holds"},
       {{"-i", Path("flash.raw"), "-c", "1"}, "more data than the flash holds"},
