@@ -65,13 +65,17 @@ const char* CFileGlob::File(int i) const {
   return m_names[i].c_str();
 }
 
-int CFileGlob::Add(const char* pattern) {
+int CFileGlob::Add(const char* pattern) { return AddText(pattern, true); }
+
+int CFileGlob::AddName(const char* name) { return AddText(name, false); }
+
+int CFileGlob::AddText(const char* pattern, bool isPattern) {
   try {
     if (!pattern) return kGlobSearchFailed;
     std::string text = pattern;
     if (text.size() > kMaxPattern) return kGlobSearchFailed;
     size_t first = (m_flags & kGlobSortAll) ? 0 : m_names.size();
-    int result = HasWildcard(text) ? AddMatches(text) : AddPlainName(text);
+    int result = isPattern && HasWildcard(text) ? AddMatches(text) : AddPlainName(text);
     if (result == kGlobOk && !(m_flags & kGlobNoSort)) SortFrom(first);
     return result;
   } catch (const std::bad_alloc&) { return kGlobNoMemory; }

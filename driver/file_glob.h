@@ -29,6 +29,8 @@ class CFileGlob {
 
   // Adds the names of one pattern; a FileGlobResult.
   int Add(const char* pattern);
+  // Adds one name as it stands, never read as a pattern; a FileGlobResult.
+  int AddName(const char* name);
 
   int Count() const { return static_cast<int>(m_names.size()); }
   // The i-th name in the order of the Add calls, sorted within one pattern.
@@ -38,6 +40,7 @@ class CFileGlob {
   static constexpr size_t kMaxPattern = 259;
 
  private:
+  int AddText(const char* text, bool pattern);
   int AddPlainName(const std::string& name);
   int AddMatches(const std::string& pattern);
   bool Wanted(const std::string& path, const char* name, bool& isFolder) const;

@@ -66,6 +66,7 @@ int Run(int argc, char** argv) {
   }
   COptionParser parser;
   parser.Init(list.Count(), list.Vector(), DriverOptionTable, kDriverParserFlags);
+  parser.SetLiteralWords(&list.literal);
   Preprocess_Init();
   ResData_Init();
   DriverSettings settings;
@@ -80,7 +81,9 @@ int Run(int argc, char** argv) {
   }
   AddToolkitFiles(settings);
   for (int i = parser.FileIndex(); i < list.Count(); ++i) {
-    if (settings.inputs.Add(list.args[i]) != kGlobOk) {
+    const char* word = list.args[i];
+    if ((list.IsLiteral(word) ? settings.inputs.AddName(word) : settings.inputs.Add(word)) !=
+        kGlobOk) {
       std::fprintf(stderr, "Error enumerating input files\n");
       Preprocess_Exit();
       return kBadInputs;

@@ -100,6 +100,7 @@ int COptionParser::ShortArgumentRow(const char* word) {
 }
 
 bool COptionParser::LooksLikeOption(const char* word) const {
+  if (IsLiteral(word)) return false;
   if (word[0] == '-') return true;
   return !(m_flags & kOptNoSlash) && word[0] == '/' && word[1] != '\0' && word[1] != '-';
 }
@@ -162,6 +163,7 @@ bool COptionParser::Next() {
   if (m_clump) return NextClumped();
   int first = m_next;
   for (int i = m_next; i < m_optionEnd; ++i) {
+    if (IsLiteral(m_argv[i])) continue;  // a file word, as it stands
     Word word{m_argv[i]};
     SlashToDash(word);
     if (word.text[0] == '-') {

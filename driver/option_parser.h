@@ -6,6 +6,8 @@
 // caller to treat as input files.
 #pragma once
 
+#include <unordered_set>
+
 namespace driver {
 
 enum class OptionArgKind {
@@ -50,6 +52,10 @@ class COptionParser {
   // words it examines in place; the vector must outlive the parser.
   bool Init(int argc, char** argv, const OptionEntry* table, int flags);
 
+  // Words of the vector that are file words whatever they look like (names
+  // a response file gave literally); the set must outlive the parser.
+  void SetLiteralWords(const std::unordered_set<const char*>* words) { m_literal = words; }
+
   // True with the next option (also when its error code is non-zero); false
   // when only file words remain, which then are argv[FileIndex()..argc).
   bool Next();
@@ -79,6 +85,7 @@ class COptionParser {
   void MoveNonOptions(int first, int count);
   void SeparateArgument(int index);
   bool LooksLikeOption(const char* word) const;
+  bool IsLiteral(const char* word) const { return m_literal && m_literal->count(word) != 0; }
 
   const OptionEntry* m_table = nullptr;
   int m_flags = 0;
@@ -92,6 +99,7 @@ class COptionParser {
   int m_error = 0;
   const char* m_clump = nullptr;  // the next letter of a clumped word
   char m_scratch[3] = {'-', 0, 0};
+  const std::unordered_set<const char*>* m_literal = nullptr;
 };
 
 }  // namespace driver

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/regular_file.h"
+#include "preprocessor/dependency_list.h"
 
 namespace driver {
 
@@ -25,16 +26,27 @@ std::string Trimmed(const std::string& line) {
   return line.substr(begin, end - begin);
 }
 
-// Stores a line, trimmed, for as long as the list lives and splits it into
-// words; a line of blanks adds nothing.
-void AddTrimmedLine(ArgumentList& list, const std::string& line) {
-  const std::string text = Trimmed(line);
-  if (text.empty()) return;
+// Stores a text for as long as the list lives.
+char* Stored(ArgumentList& list, const std::string& text) {
   auto stored = std::make_unique<char[]>(text.size() + 1);
   std::memcpy(stored.get(), text.c_str(), text.size() + 1);
-  char* words = stored.get();
   list.lines.push_back(std::move(stored));
-  SplitResponseLine(list, words);
+  return list.lines.back().get();
+}
+
+// Adds the words of a line: the one literal word of a line in the literal
+// form of a name, else the words of the trimmed line; a line of blanks adds
+// nothing.
+void AddLine(ArgumentList& list, const std::string& line) {
+  std::string name;
+  if (embrith::ReadLiteralNameLine(line, name)) {
+    char* word = Stored(list, name);
+    list.args.push_back(word);
+    list.literal.insert(word);
+    return;
+  }
+  const std::string text = Trimmed(line);
+  if (!text.empty()) SplitResponseLine(list, Stored(list, text));
 }
 
 // Adds the words of the file's lines. A line's text ends at a zero byte, as
@@ -50,7 +62,7 @@ void AddLines(ArgumentList& list, int fd) {
     if (n < 0) break;
     for (const char* p = buffer; p < buffer + n; ++p) {
       if (*p == '\n') {
-        AddTrimmedLine(list, line);
+        AddLine(list, line);
         line.clear();
         cut = false;
       } else if (*p == '\0') {
@@ -60,7 +72,7 @@ void AddLines(ArgumentList& list, int fd) {
       }
     }
   }
-  AddTrimmedLine(list, line);
+  AddLine(list, line);
 }
 
 // Adds the words of a regular file (a pipe or a device could make the reader

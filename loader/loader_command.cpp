@@ -45,6 +45,7 @@ int ParseArguments(int argc, char** argv, LoaderArguments& arguments) {
   // starts an option.
   parser.Init(list.Count(), list.Vector(), LoaderOptionTable,
               driver::kOptExactOnly | driver::kOptShortArgs | driver::kOptNoSlash);
+  parser.SetLiteralWords(&list.literal);
   while (parser.Next()) {
     if (parser.Error() != 0) return ReportLoaderError(kLoaderUnknownArgument, parser.Text());
     if (parser.Id() == kOptPort) {

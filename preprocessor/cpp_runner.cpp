@@ -15,11 +15,6 @@ namespace embrith {
 
 namespace {
 
-// A path that cpp must not read as an option.
-std::string AsFileArgument(const std::string& path) {
-  return !path.empty() && path[0] == '-' ? "./" + path : path;
-}
-
 bool StartsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -113,6 +108,10 @@ int CountsAsError(const std::string& diagnosticLine) {
              : 0;
 }
 
+std::string InputArgument(const std::string& path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
 std::vector<std::string> CppArguments(const PreprocessorProgram& program,
                                       const CppSettings& settings, const std::string& input,
                                       const std::string& output) {
@@ -127,7 +126,7 @@ std::vector<std::string> CppArguments(const PreprocessorProgram& program,
   for (const auto& folder : settings.systemIncludes) args.insert(args.end(), {"-isystem", folder});
   for (const auto& header : settings.forcedHeaders) args.insert(args.end(), {"-include", header});
   for (const auto& [option, text] : settings.macros) args.insert(args.end(), {option, text});
-  args.insert(args.end(), {AsFileArgument(input), "-o", output});
+  args.insert(args.end(), {InputArgument(input), "-o", output});
   return args;
 }
 

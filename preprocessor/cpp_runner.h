@@ -26,6 +26,10 @@ struct PreprocessorProgram {
   bool direct = false;       // true: cc1 itself
 };
 
+// The input path as cpp's argument: one that cpp would read as an option
+// ("-x.c") gets "./" in front, and cpp names the file so in its line markers.
+std::string InputArgument(const std::string& path);
+
 // The argument vector: plain C, no standard folders, no predefined system
 // macros, plain diagnostics, then the folders, forced headers and macros.
 std::vector<std::string> CppArguments(const PreprocessorProgram& program,

@@ -14,6 +14,13 @@ bool HasBlank(const std::string& name) {
   return false;
 }
 
+// Whether the driver would read the name, as a word of its own, as something
+// else than a file: an option or a response file, or a pattern.
+bool ReadAsOtherThanAFile(const std::string& name) {
+  return name.starts_with('-') || name.starts_with('@') ||
+         name.find_first_of("*?[") != std::string::npos;
+}
+
 // Whether a response file reads the name back from it in double quotes.
 bool QuotesHold(const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
@@ -36,12 +43,14 @@ std::string Escaped(const std::string& name) {
   return text;
 }
 
+// Undoes Escaped; a backslash before any other character stays as it is.
 std::string Unescaped(std::string_view text) {
   std::string name;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] == '\\' && (next == '\\' || next == '"' || next == 'n')) {
+      name += next == 'n' ? '\n' : next;
       ++i;
-      name += text[i] == 'n' ? '\n' : text[i];
     } else {
       name += text[i];
     }
@@ -49,9 +58,14 @@ std::string Unescaped(std::string_view text) {
   return name;
 }
 
+std::string_view WithoutCarriageReturn(std::string_view line) {
+  return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+}
+
 std::string NameOfLine(std::string_view line) {
-  if (line.size() >= 3 && line.front() == '"' && line.ends_with("\" "))
-    return Unescaped(line.substr(1, line.size() - 3));
+  std::string name;
+  if (ReadLiteralNameLine(line, name)) return name;
+  line = WithoutCarriageReturn(line);
   if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
     return std::string(line.substr(1, line.size() - 2));
   return std::string(line);
@@ -59,17 +73,23 @@ std::string NameOfLine(std::string_view line) {
 
 }  // namespace
 
+std::string NameLine(const std::string& name) {
+  const bool special = ReadAsOtherThanAFile(name);
+  if (!special && !HasBlank(name) && !name.starts_with('"')) return name;
+  if (!special && QuotesHold(name)) return "\"" + name + "\"";
+  return "\"" + Escaped(name) + "\" ";
+}
+
+bool ReadLiteralNameLine(std::string_view line, std::string& name) {
+  line = WithoutCarriageReturn(line);
+  if (line.size() < 3 || line.front() != '"' || !line.ends_with("\" ")) return false;
+  name = Unescaped(line.substr(1, line.size() - 3));
+  return true;
+}
+
 std::string DependencyListText(const std::vector<std::string>& names) {
   std::string text;
-  for (const auto& name : names) {
-    if (!HasBlank(name) && !name.starts_with('"'))
-      text += name;
-    else if (QuotesHold(name))
-      text += "\"" + name + "\"";
-    else
-      text += "\"" + Escaped(name) + "\" ";
-    text += '\n';
-  }
+  for (const auto& name : names) text += NameLine(name) + '\n';
   return text;
 }
 

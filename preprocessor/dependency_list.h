@@ -10,13 +10,23 @@
 
 namespace embrith {
 
-// The list's text. A name without blanks that does not start with a double
-// quote stands as it is; any other name is put in double quotes, which a
-// response file reads back whole unless the name holds a line feed or a
-// double quote followed by a blank. Such a name, which no response file can
-// carry, is written in double quotes with a blank after them, and with a
+// One name as a line of a response file (without its line feed) that the
+// driver reads back as exactly that name, as a file: never as an option, a
+// pattern or several words. A name without blanks, double quotes at its start
+// and none of the marks below stands as it is; one with blanks or a leading
+// double quote is put in double quotes where a response file reads it back
+// whole (no line feed, no double quote followed by a blank). Any other name,
+// and every name that begins with "-" or "@" or holds "*", "?" or "[", is
+// written in its literal form: in double quotes with a blank after them, a
 // backslash before each backslash and double quote of the name and "\n" for
-// each line feed.
+// each line feed. A response file takes such a line as one name, literally.
+std::string NameLine(const std::string& name);
+
+// The name of a line in the literal form of NameLine; false for any other
+// line. A carriage return that ends the line is no part of it.
+bool ReadLiteralNameLine(std::string_view line, std::string& name);
+
+// The list's text: NameLine of each name and a line feed.
 std::string DependencyListText(const std::vector<std::string>& names);
 
 // The names of a list's text, exactly as DependencyListText was given them.

@@ -192,6 +192,10 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   }
   if (!WriteOver(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
+  // The list names the input as it was given, not as cpp's argument, so that
+  // it reads back as the same name.
+  for (auto& name : converted.files)
+    if (name == embrith::InputArgument(input)) name = input;
   AddDependencies(converted.files);
   if (!pelmora::ReplaceFileWhole(state.dependencyList, embrith::DependencyListText(state.dependencies),
                                  pelmora::FileSync::kNone))

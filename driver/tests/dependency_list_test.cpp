@@ -24,29 +24,37 @@ Names ResponseWords(const ScratchFolder& dir, const std::string& text) {
 }
 
 // Ordinary names are written as they always were; every name, of any bytes,
-// comes back exactly from the list, and also from a response file wherever
-// one can carry it.
+// comes back exactly from the list and from a response file, also when its
+// lines end in CR LF. A name the driver would read as an option, a response
+// file, a pattern or several words is written in the literal form.
 TEST(DependencyList, NamesOfAnyBytesComeBack) {
   ScratchFolder dir;
   struct Case {
     std::string name;
-    std::string line;   // as the list holds it
-    bool responseFile;  // a response file reads the line back as the name
+    std::string line;  // as the list holds it
   } const cases[] = {
-      {"src/main.c", "src/main.c\n", true},
-      {"/kit/include/sys/vm_stdinc.h", "/kit/include/sys/vm_stdinc.h\n", true},
-      {"sp ace/b.h", "\"sp ace/b.h\"\n", true},
-      {"tab\tb.h", "\"tab\tb.h\"\n", true},
-      {"q\vq.h", "\"q\vq.h\"\n", true},
-      {"q\fq.h", "\"q\fq.h\"\n", true},
-      {"q\rq.h", "\"q\rq.h\"\n", true},
-      {"\"q.h", "\"\"q.h\"\n", true},
-      {"q\"x.h", "q\"x.h\n", true},
-      {"a\\b \"c", "\"a\\b \"c\"\n", true},
-      {"end \"", "\"end \"\"\n", true},
-      {"q\" q.h", "\"q\\\" q.h\" \n", false},
-      {"q\nq.h", "\"q\\nq.h\" \n", false},
-      {"\\n\"\tx", "\"\\\\n\\\"\tx\" \n", false},
+      {"src/main.c", "src/main.c\n"},
+      {"/kit/include/sys/vm_stdinc.h", "/kit/include/sys/vm_stdinc.h\n"},
+      {"sp ace/b.h", "\"sp ace/b.h\"\n"},
+      {"tab\tb.h", "\"tab\tb.h\"\n"},
+      {"q\vq.h", "\"q\vq.h\"\n"},
+      {"q\fq.h", "\"q\fq.h\"\n"},
+      {"q\rq.h", "\"q\rq.h\"\n"},
+      {"\"q.h", "\"\"q.h\"\n"},
+      {"q\"x.h", "q\"x.h\n"},
+      {"a\\b \"c", "\"a\\b \"c\"\n"},
+      {"end \"", "\"end \"\"\n"},
+      {"q\" q.h", "\"q\\\" q.h\" \n"},
+      {"q\nq.h", "\"q\\nq.h\" \n"},
+      {"\\n\"\tx", "\"\\\\n\\\"\tx\" \n"},
+      {"-x.h", "\"-x.h\" \n"},
+      {"@a", "\"@a\" \n"},
+      {"q*.h", "\"q*.h\" \n"},
+      {"q?.h", "\"q?.h\" \n"},
+      {"[ab].h", "\"[ab].h\" \n"},
+      {"-a b.h", "\"-a b.h\" \n"},
+      {"q\" -L notes.txt \"r.h", "\"q\\\" -L notes.txt \\\"r.h\" \n"},
+      {"x\r", "\"x\r\"\n"},
   };
   Names all;
   for (const auto& c : cases) {
@@ -54,11 +62,17 @@ TEST(DependencyList, NamesOfAnyBytesComeBack) {
     const std::string text = embrith::DependencyListText({c.name});
     EXPECT_EQ(text, c.line);
     EXPECT_EQ(embrith::DependencyListNames(text), Names{c.name});
-    if (c.responseFile) { EXPECT_EQ(ResponseWords(dir, text), Names{c.name}); }
+    EXPECT_EQ(ResponseWords(dir, text), Names{c.name});
     all.push_back(c.name);
   }
-  EXPECT_EQ(embrith::DependencyListNames(embrith::DependencyListText(all)), all);
-  dir.Write("deps.txt", embrith::DependencyListText(all));
+  const std::string text = embrith::DependencyListText(all);
+  EXPECT_EQ(embrith::DependencyListNames(text), all);
+  EXPECT_EQ(ResponseWords(dir, text), all);
+  std::string crlf;  // no name's bytes hold a line feed: its lines end there
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(embrith::DependencyListNames(crlf), all);
+  EXPECT_EQ(ResponseWords(dir, crlf), all);
+  dir.Write("deps.txt", text);
   EXPECT_EQ(driver::DependencyListFiles(dir / "deps.txt"), all);
   EXPECT_EQ(driver::DependencyListFiles(dir / "missing.txt"), Names{});
 }

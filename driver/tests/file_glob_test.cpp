@@ -72,6 +72,16 @@ TEST_F(FileGlobTest, NamesKeepTheOrderOfThePatterns) {
   EXPECT_EQ(Collected(all), (Names{"src/a.c", "src/b.c", "src/C.c", "src/x.h"}));
 }
 
+// A name added as a name is never a pattern: it does not match other files.
+TEST_F(FileGlobTest, NamesAreNoPatterns) {
+  dir_.Write("src/*.c", "");
+  CFileGlob glob(kGlobKeepNoMatch | kGlobNoDotFolders);
+  EXPECT_EQ(glob.AddName("src/*.c"), kGlobOk);
+  EXPECT_EQ(glob.AddName("src/?.h"), kGlobOk);  // kept though it does not exist
+  EXPECT_EQ(Collected(glob), (Names{"src/*.c", "src/?.h"}));
+  EXPECT_EQ(glob.AddName(std::string(260, 'a').c_str()), kGlobSearchFailed);
+}
+
 TEST_F(FileGlobTest, FlagsAndLimits) {
   CFileGlob dots(0);
   EXPECT_EQ(dots.Add("src/sub/*"), kGlobOk);

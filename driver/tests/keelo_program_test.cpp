@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/driver_paths.h"
+#include "preprocessor/dependency_list.h"
 #include "scratch_folder.h"
 #include "test_support/file_facts.h"
 #include "test_support/child_process.h"
@@ -396,6 +397,53 @@ TEST_F(KeeloTest, DependencyListReplacesItsResponseFile) {
   EXPECT_EQ(WorkFiles(),
             (std::vector<std::string>{"hello.deps", "src/hello.c", "src/sum.h", "sum.c"}));
   EXPECT_TRUE(TmpIsEmpty());
+}
+
+// The development environment's scan reads its list back: every name comes
+// back as itself through the response file, the options and the file
+// patterns. Names that would be read as an option, a response file, a pattern
+// or several words are written so that they are read literally: two scans
+// give the same list, write no other file, and pull in no file that a name
+// would match as a pattern.
+TEST_F(KeeloTest, DependencyListReadsBackAsTheSameNames) {
+  // Headers that a source includes, and names only the list can carry.
+  const std::vector<std::string> included = {"-x.h", "@a", "q*.h", "[ab].h", "sp ace.h"};
+  const std::vector<std::string> listed = {"q\"x.h", "\"q.h", "q\" -L notes.txt \"r.h", "q\nq.h"};
+  std::string source;
+  int n = 0;
+  for (const std::string& name : included) {
+    root_.Write("work/" + name, "int v" + std::to_string(n++) + ";\n");
+    source += "#include \"" + name + "\"\n";
+  }
+  for (const std::string& name : listed)
+    root_.Write("work/" + name, "int v" + std::to_string(n++) + ";\n");
+  root_.Write("work/a.c", source + "int main(void) { return 0; }\n");
+  root_.Write("work/qEVIL.h", "#error pulled in by a pattern\n");
+  root_.Write("work/notes.txt", "the user's notes\n");
+  std::vector<std::string> names = {"a.c"};
+  names.insert(names.end(), listed.begin(), listed.end());
+  root_.Write("work/x.deps", embrith::DependencyListText(names));
+
+  std::vector<std::string> expected = {"a.c", PELMORA_TOOLCHAIN_DIR "/include/sys/vm_stdinc.h"};
+  expected.insert(expected.end(), included.begin(), included.end());
+  expected.insert(expected.end(), listed.begin(), listed.end());
+  const std::string list = embrith::DependencyListText(expected);
+  EXPECT_EQ(list.substr(list.find("\"-x.h")),
+            "\"-x.h\" \n\"@a\" \n\"q*.h\" \n\"[ab].h\" \n\"sp ace.h\"\nq\"x.h\n\"\"q.h\"\n"
+            "\"q\\\" -L notes.txt \\\"r.h\" \n\"q\\nq.h\" \n");
+  for (int scan = 0; scan < 2; ++scan) {
+    SCOPED_TRACE(scan);
+    auto before = WorkContents();
+    RunResult r = Keelo({"-L", "x.deps", "@x.deps"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(Work("x.deps")), list);
+    auto after = WorkContents();
+    before.erase("x.deps");
+    after.erase("x.deps");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(TmpIsEmpty());
+  }
 }
 
 // The development environment passes full paths to -c and -L.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/driver_options.h"
@@ -19,13 +20,18 @@ struct Parsed {
   std::vector<std::string> files;
 };
 
+// Words at the indices in `literal` (counted from 0, without the program
+// name) are given to the parser as literal words.
 Parsed Parse(std::vector<std::string> words, const OptionEntry* table = DriverOptionTable,
-             int flags = kDriverParserFlags) {
+             int flags = kDriverParserFlags, const std::vector<size_t>& literal = {}) {
   words.insert(words.begin(), "prog");
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
+  std::unordered_set<const char*> literalWords;
+  for (size_t i : literal) literalWords.insert(argv[i + 1]);
   COptionParser parser;
   EXPECT_TRUE(parser.Init(static_cast<int>(argv.size()), argv.data(), table, flags));
+  parser.SetLiteralWords(&literalWords);
   Parsed out;
   while (parser.Next()) {
     std::string entry = std::to_string(parser.Id()) + " " + parser.Text();
@@ -97,6 +103,15 @@ TEST(OptionParser, DriverFlagsTakeFullPaths) {
     EXPECT_EQ(p.options, c.options) << ::testing::PrintToString(c.words);
     EXPECT_EQ(p.files, c.files) << ::testing::PrintToString(c.words);
   }
+}
+
+// A literal word (a name a response file gave literally) is a file word
+// whatever it looks like, and may be an option's argument.
+TEST(OptionParser, LiteralWordsAreFileWords) {
+  Parsed p = Parse({"-x.h", "-v", "-o", "-y.kobj", "@a", "-I=q", "-L"}, DriverOptionTable,
+                   kDriverParserFlags, {0, 3, 4, 5});
+  EXPECT_EQ(p.options, (Words{"6 -v 0", "1 -o [-y.kobj] 0", "11 -L -5"}));
+  EXPECT_EQ(p.files, (Words{"-x.h", "@a", "-I=q"}));
 }
 
 // A file word keeps its slash and equals sign when it is handed back.

@@ -52,9 +52,12 @@ class ResponseFileTest : public ::testing::Test {
     Words words(list.args.begin(), list.args.end());
     if (failed >= 0) words.push_back("fail " + std::to_string(failed));
     read = list.filesRead;
+    literal.clear();
+    for (char* word : list.args)
+      if (list.IsLiteral(word)) literal.push_back(word);
     return words;
   }
-  Words read;
+  Words read, literal;
   ScratchFolder dir_;
 };
 
@@ -71,6 +74,22 @@ TEST_F(ResponseFileTest, FilesAreReplacedByTheirWords) {
             (Words{"Keelo", "-v", "-r", "res/a b.mco", "-o", "main.kobj", "@other.rsp",
                    "src/main.c", "x.c", "y.c"}));
   EXPECT_EQ(read, (Words{build, empty}));  // the build counts them among its inputs
+}
+
+// A line that holds a name in double quotes, escaped, with a blank after them
+// is that one name, taken literally; the same line without the blank is an
+// ordinary line of words.
+TEST_F(ResponseFileTest, LiteralLinesAreOneLiteralWord) {
+  std::string rsp = dir_.Write("list.rsp",
+                               "\"-x.h\" \n"
+                               "\"q\\\" -L notes.txt \\\"r.h\" \r\n"
+                               "\"a\\\\b\\nc\\d\" \n"
+                               "\"q*.h\"\n"
+                               "  \"@a\" \n"
+                               "-v \"x\" \n");
+  EXPECT_EQ(Expand({"Keelo", "@" + rsp}), (Words{"Keelo", "-x.h", "q\" -L notes.txt \"r.h",
+                                                 "a\\b\nc\\d", "q*.h", "@a", "-v", "x"}));
+  EXPECT_EQ(literal, (Words{"-x.h", "q\" -L notes.txt \"r.h", "a\\b\nc\\d"}));
 }
 
 TEST_F(ResponseFileTest, FirstFileThatCannotBeOpenedStops) {
