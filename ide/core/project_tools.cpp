@@ -1,7 +1,5 @@
 // The project's tool runs: build, syntax check, download, dependency list,
 // tags and the simulator.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -9,6 +7,7 @@
 #include "ide/core/text_util.h"
 #include "ide/core/tool_commands.h"
 #include "platform/user_files.h"
+#include "preprocessor/dependency_list.h"
 
 namespace obrenta {
 
@@ -68,10 +67,11 @@ void CPelmoraProject::UpdateDependencies() {
 void CPelmoraProject::UpdateTags() {
   // The driver leaves no dependency list when there was no source to
   // preprocess; the list of such a project is empty.
-  std::string depsFile = ProjectFilePath(".deps");
-  if (::access(depsFile.c_str(), F_OK) != 0) WriteToolFile(m_host, depsFile, std::string());
-  RunTool(TagsCommand(m_folders, m_strFolder, ProjectFilePath(".tags"), depsFile), false,
-          kToolTags);
+  std::string list;
+  if (!pelmora::ReadFileWhole(ProjectFilePath(".deps"), list)) list.clear();
+  RunTool(TagsCommand(m_folders, m_strFolder, ProjectFilePath(".tags"),
+                      embrith::DependencyListNames(list)),
+          false, kToolTags);
 }
 
 void CPelmoraProject::Simulate() {

@@ -2,6 +2,7 @@
 
 #include "ide/core/text_util.h"
 #include "ide/core/tool_kind.h"
+#include "preprocessor/dependency_list.h"
 
 namespace obrenta {
 
@@ -30,11 +31,20 @@ ToolCommand DependenciesCommand(const ToolchainFolders& folders, const std::stri
 
 // universal-ctags knows no C kinds "c" (class) and "n" (namespace); asking for
 // them only draws warnings, so the kinds are the C ones of the full set.
+// The files are arguments of their own, so that ctags takes every name as it
+// stands (a list it reads would lose trailing blanks and take a line that
+// begins with "-" as an option); a relative name that begins with "-" gets
+// "./" in front. Without files, an empty list: ctags wants some input.
 ToolCommand TagsCommand(const ToolchainFolders& folders, const std::string& projectFolder,
-                        const std::string& tagsPath, const std::string& depsPath) {
-  return {{folders.addons + "ctags", "-f", tagsPath, "--language-force=C", "--C-kinds=defglmpstuvx",
-           "--fields=akmnsStz", "-n", "-V", "-I", "__attribute__+", "-L", depsPath},
-          projectFolder};
+                        const std::string& tagsPath, const std::vector<std::string>& files) {
+  ToolCommand command{
+      {folders.addons + "ctags", "-f", tagsPath, "--language-force=C", "--C-kinds=defglmpstuvx",
+       "--fields=akmnsStz", "-n", "-V", "-I", "__attribute__+"},
+      projectFolder};
+  if (files.empty()) command.argv.insert(command.argv.end(), {"-L", "/dev/null"});
+  for (const std::string& file : files)
+    command.argv.push_back(file.starts_with('-') ? "./" + file : file);
+  return command;
 }
 
 ToolCommand SimulatorCommand(const ToolchainFolders& folders, const std::string& projectFolder,
@@ -57,7 +67,10 @@ std::string DependencyListText(const std::vector<std::string>& sources,
                                const std::vector<std::string>& headers) {
   std::string text;
   for (const auto* group : {&sources, &headers})
-    for (const auto& file : *group) text += Quoted(file) + "\r\n";
+    for (const auto& file : *group) {
+      const std::string line = embrith::NameLine(file);
+      text += (line == file ? Quoted(file) : line) + "\r\n";
+    }
   return text;
 }
 

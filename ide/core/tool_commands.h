@@ -23,9 +23,10 @@ ToolCommand DownloadCommand(const ToolchainFolders& folders, const std::string& 
 // Dependency list: Keelo -L <deps> @<deps> in the project folder.
 ToolCommand DependenciesCommand(const ToolchainFolders& folders, const std::string& projectFolder,
                                 const std::string& depsPath);
-// Tags file: ctags over the files of the dependency list, in the project folder.
+// Tags file: ctags over the files (the names of the dependency list), in the
+// project folder.
 ToolCommand TagsCommand(const ToolchainFolders& folders, const std::string& projectFolder,
-                        const std::string& tagsPath, const std::string& depsPath);
+                        const std::string& tagsPath, const std::vector<std::string>& files);
 // The simulator on the project's flash image, in the project folder (not watched).
 ToolCommand SimulatorCommand(const ToolchainFolders& folders, const std::string& projectFolder,
                              std::string_view baseName);
@@ -34,7 +35,9 @@ ToolCommand SimulatorCommand(const ToolchainFolders& folders, const std::string&
 // "-o" and the output name, the quoted path of every source file; CR LF lines.
 std::string ResponseFileText(const std::vector<std::string>& resources, std::string_view outputName,
                              const std::vector<std::string>& sources);
-// The first dependency list: the quoted path of every source, then of every header.
+// The first dependency list: the quoted path of every source, then of every
+// header; a path that quotes alone do not hold for the driver is written as
+// the dependency list writes it (NameLine).
 std::string DependencyListText(const std::vector<std::string>& sources,
                                const std::vector<std::string>& headers);
 

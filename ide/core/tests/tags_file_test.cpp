@@ -91,7 +91,8 @@ TEST(ProjectTags, MissingTagsFileGivesNothing) {
 }
 
 // The tags options as the environment passes them work with the ctags of the
-// build tree's toolkit folder (IDE/Addons/ctags).
+// build tree's toolkit folder (IDE/Addons/ctags), over files of any names the
+// dependency list holds, and over none.
 TEST(ProjectTags, TagsFromTheToolkitsCtags) {
   ToolchainFolders folders = ToolchainFoldersFor(PELMORA_BINARY_DIR);
   if (access((folders.addons + "ctags").c_str(), X_OK) != 0) GTEST_SKIP() << "no ctags installed";
@@ -99,20 +100,33 @@ TEST(ProjectTags, TagsFromTheToolkitsCtags) {
   dir.Write("m.c",
             "int add(int a, int b);\nint add(int a, int b) { return a + b; }\n"
             "void __attribute__((native(3))) LedOn(void);\nint gv;\n");
-  dir.Write("demo.deps", "m.c\n");
-  testing::RecordingHost host;
-  ASSERT_EQ(CToolRun::Start(
-                TagsCommand(folders, dir.path, dir.path + "demo.tags", dir.path + "demo.deps"),
-                kToolTags, host)
-                .code,
-            0);
-  ASSERT_TRUE(host.WaitFinished(1));
-  EXPECT_EQ(host.finished[0].second, 0);
-  CTagsFile tags;
-  ASSERT_TRUE(tags.Open(dir.path + "demo.tags"));
-  EXPECT_EQ(TagHint(tags, "add"), "add(int a,int b)");
-  EXPECT_EQ(TagHint(tags, "LedOn"), "LedOn(void)");
-  EXPECT_EQ(TagCompletions(tags, ""), "add\ngv\nLedOn");
+  const std::vector<std::string> odd = {"-x.h", "sp ace.h", "q*.h", "q\" -L notes.h \"r.h"};
+  for (size_t i = 0; i < odd.size(); ++i) dir.Write(odd[i], "int odd" + std::to_string(i) + ";\n");
+  std::vector<std::string> files = {"m.c"};
+  files.insert(files.end(), odd.begin(), odd.end());
+  struct Case {
+    std::vector<std::string> files;
+    std::string completions;
+  } const cases[] = {
+      {files, "add\ngv\nLedOn\nodd0\nodd1\nodd2\nodd3"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    testing::RecordingHost host;
+    ASSERT_EQ(
+        CToolRun::Start(TagsCommand(folders, dir.path, dir.path + "demo.tags", c.files), kToolTags,
+                        host)
+            .code,
+        0);
+    ASSERT_TRUE(host.WaitFinished(1));
+    EXPECT_EQ(host.finished[0].second, 0);
+    CTagsFile tags;
+    ASSERT_TRUE(tags.Open(dir.path + "demo.tags"));
+    EXPECT_EQ(TagCompletions(tags, ""), c.completions);
+    if (c.files.empty()) continue;
+    EXPECT_EQ(TagHint(tags, "add"), "add(int a,int b)");
+    EXPECT_EQ(TagHint(tags, "LedOn"), "LedOn(void)");
+  }
 }
 
 }  // namespace

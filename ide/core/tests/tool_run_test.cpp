@@ -352,10 +352,15 @@ TEST(ToolCommands, ArgvOfEveryRun) {
             (V{"/tk/Toolchain/Quarlet", "-p", "ttyUSB0", "-c", "/p/demo.hex"}));
   EXPECT_EQ(DependenciesCommand(f, "/p/", "/p/demo.deps").argv,
             (V{"/tk/Toolchain/Keelo", "-L", "/p/demo.deps", "@/p/demo.deps"}));
-  EXPECT_EQ(TagsCommand(f, "/p/", "/p/demo.tags", "/p/demo.deps").argv,
-            (V{"/tk/IDE/Addons/ctags", "-f", "/p/demo.tags", "--language-force=C",
-               "--C-kinds=defglmpstuvx", "--fields=akmnsStz", "-n", "-V", "-I", "__attribute__+",
-               "-L", "/p/demo.deps"}));
+  const V tagsOptions = {"/tk/IDE/Addons/ctags", "-f", "/p/demo.tags", "--language-force=C",
+                         "--C-kinds=defglmpstuvx", "--fields=akmnsStz", "-n", "-V", "-I",
+                         "__attribute__+"};
+  V tags = tagsOptions;
+  tags.insert(tags.end(), {"m.c", "./-x.h", "/p/-y.h", "a b.h"});
+  EXPECT_EQ(TagsCommand(f, "/p/", "/p/demo.tags", {"m.c", "-x.h", "/p/-y.h", "a b.h"}).argv, tags);
+  tags = tagsOptions;
+  tags.insert(tags.end(), {"-L", "/dev/null"});
+  EXPECT_EQ(TagsCommand(f, "/p/", "/p/demo.tags", {}).argv, tags);
   EXPECT_EQ(SimulatorCommand(f, "/p/", "demo").argv, (V{"/tk/Toolchain/Drovin", "demo.bin"}));
   // Without a toolkit folder the programs are searched on PATH.
   EXPECT_EQ(BuildCommand({}, "/p/", "demo").argv[0], "Keelo");
@@ -365,8 +370,9 @@ TEST(ToolCommands, ResponseAndDependencyFiles) {
   EXPECT_EQ(ResponseFileText({"snd/a.mco", "b.mco"}, "demo.kobj", {"main.c", "../lib/x.c"}),
             "-r \"snd/a.mco\"\r\n-r \"b.mco\"\r\n-o demo.kobj\r\n\"main.c\"\r\n\"../lib/x.c\"\r\n");
   EXPECT_EQ(ResponseFileText({}, "my demo.kobj", {"m.c"}), "-o \"my demo.kobj\"\r\n\"m.c\"\r\n");
-  EXPECT_EQ(DependencyListText({"main.c"}, {"io.h", "../x.h"}),
-            "\"main.c\"\r\n\"io.h\"\r\n\"../x.h\"\r\n");
+  EXPECT_EQ(DependencyListText({"main.c", "-m.c"}, {"io.h", "../x.h", "q\" -L n.txt \"r.h"}),
+            "\"main.c\"\r\n\"-m.c\" \r\n\"io.h\"\r\n\"../x.h\"\r\n"
+            "\"q\\\" -L n.txt \\\"r.h\" \r\n");
 }
 
 TEST(ToolCommands, EndTexts) {
