@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "simulator/tests/stubs_harness.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/child_process.h"
+#include "test_support/failing_calls.h"
 #include "test_support/full_file_system.h"
 #include "test_support/other_user.h"
 
@@ -149,6 +153,58 @@ TEST_F(MemoryCard, WriteStoresSectorsAndFlushes) {
   std::string expected = before;
   expected.replace(512, 512, std::string(512, 'w'));
   EXPECT_EQ(Image(), expected);
+}
+
+// A sync that cannot make the writes reach the storage (the disk reports an
+// error) is the card's error result, never a success; where the storage
+// takes them it succeeds.
+TEST_F(MemoryCard, SyncThatCannotReachTheStorageFails) {
+  const auto syncResult = [] {
+    StubCall sync;
+    const uint32_t result = Result(sync, kIoctl, 2, Args().Byte(0).Byte(0).Word(0));
+    return sync.io.Out() == "drovin::_MmcIoctl(drv=0, ctl=0, param=0000)\n" ? result : 99u;
+  };
+  ASSERT_EQ(Initialize(), 0u);
+  StubCall write;
+  write.vm.FillBlock(kBuffer, 'w', 512);
+  ASSERT_EQ(Result(write, kWrite, 2, Transfer(kBuffer, 1, 1)), 0u);
+  EXPECT_TRUE(pelmora::test::WithFailingCalls({SYS_fsync, SYS_fdatasync}, EIO,
+                                              [&] { return syncResult() == 1u; }));
+  EXPECT_EQ(syncResult(), 0u);
+}
+
+// The card image is swapped for a link to another file at the moment it is
+// opened, and put back at once (another program acting at the worst moment):
+// the file opened is not the one at the image's path, so the card is not
+// used, and the file the link led to is not written.
+TEST_F(MemoryCard, ImageSwappedWhileItIsOpenedIsNotUsed) {
+  const std::string other = folder_ / "other.ima", aside = folder_ / "aside.ima";
+  WriteFile(other, std::string(kSectors * 512, 'o'));
+  const std::string before = Image();
+  int swaps = 0;
+  const bool refused = pelmora::test::WithOpeningsWatched(
+      [&](const std::string& path) {
+        if (swaps == 0 && path == image_.string()) {
+          swaps += std::rename(image_.c_str(), aside.c_str()) == 0 &&
+                   symlink("other.ima", image_.c_str()) == 0;
+        } else if (swaps == 1) {
+          swaps += unlink(image_.c_str()) == 0 && std::rename(aside.c_str(), image_.c_str()) == 0;
+        }
+      },
+      [&] {
+        StubCall initialize, write;
+        const uint32_t opened = Result(initialize, kInitialize, 1, Args().Byte(0));
+        write.vm.FillBlock(kBuffer, 'w', 512);
+        const uint32_t written = Result(write, kWrite, 2, Transfer(kBuffer, 0, 1));
+        return opened == 1u && written == 1u &&
+               initialize.io.Err() == "cannot use the memory card image: '" + image_.string() +
+                                          "' changed while it was opened\n";
+      });
+  EXPECT_EQ(swaps, 2);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(pelmora::test::ReadWholeFile(other), std::string(kSectors * 512, 'o'));
+  EXPECT_EQ(Image(), before);
+  EXPECT_EQ(Initialize(), 0u);  // the image at its place is the card again
 }
 
 // Writes never grow the image: a block past its end is not written.
