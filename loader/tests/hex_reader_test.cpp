@@ -1,8 +1,12 @@
 #include "loader/hex_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,31 @@ TEST_F(HexReaderTest, LongestRecordWithAMegabyteAfterIt) {
   EXPECT_EQ(image.program[0x10FE], 0xFE);
   EXPECT_EQ(image.program[0x10FF], 0xFF);
   EXPECT_EQ(image.program[0x2000], 0x42);
+}
+
+// A line without end takes no memory: of a line of 128 MB (a file of holes,
+// as a broken copy may leave) only as much as a record can use is kept, and
+// the reading goes on with the next line. Read in a child process, whose
+// peak of memory is measured.
+TEST_F(HexReaderTest, LineWithoutEndTakesNoMemory) {
+  constexpr off_t kLineBytes = off_t{128} << 20;
+  std::string record = Record(0, 0x1000, {0x42});
+  record.pop_back();  // the line goes on
+  const std::string huge = tmp.Write("huge.hex", record);
+  ASSERT_EQ(truncate(huge.c_str(), kLineBytes), 0);
+  std::ofstream(huge, std::ios::app) << "\n" << kEnd;
+  rusage own{}, child{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &own), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int result = ReadHexFile(huge.c_str(), image);
+    _exit(result == 0 && image.program[0x1000] == 0x42 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(wait4(pid, &status, 0, &child), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(child.ru_maxrss - own.ru_maxrss, 32 * 1024);  // kilobytes
 }
 
 // A file without an end-of-file record is no whole HEX file: a file of
