@@ -109,7 +109,7 @@ int CountsAsError(const std::string& diagnosticLine) {
 }
 
 std::string InputArgument(const std::string& path) {
-  return !path.empty() && path[0] == '-' ? "./" + path : path;
+  return path.starts_with('-') || path.starts_with('@') ? "./" + path : path;
 }
 
 std::vector<std::string> CppArguments(const PreprocessorProgram& program,

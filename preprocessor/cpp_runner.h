@@ -27,7 +27,8 @@ struct PreprocessorProgram {
 };
 
 // The input path as cpp's argument: one that cpp would read as an option
-// ("-x.c") gets "./" in front, and cpp names the file so in its line markers.
+// ("-x.c") or as a file of options ("@x.c") gets "./" in front, and cpp names
+// the file so in its line markers.
 std::string InputArgument(const std::string& path);
 
 // The argument vector: plain C, no standard folders, no predefined system

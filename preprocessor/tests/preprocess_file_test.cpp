@@ -150,6 +150,16 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
   EXPECT_EQ(Preprocess_File(nullptr, "out.i"), 1);
 }
 
+// An input whose name cpp would take for a file of its options is read as
+// the source it is.
+TEST_F(PreprocessFileTest, InputNamedLikeAFileOfOptionsIsTheSource) {
+  Write("@at.c", "int ok;\n");
+  Write("at.c", "#error read as cpp's options\n");
+  std::string diagnostics;
+  ASSERT_EQ(Run("@at.c", "out.i", diagnostics), 0) << diagnostics;
+  EXPECT_NE(ReadFile("out.i").find("int ok;"), std::string::npos);
+}
+
 // A cpp that cannot be started counts as an error and says why.
 TEST_F(PreprocessFileTest, PreprocessorThatCannotStartIsReported) {
   Write("one.c", "int one;\n");
