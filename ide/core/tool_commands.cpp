@@ -7,7 +7,26 @@
 namespace obrenta {
 
 namespace {
+
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A name as a line that the driver reads back as that one file name: in
+// double quotes, or in the literal form where quotes alone do not hold it.
+std::string QuotedNameLine(const std::string& name) {
+  const std::string line = embrith::NameLine(name);
+  return line == name ? Quoted(name) : line;
+}
+
+// An option and its file name (a line of NameLine's making): on one line, or,
+// when the name is in its literal form, which the driver reads only as a line
+// of its own, the option alone and the name on the next line; the driver
+// takes that literal name as the option's argument.
+std::string OptionLines(std::string_view option, const std::string& nameLine) {
+  std::string name;
+  const bool literal = embrith::ReadLiteralNameLine(nameLine, name);
+  return std::string(option) + (literal ? "\r\n" : " ") + nameLine + "\r\n";
+}
+
 }  // namespace
 
 ToolCommand BuildCommand(const ToolchainFolders& folders, const std::string& projectFolder,
@@ -55,11 +74,10 @@ ToolCommand SimulatorCommand(const ToolchainFolders& folders, const std::string&
 std::string ResponseFileText(const std::vector<std::string>& resources, std::string_view outputName,
                              const std::vector<std::string>& sources) {
   std::string text;
-  for (const auto& file : resources) text += "-r " + Quoted(file) + "\r\n";
-  // The response-file reader splits words at blanks: a name with one is quoted.
-  bool needsQuotes = outputName.find_first_of(" \t") != std::string_view::npos;
-  text += "-o " + (needsQuotes ? Quoted(outputName) : std::string(outputName)) + "\r\n";
-  for (const auto& file : sources) text += Quoted(file) + "\r\n";
+  for (const auto& file : resources) text += OptionLines("-r", QuotedNameLine(file));
+  // The output name is quoted only where it has to be.
+  text += OptionLines("-o", embrith::NameLine(std::string(outputName)));
+  for (const auto& file : sources) text += QuotedNameLine(file) + "\r\n";
   return text;
 }
 
@@ -67,10 +85,7 @@ std::string DependencyListText(const std::vector<std::string>& sources,
                                const std::vector<std::string>& headers) {
   std::string text;
   for (const auto* group : {&sources, &headers})
-    for (const auto& file : *group) {
-      const std::string line = embrith::NameLine(file);
-      text += (line == file ? Quoted(file) : line) + "\r\n";
-    }
+    for (const auto& file : *group) text += QuotedNameLine(file) + "\r\n";
   return text;
 }
 

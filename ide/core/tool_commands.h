@@ -33,6 +33,10 @@ ToolCommand SimulatorCommand(const ToolchainFolders& folders, const std::string&
 
 // The build's response file: "-r" and the quoted path of every resource file,
 // "-o" and the output name, the quoted path of every source file; CR LF lines.
+// Every name reads back as that file (NameLine): a name that quotes alone do
+// not hold for the driver, as an option, a response file, a pattern or
+// several words, is written in the literal form, after "-r" and "-o" on a
+// line of its own.
 std::string ResponseFileText(const std::vector<std::string>& resources, std::string_view outputName,
                              const std::vector<std::string>& sources);
 // The first dependency list: the quoted path of every source, then of every

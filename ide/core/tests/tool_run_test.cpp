@@ -366,10 +366,32 @@ TEST(ToolCommands, ArgvOfEveryRun) {
   EXPECT_EQ(BuildCommand({}, "/p/", "demo").argv[0], "Keelo");
 }
 
+// Every name of the build's response file reads back as that file: one that
+// the driver would take for an option, a response file, a pattern or several
+// words is in the literal form, on a line of its own after "-r" and "-o".
 TEST(ToolCommands, ResponseAndDependencyFiles) {
-  EXPECT_EQ(ResponseFileText({"snd/a.mco", "b.mco"}, "demo.kobj", {"main.c", "../lib/x.c"}),
-            "-r \"snd/a.mco\"\r\n-r \"b.mco\"\r\n-o demo.kobj\r\n\"main.c\"\r\n\"../lib/x.c\"\r\n");
-  EXPECT_EQ(ResponseFileText({}, "my demo.kobj", {"m.c"}), "-o \"my demo.kobj\"\r\n\"m.c\"\r\n");
+  using V = std::vector<std::string>;
+  struct Case {
+    V resources;
+    std::string output;
+    V sources;
+    std::string text;
+  } const cases[] = {
+      {{"snd/a.mco", "b.mco"}, "demo.kobj", {"main.c", "../lib/x.c"},
+       "-r \"snd/a.mco\"\r\n-r \"b.mco\"\r\n-o demo.kobj\r\n\"main.c\"\r\n\"../lib/x.c\"\r\n"},
+      {{"a b.mco"}, "my demo.kobj", {"m.c", "a b.c", "x\"y.c"},
+       "-r \"a b.mco\"\r\n-o \"my demo.kobj\"\r\n\"m.c\"\r\n\"a b.c\"\r\n\"x\"y.c\"\r\n"},
+      {{}, "d.kobj", {"-x.c", "@a.c", "q*.c", "[ab].c", "s?.c", "q\" -L n.txt \"r.c", "-b\\\".c"},
+       "-o d.kobj\r\n\"-x.c\" \r\n\"@a.c\" \r\n\"q*.c\" \r\n\"[ab].c\" \r\n\"s?.c\" \r\n"
+       "\"q\\\" -L n.txt \\\"r.c\" \r\n\"-b\\\\\\\".c\" \r\n"},
+      {{"-s.mco", "@s.mco", "q\" -v \"s.mco"}, "-d.kobj", {"m.c"},
+       "-r\r\n\"-s.mco\" \r\n-r\r\n\"@s.mco\" \r\n-r\r\n\"q\\\" -v \\\"s.mco\" \r\n"
+       "-o\r\n\"-d.kobj\" \r\n\"m.c\"\r\n"},
+      {{}, "\"q.kobj", {"m.c"}, "-o \"\"q.kobj\"\r\n\"m.c\"\r\n"},
+      {{}, "a\" b.kobj", {"m.c"}, "-o\r\n\"a\\\" b.kobj\" \r\n\"m.c\"\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ResponseFileText(c.resources, c.output, c.sources), c.text) << c.output;
   EXPECT_EQ(DependencyListText({"main.c", "-m.c"}, {"io.h", "../x.h", "q\" -L n.txt \"r.h"}),
             "\"main.c\"\r\n\"-m.c\" \r\n\"io.h\"\r\n\"../x.h\"\r\n"
             "\"q\\\" -L n.txt \\\"r.h\" \r\n");
