@@ -95,8 +95,11 @@ void NoteKept(const pelmora::UserFolder& folder, size_t size, const CacheLimits&
   if (fd < 0) return;
   struct stat info;
   std::string text;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX) == 0 &&
-      pelmora::ReadUpTo(fd, 32, text)) {
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // Where the file system has no locks, builds at once may count fewer bytes
+  // than they kept; the folder is still trimmed.
+  if (regular) flock(fd, LOCK_EX);
+  if (regular && pelmora::ReadUpTo(fd, 32, text)) {
     size_t room = RoomRecorded(text, limits);
     const size_t space = SpaceOf(size);
     room = room >= space ? room - space : TrimFolder(folder, limits);
