@@ -152,17 +152,17 @@ std::string CaptureOutput(const std::vector<std::string>& args) {
   return run.Succeeded() ? run.output : "";
 }
 
-QuietRun RunQuietly(const std::vector<std::string>& args, const std::string& folder) {
-  pelmora::ChildCommand command;
-  command.argv = args;
+QuietResult RunQuietly(const std::vector<std::string>& args, const std::string& folder) {
+  pelmora::ChildCommand command = ChildWithPipe(args, true);
   command.workingFolder = folder;
-  command.environment = ChildEnvironment();
   command.nullInput = true;
-  command.output = command.errors = pelmora::ChildStream::kNull;
-  const pelmora::ChildRun run = pelmora::RunChild(command);
-  if (run.Succeeded()) return QuietRun::kSucceeded;
-  return run.error || run.exit.error || run.exit.signal != 0 ? QuietRun::kUnknown
-                                                             : QuietRun::kFailed;
+  command.output = pelmora::ChildStream::kNull;
+  bool silent = true;
+  const pelmora::ChildRun run = pelmora::RunChild(
+      command, [&silent](std::string_view bytes) { silent = silent && bytes.empty(); });
+  if (run.Succeeded()) return {QuietRun::kSucceeded, silent};
+  const bool unknown = run.error || run.exit.error || run.exit.signal != 0;
+  return {unknown ? QuietRun::kUnknown : QuietRun::kFailed, silent};
 }
 
 }  // namespace embrith

@@ -59,9 +59,14 @@ enum class QuietRun {
   kUnknown,    // it could not be started or waited for, or a signal ended it
 };
 
-// Runs the program in `folder` (empty: ours) with its standard output and
-// standard error thrown away.
-QuietRun RunQuietly(const std::vector<std::string>& args, const std::string& folder = "");
+struct QuietResult {
+  QuietRun end = QuietRun::kUnknown;
+  bool silent = false;  // it printed nothing on standard error
+};
+
+// Runs the program in `folder` (empty: ours) with its standard output thrown
+// away and its standard error read but not shown.
+QuietResult RunQuietly(const std::vector<std::string>& args, const std::string& folder = "");
 
 // 1 when a diagnostic line of cpp reports an error (": error: " or
 // ": fatal error: "), else 0.

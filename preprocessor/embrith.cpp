@@ -62,16 +62,14 @@ void FindPreprocessor() {
   state.preprocessor = embrith::FindPreprocessor(state.cache);
 }
 
-// The key under which the text of these arguments may be kept; with
-// `copies`, the key files' bytes are copied there as they are read.
-embrith::TextKey KeyOf(const std::vector<std::string>& args,
-                       const std::vector<std::string>& copies = {}) {
+// The key under which the text of these arguments may be kept.
+embrith::TextKey KeyOf(const std::vector<std::string>& args) {
   std::string library = LibraryIdentity();
   const std::string& program = state.preprocessor.identity;
   std::string identities = library.empty() || program.empty() ? "" : program + "\n" + library;
   std::vector<std::string> files = {args[args.size() - 3]};  // the input, as cpp names it
   for (const auto& header : state.settings.forcedHeaders) files.push_back(header);
-  return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files, copies);
+  return embrith::MakeTextKey(identities, {args.begin(), args.end() - 2}, files);
 }
 
 // Writes the text over the caller's work file and cuts it to the text's
@@ -88,18 +86,15 @@ bool WriteOver(const std::string& path, const std::string& text) {
   return written;
 }
 
-// cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
-// UTF-8, so a source that starts with one gives a text that starts with one.
-// Only a regular file is read again: a pipe would wait for a writer.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
+// Whether the source starts with a byte order mark (ConvertedText). Only a
+// regular file is read again: a pipe would wait for a writer.
 bool StartsWithByteOrderMark(const char* path) {
   int fd = pelmora::OpenRegularFile(path);
   if (fd < 0) return false;
   std::string head;
   bool read = pelmora::ReadUpTo(fd, 3, head);
   close(fd);
-  return read && head == kByteOrderMark;
+  return read && head == embrith::kByteOrderMark;
 }
 
 int ReportFileError(const char* what, const std::string& path) {
@@ -116,28 +111,60 @@ void AddDependencies(const std::vector<std::string>& files) {
   }
 }
 
-// Keeps the text of a run under its key when the run printed nothing and
-// the text is certain to be the one that the bytes the key covers give: the
-// preprocessor is asked, on copies of exactly those bytes, whether the text
-// depends on them only, and the text it makes of the copies must be this
-// one. (The build's own run reads the files themselves, which may change
-// meanwhile, and back again.) A "no" is kept as well.
-void KeepIfCertain(const embrith::CppResult& run, const embrith::TextKey& key,
-                   const std::vector<std::string>& args, const std::string& cppText,
-                   const embrith::ConvertedText& text, const std::string& workFolder) {
-  if (!state.cache.IsOpen() || key.name.empty() || !run.silent ||
-      !embrith::NamesKeyFilesOnly(key, text))
-    return;
-  const embrith::Snapshot snapshot = embrith::PlaceSnapshot(key.files, workFolder);
-  if (snapshot.work.empty() || KeyOf(args, snapshot.copies).name != key.name ||
-      text.text.starts_with(kByteOrderMark) != StartsWithByteOrderMark(snapshot.copies[0].c_str()))
-    return;
-  const embrith::Probe probe =
-      embrith::ProbeSnapshot(state.preprocessor.program, state.settings, snapshot);
-  if (probe.answer == embrith::ProbeAnswer::kMore) embrith::KeepNotKeepable(state.cache, key);
-  if (probe.answer != embrith::ProbeAnswer::kOnlyItsBytes || !probe.text) return;
-  if (embrith::TextWithFileNumbers(cppText, key.files, "") == probe.text)
-    embrith::KeepText(state.cache, key, text);
+// Keeps what the preprocessor found of the key's bytes: their text, or that
+// it may not be kept.
+void KeepAnswer(const embrith::TextKey& key, const embrith::Probe& probe) {
+  if (probe.answer == embrith::ProbeAnswer::kOnlyItsBytes)
+    embrith::KeepText(state.cache, key, probe.text);
+  else if (probe.answer == embrith::ProbeAnswer::kMore)
+    embrith::KeepNotKeepable(state.cache, key);
+}
+
+// Makes the text of the input itself (not of a copy) into `converted`; the
+// number of errors.
+int MakeTextOfTheFile(const char* input, const std::string& workFolder, embrith::CppResult& run,
+                      embrith::ConvertedText& converted) {
+  // cpp writes a new file in a private folder of its own, gone after the
+  // run, instead of emptying the caller's file.
+  const std::string cppOutput = workFolder + "/cpp.i";
+  run = embrith::RunCpp(
+      embrith::CppArguments(state.preprocessor.program, state.settings, input, cppOutput));
+  if (run.errors != 0) return run.errors;
+  std::string cppText;
+  if (!pelmora::ReadFileWhole(cppOutput, cppText)) return ReportFileError("read", cppOutput);
+  converted = embrith::ConvertCppOutput(cppText);
+  if (StartsWithByteOrderMark(input)) converted.text.insert(0, embrith::kByteOrderMark);
+  return 0;
+}
+
+// Makes the text of a source whose key the cache has no answer for, with one
+// run of the preprocessor where it can: on copies of the key's bytes, which
+// gives both the text and whether it may be kept. A source that names other
+// files to read (most that include a header) is preprocessed itself, where
+// its neighbours are; when that run read none after all, the copies are
+// asked as well, so that the text kept is the one of the key's bytes, never
+// one of bytes that changed during the run.
+int MakeNewText(const char* input, const embrith::TextKey& key, const std::string& workFolder,
+                embrith::ConvertedText& converted) {
+  const bool cacheable = state.cache.IsOpen() && !key.name.empty();
+  bool asked = false;
+  if (cacheable && !embrith::MayReadOtherFiles(key)) {
+    const embrith::Probe probe =
+        embrith::ProbeCopies(state.preprocessor.program, state.settings, key, workFolder);
+    KeepAnswer(key, probe);
+    if (probe.answer == embrith::ProbeAnswer::kOnlyItsBytes) {
+      converted = probe.text;
+      return 0;
+    }
+    asked = probe.answer != embrith::ProbeAnswer::kUnknown;
+  }
+  embrith::CppResult run;
+  const int errors = MakeTextOfTheFile(input, workFolder, run, converted);
+  if (errors == 0 && cacheable && !asked && run.silent &&
+      embrith::NamesKeyFilesOnly(key, converted))
+    KeepAnswer(key,
+               embrith::ProbeCopies(state.preprocessor.program, state.settings, key, workFolder));
+  return errors;
 }
 
 }  // namespace
@@ -172,23 +199,16 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   embrith::ConvertedText converted;
   const embrith::KeptAnswer kept = embrith::FindKeptText(state.cache, key, converted);
   if (kept != embrith::KeptAnswer::kText) {
-    // cpp writes a new file in a private folder of its own, gone after the
-    // run, instead of emptying the caller's file.
     pelmora::PrivateTempFolder work("kcpp");
     if (work.Path().empty()) return ReportFileError("make a folder in", pelmora::TempFolder());
-    const std::string cppOutput = work.Path() + "/cpp.i";
-    embrith::CppResult run =
-        embrith::RunCpp(embrith::CppArguments(program, state.settings, input, cppOutput));
-    if (run.errors != 0) {
+    embrith::CppResult run;
+    const int errors = kept == embrith::KeptAnswer::kNone
+                           ? MakeNewText(input, key, work.Path(), converted)
+                           : MakeTextOfTheFile(input, work.Path(), run, converted);
+    if (errors != 0) {
       std::remove(output);  // no text is left behind after a failure
-      return run.errors;
+      return errors;
     }
-    std::string cppText;
-    if (!pelmora::ReadFileWhole(cppOutput, cppText)) return ReportFileError("read", cppOutput);
-    converted = embrith::ConvertCppOutput(cppText);
-    if (StartsWithByteOrderMark(input)) converted.text.insert(0, kByteOrderMark);
-    if (kept == embrith::KeptAnswer::kNone)
-      KeepIfCertain(run, key, args, cppText, converted, work.Path());
   }
   if (!WriteOver(output, converted.text)) return ReportFileError("write", output);
   if (state.dependencyList.empty()) return 0;
@@ -197,7 +217,8 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   for (auto& name : converted.files)
     if (name == embrith::InputArgument(input)) name = input;
   AddDependencies(converted.files);
-  if (!pelmora::ReplaceFileWhole(state.dependencyList, embrith::DependencyListText(state.dependencies),
+  if (!pelmora::ReplaceFileWhole(state.dependencyList,
+                                 embrith::DependencyListText(state.dependencies),
                                  pelmora::FileSync::kNone))
     return ReportFileError("write", state.dependencyList);
   return 0;

@@ -57,12 +57,6 @@ void ConvertLine(std::string_view line, ConvertedText& out) {
   out.text.append(line);
 }
 
-// Whether cpp's name of a file is the file's path, or the path found in the
-// current folder.
-bool Names(const std::string& name, const std::string& path) {
-  return name == path || name == "./" + path;
-}
-
 }  // namespace
 
 bool ParseLineMarker(std::string_view line, LineMarker& marker) {
@@ -80,37 +74,53 @@ bool ParseLineMarker(std::string_view line, LineMarker& marker) {
   return true;
 }
 
-std::optional<std::string> TextWithFileNumbers(std::string_view cppText,
-                                               const std::vector<std::string>& files,
-                                               const std::string& skipped) {
+std::optional<std::string> RenameMarkedFiles(std::string_view cppText,
+                                             const std::vector<MarkedFile>& files,
+                                             const std::vector<std::string>& skipped) {
   std::string out;
   out.reserve(cppText.size());
   bool skipping = false;
   while (!cppText.empty()) {
     size_t eol = cppText.find('\n');
     std::string_view line = cppText.substr(0, eol);
-    cppText.remove_prefix(eol == std::string_view::npos ? cppText.size() : eol + 1);
+    const std::string_view end = eol == std::string_view::npos ? "" : "\n";
+    cppText.remove_prefix(line.size() + end.size());
     LineMarker marker;
     if (!ParseLineMarker(line, marker)) {
-      if (!skipping) out.append(line).push_back('\n');
+      if (!skipping) out.append(line).append(end);
       continue;
     }
     const std::string name = DecodeQuotedName(std::string(marker.quoted));
-    if (!skipped.empty() && Names(name, skipped)) {
+    if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) {
       skipping = true;
     } else if (skipping) {
       skipping = name != "<command-line>";
     } else if (!name.empty() && name.front() == '<') {
-      out.append(line).push_back('\n');
+      out.append(line).append(end);
     } else {
-      size_t k = 0;
-      while (k < files.size() && !Names(name, files[k])) ++k;
-      if (k == files.size()) return std::nullopt;
-      out.append("# ").append(marker.number).append(" #").append(std::to_string(k));
-      out.append(marker.rest).push_back('\n');
+      auto file = std::find_if(files.begin(), files.end(),
+                               [&name](const MarkedFile& f) { return f.name == name; });
+      if (file == files.end()) return std::nullopt;
+      const size_t quoted = static_cast<size_t>(marker.quoted.data() - line.data());
+      out.append(line.substr(0, quoted));
+      out.append(file->as == name ? std::string(marker.quoted) : QuotedName(file->as));
+      out.append(marker.rest).append(end);
     }
   }
   return out;
+}
+
+std::string QuotedName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '\n') {
+      quoted += "\\n";
+      continue;
+    }
+    if (c == '\\' || c == '"') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  return quoted + "\"";
 }
 
 std::string DecodeQuotedName(const std::string& quoted) {

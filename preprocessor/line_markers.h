@@ -8,6 +8,10 @@
 
 namespace embrith {
 
+// cpp drops a UTF-8 byte order mark; the compiler needs it to read the text as
+// UTF-8, so a source that starts with one gives a text that starts with one.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The converted text and the files that the text came from.
 struct ConvertedText {
   std::string text;
@@ -31,16 +35,25 @@ struct LineMarker {
 // holds its parts.
 bool ParseLineMarker(std::string_view line, LineMarker& marker);
 
-// cpp's text with the name in each line marker replaced by the number of the
-// file it names in `files` ("name" or "./name", as cpp writes a file it found
-// in the current folder), so that texts made of the same bytes under other
-// names compare equal. The markers of cpp's own <built-in> and
-// <command-line> stay. The part that the forced header `skipped` gives (from
-// its first marker up to the marker back to <command-line>) is left out;
-// empty: none. None when a marker names any other file.
-std::optional<std::string> TextWithFileNumbers(std::string_view cppText,
-                                               const std::vector<std::string>& files,
-                                               const std::string& skipped);
+// A file of a line marker and the name it is to be given instead (the same
+// name: the marker stays as it is).
+struct MarkedFile {
+  std::string name;  // as the marker names it, escapes decoded
+  std::string as;    // the name the marker is given
+};
+
+// cpp's text with the markers of `files` naming each file as its `as`, in
+// cpp's quoting (QuotedName). The markers of cpp's own <built-in> and
+// <command-line> stay. The part that a header of `skipped` gives (from its
+// first marker up to the marker back to <command-line>) is left out. None
+// when a marker names any other file.
+std::optional<std::string> RenameMarkedFiles(std::string_view cppText,
+                                             const std::vector<MarkedFile>& files,
+                                             const std::vector<std::string>& skipped);
+
+// A name as cpp quotes it in a line marker: in double quotes, with a
+// backslash before each backslash and double quote, and "\n" for a line feed.
+std::string QuotedName(const std::string& name);
 
 // The name inside a quoted C string with its escapes decoded (\\, \", \n,
 // octal).

@@ -4,10 +4,11 @@
 // the preprocessor's identity, this library's, the arguments, the locale and
 // the bytes of the input and of the forced headers. Whether it does is asked
 // of the preprocessor (text_probe.h), on copies of exactly the bytes the key
-// was made of; the text must be the one the copies give, name no other file
-// in its line markers, and the run must have printed nothing. The run-time
+// was made of, and the text kept is the one those copies give; it names no
+// other file in its line markers, and the run printed nothing. The run-time
 // source of every build is such a text. A "no" of the preprocessor is kept
-// too, so that it is not asked again.
+// too, so that it is not asked again. The folder is bounded by size
+// (cache_bound.h).
 #pragma once
 
 #include <string>
@@ -19,19 +20,17 @@
 namespace embrith {
 
 struct TextKey {
-  std::string name;                // the entry's file name; empty: not cacheable
-  std::vector<std::string> files;  // the files the key covers, input first
+  std::string name;                   // the entry's file name; empty: not cacheable
+  std::vector<std::string> files;     // the files the key covers, input first
+  std::vector<std::string> contents;  // with a name: the bytes of each file that it covers
 };
 
 // The key of the text that the arguments (without the output) make of the
-// files (the input, then the forced headers, as named in the arguments). A
-// file that is not a regular file, or changes while it is read, gives no key.
-// With `copies` (a new file's path for each file), every file's bytes are
-// also written to its copy as they are read: the copies then hold exactly
-// the bytes the key covers. A copy that cannot be written gives no key.
+// files (the input, then the forced headers, as named in the arguments),
+// each read once, whole. A file that is not a regular file, or is too large
+// to keep a text of, gives no key.
 TextKey MakeTextKey(const std::string& identities, const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& files,
-                    const std::vector<std::string>& copies = {});
+                    const std::vector<std::string>& files);
 
 enum class KeptAnswer {
   kNone,         // nothing is kept for the key (or what is, is damaged)

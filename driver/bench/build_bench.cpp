@@ -13,12 +13,7 @@
 // that a change in the machine's load weighs on all of them alike. Keelo runs
 // twice per round: with its cache folder (the preprocessed run-time source is
 // kept there after the first build) and with no usable cache folder.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,15 +23,12 @@
 #include <vector>
 
 #include "compiler/bench/program_generator.h"
-#include "platform/process.h"
+#include "driver/bench/whole_command.h"
 #include "platform/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 struct Options {
   std::string keelo;
@@ -45,79 +37,25 @@ struct Options {
   int runs = 21;
 };
 
-[[noreturn]] void Usage() {
-  std::fprintf(stderr, "usage: build_bench --keelo PATH [--runs N] [--tcc PATH] [--gcc PATH]\n");
-  std::exit(2);
-}
+constexpr const char* kUsage =
+    "usage: build_bench --keelo PATH [--runs N] [--tcc PATH] [--gcc PATH]";
 
 Options ParseOptions(int argc, char** argv) {
+  auto values = bench::OptionValues(argc, argv, {"--keelo", "--runs", "--tcc", "--gcc"}, kUsage);
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string arg = argv[i], value = argv[i + 1];
-    if (arg == "--keelo")
-      o.keelo = value;
-    else if (arg == "--tcc")
-      o.tcc = value;
-    else if (arg == "--gcc")
-      o.gcc = value;
-    else if (arg == "--runs")
-      o.runs = std::atoi(value.c_str());
-    else
-      Usage();
-  }
-  if (argc % 2 == 0 || o.keelo.empty() || o.runs < 1) Usage();
+  o.keelo = values["--keelo"];
+  if (values.count("--tcc")) o.tcc = values["--tcc"];
+  if (values.count("--gcc")) o.gcc = values["--gcc"];
+  if (values.count("--runs")) o.runs = std::atoi(values["--runs"].c_str());
+  if (o.keelo.empty() || o.runs < 1) bench::Usage(kUsage);
   return o;
 }
 
-struct Timing {
-  double wall = 0;  // seconds
-  double cpu = 0;   // user + system seconds of the process and its children
-};
-
-double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
-
-// One command: its argv, its folder and its environment.
-struct Command {
-  std::vector<std::string> args;
-  std::string folder;
-  std::vector<std::string> env;
-};
-
-// Runs the command with standard output and error thrown away; its times when
-// it exited with 0.
-std::optional<Timing> Run(const Command& command) {
-  pelmora::ChildCommand child{.argv = command.args,
-                              .workingFolder = command.folder,
-                              .environment = command.env,
-                              .output = pelmora::ChildStream::kNull,
-                              .errors = pelmora::ChildStream::kNull};
-  auto start = Clock::now();
-  pelmora::StartedChild started = pelmora::StartChild(child);
-  if (started.error) return std::nullopt;
-  int status = 0;
-  rusage usage{};
-  if (wait4(started.pid, &status, 0, &usage) != started.pid) return std::nullopt;
-  double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  // The process's own times and those of the children it waited for.
-  return Timing{wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
-}
-
-// The environment with a private TMPDIR, HOME and cache folder below `root`.
-std::vector<std::string> PrivateEnvironment(const fs::path& root, const std::string& cache) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("TMPDIR=", 0) && entry.rfind("HOME=", 0) && entry.rfind("XDG_CACHE_HOME=", 0))
-      env.push_back(entry);
-  }
-  fs::create_directories(root / "tmp");
-  fs::create_directories(root / "home");
-  env.push_back("TMPDIR=" + (root / "tmp").string());
-  env.push_back("HOME=" + (root / "home").string());
-  env.push_back("XDG_CACHE_HOME=" + cache);
-  return env;
-}
+using bench::Command;
+using bench::Median;
+using bench::PrivateEnvironment;
+using bench::Run;
+using bench::Timing;
 
 // The generated program without its own start-up function (Keelo adds the
 // run-time source), its functions declared in a header that it includes.
@@ -145,12 +83,6 @@ Contender MakeContender(const std::string& name, const fs::path& root, int funct
   WriteProgram(folder / "work", functions);
   return {
       name, {std::move(args), (folder / "work").string(), PrivateEnvironment(folder, cache)}, {}};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // True when Keelo builds the generated program of that many functions.

@@ -380,11 +380,13 @@ TEST_F(KeeloTest, BuildsAtOnceShareTheCache) {
   }
   ASSERT_EQ(Keelo({"-o", "again.kobj", "../at0/p.c"}).status, 0);  // served from the cache
   EXPECT_EQ(ReadFile(Work("again.bin")), image);
-  std::vector<std::string> kept;  // the run-time source's text, p.c's, cc1's place
+  // The texts of the run-time source and of p.c by both names; the records of
+  // cc1's place and of the room left.
+  std::vector<std::string> kept;
   for (const auto& e : fs::directory_iterator(root_ / "cache/pelmora/preprocessed"))
     kept.push_back(e.path().extension().string());
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(kept, (std::vector<std::string>{"", ".i", ".i", ".i"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{"", "", ".i", ".i", ".i"}));
   EXPECT_TRUE(TmpIsEmpty());
 }
 

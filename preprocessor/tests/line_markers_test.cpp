@@ -65,26 +65,27 @@ TEST(LineMarkers, DecodeQuotedName) {
 
 namespace {
 
-// Texts made of the same bytes under other names compare equal once each
-// name is the number of its file; the forced header left out goes with the
-// marker back to the command line; a text that names another file has none.
-TEST(LineMarkers, FileNumbersInPlaceOfNames) {
+// The text of copies, with each copy's name in the markers renamed as the
+// file itself is named (odd bytes quoted as cpp quotes them) and the left-out
+// headers gone with the marker back to the command line, is the text the
+// files themselves give; a text that names another file has none.
+TEST(LineMarkers, CopiesRenamedAsTheirFiles) {
+  const std::string odd = "/k\\it/\"q\nh.h";
   const std::string made =
-      "# 0 \"m.c\"\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 \"./kit/h.h\" 1\nint h;\n"
-      "# 0 \"<command-line>\" 2\n# 1 \"m.c\"\nint m;";
+      "# 0 \"m.c\"\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 \"/k\\\\it/\\\"q\\nh.h\" 1\n"
+      "int h;\n# 0 \"<command-line>\" 2\n# 1 \"m.c\"\nint m;";
   const std::string probed =
-      "# 0 \"/w/in/m.c\"\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 \"/w/poison.h\" 1\n"
-      "       \n# 9 \"/w/poison.h\"\n\n# 0 \"<command-line>\" 2\n# 1 \"/w/h1\" 1\nint h;\n"
-      "# 0 \"<command-line>\" 2\n# 1 \"/w/in/m.c\"\nint m;\n";
-  const auto a = embrith::TextWithFileNumbers(made, {"m.c", "kit/h.h"}, "");
-  const auto b = embrith::TextWithFileNumbers(probed, {"/w/in/m.c", "/w/h1"}, "/w/poison.h");
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(*a,
-            "# 0 #0\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 #1 1\nint h;\n"
-            "# 0 \"<command-line>\" 2\n# 1 #0\nint m;\n");
-  EXPECT_FALSE(embrith::TextWithFileNumbers(made, {"m.c"}, ""));
-  EXPECT_NE(embrith::TextWithFileNumbers(made, {"kit/h.h", "m.c"}, ""), a);
+      "# 0 \"m.c\"\n# 0 \"<built-in>\"\n# 0 \"<command-line>\"\n# 1 \"/w/poison.h\" 1\n"
+      "       \n# 2 \"/w/poison.h\" 3\n\n# 0 \"<command-line>\" 2\n# 1 \"/w/macros.h\" 1\n\n"
+      "# 0 \"<command-line>\" 2\n# 1 \"/w/c1/h.h\" 1\nint h;\n# 0 \"<command-line>\" 2\n# 1 "
+      "\"m.c\"\nint m;";
+  const std::vector<embrith::MarkedFile> files = {{"m.c", "m.c"}, {"/w/c1/h.h", odd}};
+  const std::vector<std::string> skipped = {"/w/poison.h", "/w/macros.h"};
+  EXPECT_EQ(embrith::RenameMarkedFiles(probed, files, skipped), made);
+  EXPECT_EQ(embrith::RenameMarkedFiles(made, {{"m.c", "m.c"}, {odd, odd}}, {}), made);
+  EXPECT_FALSE(embrith::RenameMarkedFiles(probed, {files[0]}, skipped));
+  EXPECT_FALSE(embrith::RenameMarkedFiles(probed, files, {"/w/poison.h"}));
+  EXPECT_EQ(DecodeQuotedName(embrith::QuotedName(odd)), odd);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/temp_folder.h"
 #include "preprocessor/embrith.h"
 #include "test_support/current_folder.h"
+#include "test_support/file_facts.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/stderr_capture.h"
 #include "test_support/child_process.h"
@@ -226,23 +227,22 @@ class TextCacheTest : public PreprocessFileTest {
     Write(name, "#!/bin/sh\n" + body);
     chmod((dir_ + "/" + name).c_str(), 0755);
   }
-  // A cc1 that counts the texts it makes in runs.txt, and the runs that only
-  // ask whether a text may be kept (which have a forced header poison.h) in
-  // probes.txt, and passes extra arguments to the real one. With the file
-  // change-input present, it first changes main.c; with the file race
-  // present, main.c holds race.c's bytes only while it runs (as a checkout
-  // there and back would do).
+  // A cc1 that counts its runs in runs.txt, and the runs on copies with the
+  // poisoning forced header (poison.h) in probes.txt as well, and passes
+  // extra arguments to the real one. With the file change-input present, it
+  // first changes the user's main.c; with the file race present, main.c
+  // holds race.c's bytes only while it runs (as a checkout there and back
+  // would do).
   void WriteFakeCc1(const std::string& extra) {
-    WriteScript("bin/cc1", "case \" $* \" in *'/poison.h '*) echo run >> " + dir_ +
-                               "/probes.txt; exec " + realCc1_ + " " + extra +
-                               " \"$@\";; esac\necho run >> " + dir_ + "/runs.txt\nif [ -f " +
-                               dir_ + "/change-input ]; then rm " + dir_ +
-                               "/change-input; echo 'int changed;' >> main.c; fi\nif [ -f " + dir_ +
-                               "/race ]; then cp main.c main.was; cp race.c main.c; " + realCc1_ +
-                               " " + extra +
-                               " \"$@\"; status=$?; cp main.was main.c; exit $status; "
-                               "fi\nexec " +
-                               realCc1_ + " " + extra + " \"$@\"\n");
+    const std::string real = realCc1_ + " " + extra + " \"$@\"";
+    const std::string main = dir_ + "/main.c";
+    WriteScript("bin/cc1",
+                "echo run >> " + dir_ + "/runs.txt\ncase \" $* \" in *'/poison.h '*) echo run >> " +
+                    dir_ + "/probes.txt;; esac\nif [ -f " + dir_ + "/change-input ]; then rm " +
+                    dir_ + "/change-input; echo 'int changed;' >> " + main + "; fi\nif [ -f " +
+                    dir_ + "/race ]; then cp " + main + " " + main + ".was; cp " + dir_ +
+                    "/race.c " + main + "; " + real + "; status=$?; cp " + main + ".was " + main +
+                    "; exit $status; fi\nexec " + real + "\n");
   }
   int Count(const std::string& file) {
     std::string runs = ReadFile(dir_ + "/" + file);
@@ -296,37 +296,50 @@ TEST_F(TextCacheTest, KeptTextIsNeverStale) {
   }
 }
 
-// A source that changes while it is preprocessed leaves no text under the
-// key of its old bytes.
-TEST_F(TextCacheTest, SourceChangedDuringTheRunIsNotKept) {
-  Write("change-input", "");
-  EXPECT_NE(Build("VALUE=1").find("int changed;"), std::string::npos);
-  Write("main.c", "word value = VALUE;\nint pp = FROM_CC1;\n");
-  std::string text = Build("VALUE=1");
-  EXPECT_EQ(text.find("changed"), std::string::npos) << text;
-  EXPECT_EQ(Runs(), 2);
-}
-
-// A source that changes while it is preprocessed and changes back (A, then B
-// while cpp reads it, then A again) never leaves B's text under A's key:
-// the text kept is the one the bytes of the key give.
-TEST_F(TextCacheTest, SourceChangedAndBackIsNeverKeptStale) {
-  const std::string a = "word value = VALUE;\nint pp = FROM_CC1;\n";
-  Write("race.c", "word value = VALUE + 100;\nint pp = FROM_CC1;\n");
-  for (int round = 0; round < 12; ++round) {
-    const std::string define = "VALUE=" + std::to_string(round);
-    Write("race", "");
-    std::string raced = Build(define);
-    std::filesystem::remove(dir_ + "/race");
-    EXPECT_EQ(ReadFile("main.c"), a);
-    EXPECT_NE(raced.find(" + 100;"), std::string::npos) << raced;  // what cpp read
-    std::string text = Build(define);
-    EXPECT_NE(text.find("word value = " + std::to_string(round) + ";"), std::string::npos)
-        << round << "\n"
-        << text;
-    EXPECT_EQ(Build(define), text);  // now kept, from A's bytes
+// A source that changes while it is preprocessed (A, then B while cpp
+// reads it, and back to A or not) never leaves B's text under A's key: the
+// text kept is the one the bytes of the key give. A source that includes
+// nothing is preprocessed from a private copy of its bytes, so the build
+// itself reads A; one that names an include only in a comment is
+// preprocessed itself, reads B, and its copy is asked as well.
+TEST_F(TextCacheTest, SourceChangedDuringTheRunIsNeverKeptStale) {
+  const struct {
+    const char* what;
+    std::string a;
+    int runs;         // runs of the build in the race
+    bool buildSeesB;  // the build's own text is B's
+  } routes[] = {
+      {"copy", "word value = VALUE;\nint pp = FROM_CC1;\n", 1, false},
+      {"file itself", "/* include nothing */\nword value = VALUE;\nint pp = FROM_CC1;\n", 2, true},
+  };
+  const struct {
+    const char* what;
+    const char* trigger;
+    const char* b;  // what the build reads when it reads the file itself
+  } changes[] = {{"and back", "race", " + 100;"}, {"for good", "change-input", "int changed;"}};
+  int runs = 0, round = 0;
+  for (const auto& route : routes) {
+    for (const auto& change : changes) {
+      for (int i = 0; i < 3; ++i, ++round) {
+        SCOPED_TRACE(std::string(route.what) + " " + change.what + " " + std::to_string(i));
+        const std::string define = "VALUE=" + std::to_string(round);
+        Write("main.c", route.a);
+        Write("race.c", route.a.substr(0, route.a.size() - 24) +
+                            "word value = VALUE + 100;\nint pp = FROM_CC1;\n");
+        Write(change.trigger, "");
+        const std::string raced = Build(define);
+        std::filesystem::remove(dir_ + "/" + change.trigger);
+        EXPECT_EQ(raced.find(change.b) != std::string::npos, route.buildSeesB) << raced;
+        EXPECT_EQ(Runs(), runs += route.runs);
+        Write("main.c", route.a);
+        const std::string text = Build(define);
+        EXPECT_NE(text.find("word value = " + std::to_string(round) + ";"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find(change.b), std::string::npos) << text;
+        EXPECT_EQ(Runs(), runs);  // A's text, kept from A's bytes
+      }
+    }
   }
-  EXPECT_EQ(Runs(), 12 * 2);
 }
 
 // A source whose text may not be kept (here: it includes the forced header
@@ -335,11 +348,11 @@ TEST_F(TextCacheTest, SourceChangedAndBackIsNeverKeptStale) {
 TEST_F(TextCacheTest, NoToKeepingIsRemembered) {
   Write("again.c", "#include \"kit/stdinc.h\"\nword value = VALUE;\n");
   const std::string text = Build("VALUE=1", "again.c");
-  EXPECT_EQ(Runs(), 1);
+  EXPECT_EQ(Runs(), 2);
   EXPECT_EQ(Probes(), 1);
   for (int build = 2; build <= 4; ++build) {
     EXPECT_EQ(Build("VALUE=1", "again.c"), text);
-    EXPECT_EQ(Runs(), build);
+    EXPECT_EQ(Runs(), build + 1);
     EXPECT_EQ(Probes(), 1);
   }
   Write("again.c", "#include \"kit/stdinc.h\"\nword value = VALUE + 1;\n");
@@ -347,26 +360,76 @@ TEST_F(TextCacheTest, NoToKeepingIsRemembered) {
   EXPECT_EQ(Probes(), 2);  // other bytes: asked again
 }
 
-// One run over more sources than the folder keeps leaves the folder at its
-// bound, and the record of where cc1 is stays. (GCC's own cc1, for speed.)
-TEST_F(TextCacheTest, OneRunKeepsTheBound) {
-  setenv("PATH", oldPath_.c_str(), 1);
-  Preprocess_Init();
-  Preprocess_Option(kPreprocessForcedHeader, "kit/stdinc.h");
-  for (int i = 0; i < 140; ++i) {
-    const std::string name = "many" + std::to_string(i) + ".c";
-    Write(name, "word value" + std::to_string(i) + ";\n");
+// A source that the cache has no answer for costs one run of the
+// preprocessor: on a copy of its bytes when it names no other file (that
+// run's text is the build's, and says whether it may be kept), else on the
+// file itself. The text is the one a build without a cache makes, byte for
+// byte, line markers, names in __FILE__ and the list of files read included,
+// whatever the input's name.
+TEST_F(TextCacheTest, OneRunPerSourceNotKept) {
+  Write("inc/h.h", "int from_header;\n");
+  Write("deep/sub/x.c", "word x = VALUE;\n");
+  const std::string body =
+      "word value = VALUE;\nchar *file = __FILE__;\n#line 40\nint line = __LINE__;\n";
+  const std::string relative = "kit/stdinc.h", full = dir_ + "/kit/stdinc.h";
+  struct Case {
+    std::string input;
+    std::string source;
+    const std::string& header;
+    bool kept;
+  } const cases[] = {
+      {"plain.c", body, relative, true},
+      {"plain.c", body, full, true},
+      {"sub dir/q\"uo\\te.c", body, full, true},
+      {dir_ + "/full \"na\\me\nx.c", "\xEF\xBB\xBF" + body, full, true},
+      {"deep/../dotdot.c", body, relative, true},
+      {"-dash.c", body, relative, true},
+      {"includes.c", "#include \"inc/h.h\"\n" + body, full, false},
+  };
+  // A new run of the driver with the list of files read; its text and list.
+  auto build = [&](const Case& c) {
+    Preprocess_Init();
+    Preprocess_Option(kPreprocessForcedHeader, c.header.c_str());
+    Preprocess_Option(kPreprocessDefine, "VALUE=1");
+    Preprocess_Option(kPreprocessDependencyList, "deps.txt");
     std::string diagnostics;
-    ASSERT_EQ(Run(name.c_str(), "out.i", diagnostics), 0) << diagnostics;
+    EXPECT_EQ(Run(c.input.c_str(), "out.i", diagnostics), 0) << diagnostics;
+    return ReadFile("out.i") + "---\n" + ReadFile("deps.txt") + diagnostics;
+  };
+  Write("not-a-folder", "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " with " + c.header);
+    Write(c.input.starts_with("/") ? c.input.substr(dir_.size() + 1) : c.input, c.source);
+    setenv("XDG_CACHE_HOME", (dir_ + "/not-a-folder").c_str(), 1);
+    const std::string uncached = build(c);
+    EXPECT_NE(uncached.find("int line = 40;"), std::string::npos) << uncached;
+    setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+    const int runs = Runs();
+    EXPECT_EQ(build(c), uncached);
+    EXPECT_EQ(Runs(), runs + 1);
+    EXPECT_EQ(build(c), uncached);
+    EXPECT_EQ(Runs(), runs + (c.kept ? 1 : 2));
   }
-  const std::string folder = dir_ + "/cache/pelmora/preprocessed";
-  int files = 0, records = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    files += e.is_regular_file();
-    records += e.path().filename().string().rfind("cc1-", 0) == 0;
+}
+
+// One run over more sources than any count of files would hold keeps every
+// text, one run of the preprocessor each; the next run over them runs none.
+TEST_F(TextCacheTest, ManySourcesAreAllKept) {
+  for (int pass = 0; pass < 2; ++pass) {
+    Preprocess_Init();
+    Preprocess_Option(kPreprocessForcedHeader, "kit/stdinc.h");
+    for (int i = 0; i < 140; ++i) {
+      const std::string name = "many" + std::to_string(i) + ".c";
+      if (pass == 0) Write(name, "word value" + std::to_string(i) + ";\n");
+      std::string diagnostics;
+      ASSERT_EQ(Run(name.c_str(), "out.i", diagnostics), 0) << diagnostics;
+    }
+    EXPECT_EQ(Runs(), 140);
   }
-  EXPECT_EQ(files, 128);
-  EXPECT_EQ(records, 1);
+  EXPECT_EQ(Probes(), 140);
+  const std::vector<std::string> names =
+      pelmora::test::FolderEntries(dir_ + "/cache/pelmora/preprocessed");
+  EXPECT_EQ(names.size(), 140u + 2);  // and the records of cc1's place and of the room left
 }
 
 // Texts that may depend on more than the key covers are made anew every time,
@@ -400,15 +463,15 @@ TEST_F(TextCacheTest, OnlyTextsOfTheirOwnFilesAreKept) {
       {"#if 0\n#include <nowhere.h>\nchar t[] = __TIME__;\n#endif\nint plain;\n", "VALUE=1", true},
       {paste + "int X(pla,in) = VALUE;\n", "VALUE=2", true},
   };
-  int runs = 0;
   for (const auto& c : cases) {
     Write("some.c", c.source);
-    std::string first = Build(c.define, "some.c");
-    std::string second = Build(c.define, "some.c");
-    runs += c.kept ? 1 : 2;
-    EXPECT_EQ(Runs(), runs) << c.source;
+    const std::string first = Build(c.define, "some.c");
+    const int runs = Runs();
+    const std::string second = Build(c.define, "some.c");
+    EXPECT_EQ(Runs(), runs + (c.kept ? 0 : 1)) << c.source;
     EXPECT_EQ(first.find("__DATE__;"), std::string::npos) << first;
     if (c.source.find("#warning") != std::string::npos) {
+      EXPECT_NE(first.find("warning: #warning careful"), std::string::npos) << first;
       EXPECT_NE(second.find("warning: #warning careful"), std::string::npos) << second;
     }
   }
@@ -454,38 +517,38 @@ TEST_F(TextCacheTest, CacheFolderMissingUnusableOrDamaged) {
   EXPECT_EQ(Runs(), 2);
   EXPECT_EQ(ReadFile(kept.string()), entry);
 
-  // A full folder loses its least recently used files, never the new text.
-  std::string folder = dir_ + "/new/cache/pelmora/preprocessed";
-  for (int i = 0; i < 200; ++i) {
-    std::string old = folder + "/old" + std::to_string(i) + ".i";
-    std::ofstream(old) << "x";
+  // A folder over its bound by size loses its least recently used files, down
+  // to the bound less a margin, at the next trim (brought forward here by
+  // taking away the record of the room left): never the texts just used,
+  // never the records. (Files without blocks: their size is what counts.)
+  const std::string folder = dir_ + "/new/cache/pelmora/preprocessed";
+  for (int i = 0; i < 70; ++i) {
+    const std::string old = folder + "/old" + std::to_string(i) + ".i";
+    std::ofstream(old).close();
+    ASSERT_EQ(truncate(old.c_str(), 1 << 20), 0);
     timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
     utimensat(AT_FDCWD, old.c_str(), times, 0);
   }
+  std::filesystem::remove(folder + "/room-left");
   Write("other.c", "int other;\n");
   Build("VALUE=1", "other.c");
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
-  EXPECT_EQ(files, 128);
+  uintmax_t total = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) total += e.file_size();
+  EXPECT_LE(total, uintmax_t{56} << 20);
   EXPECT_TRUE(std::filesystem::exists(kept));
-  EXPECT_TRUE(std::filesystem::exists(folder + "/old75.i"));  // with two texts and cc1's place
-  EXPECT_FALSE(std::filesystem::exists(folder + "/old74.i"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/old15.i"));  // 55 MiB of them, and the texts
+  EXPECT_FALSE(std::filesystem::exists(folder + "/old14.i"));
+  EXPECT_NE(Build("VALUE=1", "other.c").find("int other;"), std::string::npos);
+  EXPECT_EQ(Runs(), 3);
+  EXPECT_EQ(pelmora::test::FolderEntries(folder).size(),
+            55u + 4);  // and the records of cc1 and of the room
 
   unsetenv("XDG_CACHE_HOME");
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   unsetenv("HOME");
   EXPECT_EQ(Build("VALUE=1"), text);
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
-  EXPECT_EQ(Runs(), 3);  // other.c's; then cpp's own cc1
-}
-
-// The names of the entries the cache folder holds after a build.
-std::vector<std::string> EntryNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  EXPECT_EQ(Runs(), 3);  // cpp's own cc1
 }
 
 // A cache folder that another user owns or may write is not used: the build
@@ -495,8 +558,9 @@ TEST_F(TextCacheTest, CacheFolderOfAnotherUserIsNeverUsed) {
   if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
   using pelmora::test::kOtherUser;
   const std::string reference = Build("VALUE=1");
-  const std::vector<std::string> entries = EntryNames(dir_ + "/cache/pelmora/preprocessed");
-  ASSERT_EQ(entries.size(), 2u);  // the text and the record of cc1's place
+  const std::vector<std::string> entries =
+      pelmora::test::FolderEntries(dir_ + "/cache/pelmora/preprocessed");
+  ASSERT_EQ(entries.size(), 3u);  // the text and the records of cc1's place and of the room left
   const std::string victim = dir_ + "/victim.txt";
   Write("victim.txt", "precious");
   const std::string evilRan = dir_ + "/evil-ran";
@@ -567,8 +631,10 @@ TEST_F(TextCacheTest, RecordsAndTextsAreNotTakenOnTrust) {
   const std::string folder = dir_ + "/cache/pelmora/preprocessed";
   const std::string reference = Build("VALUE=1");
   std::string record, text;
-  for (const auto& name : EntryNames(folder))
-    (name.rfind("cc1-", 0) == 0 ? record : text) = folder + "/" + name;
+  for (const auto& name : pelmora::test::FolderEntries(folder)) {
+    if (name.rfind("cc1-", 0) == 0) record = folder + "/" + name;
+    if (name.ends_with(".i")) text = folder + "/" + name;
+  }
   ASSERT_FALSE(record.empty());
   ASSERT_FALSE(text.empty());
   const std::string evilRan = dir_ + "/evil-ran";
@@ -593,6 +659,12 @@ TEST_F(TextCacheTest, RecordsAndTextsAreNotTakenOnTrust) {
          std::filesystem::create_symlink(dir_ + "/names-evil", record);
        },
        "VALUE=3"},
+      {"a link as the record of the room left",
+       [&] {
+         std::filesystem::remove(folder + "/room-left");
+         std::filesystem::create_symlink(dir_ + "/victim.txt", folder + "/room-left");
+       },
+       "VALUE=4"},
       {"a link as the text",
        [&] {
          std::filesystem::remove(text);
@@ -605,7 +677,7 @@ TEST_F(TextCacheTest, RecordsAndTextsAreNotTakenOnTrust) {
     step.plant();
     std::string made = Build(step.define);
     EXPECT_EQ(made.find("preprocessor:"), std::string::npos) << made;
-    EXPECT_EQ(Runs(), ++runs) << step.what;  // our cc1, asked anew of cpp
+    EXPECT_EQ(Runs(), ++runs) << step.what;  // our cc1 (asked anew of cpp)
     EXPECT_FALSE(std::filesystem::exists(evilRan)) << step.what;
     EXPECT_EQ(ReadFile(dir_ + "/victim.txt"), "precious") << step.what;
   }
