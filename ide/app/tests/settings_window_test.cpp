@@ -133,6 +133,34 @@ TEST(SettingsFileTest, BytesThatAreNotUtf8AreKeptByteForByte) {
   EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
 }
 
+// Names and comments come back through the store as they were, those that a
+// hand-edited file can hold included: white space or a CR at a name's end,
+// a line feed in a name, a first key that begins like a byte-order mark, a
+// comment line that ends with a CR.
+TEST(SettingsFileTest, NamesAndCommentsAreKeptByteForByte) {
+  const std::string path = MakeScratchFolder() + "Obrenta.conf";
+  const std::pair<const char*, const char*> names[] = {{"", "\xEF\xBB\xBF_first"},
+                                                       {"", "a "},
+                                                       {"Group\t", "\r"},
+                                                       {"Group\t", "a\nb"},
+                                                       {"Odd \r", "tab\t"}};
+  {
+    CWxSettings settings(path);
+    for (const auto& [group, key] : names) settings.SetString(group, key, key);
+    ASSERT_TRUE(settings.Flush());
+  }
+  WriteTextFile(path, "; comment\r\r\n" + FileBytes(path));
+  for (int run = 0; run < 2; ++run) {
+    CWxSettings settings(path);
+    EXPECT_TRUE(settings.ReadProblem().empty()) << FileBytes(path);
+    for (const auto& [group, key] : names)
+      EXPECT_EQ(settings.GetString(group, key, "?"), key) << ::testing::PrintToString(key);
+    settings.SetInt("Setup", "Version", run);
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_TRUE(FileBytes(path).starts_with("; comment\r\r\n")) << FileBytes(path);
+  }
+}
+
 // A file that cannot be read whole is kept aside, never written over; the
 // settings that could be read are used and written anew, and the next start
 // reads the new file whole.
