@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,8 +272,10 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds grace) {
   Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   for (;;) {
     siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-      return errno != EINTR;  // no such child: nothing to wait for
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      return true;  // no such child: nothing to wait for
+    }
     if (info.si_pid == pid) return true;
     const int ms = msLeft();
     if (ms == 0) return false;
