@@ -129,8 +129,9 @@ std::string WriteTarget(const std::string& path) {
     // A relative link counts from the folder that holds it, named as the
     // path names it: the system, not the text, decides what "l/.." is.
     size_t slash = current.rfind('/');
-    current =
-        link[0] == '/' || slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
+    current = link[0] == '/' || slash == std::string::npos
+                  ? link
+                  : current.substr(0, slash + 1) + link;
   }
   errno = ELOOP;
   return "";
