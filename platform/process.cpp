@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +256,49 @@ std::optional<ChildExit> WaitForChildUnless(pid_t pid, int stopFd) {
     if (ended > 0) return ExitOfStatus(status);
     if (ended < 0 && errno != EINTR) return WaitForChild(pid);  // reports the wait's error
   }
+}
+
+namespace {
+
+// Whether the child ends within `grace`; it is left unreaped, so that its
+// process id (and its group's) stays its own.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  auto msLeft = [&deadline] {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 0));
+  };
+  Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      return true;  // no such child: nothing to wait for
+    }
+    if (info.si_pid == pid) return true;
+    const int ms = msLeft();
+    if (ms == 0) return false;
+    // A process descriptor becomes readable when its process ends; without
+    // one (an old kernel), the end is looked for now and then.
+    pollfd fd = {process.get(), POLLIN, 0};
+    if (process.get() >= 0)
+      ::poll(&fd, 1, ms);
+    else
+      ::poll(nullptr, 0, std::min(ms, kEndCheckMs));
+  }
+}
+
+}  // namespace
+
+ChildExit EndProcessGroup(pid_t pid, std::chrono::milliseconds grace) {
+  // The child too, should it have left its group.
+  ::kill(-pid, SIGTERM);
+  ::kill(pid, SIGTERM);
+  const bool ended = EndsWithin(pid, grace);
+  ::kill(-pid, SIGKILL);
+  if (!ended) ::kill(pid, SIGKILL);
+  return WaitForChild(pid);
 }
 
 ProcessError ReadToEnd(int fd, const std::function<void(std::string_view)>& onBytes) {

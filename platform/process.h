@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,6 +97,12 @@ ChildExit WaitForChild(pid_t pid);
 // Waits like WaitForChild, unless `stopFd` becomes readable first: then the
 // child is left running, not reaped, and the result is none.
 std::optional<ChildExit> WaitForChildUnless(pid_t pid, int stopFd);
+
+// Ends a child that leads a process group of its own, with the programs of
+// that group: they are asked to end (SIGTERM), so that they can clean up, and
+// are ended (SIGKILL) when the child has not ended within `grace`; what is
+// left of the group once the child has ended is ended then. Reaps the child.
+ChildExit EndProcessGroup(pid_t pid, std::chrono::milliseconds grace);
 
 // Reads the descriptor to its end, handing each piece read to `onBytes`.
 ProcessError ReadToEnd(int fd, const std::function<void(std::string_view)>& onBytes);

@@ -82,12 +82,13 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileSync sync) {
-  return ReplaceFileWhole(path, std::vector<std::string_view>{bytes}, sync);
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileSync sync,
+                      WhereNoNewFile whereNoNewFile) {
+  return ReplaceFileWhole(path, std::vector<std::string_view>{bytes}, sync, whereNoNewFile);
 }
 
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
-                      FileSync sync) {
+                      FileSync sync, WhereNoNewFile whereNoNewFile) {
   if (path.empty() || path.back() == '/') {
     errno = EISDIR;
     return false;
@@ -104,7 +105,8 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_vie
   std::string folder = target.substr(0, target.rfind('/') + 1);
   StagedFile staged;
   if (!staged.Create(folder)) {
-    if (exists && NoNewFileAllowed(errno)) return WriteInPlace(target, pieces, true, toDisk);
+    if (exists && NoNewFileAllowed(errno) && whereNoNewFile == WhereNoNewFile::kWriteInPlace)
+      return WriteInPlace(target, pieces, true, toDisk);
     return false;
   }
   if (!staged.Finish(pieces, mode, toDisk) || !staged.Publish(target)) return false;

@@ -11,6 +11,11 @@ namespace pelmora {
 // returns. Build outputs, which the next build makes again, skip the wait.
 enum class FileSync { kToDisk, kNone };
 
+// What becomes of a file whose folder takes no new file, so that it cannot be
+// replaced: it is written where it stands (which a crash or a full disk may
+// leave half written), or the write is refused.
+enum class WhereNoNewFile { kWriteInPlace, kRefuse };
+
 // Writes the file whole: the bytes go to a new file in the same folder, reach
 // the disk (unless kNone), and the new file then takes the file's name. A
 // reader sees the old file or the new one, never a part; a failure leaves the
@@ -19,13 +24,16 @@ enum class FileSync { kToDisk, kNone };
 // that names a folder, is not replaced. Links are followed to the file they
 // name, which is made when it does not exist yet. A device or a pipe cannot be
 // replaced: the bytes are written into it. A file in a folder that allows no
-// new file is written where it stands.
+// new file is written where it stands, unless that is refused (kRefuse: the
+// file stays as it was).
 // False (errno set) on failure.
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes,
-                      FileSync sync = FileSync::kToDisk);
+                      FileSync sync = FileSync::kToDisk,
+                      WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace);
 // The same for a file made of pieces, written one after the other.
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
-                      FileSync sync = FileSync::kToDisk);
+                      FileSync sync = FileSync::kToDisk,
+                      WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace);
 
 // The path that a write to `path` lands on: the links of its last name
 // followed, also to a file that does not exist yet. The folders on the way

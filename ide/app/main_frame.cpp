@@ -81,6 +81,10 @@ std::vector<wxDocument*> AllDocuments(wxDocManager* manager) {
 
 }  // namespace
 
+WorkspaceDocument WorkspaceDocumentOf(const wxDocument& document) {
+  return {PathFromWx(document.GetFilename()), document.GetDocumentSaved()};
+}
+
 COutputFeed& TheOutputFeed() {
   // Never destroyed: reader threads may post until the program's very end.
   static COutputFeed* feed = new COutputFeed;
@@ -592,8 +596,14 @@ void CMainFrame::OnProjectAddFile(wxCommandEvent&) {
       "Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
       {app.m_pAllFilesTemplate, app.m_pSourceHeaderTemplate, app.m_pSourceTemplate,
        app.m_pHeaderTemplate, app.m_pResourceTemplate});
+  // Files the project file cannot hold are refused, and told in one box.
+  std::string refused;
   for (const std::string& path : paths)
-    if (m_pProject && !m_pProject->ContainsFile(path)) m_pProject->AddFile(path);
+    if (m_pProject && !m_pProject->ContainsFile(path))
+      if (std::string why = m_pProject->AddFile(path); !why.empty()) refused += why + "\n";
+  if (refused.empty()) return;
+  refused.pop_back();
+  app.MessageBox(PathToWx(refused), wxOK | wxICON_WARNING, this);
 }
 
 // Reached when the focus is outside the Project Explorer (the pane takes the
@@ -772,27 +782,18 @@ void CMainFrame::OnUserTool(wxCommandEvent& event) {
 // --- workspace ----------------------------------------------------------------
 
 void CMainFrame::SaveMDIState() {
-  wxConfigBase& config = wxGetApp().Settings().Config();
-  config.DeleteGroup(ConfigPath(kWorkspace, "Documents"));
-  int n = 0;
+  std::vector<WorkspaceDocument> documents;
   for (wxDocument* document : AllDocuments(GetDocumentManager()))
-    if (!document->GetFilename().empty())
-      config.Write(ConfigPath(kWorkspace, "Documents") + wxString::Format("/Document%d", ++n),
-                   document->GetFilename());
-  config.Write(ConfigPath(kWorkspace, "Layout"), m_mgr.SavePerspective());
+    documents.push_back(WorkspaceDocumentOf(*document));
+  SaveOpenDocuments(GetSettings(), documents);
+  wxGetApp().Settings().Config().Write(ConfigPath(kWorkspace, "Layout"), m_mgr.SavePerspective());
   SaveTabGroupState();
   WriteSettings();
 }
 
 void CMainFrame::LoadMDIState() {
-  wxConfigBase& config = wxGetApp().Settings().Config();
-  for (int n = 1;; ++n) {
-    wxString path;
-    if (!config.Read(ConfigPath(kWorkspace, "Documents") + wxString::Format("/Document%d", n),
-                     &path))
-      break;
-    if (!path.empty() && wxFileName::FileExists(path)) OpenDocument(PathFromWx(path));
-  }
+  for (const std::string& path : LoadOpenDocuments(GetSettings()))
+    if (wxFileName::FileExists(PathToWx(path))) OpenDocument(path);
   LoadTabGroupState();
 }
 

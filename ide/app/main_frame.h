@@ -29,6 +29,7 @@
 #include "ide/core/customization.h"
 #include "ide/core/frame_layout.h"
 #include "ide/core/frame_placement.h"
+#include "ide/core/open_documents.h"
 #include "ide/core/output_feed.h"
 #include "ide/core/project.h"
 #include "ide/core/serial_port_list.h"
@@ -279,5 +280,8 @@ CMainFrame* GetMainFrame();
 // closed is dropped safely.
 IProjectHost& TheProjectHost();
 COutputFeed& TheOutputFeed();
+
+// What the workspace knows of a document: its path, and whether it has a file.
+WorkspaceDocument WorkspaceDocumentOf(const wxDocument& document);
 
 }  // namespace obrenta

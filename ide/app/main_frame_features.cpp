@@ -184,7 +184,7 @@ namespace {
 std::string PathOfPage(wxWindow* page) {
   auto* child = dynamic_cast<CChildFrame*>(page);
   wxDocument* document = child ? child->GetDocument() : nullptr;
-  return document ? PathFromWx(document->GetFilename()) : std::string();
+  return document ? KeptPath(WorkspaceDocumentOf(*document)) : std::string();
 }
 
 }  // namespace

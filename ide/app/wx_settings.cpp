@@ -167,12 +167,16 @@ bool CWxSettings::Flush() {
   // The configuration folder is private to its user.
   size_t slash = m_path.rfind('/');
   if (slash != std::string::npos && slash > 0) pelmora::MakeUserFolder(m_path.substr(0, slash));
-  if (!pelmora::ReplaceFileWhole(m_path, text)) {
+  // Never written where it stands (where its folder takes no new file): a
+  // crash or a full disk could leave it half written.
+  if (!pelmora::ReplaceFileWhole(m_path, text, pelmora::FileSync::kToDisk,
+                                 pelmora::WhereNoNewFile::kRefuse)) {
     std::string error = pelmora::SystemErrorText(errno);
     std::fprintf(stderr, "Obrenta: the settings could not be written to %s: %s\n", m_path.c_str(),
                  error.c_str());
     m_writeProblem = "The settings could not be written to\n" + m_path + "\n(" + error +
-                     ").\nThe changes of this session are not saved.";
+                     ").\nThe file is only ever replaced whole, by a new file made in its "
+                     "folder, and was left as it was.\nThe changes of this session are not saved.";
     return false;
   }
   m_writeProblem.clear();

@@ -4,8 +4,10 @@
 // Sections are groups of the store. Changes are kept in memory and written
 // together by Flush, which the windows call where a burst of changes ends
 // (a customisation, the workspace, the program's end) and the destructor
-// calls last. The file is only ever replaced whole, so a failed write leaves
-// the previous settings intact.
+// calls last. The file is only ever replaced whole, by a new file made in
+// its folder, so a failed write leaves the previous settings intact; where
+// the folder takes no new file, the file is not written at all (never where
+// it stands) and WriteProblem tells the user.
 //
 // The file may hold any bytes: text that is UTF-8 reads as such, and every
 // byte that is not stands for itself, so values come back byte for byte and
@@ -49,8 +51,7 @@ class CWxSettings : public ISettings {
   int GetInt(std::string_view section, std::string_view key, int defaultValue) const override;
   void SetInt(std::string_view section, std::string_view key, int value) override;
 
-  // Deletes a section with everything below it; a missing one is fine.
-  void DeleteSection(std::string_view section);
+  void DeleteSection(std::string_view section) override;
   // Writes the settings when they changed since they were read or last
   // written, creating the folder when it is missing. False when they could
   // not be written (the file then holds the settings written before).

@@ -56,11 +56,16 @@ std::string TemporaryFolder() {
   return folder;
 }
 
-std::string ProjectFileEntry(const std::string& file, const std::string& folder) {
+std::string ProjectFileRefusal(const std::string& file) {
   std::string_view name = NamePart(file);
-  if (name.empty() || name == "." || name == ".." ||
-      file.find_first_of("\r\n") != std::string::npos)
-    return {};
+  if (name.empty() || name == "." || name == ".." || IsFolder(file)) return "it names a folder";
+  if (file.find_first_of("\r\n") != std::string::npos)
+    return "its name holds a line break, which the project file cannot hold";
+  return {};
+}
+
+std::string ProjectFileEntry(const std::string& file, const std::string& folder) {
+  if (!ProjectFileRefusal(file).empty()) return {};
   std::string relative = MakeRelativePath(file, folder);
   bool whole = relative.starts_with('/') || relative.find('\\') != std::string::npos;
   std::string entry = whole ? file : ReplaceAll(relative, '/', '\\');
@@ -188,8 +193,10 @@ bool CPelmoraProject::ContainsFile(const std::string& path) const {
   return std::find(files.begin(), files.end(), path) != files.end();
 }
 
-void CPelmoraProject::AddFile(const std::string& path) {
-  if (!IsProjectExtension(GetFileExtension(path))) return;
+std::string CPelmoraProject::AddFile(const std::string& path) {
+  if (!IsProjectExtension(GetFileExtension(path))) return {};
+  if (std::string why = ProjectFileRefusal(path); !why.empty())
+    return "\"" + path + "\" cannot be added to the project: " + why + ".";
   FileGroup& group = GetGroupForFile(path);
   group.files.push_back(path);
   if (!IsUpdatingTags()) UpdateDependencies();
@@ -199,6 +206,7 @@ void CPelmoraProject::AddFile(const std::string& path) {
     m_pTree->Redraw();
   }
   m_bModified = true;
+  return {};
 }
 
 void CPelmoraProject::InsertFileItem(FileGroup& group, FileList::iterator pos) {

@@ -80,8 +80,11 @@ class CPelmoraProject {
   // a file whose entry would not load back as the same file is left out.
   bool Save(const std::string& path);
 
-  // Adds a ".c", ".h" or ".mco" file to its group and the tree; other files are ignored.
-  void AddFile(const std::string& path);
+  // Adds a ".c", ".h" or ".mco" file to its group and the tree; other files
+  // are ignored. A file that the project file cannot hold is refused: the
+  // message that tells why comes back (empty when the file was added or
+  // ignored).
+  std::string AddFile(const std::string& path);
   // Removes a file of the project; a path that is not one of its files changes nothing.
   void RemoveFile(const std::string& path);
   // Removes the file behind a file item of the tree.
@@ -165,6 +168,10 @@ bool OnToolFinished(CPelmoraProject* project, IToolSink& sink, int kind, int exi
 
 // The system's folder for temporary files, ending with "/".
 std::string TemporaryFolder();
+
+// Why the project file cannot hold the file, wherever the project lies (a
+// path that names a folder, a name with a line break); empty when it can.
+std::string ProjectFileRefusal(const std::string& file);
 
 // The entry of a file in the project file of a folder: the relative path with
 // "\" between folders, or the whole path when the file's own name holds a

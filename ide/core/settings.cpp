@@ -32,4 +32,12 @@ void CMemorySettings::SetInt(std::string_view section, std::string_view key, int
   SetString(section, key, std::to_string(value));
 }
 
+void CMemorySettings::DeleteSection(std::string_view section) {
+  std::erase_if(m_values, [section](const auto& entry) {
+    const std::string& name = entry.first.first;
+    return name.starts_with(section) &&
+           (name.size() == section.size() || name[section.size()] == '/');
+  });
+}
+
 }  // namespace obrenta

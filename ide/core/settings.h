@@ -28,6 +28,8 @@ class ISettings {
                          std::string_view value) = 0;
   virtual int GetInt(std::string_view section, std::string_view key, int defaultValue) const = 0;
   virtual void SetInt(std::string_view section, std::string_view key, int value) = 0;
+  // Deletes a section with everything below it; a missing one is fine.
+  virtual void DeleteSection(std::string_view section) = 0;
 };
 
 // Settings held in memory, for tests and for runs that must not touch the
@@ -39,6 +41,7 @@ class CMemorySettings : public ISettings {
   void SetString(std::string_view section, std::string_view key, std::string_view value) override;
   int GetInt(std::string_view section, std::string_view key, int defaultValue) const override;
   void SetInt(std::string_view section, std::string_view key, int value) override;
+  void DeleteSection(std::string_view section) override;
 
  private:
   std::map<std::pair<std::string, std::string>, std::string> m_values;

@@ -1,5 +1,6 @@
 #include "ide/core/settings_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace obrenta {
@@ -20,23 +21,75 @@ bool NameNeedsEscape(char c) {
   return static_cast<unsigned char>(c) < 127 && !IsAlnum(c) && !std::strchr("@_/-!.*%()", c);
 }
 
+// The escape of a character that may not stand for itself in a name or a
+// value (a line end, a tab, a NUL byte); 0 for any other.
+char EscapeLetter(char c) {
+  switch (c) {
+    case '\n': return 'n';
+    case '\r': return 'r';
+    case '\t': return 't';
+    case '\0': return '0';
+    default: return 0;
+  }
+}
+
+// The character an escape letter stands for in a name; any other character
+// after a backslash stands for itself.
+char UnescapedNameChar(char c) {
+  switch (c) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case '0': return '\0';
+    default: return c;
+  }
+}
+
+// A name as written: line ends, tabs and NUL bytes by their escape letters,
+// every other ASCII character that is no letter, digit or one of
+// "@_/-!.*%()" after a backslash, and the first byte of a name that begins
+// like a UTF-8 byte-order mark after one too (the mark at the start of the
+// file is skipped).
 std::string EscapedName(std::string_view name) {
   std::string out;
+  if (name.starts_with(kUtf8Mark)) out += '\\';
   for (char c : name) {
+    if (char letter = EscapeLetter(c)) {
+      out += '\\';
+      out += letter;
+      continue;
+    }
     if (NameNeedsEscape(c)) out += '\\';
     out += c;
   }
   return out;
 }
 
-// A name as written: each backslash takes the character after it as it is.
+// A name as written: each backslash takes the character after it, an escape
+// letter standing for its character.
 std::string UnescapedName(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && ++i == text.size()) break;
-    out += text[i];
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) break;
+    out += UnescapedNameChar(text[i]);
   }
   return out;
+}
+
+// The name without the white space after it; white space after a backslash
+// belongs to the name.
+std::string_view WithoutSpaceAfter(std::string_view name) {
+  size_t end = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const bool escaped = name[i] == '\\';  // the escaped character counts, white space or not
+    if (escaped) ++i;
+    if (escaped || !IsSpace(name[i])) end = std::min(i + 1, name.size());
+  }
+  return name.substr(0, end);
 }
 
 std::string EscapedValue(std::string_view value) {
@@ -44,13 +97,14 @@ std::string EscapedValue(std::string_view value) {
   bool quote = IsSpace(value.front()) || IsSpace(value.back()) || value.front() == '"';
   std::string out = quote ? "\"" : "";
   for (char c : value) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += quote ? "\\\"" : "\""; break;
-      default: out += c;
+    if (char letter = EscapeLetter(c)) {
+      out += '\\';
+      out += letter;
+    } else if (c == '\\' || (c == '"' && quote)) {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
     }
   }
   if (quote) out += '"';
@@ -66,14 +120,9 @@ bool ReadValue(std::string_view text, std::string& out) {
     char c = text[i];
     if (c == '\\') {
       if (++i == text.size()) return false;
-      switch (text[i]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        default: break;  // an unknown escape stands for nothing
-      }
+      // An unknown escape stands for nothing.
+      if (text[i] == '\\' || text[i] == '"' || UnescapedNameChar(text[i]) != text[i])
+        out += UnescapedNameChar(text[i]);
     } else if (c != '"' || !quoted) {
       out += c;
     } else if (i != text.size() - 1) {
@@ -81,6 +130,14 @@ bool ReadValue(std::string_view text, std::string& out) {
     }
   }
   return whole;
+}
+
+// A comment line as written: the reader drops one CR before the line's end,
+// so a line that ends with a CR gets one more.
+std::string CommentLine(std::string_view line) {
+  std::string text(line);
+  if (line.ends_with('\r')) text += '\r';
+  return text + '\n';
 }
 
 std::string_view SkipSpace(std::string_view text) {
@@ -124,9 +181,7 @@ class CParser {
     if (line.front() == '[') return ReadGroup(line.substr(1));
     size_t eq = NameEnd(line, '=');
     if (eq == std::string_view::npos) return false;
-    std::string_view name = line.substr(0, eq);
-    while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
-    SettingsEntry entry{m_group, UnescapedName(name), {}};
+    SettingsEntry entry{m_group, UnescapedName(WithoutSpaceAfter(line.substr(0, eq))), {}};
     bool whole = ReadValue(SkipSpace(line.substr(eq + 1)), entry.value);
     if (entry.key.empty()) return false;  // a line "=value" names no setting
     for (SettingsEntry& known : m_read.entries)
@@ -160,7 +215,7 @@ std::string SettingsText(const std::vector<SettingsEntry>& entries,
   std::string text;
   auto commentsOf = [&](const std::string& group) {
     for (const SettingsComment& comment : comments)
-      if (comment.group == group) text += comment.line + "\n";
+      if (comment.group == group) text += CommentLine(comment.line);
   };
   commentsOf("");
   const std::string* group = nullptr;

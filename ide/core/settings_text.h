@@ -1,9 +1,13 @@
 // The text of the user's settings file, byte for byte: groups of key=value
-// lines as the configuration store writes them. Names escape with a
-// backslash every ASCII character that is neither a letter, a digit nor one
-// of "@_/-!.*%()"; values escape line ends, tabs and backslashes, and are
-// enclosed in double quotes when they begin or end with white space or
-// begin with a quote. Any other byte stands for itself.
+// lines as the configuration store writes them. Names and values write line
+// ends, tabs and NUL bytes as "\n", "\r", "\t" and "\0". Names escape with
+// a backslash every other ASCII character that is neither a letter, a digit
+// nor one of "@_/-!.*%()", and the first byte of a name that begins like a
+// UTF-8 byte-order mark. Values escape backslashes, and are enclosed in
+// double quotes when they begin or end with white space or begin with a
+// quote. Any other byte stands for itself. A comment line that ends with a
+// CR is written with one more, as reading drops the CR of a CR LF line end.
+// So every name, value and comment reads back as it was.
 //
 // Reading takes what can be read around what cannot: a UTF-8 byte-order
 // mark at the start is skipped, and a line that is no setting (or holds a

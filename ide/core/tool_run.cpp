@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -128,6 +129,7 @@ struct RunRecord {
   int kind = 0;
   RunAtExit atExit = RunAtExit::kStop;
   IToolSink* sink = nullptr;
+  std::string program;  // as the command names it
 };
 
 // Waits until the run's output has bytes (or has ended); false when the runs
@@ -141,33 +143,47 @@ bool WaitForOutput(const RunRecord& run) {
   }
 }
 
+// How long the programs of a run that is to stop have to end after they are
+// asked to, before they are ended.
+constexpr std::chrono::seconds kStopGrace{5};
+
+// The program that reads what a run that goes on alone still prints: named by
+// its full path, so that it starts whatever PATH holds.
+constexpr const char* kDrainProgram = "/bin/cat";
+
 // Hands the output of a run that goes on alone to a program of its own that
 // reads it to its end, so that what the run's programs still print does not
 // break them; our copy is closed. That reader and the run are collected by
-// the system once this program has ended. When the reader cannot start, our
-// copy stays open for as long as this program lives: closing it would end
-// the run's programs at their next line.
-void DrainInBackground(int readFd) {
+// the system once this program has ended. When the reader cannot start, the
+// user is told on standard error (no window is left at the program's end),
+// and our copy stays open for as long as this program lives: closing it would
+// end the run's programs at their next line.
+void DrainInBackground(const RunRecord& run) {
   pelmora::ChildCommand drain;
-  drain.argv = {"cat"};
-  drain.inputFd = readFd;
+  drain.argv = {kDrainProgram};
+  drain.searchPath = false;
+  drain.inputFd = run.readFd;
   drain.output = drain.errors = pelmora::ChildStream::kNull;
   drain.ownProcessGroup = true;
-  if (pelmora::StartChild(drain).error) return;
-  ::close(readFd);
+  if (pelmora::ProcessError error = pelmora::StartChild(drain).error) {
+    std::string text = "Obrenta: what \"" + run.program +
+                       "\" still prints can no longer be read (" + kDrainProgram + ": " +
+                       pelmora::DescribeProcessError(error) +
+                       "); it may end when it prints once this program has ended.\n";
+    (void)!::write(STDERR_FILENO, text.data(), text.size());
+    return;
+  }
+  ::close(run.readFd);
 }
 
 // Ends a run that is to stop, or lets it go, as its RunAtExit says;
 // readFd is still open when outputOpen.
 void EndAtStop(const RunRecord& run, bool outputOpen) {
   if (run.atExit == RunAtExit::kLeave) {
-    if (outputOpen) DrainInBackground(run.readFd);
+    if (outputOpen) DrainInBackground(run);
     return;
   }
-  // The process group goes; the child too, should it have left the group.
-  ::kill(-run.pid, SIGKILL);
-  ::kill(run.pid, SIGKILL);
-  pelmora::WaitForChild(run.pid);
+  pelmora::EndProcessGroup(run.pid, kStopGrace);
   if (outputOpen) ::close(run.readFd);
 }
 
@@ -221,7 +237,7 @@ pelmora::ProcessError CToolRun::Start(const ToolCommand& command, int kind, IToo
     return child.error;
   }
   COwnedThreads& threads = COwnedThreads::Instance();
-  RunRecord run{child.outputFd, threads.StopFd(), child.pid, kind, atExit, &sink};
+  RunRecord run{child.outputFd, threads.StopFd(), child.pid, kind, atExit, &sink, command.argv[0]};
   Running().Add(kind);
   if (int error = threads.Start([run] {
         ReadOutput(run);

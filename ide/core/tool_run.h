@@ -46,7 +46,9 @@ struct ToolCommand {
 
 // What becomes of a run that still runs when the program ends.
 enum class RunAtExit {
-  kStop,   // the toolkit's own runs: the run's process group is killed
+  kStop,   // the toolkit's own runs: the run's process group is asked to end
+           // (SIGTERM), and ended (SIGKILL) when the run's program has not
+           // ended a few seconds later
   kLeave,  // programs of the user's own (user tools): they go on, and what
            // they still print is read and dropped by a program of its own
 };
@@ -63,8 +65,9 @@ class CToolRun {
   // The program's end: every run still going ends or is let go as its
   // RunAtExit says, before the objects its thread uses go away. Once the stop
   // notice is out a reader posts nothing more (a post already under way
-  // completes first), no wait for a child holds it up, and every reader
-  // thread has ended when this returns. The other threads of COwnedThreads
+  // completes first), a run's end is awaited only for the few seconds its
+  // programs have to clean up (the runs end at the same time), and every
+  // reader thread has ended when this returns. The other threads of COwnedThreads
   // are stopped and joined with them.
   static void StopAll();
   // The kinds of the runs whose reader threads are still going, each once,

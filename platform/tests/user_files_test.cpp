@@ -228,6 +228,25 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesInPlaceWhereNoNewFileMayBeMade) {
   EXPECT_EQ(pelmora::test::FolderEntries(dir_ + "/locked"), std::vector<std::string>{"out.bin"});
 }
 
+// Where a file may only be written in place, the caller may refuse that:
+// the file stays as it was, and the reason is the folder's refusal.
+TEST_F(UserFilesTest, ReplaceFileWholeMayRefuseToWriteInPlace) {
+  fs::create_directories(dir_ + "/locked");
+  const std::string old = "the old and longer contents";
+  std::string path = Write("locked/settings.conf", old);
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
+  EXPECT_TRUE(AsPlainUser(dir_ + "/locked", [] {
+    return !pelmora::ReplaceFileWhole("settings.conf", "new", pelmora::FileSync::kToDisk,
+                                      pelmora::WhereNoNewFile::kRefuse) &&
+           errno == EACCES;
+  }));
+  chmod((dir_ + "/locked").c_str(), 0755);
+  EXPECT_EQ(Read("locked/settings.conf"), old);
+  EXPECT_EQ(pelmora::test::FolderEntries(dir_ + "/locked"),
+            std::vector<std::string>{"settings.conf"});
+}
+
 // A write in place first takes room for the whole new length: on a full disk
 // it fails and the old bytes stay, whole. Shown on a small file system that
 // the test mounts and fills, where it may mount one.

@@ -17,6 +17,8 @@
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/tool_launch.h"
+#include "ide/core/open_documents.h"
+#include "ide/core/tab_group_layout.h"
 #include "ide/core/terminal_programs.h"
 #include "platform/user_files.h"
 #include "test_support/child_process.h"
@@ -232,6 +234,49 @@ TEST_F(FrameTest, OpenDocumentsAreReopenedFromTheWorkspace) {
   ASSERT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
   Frame().LoadMDIState();
   EXPECT_NE(Frame().GetDocumentManager()->FindDocumentByPath(project.sourcePath), nullptr);
+}
+
+// An untitled document is not kept to reopen (the next start would look for
+// a file "unnamed1"): only documents that have a file are, in the list and
+// in the tab groups.
+TEST_F(FrameTest, UntitledDocumentIsNotKeptToReopen) {
+  ScratchProject project("int main(void) { return 0; }\n");
+  ASSERT_NE(wxGetApp().NewSourceDocument(), nullptr);
+  ASSERT_NE(Frame().OpenDocument(project.sourcePath), nullptr);
+  ASSERT_NE(wxGetApp().NewSourceDocument(), nullptr);
+  Frame().SaveMDIState();
+  EXPECT_EQ(LoadOpenDocuments(Frame().GetSettings()), std::vector<std::string>{project.sourcePath});
+  for (const TabGroup& group : LoadTabGroups(Frame().GetSettings()))
+    EXPECT_EQ(group.documents, std::vector<std::string>{project.sourcePath});
+}
+
+// Project > Add File refuses a file whose name the project file cannot hold,
+// and says why in a box; the other chosen files are added.
+TEST_F(FrameTest, AddFileRefusesANameTheProjectFileCannotHold) {
+  ScratchProject project("int main(void) { return 0; }\n");
+  OpenAndSettle(project.projectPath);
+  const std::string folder = MakeScratchFolder();
+  const std::string odd = folder + "line\nbreak.c", fine = folder + "fine.c";
+  WriteTextFile(odd, "");
+  WriteTextFile(fine, "");
+  wxGetApp().m_fileDialogHook = [&](const wxString&, long) {
+    return std::vector<std::string>{odd, fine};
+  };
+  std::vector<std::string> told;
+  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
+    told.push_back(text.utf8_string());
+    return wxOK;
+  };
+  SendCommand(WxId(ID_PROJECT_ADD_FILE));
+  Pump();
+  wxGetApp().m_fileDialogHook = nullptr;
+  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("break.c\" cannot be added to the project: its name holds a line break"),
+            std::string::npos)
+      << told[0];
+  EXPECT_FALSE(Frame().GetProject()->ContainsFile(odd));
+  EXPECT_TRUE(Frame().GetProject()->ContainsFile(fine));
 }
 
 TEST_F(FrameTest, BuildOfAProjectWithoutSourcesStartsNothing) {

@@ -16,6 +16,7 @@
 #include "ide/app/wx_settings.h"
 #include "ide/core/user_tools.h"
 #include "platform/user_files.h"
+#include "test_support/other_user.h"
 
 // Last: it brings Xlib, whose macros would clash with names in the other headers.
 #include "ide/app/tests/program_run.h"
@@ -132,6 +133,34 @@ TEST(SettingsFileTest, BytesThatAreNotUtf8AreKeptByteForByte) {
   EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
 }
 
+// Names and comments come back through the store as they were, those that a
+// hand-edited file can hold included: white space or a CR at a name's end,
+// a line feed in a name, a first key that begins like a byte-order mark, a
+// comment line that ends with a CR.
+TEST(SettingsFileTest, NamesAndCommentsAreKeptByteForByte) {
+  const std::string path = MakeScratchFolder() + "Obrenta.conf";
+  const std::pair<const char*, const char*> names[] = {{"", "\xEF\xBB\xBF_first"},
+                                                       {"", "a "},
+                                                       {"Group\t", "\r"},
+                                                       {"Group\t", "a\nb"},
+                                                       {"Odd \r", "tab\t"}};
+  {
+    CWxSettings settings(path);
+    for (const auto& [group, key] : names) settings.SetString(group, key, key);
+    ASSERT_TRUE(settings.Flush());
+  }
+  WriteTextFile(path, "; comment\r\r\n" + FileBytes(path));
+  for (int run = 0; run < 2; ++run) {
+    CWxSettings settings(path);
+    EXPECT_TRUE(settings.ReadProblem().empty()) << FileBytes(path);
+    for (const auto& [group, key] : names)
+      EXPECT_EQ(settings.GetString(group, key, "?"), key) << ::testing::PrintToString(key);
+    settings.SetInt("Setup", "Version", run);
+    ASSERT_TRUE(settings.Flush());
+    EXPECT_TRUE(FileBytes(path).starts_with("; comment\r\r\n")) << FileBytes(path);
+  }
+}
+
 // A file that cannot be read whole is kept aside, never written over; the
 // settings that could be read are used and written anew, and the next start
 // reads the new file whole.
@@ -206,6 +235,26 @@ TEST(SettingsFileTest, FailedWriteIsToldInABox) {
   EXPECT_NE(told[0].find("Not a directory"), std::string::npos) << told[0];
   app.UseSettings(std::move(previous));
   app.m_messageBoxHook = savedHook;
+}
+
+// Where the settings' folder takes no new file, the file is not written where
+// it stands (a crash or a full disk could leave it half written): it stays
+// as it was, and the failed write is told with the reason.
+TEST(SettingsFileTest, FileInAFolderThatTakesNoNewFileIsLeftAsItWas) {
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user";
+  const std::string folder = MakeScratchFolder() + "locked";
+  std::filesystem::create_directory(folder);
+  const std::string old = "[Target]\nComPort=ttyS0\n";
+  WriteTextFile(folder + "/Obrenta.conf", old);
+  std::filesystem::permissions(folder + "/Obrenta.conf", std::filesystem::perms(0666));
+  std::filesystem::permissions(folder, std::filesystem::perms(0555));
+  EXPECT_TRUE(pelmora::test::AsOtherUser(folder, [] {
+    CWxSettings settings("Obrenta.conf");
+    settings.SetString("Target", "ComPort", "ttyS1");
+    return !settings.Flush() && settings.WriteProblem().Contains("left as it was") &&
+           settings.WriteProblem().Contains("Permission denied");
+  }));
+  EXPECT_EQ(FileBytes(folder + "/Obrenta.conf"), old);
 }
 
 // The real program tells of a settings file it could not read whole in a box

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "ide/core/project_paths.h"
 
@@ -70,6 +71,31 @@ TEST_F(ProjectTest, TxtFileChangesNothing) {
   project.AddFile("/p/readme.txt");
   EXPECT_FALSE(project.IsModified());
   EXPECT_TRUE(host.finished.empty());
+}
+
+// A file that the project file cannot hold (Save would leave it out) is
+// refused when it is added, with the reason; the project stays as it was.
+TEST_F(ProjectTest, FileThatTheProjectFileCannotHoldIsRefused) {
+  std::filesystem::create_directories(dir.path + "folder.c");
+  const std::string lineBreak = "its name holds a line break, which the project file cannot hold";
+  struct Case {
+    std::string file;
+    std::string why;
+  } cases[] = {
+      {dir.path + "line\nbreak.c", lineBreak},
+      {dir.path + "carriage\r.h", lineBreak},
+      {dir.path + "cr\r\nlf.mco", lineBreak},
+      {dir.path + "folder.c", "it names a folder"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(project.AddFile(c.file),
+              "\"" + c.file + "\" cannot be added to the project: " + c.why + ".");
+  EXPECT_TRUE(AllFiles(project).empty());
+  EXPECT_FALSE(project.IsModified());
+  EXPECT_TRUE(host.finished.empty());
+  EXPECT_EQ(project.AddFile(dir.path + "fine.c"), "");
+  EXPECT_EQ(project.AddFile(dir.path + "notes\n.txt"), "");  // not a project file: ignored
+  EXPECT_EQ(AllFiles(project), std::vector<std::string>{dir.path + "fine.c"});
 }
 
 TEST_F(ProjectTest, GroupForFileUsesTheNameOnly) {

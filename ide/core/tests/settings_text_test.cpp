@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "ide/core/byte_chars.h"
 
 namespace obrenta {
@@ -35,6 +38,87 @@ TEST(SettingsText, WrittenEntriesReadBackByteForByte) {
   EXPECT_EQ(Read(text, 0), entries);
 }
 
+// The comments of each group, in their order.
+std::map<std::string, std::vector<std::string>> CommentsByGroup(
+    const std::vector<SettingsComment>& comments) {
+  std::map<std::string, std::vector<std::string>> byGroup;
+  for (const SettingsComment& comment : comments) byGroup[comment.group].push_back(comment.line);
+  return byGroup;
+}
+
+// Writes the entries (given group by group) and comments, reads the text
+// back and compares.
+void ExpectReadBackAsTheyWere(const std::vector<SettingsEntry>& entries,
+                              const std::vector<SettingsComment>& comments) {
+  const std::string text = SettingsText(entries, comments);
+  SettingsRead read = ParseSettingsText(text);
+  EXPECT_EQ(read.badLines, 0) << testing::PrintToString(text);
+  EXPECT_EQ(read.entries, entries) << testing::PrintToString(text);
+  EXPECT_EQ(CommentsByGroup(read.comments), CommentsByGroup(comments))
+      << testing::PrintToString(text);
+}
+
+// Names and comments that a hand-edited file can hold come back as they
+// were: white space or a CR at the end of a name, a line feed in a name, a
+// first key that begins like a byte-order mark, a comment line that ends
+// with a CR. Names written before these escapes read as they did.
+TEST(SettingsText, NamesAndCommentsReadBackAsTheyWere) {
+  ExpectReadBackAsTheyWere(
+      {
+          {"", "\xEF\xBB\xBFmark", "1"},
+          {"", "a ", "2"},
+          {"", "tab\t", "3"},
+          {"", "\r", "4"},
+          {"", "a\nb", "5"},
+          {"", "nul\0"s, "6\0"s},
+          {"", "\\", "\\n"},
+          {"group ", "k", "v"},
+          {"group\t/sub\r", "\xEF\xBB\xBF", "w"},
+          {"line\nfeed", " ", " "},
+      },
+      {{"", "; ends with a CR\r"}, {"", "#\r\r"}, {"group ", " \t; note\r"}});
+  EXPECT_EQ(Read("a\\\t=1\nb\\\r=2\n[g\\ ]\n\\ \\\r=3\n", 0),
+            (std::vector<SettingsEntry>{{"", "a\t", "1"}, {"", "b\r", "2"}, {"g ", " \r", "3"}}));
+}
+
+// Random names, values and comments of any bytes come back as they were.
+TEST(SettingsText, RandomNamesValuesAndCommentsReadBackAsTheyWere) {
+  std::mt19937 random(20261218);
+  // Bytes that names and comments could lose, then any byte.
+  const std::string risky = " \t\r\n\v\f\\\"'=[];#/\0\xEF\xBB\xBF"s;
+  auto bytes = [&](size_t least, size_t most, std::string_view excluded) {
+    std::string text;
+    for (size_t n = std::uniform_int_distribution<size_t>(least, most)(random); text.size() < n;) {
+      char c = random() % 2 ? risky[random() % risky.size()] : static_cast<char>(random() % 256);
+      if (excluded.find(c) == std::string_view::npos) text += c;
+    }
+    return text;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::map<std::string, std::map<std::string, std::string>> groups;  // the top group first
+    for (int i = 0; i < 12; ++i) {
+      std::string group;
+      if (random() % 4 != 0) group = bytes(1, 6, "/");
+      if (!group.empty() && random() % 3 == 0) group += "/" + bytes(1, 6, "/");
+      groups[group][bytes(1, 8, "")] = bytes(0, 8, "");
+    }
+    std::vector<SettingsEntry> entries;
+    std::vector<SettingsComment> comments;
+    for (const auto& [group, keys] : groups) {
+      for (const auto& [key, value] : keys) entries.push_back({group, key, value});
+      for (int i = random() % 3; i > 0; --i)
+        comments.push_back(
+            {group, bytes(0, 2, "\n\0"s) + (random() % 2 ? ";" : "#") + bytes(0, 12, "\n\0"s)});
+    }
+    // White space before a comment's ";" or "#" is white space the reader skips.
+    for (SettingsComment& comment : comments)
+      while (comment.line.find_first_of(";#") != comment.line.find_first_not_of(" \t\r\v\f"))
+        comment.line.erase(comment.line.find_first_not_of(" \t\r\v\f"), 1);
+    ExpectReadBackAsTheyWere(entries, comments);
+    if (HasFailure()) break;
+  }
+}
+
 // One bad line costs that line alone: a NUL byte, a line that is no
 // setting, a header without its end, a key given twice. A byte-order mark
 // at the start is no damage.
@@ -55,7 +139,8 @@ TEST(SettingsText, ReadsAroundWhatCannotBeRead) {
   for (const Case& c : cases) {
     std::vector<SettingsEntry> read = Read(c.text, c.badLines);
     if (c.text.find("z=3") != std::string::npos) {
-      EXPECT_EQ(read, (std::vector<SettingsEntry>{{"A", "x", "1"}, {"A", "z", "3"}, {"B", "y", "2"}}));
+      EXPECT_EQ(read,
+                (std::vector<SettingsEntry>{{"A", "x", "1"}, {"A", "z", "3"}, {"B", "y", "2"}}));
       continue;
     }
     EXPECT_EQ(read, after) << testing::PrintToString(c.text);
@@ -63,9 +148,11 @@ TEST(SettingsText, ReadsAroundWhatCannotBeRead) {
   SettingsRead commented = ParseSettingsText("; top\n[A]\n  # \xA9 2024\nx=1\n");
   EXPECT_EQ(commented.comments,
             (std::vector<SettingsComment>{{"", "; top"}, {"A", "  # \xA9 2024"}}));
-  EXPECT_EQ(SettingsText(commented.entries, commented.comments), "; top\n[A]\n  # \xA9 2024\nx=1\n");
+  EXPECT_EQ(SettingsText(commented.entries, commented.comments),
+            "; top\n[A]\n  # \xA9 2024\nx=1\n");
   EXPECT_EQ(Read("[A]\nx=1\nx=2\n", 1), (std::vector<SettingsEntry>{{"A", "x", "2"}}));
-  EXPECT_EQ(Read("[A]\nx=\"a\"b\"\ny=c\\\n", 2), (std::vector<SettingsEntry>{{"A", "x", "ab"}, {"A", "y", "c"}}));
+  EXPECT_EQ(Read("[A]\nx=\"a\"b\"\ny=c\\\n", 2),
+            (std::vector<SettingsEntry>{{"A", "x", "ab"}, {"A", "y", "c"}}));
 }
 
 // Any bytes come back through wide text: UTF-8 as its characters, every

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -280,34 +282,110 @@ TEST(ToolRunStopTest, ProgramThatClosedItsOutputDoesNotHoldUpTheEnd) {
   }
 }
 
+// A run of the toolkit's that is stopped is asked to end first: a program
+// that cleans up on SIGTERM gets to do so, and one that ignores SIGTERM is
+// ended all the same, with its group.
+TEST(ToolRunStopTest, StoppedRunsMayCleanUpAndEndEvenWhenTheyIgnoreIt) {
+  testing::TempFolder dir;
+  RecordingHost host;
+  const std::string cleans = dir.path + "cleans", ignores = dir.path + "ignores";
+  ASSERT_FALSE(CToolRun::Start(
+      {{"sh", "-c",
+        "trap 'echo cleaned up > \"$0.done\"; exit 0' TERM; echo $$ > \"$0\"; sleep 600 & wait",
+        cleans},
+       {}},
+      kToolBuild, host));
+  ASSERT_FALSE(
+      CToolRun::Start({{"sh", "-c",
+                        "trap '' TERM; sh -c 'echo $$ > \"$0\"; exec sleep 600' \"$0.child\" & "
+                        "echo $$ > \"$0\"; wait",
+                        ignores},
+                       {}},
+                      kToolDownload, host));
+  const pid_t cleaner = pelmora::test::PidWrittenTo(cleans);
+  const pid_t ignorer = pelmora::test::PidWrittenTo(ignores);
+  const pid_t ignorersChild = pelmora::test::PidWrittenTo(ignores + ".child");
+  ASSERT_GT(cleaner, 0);
+  ASSERT_GT(ignorer, 0);
+  ASSERT_GT(ignorersChild, 0);
+  CToolRun::StopAll();
+  EXPECT_EQ(pelmora::test::ReadWholeFile(cleans + ".done"), "cleaned up\n");
+  for (pid_t pid : {cleaner, ignorer, ignorersChild})
+    EXPECT_TRUE(WaitUntil([pid] { return !pelmora::test::IsProcessRunning(pid); })) << pid;
+  EXPECT_TRUE(host.Finished().empty());
+}
+
+// The files of a test whose program runs in a process of its own (a death
+// test starts the test program anew): fixed names in the test's private
+// temporary folder.
+std::string EndingProgramFile(const std::string& name) {
+  const char* tmp = ::getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/ending-program-" + name;
+}
+
+// The program in a process of its own: starts a user's program that prints
+// for ever, and ends (with PATH holding no program) once it has printed.
+void StartUsersProgramAndEnd() {
+  RecordingHost host;
+  if (CToolRun::Start({{OBRENTA_FAKE_TOOL, "--pid", EndingProgramFile("pid"), "--tally",
+                        EndingProgramFile("tally"), "--ticks"},
+                       {}},
+                      kToolNotice, host, RunAtExit::kLeave))
+    ::_exit(2);
+  if (pelmora::test::PidWrittenTo(EndingProgramFile("pid")) <= 0) ::_exit(3);
+  ::setenv("PATH", EndingProgramFile("no-programs").c_str(), 1);
+  CToolRun::StopAll();
+  ::_exit(host.Finished().empty() ? 0 : 4);
+}
+
 // A user's program that goes on printing after the program's end is neither
-// killed nor broken by its lost reader; nothing of it is posted any more.
-// That holds too when no program can be started to read what it prints.
+// killed nor broken by its lost reader, whatever PATH holds; nothing of it is
+// posted any more.
 TEST(ToolRunStopTest, UsersProgramGoesOnPrintingAfterTheEnd) {
-  for (bool drainStarts : {true, false}) {
-    testing::TempFolder dir;
-    RecordingHost host;
-    std::string tally = dir.path + "tally";
-    ASSERT_FALSE(CToolRun::Start(
-        {{OBRENTA_FAKE_TOOL, "--pid", dir.path + "pid", "--tally", tally, "--ticks"}, {}},
-        kToolNotice, host, RunAtExit::kLeave));
-    pid_t pid = pelmora::test::PidWrittenTo(dir.path + "pid");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolNotice}));
-    std::string path = ::getenv("PATH");
-    if (!drainStarts) ::setenv("PATH", dir.path.c_str(), 1);  // no program found
-    CToolRun::StopAll();
-    ::setenv("PATH", path.c_str(), 1);
-    EXPECT_TRUE(CToolRun::RunningKinds().empty());
-    size_t posted = host.Lines().size();
-    long ticks = TicksIn(tally);
-    EXPECT_TRUE(WaitUntil([&] { return TicksIn(tally) >= ticks + 10; })) << drainStarts;
-    EXPECT_TRUE(pelmora::test::IsProcessRunning(pid));
-    EXPECT_EQ(host.Lines().size(), posted);
-    EXPECT_TRUE(host.Finished().empty());
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUsersProgramAndEnd(), ::testing::ExitedWithCode(0), "");
+  const pid_t pid = pelmora::test::PidWrittenTo(EndingProgramFile("pid"));
+  ASSERT_GT(pid, 0);
+  const std::string tally = EndingProgramFile("tally");
+  const long ticks = TicksIn(tally);
+  EXPECT_TRUE(WaitUntil([&] { return TicksIn(tally) >= ticks + 10; }));
+  EXPECT_TRUE(pelmora::test::IsProcessRunning(pid));
+  ::kill(pid, SIGKILL);
+}
+
+// Whether a process of this test may have a file system view of its own (a
+// mount namespace, as root where the system allows it).
+bool CanHideFiles() {
+  pid_t pid = ::fork();
+  if (pid == 0)
+    ::_exit(::unshare(CLONE_NEWNS) == 0 &&
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                ? 0
+                : 1);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// When the reader of what a user's program still prints cannot start, the
+// user is told so on standard error (no window is left then). Shown with the
+// reader's program hidden from the ending program.
+TEST(ToolRunStopTest, ReaderThatCannotStartIsTold) {
+  if (!CanHideFiles()) GTEST_SKIP() << "cannot hide a file from a process here";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("/dev/null", "/bin/cat", nullptr, MS_BIND, nullptr) != 0)
+          ::_exit(5);
+        StartUsersProgramAndEnd();
+      },
+      ::testing::ExitedWithCode(0),
+      "Obrenta: what \".*obrenta_fake_tool\" still prints can no longer be read "
+      "\\(/bin/cat: cannot start the program: Permission denied\\)");
+  if (pid_t pid = pelmora::test::PidWrittenTo(EndingProgramFile("pid")); pid > 0)
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
 }
 
 TEST(ToolRunStopTest, RunningKindsFollowTheRuns) {
