@@ -4,13 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/folder_listing.h"
 #include "platform/staged_file.h"
 
 namespace pelmora {
@@ -22,44 +22,19 @@ constexpr int kPasses = 8;         // rounds over a folder whose entries keep co
 constexpr int kAttempts = 100;     // names tried before giving up
 constexpr size_t kNameLength = 6;  // the random part of a name
 
-// The entry as the kernel lists it (getdents64), without the C library's
-// directory streams, which allocate.
-struct KernelEntry {
-  uint64_t inode;
-  int64_t offset;
-  unsigned short length;
-  unsigned char type;
-  char name[1];
-};
-
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
 bool RemoveTreeAt(int at, const char* name, int depth);
 
 // Removes everything in the open folder. True when it is empty afterwards.
 bool EmptyFolder(int folder, int depth) {
-  alignas(8) char buffer[2048];
   for (int pass = 0; pass < kPasses; ++pass) {
     bool removedAny = false, failed = false;
     if (lseek(folder, 0, SEEK_SET) < 0) return false;
-    for (;;) {
-      const long n = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-      if (n <= 0) {
-        if (n < 0) failed = true;
-        break;
-      }
-      for (long at = 0; at < n;) {
-        auto* entry = reinterpret_cast<KernelEntry*>(buffer + at);
-        at += entry->length;
-        if (IsDotOrDotDot(entry->name)) continue;
-        if (RemoveTreeAt(folder, entry->name, depth + 1))
-          removedAny = true;
-        else
-          failed = true;
-      }
-    }
+    failed = !ForEachEntryName(folder, [&](const char* name) {
+      if (RemoveTreeAt(folder, name, depth + 1))
+        removedAny = true;
+      else
+        failed = true;
+    }) || failed;
     if (!removedAny && !failed) return true;
     if (!removedAny) return false;
   }

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/folder_listing.h"
+
 extern char** environ;
 
 namespace pelmora {
@@ -295,15 +297,6 @@ void ForEachListedPid(int at, const char* name, OnPid onPid) {
   if (pid > 0) onPid(pid);
 }
 
-// The entry the kernel lists for a folder (getdents64).
-struct KernelEntry {
-  uint64_t inode;
-  int64_t offset;
-  unsigned short length;
-  unsigned char type;
-  char name[1];
-};
-
 }  // namespace
 
 void SignalChildren(int signal, bool reap) {
@@ -313,24 +306,17 @@ void SignalChildren(int signal, bool reap) {
   const int saved = errno;
   const int tasks = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (tasks < 0) return;
-  alignas(8) char buffer[2048];
-  long n;
-  while ((n = ::syscall(SYS_getdents64, tasks, buffer, sizeof buffer)) > 0) {
-    for (long at = 0; at < n;) {
-      auto* entry = reinterpret_cast<KernelEntry*>(buffer + at);
-      at += entry->length;
-      if (entry->name[0] < '0' || entry->name[0] > '9') continue;
-      char children[64] = {};
-      size_t length = 0;
-      for (const char* c = entry->name; *c && length < 40; ++c) children[length++] = *c;
-      for (const char* c = "/children"; *c; ++c) children[length++] = *c;
-      ForEachListedPid(tasks, children, [&](pid_t pid) {
-        ::kill(pid, signal);
-        if (reap)
-          while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-      });
-    }
-  }
+  ForEachEntryName(tasks, [&](const char* task) {
+    char children[64] = {};
+    size_t length = 0;
+    for (const char* c = task; *c && length < 40; ++c) children[length++] = *c;
+    for (const char* c = "/children"; *c; ++c) children[length++] = *c;
+    ForEachListedPid(tasks, children, [&](pid_t pid) {
+      ::kill(pid, signal);
+      if (reap)
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    });
+  });
   ::close(tasks);
   errno = saved;
 }

@@ -135,7 +135,7 @@ TEST(LinkRuleTest, AnOutputPlaceIsResolvedOnceAndForeignEntriesAreRefused) {
     std::string name;
     std::string kind;  // of another user's entry; empty: it may be written
   } const cases[] = {{"test.kobj", "a FIFO"}, {"test.bin", "a file"}, {"test.hex", "a link"},
-                     {"mine.bin", ""},        {"mine.kobj", ""},     {"new.bin", ""}};
+                     {"mine.bin", ""},        {"mine.kobj", ""},      {"new.bin", ""}};
   for (const Case& c : cases) {
     const std::string path = dir + "/shared/" + c.name;
     EXPECT_EQ(pelmora::MayWriteOutput(path, why), c.kind.empty()) << c.name;
