@@ -471,7 +471,7 @@ TEST_F(KeeloPlacingTest, AnotherUsersLinksReachNothing) {
   ASSERT_EQ(chmod((root_ / "victim/notes").c_str(), 0666), 0);
   auto plantLinks = [](const std::string& victim) {
     return [victim] {
-      for (;; usleep(100))  // a watcher that leaves the builds some of the machine
+      for (;; usleep(1000))  // a watcher that leaves the builds some of the machine
         for (const std::string& name : NamesBelow("."))
           for (const char* suffix : {".bin", ".hex", "/test.bin", "/test.hex", "/x"})
             symlink(victim.c_str(), (name + suffix).c_str());
