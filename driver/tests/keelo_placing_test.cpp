@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -130,7 +131,10 @@ class KeeloPlacingTest : public KeeloTest {
     std::vector<std::string> environment = shim;
     if (!shim.empty()) {
       environment.push_back(Shim(shim));
-      environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+      // A sanitized Keelo takes a library loaded before the sanitizer's.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      environment.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") +
+                            ":verify_asan_link_order=0");
     }
     return RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", args, folder, tmp_, limitMs, whileRunning,
                       environment);

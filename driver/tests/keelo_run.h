@@ -27,16 +27,10 @@ struct RunResult {
   std::string out, err;
 };
 
-inline bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
-  for (const char* prefix : prefixes)
-    if (text.rfind(prefix, 0) == 0) return true;
-  return false;
-}
-
 // Runs a program in the folder with TMPDIR set to `tmp`, and HOME and the
 // cache folder beside it; standard input is empty, standard output and error
-// are collected. `extraEnvironment` adds variables; `wire` sets up more of
-// the child's descriptors.
+// are collected. `extraEnvironment` adds variables or replaces the test's;
+// `wire` sets up more of the child's descriptors.
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::string& folder, const std::string& tmp, int limitMs = -1,
                             const std::function<void(pid_t)>& whileRunning = nullptr,
@@ -46,8 +40,14 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   argTexts.insert(argTexts.end(), args.begin(), args.end());
   std::vector<std::string> envTexts = {"TMPDIR=" + tmp, "HOME=" + tmp + "/../home",
                                        "XDG_CACHE_HOME=" + tmp + "/../cache"};
-  for (char** e = environ; *e; ++e)
-    if (!StartsWithAny(*e, {"TMPDIR=", "HOME=", "XDG_CACHE_HOME="})) envTexts.push_back(*e);
+  std::vector<std::string> replaced = {"TMPDIR=", "HOME=", "XDG_CACHE_HOME="};
+  for (const std::string& variable : extraEnvironment)
+    replaced.push_back(variable.substr(0, variable.find('=') + 1));
+  for (char** e = environ; *e; ++e) {
+    bool kept = true;
+    for (const std::string& name : replaced) kept = kept && std::string(*e).rfind(name, 0) != 0;
+    if (kept) envTexts.push_back(*e);
+  }
   envTexts.insert(envTexts.end(), extraEnvironment.begin(), extraEnvironment.end());
   static std::atomic<int> serial;  // runs at once each get their own files
   std::string n = std::to_string(serial++);
