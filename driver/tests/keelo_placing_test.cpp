@@ -162,14 +162,25 @@ class KeeloPlacingTest : public KeeloTest {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 constexpr char kFifo[] = "<fifo>";  // a file that is a FIFO
+constexpr char kLinkTo[] = "-> ";   // a file that is a link to the rest
 
 void WriteFiles(ScratchFolder& root, const Files& files) {
   for (const auto& [name, bytes] : files) {
     if (bytes == kFifo)
       ASSERT_EQ(mkfifo(root.File("work/" + name).c_str(), 0600), 0);
+    else if (bytes.rfind(kLinkTo, 0) == 0)
+      fs::create_symlink(bytes.substr(3), root.File("work/" + name));
     else
       root.Write("work/" + name, bytes);
   }
+}
+
+// "file" or "file=other": an output that ends as `file`, holding the bytes
+// the plain build writes to `other` (where links led it elsewhere).
+std::pair<std::string, std::string> OutputAndReference(const std::string& built) {
+  const size_t equals = built.find('=');
+  if (equals == std::string::npos) return {built, built};
+  return {built.substr(0, equals), built.substr(equals + 1)};
 }
 
 // Every output goes in place, or none does, whatever the file system lacks
@@ -269,6 +280,17 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
        1,
        "cannot create file: f.kobj\n",
        {}},
+      {"the image tool's files move to where links of the user's own lead",
+       x,
+       {},
+       {{"z.img", "old image"},
+        {"x.bin", "-> z.img"},
+        {"sub/y.hex", "old hex"},
+        {"x.hex", "-> sub/y.hex"},
+        {"output.kdbg", "old lines"}},
+       0,
+       "",
+       {"x.kobj", "z.img=x.bin", "sub/y.hex=x.hex", "output.kdbg"}},
       {"-p with -L keeps the user's a.i as it was",
        {"-p", "-L", "a.deps", "a.c"},
        {},
@@ -282,7 +304,9 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
     SCOPED_TRACE(c.shows);
     std::vector<std::string> args = {"-I", "src"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto reference = Reference(args, c.built);
+    std::vector<std::string> referenced;
+    for (const std::string& built : c.built) referenced.push_back(OutputAndReference(built).second);
+    const auto reference = Reference(args, referenced);
     WriteFiles(root_, c.before);
     const TreeState before = StateBelow(work_);
     if (c.sealed && !SealFolder(Work("m"), true)) {
@@ -295,8 +319,9 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
     ASSERT_GE(r.err.size(), c.err.size()) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err) << r.err;
     TreeState after = StateBelow(work_);
-    for (const std::string& output : c.built) {
-      EXPECT_EQ(after[output].what, "file:" + reference.at(output)) << output;
+    for (const std::string& built : c.built) {
+      const auto [output, referenceName] = OutputAndReference(built);
+      EXPECT_EQ(after[output].what, "file:" + reference.at(referenceName)) << output;
       const bool inPlace = c.sealed && output.rfind("m/", 0) == 0;
       if (before.count(output)) {
         EXPECT_EQ(after[output].inode == before.at(output).inode, inPlace) << output;
@@ -304,11 +329,11 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
       after.erase(output);
     }
     TreeState unchanged = before;
-    for (const std::string& output : c.built) unchanged.erase(output);
+    for (const std::string& built : c.built) unchanged.erase(OutputAndReference(built).first);
     EXPECT_EQ(after, unchanged);
     ExpectNothingLeft();
     for (const auto& [name, bytes] : c.before) fs::remove(Work(name));
-    for (const std::string& output : c.built) fs::remove(Work(output));
+    for (const std::string& built : c.built) fs::remove(Work(OutputAndReference(built).first));
     fs::remove(Work("output.kdbg"));
   }
 }
