@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,32 @@ TEST_F(PrivateFolderTest, RemoveFolderTreeRemovesAnyEntry) {
   EXPECT_TRUE(pelmora::RemoveFolderTree(at_, "tree"));
   EXPECT_TRUE(pelmora::RemoveFolderTree(at_, "missing"));
   EXPECT_EQ(FolderEntries(scratch_.Path()), std::vector<std::string>{"outside"});
+}
+
+// A run that removes abandoned folders over and over never takes the folder
+// of a run that is making it: the lock comes after the folder is made, and a
+// folder taken away before it is given up for a new one.
+TEST_F(PrivateFolderTest, ARemoverNeverTakesAFolderBeingMade) {
+  pid_t remover = fork();
+  if (remover == 0) {
+    for (;;) pelmora::RemoveAbandonedFolders(at_, "run-");
+  }
+  ASSERT_GT(remover, 0);
+  int held = 0;
+  for (int round = 0; round < 1000; ++round) {
+    pelmora::LockedFolder folder;
+    if (!folder.Create(at_, "run-")) continue;
+    const std::string inside = scratch_ / (folder.Name() + "/file");
+    const int fd = open(inside.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << round;
+    if (fd >= 0) close(fd);
+    EXPECT_TRUE(fs::exists(inside)) << round;
+    held += fd >= 0;
+  }
+  kill(remover, SIGKILL);
+  waitpid(remover, nullptr, 0);
+  EXPECT_EQ(held, 1000);
+  EXPECT_TRUE(FolderEntries(scratch_.Path()).empty());
 }
 
 }  // namespace
