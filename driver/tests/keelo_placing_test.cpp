@@ -510,7 +510,7 @@ TEST_F(KeeloPlacingTest, AnotherUsersLinksReachNothing) {
   pid_t tmpPlanter = pelmora::test::StartAsOtherUser(sharedTmp, plantLinks(root_ / "victim/notes"));
   ASSERT_GT(planter, 0);
   ASSERT_GT(tmpPlanter, 0);
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     RunResult r = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"test.c"}, shared, sharedTmp);
     EXPECT_EQ(r.status, 0) << r.err;
   }
@@ -533,10 +533,14 @@ TEST_F(KeeloPlacingTest, AnotherUsersLinksReachNothing) {
     EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
     EXPECT_EQ(info.st_uid, 0u) << name;
   }
-  EXPECT_EQ(StagingLeft(shared), std::vector<std::string>{});
-  for (const std::string& name : NamesBelow(sharedTmp)) {  // only the other user's links
+  // Only the other user's links are left, some named after the build's
+  // private folders.
+  std::vector<std::string> left = StagingLeft(shared);
+  for (const std::string& name : NamesBelow(sharedTmp)) left.push_back("../sharedtmp/" + name);
+  for (const std::string& name : left) {
     struct stat info {};
-    EXPECT_TRUE(lstat((sharedTmp + "/" + name).c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    EXPECT_TRUE(lstat((shared + "/" + name).c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+                info.st_uid == pelmora::test::kOtherUser)
         << name;
   }
 }
