@@ -501,16 +501,19 @@ TEST_F(KeeloPlacingTest, AnotherUsersLinksReachNothing) {
   auto plantLinks = [](const std::string& victim) {
     return [victim] {
       for (;; usleep(1000))  // a watcher that leaves the builds some of the machine
-        for (const std::string& name : NamesBelow("."))
+        for (const std::string& name : NamesBelow(".")) {
+          struct stat info {};
+          if (lstat(name.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;  // its own
           for (const char* suffix : {".bin", ".hex", "/test.bin", "/test.hex", "/x"})
             symlink(victim.c_str(), (name + suffix).c_str());
+        }
     };
   };
   pid_t planter = pelmora::test::StartAsOtherUser(shared, plantLinks(root_ / "victim/notes"));
   pid_t tmpPlanter = pelmora::test::StartAsOtherUser(sharedTmp, plantLinks(root_ / "victim/notes"));
   ASSERT_GT(planter, 0);
   ASSERT_GT(tmpPlanter, 0);
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 5; ++round) {
     RunResult r = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"test.c"}, shared, sharedTmp);
     EXPECT_EQ(r.status, 0) << r.err;
   }
