@@ -26,6 +26,7 @@ enum Phase : int {
 
 std::atomic<int> phase{kStopping};
 std::atomic<int> noted{0};
+std::atomic<int> held{0};  // the signals held since the outputs began to change
 
 // The folders a second signal removes: the descriptor of the folder that
 // holds one (-1 for a free slot) and its name, kept ready for the handler.
@@ -60,6 +61,7 @@ FolderSlot folders[kFolderSlots];
 void Handle(int signal) {
   const int error = errno;
   if (phase.load() == kHolding) {
+    held.fetch_add(1);
     errno = error;
     return;
   }
@@ -70,20 +72,26 @@ void Handle(int signal) {
   errno = error;
 }
 
-}  // namespace
-
-void NoteInterruptions() {
-  pelmora::PrepareStopMark();
+// Handles the signals from now on; `restart`: a system call they cut short
+// starts again.
+void Install(bool restart) {
   for (int s : kInterruptions) {
     struct sigaction old {};
     if (sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     struct sigaction handler {};
     handler.sa_handler = Handle;
-    handler.sa_flags = SA_RESTART;
+    handler.sa_flags = restart ? SA_RESTART : 0;
     sigemptyset(&handler.sa_mask);
     for (int other : kInterruptions) sigaddset(&handler.sa_mask, other);
     sigaction(s, &handler, nullptr);
   }
+}
+
+}  // namespace
+
+void NoteInterruptions() {
+  pelmora::PrepareStopMark();
+  Install(true);
 }
 
 bool Interrupted() { return noted.load() != 0; }
@@ -95,10 +103,15 @@ void EndByTheSignal() {
 
 bool HoldSignalsFromNow() {
   phase.store(kHolding);
-  if (noted.load() == 0) return true;
-  phase.store(kStopping);
-  return false;
+  if (noted.load() != 0) {
+    phase.store(kStopping);
+    return false;
+  }
+  Install(false);  // a write that waits on a pipe then returns when one comes
+  return true;
 }
+
+int HeldSignals() { return held.load(); }
 
 int RemoveOnSecondSignal(int at, const char* name) {
   if (std::strlen(name) >= kNameSize) return -1;

@@ -25,6 +25,11 @@ bool Interrupted();
 // False, and nothing held, when a signal came before.
 bool HoldSignalsFromNow();
 
+// How many signals were held since. A system call that waits (a write into a
+// pipe that nobody reads) returns EINTR when one comes; two are asked to stop
+// it.
+int HeldSignals();
+
 // The folder `name` of the folder open as `at` (a copy of the descriptor is
 // kept) is removed, with everything in it, when a second signal ends the
 // process. The slot to forget it by; -1 when the list is full.

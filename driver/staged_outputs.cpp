@@ -29,8 +29,9 @@ constexpr char kStagingPrefix[] = ".keelo-";
 // cannot exchange two names at once.
 constexpr char kAsideFolder[] = "aside";
 
+// A write that failed (EINTR: one that a second signal stopped).
 bool IsWriteFailure(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EINTR;
 }
 
 // Whether a failure to make a new entry means that the folder takes none, so
@@ -101,6 +102,23 @@ bool FillWithZeros(int fd, off_t oldSize, size_t length) {
       return false;
     }
     at += n;
+  }
+  return true;
+}
+
+// Writes the bytes into a device, a FIFO or a descriptor, which may wait
+// for a reader; two signals held meanwhile give up (EINTR).
+bool WriteUnlessStopped(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // A signal cuts a write short after the bytes it took already.
+    const ssize_t n = HeldSignals() < 2 ? write(fd, bytes.data(), bytes.size()) : -1;
+    if (n < 0 && HeldSignals() >= 2) errno = EINTR;
+    if (n < 0 && errno == EINTR && HeldSignals() < 2) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
@@ -514,7 +532,7 @@ bool StagedOutputs::Change(std::vector<Output*>& ready) {
   }
   for (Output* output : ready) {
     if (!output->inPlace || output->regular) continue;
-    if (!pelmora::WriteAll(output->target, {output->bytes})) return fail(*output);
+    if (!WriteUnlessStopped(output->target, output->bytes)) return fail(*output);
   }
   for (Output* output : ready) {
     if (!output->inPlace || !output->regular) continue;

@@ -446,6 +446,51 @@ TEST_F(KeeloPlacingTest, ASignalWhileOutputsGoInPlaceIsHeld) {
   }
 }
 
+// An output that is a FIFO gets its bytes once every output is ready, with
+// the signals held: one signal does not stop a write that waits for the
+// reader, and the build ends as it would have; a second one stops it, and
+// the build fails with every other file as it was.
+TEST_F(KeeloPlacingTest, AWriteIntoAFifoStopsAtTheSecondSignal) {
+  const std::vector<std::string> args = {"-I", "src", "-o", "x.kobj", "src/hello.c", "sum.c"};
+  const auto reference = Reference(args, {"x.bin"});
+  ASSERT_EQ(mkfifo(Work("x.bin").c_str(), 0600), 0);
+  for (int signals : {1, 2}) {
+    SCOPED_TRACE(signals);
+    WriteFiles(root_, {{"x.kobj", "old object"}, {"x.hex", "old hex"}, {"output.kdbg", "old"}});
+    const TreeState before = StateBelow(work_);
+    const int reader = open(Work("x.bin").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string read;
+    RunResult r = KeeloIn(work_, args, {}, 60000, [&](pid_t pid) {
+      // The build waits for the reader once the pipe is full.
+      int queued = 0;
+      while (pelmora::test::IsProcessRunning(pid) &&
+             (ioctl(reader, FIONREAD, &queued) != 0 || queued < 4096 * 16))
+        usleep(2000);
+      kill(pid, SIGTERM);
+      if (signals == 2) {
+        kill(pid, SIGINT);
+        return;
+      }
+      fcntl(reader, F_SETFL, 0);  // read to the end: the build's end closes the FIFO
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) != 0;)
+        if (n > 0) read.append(buffer, static_cast<size_t>(n));
+    });
+    close(reader);
+    if (signals == 1) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(read, reference.at("x.bin"));
+      EXPECT_NE(ReadFile(Work("x.kobj")), "old object");
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "cannot write file: x.bin\n");
+      EXPECT_EQ(StateBelow(work_), before);
+    }
+    ExpectNothingLeft();
+  }
+}
+
 // Builds killed at random moments leave their private folders; one more
 // build removes every one of them, and every temporary file of theirs.
 TEST_F(KeeloPlacingTest, KilledBuildsLeaveNothingAfterTheNextOne) {
