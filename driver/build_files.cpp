@@ -91,7 +91,7 @@ bool BuildFiles::MayBeWrittenOver(const File& written, const File& other) const 
 
 bool BuildFiles::FollowsLinks(const File& written) const {
   std::string why;
-  if (pelmora::MayFollowLink(written.path, why)) return true;
+  if (pelmora::MayWriteOutput(written.path, why)) return true;
   std::fprintf(stderr, "Cannot %s: %s\n",
                WhatIsRefused(written.path, written.role, written.source).c_str(), why.c_str());
   return false;

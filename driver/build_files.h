@@ -30,7 +30,8 @@ class BuildFiles {
   // True when no file the build writes is also another file of the build
   // (another role's, or another output of its own role), by whatever name,
   // link or hard link, as the system resolves them; and when every output
-  // may be reached by the system's rule for links in shared folders.
+  // may be reached and written by the system's rules for links, FIFOs and
+  // files of other users in shared folders.
   // Otherwise the first such file is reported on standard error and the
   // result is false.
   bool NoneOverwritten() const;

@@ -14,9 +14,9 @@
 #include "driver/build_files.h"
 #include "driver/driver_paths.h"
 #include "driver/interruption.h"
+#include "driver/own_temp_folder.h"
 #include "driver/resource_modules.h"
 #include "driver/staged_outputs.h"
-#include "platform/temp_folder.h"
 #include "platform/user_files.h"
 #include "platform/win_compat.h"
 #include "preprocessor/embrith.h"
@@ -47,7 +47,7 @@ void Discard(const std::string& path) {
 std::string NewTempFile() {
   std::string path = MakeTempFile("kpp");
   if (path.empty())
-    std::fprintf(stderr, "cannot create a temporary file in %s\n", pelmora::TempFolder().c_str());
+    std::fprintf(stderr, "cannot create a temporary file in %s\n", UsersTempFolder().c_str());
   else
     pendingTempFiles.push_back(path);
   return path;
@@ -65,9 +65,10 @@ void Progress(const DriverSettings& settings, const char* format, ...) {
 }
 
 // With -p the text of each user file is kept beside it. The run-time source's
-// text is not kept: it would land in the toolkit folder.
+// text is not kept: it would land in the toolkit folder. A dependency scan
+// (-L) keeps no text: a file of that name stays as it was.
 bool KeepsText(const DriverSettings& settings, int index) {
-  return settings.keepPreprocessed && index >= settings.firstUserFile;
+  return settings.keepPreprocessed && !settings.dependencyMode && index >= settings.firstUserFile;
 }
 
 // Whether the build links when every input compiles.
@@ -144,6 +145,7 @@ void StopIfInterrupted(const std::string& workBase = "") {
   Outputs().Discard();
   DeleteWorkFiles(workBase);
   DeletePendingTempFiles();
+  RemoveOwnTempFolder();
   EndByTheSignal();
 }
 
@@ -186,16 +188,11 @@ bool StageText(const std::string& preprocessed, const std::string& kept) {
 }
 
 // With -p: the text is staged for its kept file, which is put in place when
-// the build ends unrefused; with -L the kept file goes then. A failed
-// preprocessing leaves the kept file as it was. The errors it adds.
-int KeepText(Build& build, const std::string& input, const std::string& preprocessed, int errors) {
-  const std::string kept = ChangeExtension(input, ".i");
+// the build ends unrefused. A failed preprocessing leaves the kept file as it
+// was. The errors it adds.
+int KeepText(const std::string& input, const std::string& preprocessed, int errors) {
   if (errors != 0) return errors;
-  if (build.settings.dependencyMode) {
-    Outputs().RemoveOnPublish(kept);
-    return 0;
-  }
-  return StageText(preprocessed, kept) ? 0 : 1;
+  return StageText(preprocessed, ChangeExtension(input, ".i")) ? 0 : 1;
 }
 
 // A source that is not there is told by the driver, as it names it.
@@ -227,7 +224,7 @@ long BuildInput(Build& build, int index, bool& stop) {
     stop = true;
     return 1;
   }
-  if (keep) e = KeepText(build, input, preprocessed, e);
+  if (keep) e = KeepText(input, preprocessed, e);
   if (e != 0 || settings.dependencyMode) {
     Discard(preprocessed);
     return e;
@@ -289,7 +286,8 @@ int LinkStep(const DriverSettings& settings) {
   StagedOutputs& outputs = Outputs();
   const std::string object = outputs.Stage(output);
   const std::string debugLines = object.empty() ? "" : outputs.Stage(kDebugLineFile);
-  const std::string image = debugLines.empty() ? "" : outputs.StageImage(base + ".bin", base + ".hex");
+  const std::string image =
+      debugLines.empty() ? "" : outputs.StageImage(base + ".bin", base + ".hex");
   if (image.empty()) {
     Progress(settings, "\n-- linkage end (%d errors)!\n\n", 1);
     return 1;
@@ -301,13 +299,13 @@ int LinkStep(const DriverSettings& settings) {
   bool mayPlace = !settings.resourceFiles.empty() && symbols > 0;
   std::string work = mayPlace ? MakeWorkBase("krc") : "";
   if (mayPlace && work.empty())
-    std::fprintf(stderr, "cannot create a temporary folder in %s\n", pelmora::TempFolder().c_str());
+    std::fprintf(stderr, "cannot create a temporary folder in %s\n", UsersTempFolder().c_str());
   // The resource builder's work files (the base plus ".mco", ...) are named
   // after the image in its messages.
-  int placed = mayPlace && work.empty()
-                   ? -1
-                   : outputs.NamingUserFiles([&] { return ResData_Process(work.c_str()); },
-                                             {{work, base}});
+  int placed =
+      mayPlace && work.empty()
+          ? -1
+          : outputs.NamingUserFiles([&] { return ResData_Process(work.c_str()); }, {{work, base}});
   if (placed > 0 && !TransferResourceAddresses(placed)) transferred = false;
   StopIfInterrupted(work);
   int linked = -1, built = -1;
@@ -320,7 +318,8 @@ int LinkStep(const DriverSettings& settings) {
     std::string resources = placed > 0 ? work + ".bin" : "";
     built = outputs.NamingUserFiles(
         [&] {
-          return ResData_Build(image.c_str(), object.c_str(), resources.c_str(), Merge_GetVersion());
+          return ResData_Build(image.c_str(), object.c_str(), resources.c_str(),
+                               Merge_GetVersion());
         },
         {{work, base}});
   }
@@ -328,21 +327,22 @@ int LinkStep(const DriverSettings& settings) {
   StopIfInterrupted();
   int result = (linked != 0 || built != 0) ? 1 : 0;
   if (result == 0)
-    for (const std::string& path : {output, std::string(kDebugLineFile), base + ".bin", base + ".hex"})
+    for (const std::string& path :
+         {output, std::string(kDebugLineFile), base + ".bin", base + ".hex"})
       outputs.Ready(path);
   Progress(settings, "\n-- linkage end (%d errors)!\n\n", result);
   return result;
 }
 
-// Puts the staged outputs in place, the signals held back meanwhile; a
-// refused or interrupted build puts none. The error total afterwards.
+// Puts the staged outputs in place; a refused or interrupted build puts none.
+// A signal that comes once the first output has changed is held: the build
+// then ends as it would have. The error total afterwards.
 long PublishOutputs(const Build& build, long total) {
-  SignalsHeldBack heldBack;
   if (build.refused || Interrupted()) {
     Outputs().Discard();
     return build.refused ? 1 : total;
   }
-  if (!Outputs().Publish() && total == 0) return 1;
+  if (Outputs().Publish() == Placing::kFailed && total == 0) return 1;
   return total;
 }
 
@@ -357,6 +357,7 @@ long RunBuild(DriverSettings& settings) {
     Preprocess_Exit();
     return 1;
   }
+  UseOwnTempFolder();
   NoteInterruptions();
   std::atexit(DeletePendingTempFiles);
   build.readList = ListOfFilesRead(settings);

@@ -1,59 +1,136 @@
 #include "driver/interruption.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include "platform/private_folder.h"
+#include "platform/process.h"
 
 namespace driver {
 
 namespace {
 
 const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
-volatile std::sig_atomic_t noted = 0;
 
-void Note(int signal) { noted = signal; }
+// What the handler does with a signal.
+enum Phase : int {
+  kStopping,  // the first is passed on and noted, a second ends the process
+  kHolding,   // the outputs are changing: every signal is held
+};
 
-sigset_t InterruptionSet() {
+std::atomic<int> phase{kStopping};
+std::atomic<int> noted{0};
+std::atomic<int> held{0};  // the signals held since the outputs began to change
+
+// The folders a second signal removes: the descriptor of the folder that
+// holds one (-1 for a free slot) and its name, kept ready for the handler.
+constexpr int kFolderSlots = 16;
+constexpr size_t kNameSize = 256;
+struct FolderSlot {
+  std::atomic<int> at{-1};
+  char name[kNameSize];
+};
+FolderSlot folders[kFolderSlots];
+
+[[noreturn]] void EndBy(int signal) {
+  std::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
-  for (int s : kInterruptions) sigaddset(&set, s);
-  return set;
-}
-
-}  // namespace
-
-void NoteInterruptions() {
-  for (int s : kInterruptions) {
-    struct sigaction old {};
-    if (sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction handler {};
-    handler.sa_handler = Note;
-    handler.sa_flags = SA_RESTART | SA_RESETHAND;  // a second one ends the process
-    sigemptyset(&handler.sa_mask);
-    sigaction(s, &handler, nullptr);
-  }
-}
-
-bool Interrupted() { return noted != 0; }
-
-void EndByTheSignal() {
-  const int signal = noted != 0 ? noted : SIGTERM;
-  std::signal(signal, SIG_DFL);
-  sigset_t set = InterruptionSet();
+  sigaddset(&set, signal);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal);
   _exit(128 + signal);
 }
 
-SignalsHeldBack::SignalsHeldBack() {
-  sigset_t set = InterruptionSet();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+// Ends what the build runs, removes its folders and ends the process.
+[[noreturn]] void EndAtOnce(int signal) {
+  pelmora::SignalChildren(SIGKILL, true);
+  for (FolderSlot& slot : folders) {
+    const int at = slot.at.load();
+    if (at >= 0) pelmora::RemoveFolderTree(at, slot.name);
+  }
+  EndBy(signal);
 }
 
-SignalsHeldBack::~SignalsHeldBack() {
-  sigset_t set = InterruptionSet();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+void Handle(int signal) {
+  const int error = errno;
+  if (phase.load() == kHolding) {
+    held.fetch_add(1);
+    errno = error;
+    return;
+  }
+  int none = 0;
+  if (!noted.compare_exchange_strong(none, signal)) EndAtOnce(signal);
+  pelmora::MarkStopping();
+  pelmora::SignalChildren(signal);
+  errno = error;
+}
+
+// Handles the signals from now on; `restart`: a system call they cut short
+// starts again.
+void Install(bool restart) {
+  for (int s : kInterruptions) {
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = Handle;
+    handler.sa_flags = restart ? SA_RESTART : 0;
+    sigemptyset(&handler.sa_mask);
+    for (int other : kInterruptions) sigaddset(&handler.sa_mask, other);
+    sigaction(s, &handler, nullptr);
+  }
+}
+
+}  // namespace
+
+void NoteInterruptions() {
+  pelmora::PrepareStopMark();
+  Install(true);
+}
+
+bool Interrupted() { return noted.load() != 0; }
+
+void EndByTheSignal() {
+  const int signal = noted.load();
+  EndBy(signal != 0 ? signal : SIGTERM);
+}
+
+bool HoldSignalsFromNow() {
+  phase.store(kHolding);
+  if (noted.load() != 0) {
+    phase.store(kStopping);
+    return false;
+  }
+  Install(false);  // a write that waits on a pipe then returns when one comes
+  return true;
+}
+
+int HeldSignals() { return held.load(); }
+
+int RemoveOnSecondSignal(int at, const char* name) {
+  if (std::strlen(name) >= kNameSize) return -1;
+  for (int i = 0; i < kFolderSlots; ++i) {
+    FolderSlot& slot = folders[i];
+    if (slot.at.load() >= 0) continue;
+    const int copy = fcntl(at, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return -1;
+    std::strcpy(slot.name, name);
+    slot.at.store(copy);
+    return i;
+  }
+  return -1;
+}
+
+void ForgetOnSecondSignal(int slot) {
+  if (slot < 0 || slot >= kFolderSlots) return;
+  const int at = folders[slot].at.exchange(-1);
+  if (at >= 0) close(at);
 }
 
 }  // namespace driver

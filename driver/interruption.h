@@ -1,27 +1,39 @@
-// SIGINT, SIGTERM and SIGHUP during a build: the signal is noted, the build
-// stops at its next step, removes its temporary files, writes nothing, and
-// then ends by the signal. A second signal ends the process at once.
+// SIGINT, SIGTERM and SIGHUP during a build. The first one is passed on to
+// the program the build runs (the preprocessor, a resource tool), so that
+// one that waits or works long ends at once; the build stops at its next
+// step, removes its temporary files, writes nothing, and then ends by the
+// signal. Once the first output has changed, every such signal is held: the
+// outputs all go in place and the build ends as it would have. A second
+// signal before that ends the programs the build runs and removes the
+// build's folders, with every staged and temporary file in them, before the
+// process ends.
 #pragma once
 
 namespace driver {
 
-// Notes the signals from now on (those not ignored).
+// Notes the signals from now on (those not ignored). Call it before any
+// thread or child starts.
 void NoteInterruptions();
 
-// Whether such a signal came.
+// Whether such a signal came (and was not held).
 bool Interrupted();
 
 // Ends the process by the signal that came.
 [[noreturn]] void EndByTheSignal();
 
-// Holds the signals back while it lives: a step that must not be cut in
-// two (putting the outputs in place) runs whole.
-class SignalsHeldBack {
- public:
-  SignalsHeldBack();
-  ~SignalsHeldBack();
-  SignalsHeldBack(const SignalsHeldBack&) = delete;
-  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-};
+// From now on every such signal is held: the outputs are about to change.
+// False, and nothing held, when a signal came before.
+bool HoldSignalsFromNow();
+
+// How many signals were held since. A system call that waits (a write into a
+// pipe that nobody reads) returns EINTR when one comes; two are asked to stop
+// it.
+int HeldSignals();
+
+// The folder `name` of the folder open as `at` (a copy of the descriptor is
+// kept) is removed, with everything in it, when a second signal ends the
+// process. The slot to forget it by; -1 when the list is full.
+int RemoveOnSecondSignal(int at, const char* name);
+void ForgetOnSecondSignal(int slot);
 
 }  // namespace driver

@@ -1,14 +1,21 @@
 #include "driver/staged_outputs.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "driver/interruption.h"
+#include "platform/link_rule.h"
+#include "platform/regular_file.h"
+#include "platform/staged_file.h"
 #include "platform/temp_folder.h"
 #include "platform/user_files.h"
 
@@ -16,115 +23,326 @@ namespace driver {
 
 namespace {
 
-// The folder part of a path with its slash ("" for the current folder).
-std::string FolderPart(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+// The build's private folders beside its outputs.
+constexpr char kStagingPrefix[] = ".keelo-";
+// Where a replaced file moves inside the private folder where a file system
+// cannot exchange two names at once.
+constexpr char kAsideFolder[] = "aside";
 
+// A write that failed (EINTR: one that a second signal stopped).
 bool IsWriteFailure(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EINTR;
 }
 
-// Whether a write to `target` must go where it stands or through the
-// platform's writer: a device or a pipe, a file that may not be written.
-bool CannotBeRenamedOver(const std::string& target) {
-  struct stat info;
-  if (stat(target.c_str(), &info) != 0) return false;
-  return !S_ISREG(info.st_mode) || access(target.c_str(), W_OK) != 0;
+// Whether a failure to make a new entry means that the folder takes none, so
+// that an existing file can only be written where it stands. (A full disk is
+// not such a case.)
+bool NoNewEntryAllowed(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// The descriptor an output name stands for: /dev/stdout, /dev/stderr,
+// /dev/fd/N and /proc/self/fd/N; -1 for any other name.
+int DescriptorNamed(const std::string& path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const size_t length = std::strlen(prefix);
+    if (path.compare(0, length, prefix) != 0 || path.size() == length || path.size() > length + 9)
+      continue;
+    const std::string number = path.substr(length);
+    if (number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(number);
+  }
+  return -1;
 }
 
-// The rights the output takes: the old file's, else those of a new file.
-mode_t RightsFor(const std::string& target) {
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  return pelmora::NewFileMode();
+// The path without the extension of its last name.
+std::string Stem(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// A temporary file beside `target`, else (a folder that takes no new file,
-// a device) in the temporary folder; closed, for a program of the build to
-// write. `beside` tells which.
-std::unique_ptr<pelmora::StagedFile> StageFor(const std::string& target, bool& beside) {
-  auto staged = std::make_unique<pelmora::StagedFile>();
-  beside = !CannotBeRenamedOver(target) && staged->Create(FolderPart(target));
-  if (!beside && !staged->Create(pelmora::TempFolder() + "/")) return nullptr;
-  if (!staged->Finish({}, 0600, false)) return nullptr;
-  return staged;
+// Writes the bytes from the start of a regular file opened for writing.
+bool WriteFromStart(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
-void ReportNoTemporaryFile(const std::string& path) {
-  std::fprintf(stderr, "cannot create file: %s\n", path.c_str());
+// Makes sure that `length` bytes from the start of the file can be written
+// without running out of room. The room is set aside without changing the
+// file; where the file system cannot do that, `fill` is set when the file
+// must grow first (with zero bytes, a change that truncating takes back).
+bool ReserveRoom(int fd, off_t oldSize, size_t length, bool& fill) {
+  fill = false;
+  if (length == 0) return true;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  fill = static_cast<off_t>(length) > oldSize;
+  return true;
+}
+
+// Grows the file with zero bytes from `oldSize` to `length`.
+bool FillWithZeros(int fd, off_t oldSize, size_t length) {
+  const std::string zeros(65536, '\0');
+  for (off_t at = oldSize; at < static_cast<off_t>(length);) {
+    const size_t piece =
+        std::min(zeros.size(), static_cast<size_t>(length) - static_cast<size_t>(at));
+    const ssize_t n = pwrite(fd, zeros.data(), piece, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    at += n;
+  }
+  return true;
+}
+
+// Writes the bytes into a device, a FIFO or a descriptor, which may wait
+// for a reader; two signals held meanwhile give up (EINTR).
+bool WriteUnlessStopped(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // A signal cuts a write short after the bytes it took already.
+    const ssize_t n = HeldSignals() < 2 ? write(fd, bytes.data(), bytes.size()) : -1;
+    if (n < 0 && HeldSignals() >= 2) errno = EINTR;
+    if (n < 0 && errno == EINTR && HeldSignals() < 2) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
 }
 
 }  // namespace
 
+// A folder that holds outputs, open as resolved, and the build's private
+// folder in it.
+struct StagedOutputs::Folder {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int fd = -1;        // O_PATH
+  std::string shown;  // as text, for messages
+  pelmora::LockedFolder staging;
+  int signalSlot = -1;  // the private folder's place on the list of a second signal
+  int aside = -1;       // the folder for replaced files inside it, once made
+  ~Folder() {
+    ForgetOnSecondSignal(signalSlot);
+    CloseIfOpen(aside);
+    staging.Remove();
+    CloseIfOpen(fd);
+  }
+};
+
+struct StagedOutputs::Output {
+  std::string path;  // as the user named it
+  OutputKind kind = OutputKind::kBuilt;
+  int descriptor = -1;        // an output named by an open descriptor: its number
+  Folder* folder = nullptr;   // the folder that holds it (none for a descriptor)
+  std::string name;           // its name there
+  bool inPlace = false;       // written where it stands, never renamed over
+  Folder* staging = nullptr;  // the folder whose private folder holds the staged file
+  std::string stagedName;
+  std::string stagedPath;  // for the program that writes it
+  bool ready = false;
+  std::string why;  // a refusal by the rule for shared folders
+
+  // While it is put in place.
+  int target = -1;       // in place: the open target
+  bool regular = false;  // in place: a regular file, whose old bytes are kept
+  std::string bytes;     // in place: what is written
+  std::string oldBytes;  // in place: what it held
+  off_t oldSize = 0;
+  bool fill = false;      // in place: must grow with zero bytes first
+  bool existed = false;   // renamed: a file it replaces
+  ino_t stagedInode = 0;  // renamed: the staged file
+  enum class Done {
+    kNothing,
+    kFilled,
+    kWritten,
+    kExchanged,
+    kMovedAside,
+    kRenamed
+  } done = Done::kNothing;
+};
+
+StagedOutputs::StagedOutputs() = default;
+StagedOutputs::~StagedOutputs() { Discard(); }
+
+StagedOutputs::Folder* StagedOutputs::FolderOf(int fd, const std::string& shown) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  for (auto& folder : folders_)
+    if (folder->device == info.st_dev && folder->inode == info.st_ino &&
+        folder.get() != tempStaging_) {
+      close(fd);
+      return folder.get();
+    }
+  auto folder = std::make_unique<Folder>();
+  folder->device = info.st_dev;
+  folder->inode = info.st_ino;
+  folder->fd = fd;
+  folder->shown = shown;
+  folders_.push_back(std::move(folder));
+  return folders_.back().get();
+}
+
+bool StagedOutputs::MakeStaging(Folder& folder) {
+  if (folder.staging.IsMade()) return true;
+  pelmora::RemoveAbandonedFolders(folder.fd, kStagingPrefix);
+  if (!folder.staging.Create(folder.fd, kStagingPrefix)) return false;
+  folder.signalSlot = RemoveOnSecondSignal(folder.fd, folder.staging.Name().c_str());
+  return true;
+}
+
+StagedOutputs::Folder* StagedOutputs::TempStaging() {
+  if (tempStaging_) return tempStaging_;
+  const std::string shown = pelmora::TempFolder();
+  const int fd = open(shown.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto folder = std::make_unique<Folder>();
+  folder->fd = fd;
+  folder->shown = shown;
+  if (!MakeStaging(*folder)) return nullptr;
+  folders_.push_back(std::move(folder));
+  tempStaging_ = folders_.back().get();
+  return tempStaging_;
+}
+
+// The private folder as the programs of the build reach it: through the
+// build's own descriptor, so that no name on the way can be changed under
+// them; by its path where the system shows no descriptors.
+std::string StagedOutputs::StagingPath(const Folder& folder) const {
+  const std::string byDescriptor =
+      "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(folder.staging.Fd());
+  struct stat info;
+  if (stat(byDescriptor.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return byDescriptor;
+  return folder.shown + "/" + folder.staging.Name();
+}
+
+// Resolves the output and decides how it goes in place. False (errno set,
+// `why` for a refusal by the rule for shared folders) when it cannot.
+bool StagedOutputs::Place(Output& output) {
+  output.descriptor = DescriptorNamed(output.path);
+  if (output.descriptor >= 0) {
+    output.inPlace = true;
+    return fcntl(output.descriptor, F_GETFL) >= 0;
+  }
+  pelmora::OutputPlace place;
+  if (!pelmora::ResolveOutputPlace(output.path, place, output.why)) return false;
+  output.folder = FolderOf(place.folder, place.shownFolder);
+  if (!output.folder) return false;
+  output.name = place.name;
+  for (const auto& other : outputs_)
+    if (other->folder == output.folder && other->name == output.name) {
+      errno = EEXIST;
+      return false;
+    }
+  struct stat info;
+  const bool exists =
+      fstatat(output.folder->fd, output.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (exists && !S_ISREG(info.st_mode)) {  // a device, a FIFO
+    output.inPlace = true;
+    return true;
+  }
+  // A file that may not be written is not replaced either.
+  if (exists && faccessat(output.folder->fd, output.name.c_str(), W_OK, AT_EACCESS) != 0)
+    return false;
+  if (MakeStaging(*output.folder)) return true;
+  if (!exists || !NoNewEntryAllowed(errno)) return false;
+  output.inPlace = true;
+  return true;
+}
+
 std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {
-  Output output;
-  output.path = path;
-  output.kind = kind;
-  output.target = pelmora::WriteTarget(path);
-  if (!output.target.empty()) output.staged = StageFor(output.target, output.beside);
-  if (!output.staged) {
-    ReportNoTemporaryFile(path);
+  auto output = std::make_unique<Output>();
+  output->path = path;
+  output->kind = kind;
+  const bool placed = Place(*output);
+  output->staging = !placed ? nullptr : output->inPlace ? TempStaging() : output->folder;
+  if (!output->staging) {
+    if (output->why.empty())
+      std::fprintf(stderr, "cannot create file: %s\n", path.c_str());
+    else
+      Report(*output, EACCES);
     return "";
   }
-  output.temporary = output.staged->Path();
+  // Files staged in the temporary folder come from outputs of any folder.
+  const std::string name = output->descriptor >= 0 ? "descriptor" : output->name;
+  output->stagedName = output->inPlace ? std::to_string(outputs_.size()) + "." + name : name;
+  output->stagedPath = StagingPath(*output->staging) + "/" + output->stagedName;
   outputs_.push_back(std::move(output));
-  return outputs_.back().temporary;
+  return outputs_.back()->stagedPath;
 }
 
 std::string StagedOutputs::StageImage(const std::string& bin, const std::string& hex) {
-  Output binary, text;
-  binary.path = bin;
-  text.path = hex;
-  binary.target = pelmora::WriteTarget(bin);
-  text.target = pelmora::WriteTarget(hex);
-  if (binary.target.empty() || text.target.empty()) {
-    ReportNoTemporaryFile(binary.target.empty() ? bin : hex);
-    return "";
-  }
-  imageBase_ = StageFor(binary.target, binary.beside);
-  if (!imageBase_) {
-    ReportNoTemporaryFile(bin);
-    return "";
-  }
-  const std::string base = imageBase_->Path();
-  binary.temporary = base + ".bin";
-  text.temporary = base + ".hex";
-  text.beside = binary.beside && FolderPart(text.target) == FolderPart(binary.target) &&
-                !CannotBeRenamedOver(text.target);
-  outputs_.push_back(std::move(binary));
-  outputs_.push_back(std::move(text));
-  return base;
+  if (Stage(bin).empty()) return "";
+  Output& binary = *outputs_.back();
+  if (Stage(hex).empty()) return "";
+  Output& text = *outputs_.back();
+  // The tool names both files after one base in the private folder of the
+  // ".bin"; a file named otherwise, or in another folder, moves to its own
+  // place before anything changes.
+  const std::string folder = StagingPath(*binary.staging) + "/";
+  const std::string base = Stem(binary.stagedName);
+  binary.stagedName = base + ".bin";
+  binary.stagedPath = folder + binary.stagedName;
+  text.staging = binary.staging;
+  text.stagedName = base + ".hex";
+  text.stagedPath = folder + text.stagedName;
+  return folder + base;
 }
 
 StagedOutputs::Output* StagedOutputs::Find(const std::string& path) {
-  for (Output& output : outputs_)
-    if (output.path == path) return &output;
+  for (auto& output : outputs_)
+    if (output->path == path) return output.get();
   return nullptr;
 }
 
 bool StagedOutputs::Write(const std::string& path, std::string_view bytes) {
   Output* output = Find(path);
   if (!output) return false;
-  if (pelmora::ReplaceFileWhole(output->temporary, bytes, pelmora::FileSync::kNone)) return true;
-  Report(*output, errno);
-  return false;
+  const int fd = openat(output->staging->staging.Fd(), output->stagedName.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool written = fd >= 0 && pelmora::WriteAll(fd, {bytes});
+  int error = errno;
+  if (fd >= 0 && close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) Report(*output, error);
+  return written;
 }
 
 void StagedOutputs::Ready(const std::string& path) {
   if (Output* output = Find(path)) output->ready = true;
 }
 
-void StagedOutputs::RemoveOnPublish(const std::string& path) { removals_.push_back(path); }
-
-void StagedOutputs::RemoveTemporary(Output& output) {
-  if (output.staged)
-    output.staged->Discard();
-  else if (!output.temporary.empty())
-    std::remove(output.temporary.c_str());
-  output.temporary.clear();
-}
-
 void StagedOutputs::Report(const Output& output, int error) const {
-  if (output.kind == OutputKind::kPreprocessed)
+  if (!output.why.empty())
+    std::fprintf(stderr, "Cannot write '%s': %s\n", output.path.c_str(), output.why.c_str());
+  else if (output.kind == OutputKind::kPreprocessed)
     std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", output.path.c_str(),
                  std::strerror(error));
   else
@@ -133,78 +351,233 @@ void StagedOutputs::Report(const Output& output, int error) const {
                  output.path.c_str());
 }
 
-bool StagedOutputs::PutInPlace(Output& output) {
-  bool placed;
-  if (output.beside && output.staged) {
-    placed = chmod(output.temporary.c_str(), RightsFor(output.target)) == 0 &&
-             output.staged->Publish(output.target);
-  } else if (output.beside) {
-    placed = pelmora::PublishFile(output.temporary, output.target, RightsFor(output.target));
+// Opens the target, keeps what it holds and sets room aside for the new
+// bytes. A FIFO is opened without waiting for a reader: one without a reader
+// fails here, before anything changed.
+bool StagedOutputs::PrepareInPlace(Output& output) {
+  const int staged = pelmora::OpenRegularFileIn(output.staging->staging.Fd(), output.stagedName);
+  const bool read = staged >= 0 && pelmora::ReadUpTo(staged, SIZE_MAX, output.bytes);
+  if (staged >= 0) close(staged);
+  if (!read) return false;
+  if (output.descriptor >= 0) {
+    output.target = fcntl(output.descriptor, F_DUPFD_CLOEXEC, 3);
+    return output.target >= 0;
+  }
+  struct stat info;
+  if (fstatat(output.folder->fd, output.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (!pelmora::EntryMayBeWritten(output.folder->fd, output.name, output.folder->shown,
+                                  output.why) ||
+      S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+    return false;
+  }
+  output.regular = S_ISREG(info.st_mode);
+  const int access = output.regular ? O_RDWR : O_WRONLY | O_NONBLOCK;
+  output.target =
+      openat(output.folder->fd, output.name.c_str(), access | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  struct stat opened;
+  if (output.target < 0 || fstat(output.target, &opened) != 0) return false;
+  if (opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
+    errno = EAGAIN;  // replaced meanwhile
+    return false;
+  }
+  if (!output.regular) {
+    const int flags = fcntl(output.target, F_GETFL);
+    return flags >= 0 && fcntl(output.target, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  }
+  output.oldSize = opened.st_size;
+  return pelmora::ReadUpTo(output.target, SIZE_MAX, output.oldBytes) &&
+         ReserveRoom(output.target, output.oldSize, output.bytes.size(), output.fill);
+}
+
+// Brings the staged file to the private folder beside its target, under the
+// target's name: the image tool's second file may have been written beside
+// the first.
+bool StagedOutputs::Relocate(Output& output) {
+  if (output.staging == output.folder && output.stagedName == output.name) return true;
+  const int to = output.folder->staging.Fd();
+  const int from = output.staging->staging.Fd();
+  if (output.staging == output.folder) {
+    if (renameat2(from, output.stagedName.c_str(), to, output.name.c_str(), RENAME_NOREPLACE) != 0)
+      return false;
   } else {
+    const int staged = pelmora::OpenRegularFileIn(from, output.stagedName);
     std::string bytes;
-    placed = pelmora::ReadFileWhole(output.temporary, bytes) &&
-             pelmora::ReplaceFileWhole(output.path, bytes, pelmora::FileSync::kNone);
+    const bool read = staged >= 0 && pelmora::ReadUpTo(staged, SIZE_MAX, bytes);
+    if (staged >= 0) close(staged);
+    if (!read) return false;
+    const int fd =
+        openat(to, output.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = pelmora::WriteAll(fd, {bytes});
+    const int error = errno;
+    if (close(fd) != 0 || !written) {
+      errno = written ? errno : error;
+      return false;
+    }
   }
-  if (!placed) {
-    Report(output, errno);
+  output.staging = output.folder;
+  output.stagedName = output.name;
+  return true;
+}
+
+// Checks the target again and gives the staged file the rights it takes: the
+// replaced file's, else those of a new file.
+bool StagedOutputs::PrepareRename(Output& output) {
+  if (!Relocate(output)) return false;
+  const int staging = output.folder->staging.Fd();
+  struct stat info, staged;
+  output.existed = fstatat(output.folder->fd, output.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (output.existed &&
+      (!S_ISREG(info.st_mode) ||
+       !pelmora::EntryMayBeWritten(output.folder->fd, output.name, output.folder->shown,
+                                   output.why) ||
+       faccessat(output.folder->fd, output.name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    errno = EACCES;
     return false;
   }
-  if (!output.beside) RemoveTemporary(output);
-  output.temporary.clear();
+  const mode_t mode = output.existed ? info.st_mode & 07777 : pelmora::NewFileMode();
+  if (fchmodat(staging, output.name.c_str(), mode, 0) != 0 ||
+      fstatat(staging, output.name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  output.stagedInode = staged.st_ino;
+  Folder& folder = *output.folder;
+  if (!output.existed || folder.aside >= 0) return true;
+  if (mkdirat(staging, kAsideFolder, 0700) != 0 && errno != EEXIST) return false;
+  folder.aside = openat(staging, kAsideFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return folder.aside >= 0;
+}
+
+bool StagedOutputs::Prepare(Output& output) {
+  return output.inPlace ? PrepareInPlace(output) : PrepareRename(output);
+}
+
+// The new file takes the target's name. A replaced file changes places with
+// it in one step, where the file system can; elsewhere it first moves aside
+// into the private folder.
+bool StagedOutputs::Rename(Output& output) {
+  Folder& folder = *output.folder;
+  const int staging = folder.staging.Fd();
+  const char* name = output.name.c_str();
+  if (output.existed) {
+    if (renameat2(staging, name, folder.fd, name, RENAME_EXCHANGE) == 0) {
+      output.done = Output::Done::kExchanged;
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (renameat(folder.fd, name, folder.aside, name) != 0) return false;
+    output.done = Output::Done::kMovedAside;
+    return renameat(staging, name, folder.fd, name) == 0;
+  }
+  if (renameat2(staging, name, folder.fd, name, RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (renameat(staging, name, folder.fd, name) != 0) return false;
+  }
+  output.done = Output::Done::kRenamed;
   return true;
 }
 
-bool StagedOutputs::RenameAll() {
-  std::vector<Replaced> replaced;
-  for (Output& output : outputs_) {
-    if (!output.ready || !output.beside) continue;
-    Replaced before{output.target, pelmora::LinkBeside(output.target), false};
-    // A file that could not be linked is replaced all the same; only it
-    // cannot be put back.
-    before.existed = !before.kept.empty() || access(output.target.c_str(), F_OK) == 0;
-    if (!PutInPlace(output)) {
-      TakeBack(replaced);
-      if (!before.kept.empty()) unlink(before.kept.c_str());
-      return false;
-    }
-    replaced.push_back(std::move(before));
+void StagedOutputs::TakeBack(Output& output) {
+  const int error = errno;
+  Folder* folder = output.folder;
+  const char* name = output.name.c_str();
+  struct stat info;
+  switch (output.done) {
+    case Output::Done::kNothing: break;
+    case Output::Done::kFilled: ftruncate(output.target, output.oldSize); break;
+    case Output::Done::kWritten:
+      if (output.regular) {
+        WriteFromStart(output.target, output.oldBytes);
+        ftruncate(output.target, output.oldSize);
+      }
+      break;
+    case Output::Done::kExchanged:
+      renameat2(folder->staging.Fd(), name, folder->fd, name, RENAME_EXCHANGE);
+      break;
+    case Output::Done::kMovedAside:
+      if (fstatat(folder->fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          info.st_ino == output.stagedInode)
+        renameat(folder->fd, name, folder->staging.Fd(), name);
+      renameat(folder->aside, name, folder->fd, name);
+      break;
+    case Output::Done::kRenamed:
+      if (fstatat(folder->fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          info.st_ino == output.stagedInode)
+        unlinkat(folder->fd, name, 0);
+      break;
   }
-  for (const Replaced& file : replaced)
-    if (!file.kept.empty()) unlink(file.kept.c_str());
+  output.done = Output::Done::kNothing;
+  errno = error;
+}
+
+// The changes, in an order that leaves what cannot be taken back first: the
+// room of files written in place, the devices, FIFOs and descriptors, the
+// files written in place, the renames. False after a message, with what was
+// done taken back.
+bool StagedOutputs::Change(std::vector<Output*>& ready) {
+  std::vector<Output*> done;
+  auto fail = [&](Output& output) {
+    const int error = errno;
+    for (auto it = done.rbegin(); it != done.rend(); ++it) TakeBack(**it);
+    TakeBack(output);
+    Report(output, error);
+    return false;
+  };
+  for (Output* output : ready) {
+    if (!output->inPlace || !output->fill) continue;
+    output->done = Output::Done::kFilled;
+    if (!FillWithZeros(output->target, output->oldSize, output->bytes.size())) return fail(*output);
+    done.push_back(output);
+  }
+  for (Output* output : ready) {
+    if (!output->inPlace || output->regular) continue;
+    if (!WriteUnlessStopped(output->target, output->bytes)) return fail(*output);
+  }
+  for (Output* output : ready) {
+    if (!output->inPlace || !output->regular) continue;
+    output->done = Output::Done::kWritten;
+    if (!WriteFromStart(output->target, output->bytes) ||
+        ftruncate(output->target, static_cast<off_t>(output->bytes.size())) != 0)
+      return fail(*output);
+    if (std::find(done.begin(), done.end(), output) == done.end()) done.push_back(output);
+  }
+  for (Output* output : ready) {
+    if (output->inPlace) continue;
+    if (!Rename(*output)) return fail(*output);
+    done.push_back(output);
+  }
   return true;
 }
 
-void StagedOutputs::TakeBack(const std::vector<Replaced>& replaced) {
-  for (auto file = replaced.rbegin(); file != replaced.rend(); ++file) {
-    if (!file->kept.empty())
-      rename(file->kept.c_str(), file->target.c_str());
-    else if (!file->existed)
-      unlink(file->target.c_str());
-  }
-}
-
-bool StagedOutputs::Publish() {
-  // The copies cannot be taken back: they go while nothing else has changed.
-  for (Output& output : outputs_)
-    if (output.ready && !output.beside && !PutInPlace(output)) {
-      Discard();
-      return false;
-    }
-  if (!RenameAll()) {
+Placing StagedOutputs::Publish() {
+  std::vector<Output*> ready;
+  for (auto& output : outputs_)
+    if (output->ready) ready.push_back(output.get());
+  if (ready.empty()) {
     Discard();
-    return false;
+    return Placing::kPlaced;
   }
-  for (const std::string& path : removals_) std::remove(path.c_str());
-  removals_.clear();
+  for (Output* output : ready) {
+    if (Prepare(*output)) continue;
+    Report(*output, errno);
+    Discard();
+    return Placing::kFailed;
+  }
+  if (!HoldSignalsFromNow()) {
+    Discard();
+    return Placing::kInterrupted;
+  }
+  const bool placed = Change(ready);
   Discard();
-  return true;
+  return placed ? Placing::kPlaced : Placing::kFailed;
 }
 
 void StagedOutputs::Discard() {
-  for (Output& output : outputs_) RemoveTemporary(output);
+  for (auto& output : outputs_) CloseIfOpen(output->target);
   outputs_.clear();
-  imageBase_.reset();  // removes the base name itself
-  removals_.clear();
+  folders_.clear();  // each private folder goes with what it holds
+  tempStaging_ = nullptr;
 }
 
 int StagedOutputs::NamingUserFiles(const std::function<int()>& step,
@@ -232,8 +605,7 @@ int StagedOutputs::NamingUserFiles(const std::function<int()>& step,
   close(capture);
   // The longest temporary name first: a base is the start of its files' names.
   NamePairs names = alsoNamed;
-  for (const Output& output : outputs_)
-    if (!output.temporary.empty()) names.emplace_back(output.temporary, output.path);
+  for (const auto& output : outputs_) names.emplace_back(output->stagedPath, output->path);
   std::sort(names.begin(), names.end(),
             [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
   for (const auto& [temporary, user] : names)

@@ -1,7 +1,12 @@
-// The build's outputs, written under temporary names and put in place
-// together once the build has succeeded, so that a refused, failed or
+// The build's outputs from start to end. Each output is resolved once, by the
+// rule for links in shared folders, to the folder that holds it and its name
+// there; the build writes it in a private folder of its own (mode 0700,
+// locked while the build runs) beside it, and it goes in place with the
+// others only when the build has succeeded, so that a refused, failed or
 // interrupted build leaves every file as it was.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -10,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/staged_file.h"
+#include "platform/private_folder.h"
 
 namespace driver {
 
@@ -20,76 +25,78 @@ enum class OutputKind {
   kPreprocessed,  // "preprocessor: cannot write '<path>': <reason>"
 };
 
+// How putting the outputs in place ended.
+enum class Placing {
+  kPlaced,       // every ready output is in place
+  kFailed,       // one could not be, after a message: every file is as it was
+  kInterrupted,  // a signal came before anything changed: every file is as it was
+};
+
 class StagedOutputs {
  public:
-  StagedOutputs() = default;
-  ~StagedOutputs() { Discard(); }
+  StagedOutputs();
+  ~StagedOutputs();
   StagedOutputs(const StagedOutputs&) = delete;
   StagedOutputs& operator=(const StagedOutputs&) = delete;
 
-  // A new temporary file for the output `path`, which a program of the build
-  // then writes: beside the file that a write to `path` lands on, or, where
-  // that folder takes no new file or the file is a device or a pipe, in the
-  // temporary folder. Empty after a message when none can be made.
+  // Resolves the output `path` and gives the path of the file that a
+  // program of the build then writes for it, in the build's private folder
+  // beside it; in the private folder in the temporary folder for an output
+  // that is written where it stands: a device or a FIFO, an output named by
+  // an open descriptor (/dev/stdout, /dev/fd/N), a file in a folder that
+  // takes no new entry. Empty after a message when there is none.
   std::string Stage(const std::string& path, OutputKind kind = OutputKind::kBuilt);
 
-  // A base for the two files of the flash image, `bin` and `hex`, which the
-  // resource builder writes as the base plus ".bin" and ".hex". Empty after
-  // a message when none can be made.
+  // The same for the two files of the flash image, `bin` and `hex`, which
+  // the image tool writes as a base plus ".bin" and ".hex" in one private
+  // folder: that base, or empty after a message.
   std::string StageImage(const std::string& bin, const std::string& hex);
 
-  // Writes the output's temporary file whole. False after a message.
+  // Writes the output's staged file whole. False after a message.
   bool Write(const std::string& path, std::string_view bytes);
 
   // The output is complete and is put in place by Publish.
   void Ready(const std::string& path);
 
-  // The file `path` is removed by Publish (a link itself, not what it names).
-  void RemoveOnPublish(const std::string& path);
+  // Puts every ready output in place. First everything that can fail
+  // without changing a file: each target is opened or checked again, a file
+  // written where it stands gets room for its new length and its old bytes
+  // are kept. Then, with the signals held, the changes: outputs written
+  // where they stand (devices and descriptors first, which cannot be taken
+  // back), then the renames, a replaced file moving into the private folder.
+  // Should one fail, what was done is taken back. The private folders go.
+  Placing Publish();
 
-  // Puts every ready output in place, then removes what is to be removed.
-  // Outputs that must be copied (devices, folders that take no new file) go
-  // first; the renames, which do not fail for want of room, follow. False
-  // after a message naming the user's file when one fails; what is left is
-  // discarded, and the renames already made are taken back: each replaced
-  // file gets its name again, and a new one goes.
-  bool Publish();
-
-  // Removes every temporary file; nothing is put in place.
+  // Removes every staged file and private folder; nothing is put in place.
   void Discard();
 
   // Runs `step` with what it prints on standard error shown afterwards, the
-  // temporary files named by the user's names; `alsoNamed` adds pairs of a
+  // staged files named by the user's names; `alsoNamed` adds pairs of a
   // temporary name (a work files' base) and the user's name for it.
   using NamePairs = std::vector<std::pair<std::string, std::string>>;
   int NamingUserFiles(const std::function<int()>& step, const NamePairs& alsoNamed = {}) const;
 
  private:
-  struct Output {
-    std::string path;       // as the user named it
-    std::string target;     // where a write to it lands
-    std::string temporary;  // what the build writes
-    std::unique_ptr<pelmora::StagedFile> staged;  // null for the image's pair
-    bool beside = false;    // in the target's folder: put in place by a rename
-    bool ready = false;
-    OutputKind kind = OutputKind::kBuilt;
-  };
-  // A file that a rename replaced or made, until every output is in place.
-  struct Replaced {
-    std::string target;
-    std::string kept;  // the old file's second name; empty when there was none
-    bool existed = false;
-  };
+  struct Folder;
+  struct Output;
+  bool Place(Output& output);
+  Folder* FolderOf(int fd, const std::string& shown);
+  Folder* TempStaging();
+  bool MakeStaging(Folder& folder);
+  std::string StagingPath(const Folder& folder) const;
   Output* Find(const std::string& path);
-  bool RenameAll();
-  static void TakeBack(const std::vector<Replaced>& replaced);
-  bool PutInPlace(Output& output);
+  bool Prepare(Output& output);
+  bool PrepareInPlace(Output& output);
+  bool PrepareRename(Output& output);
+  bool Relocate(Output& output);
+  bool Change(std::vector<Output*>& ready);
+  bool Rename(Output& output);
+  void TakeBack(Output& output);
   void Report(const Output& output, int error) const;
-  static void RemoveTemporary(Output& output);
 
-  std::vector<Output> outputs_;
-  std::unique_ptr<pelmora::StagedFile> imageBase_;  // holds the image's base name
-  std::vector<std::string> removals_;
+  std::vector<std::unique_ptr<Folder>> folders_;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  Folder* tempStaging_ = nullptr;
 };
 
 }  // namespace driver

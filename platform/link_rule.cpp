@@ -1,5 +1,6 @@
 #include "platform/link_rule.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace pelmora {
 
@@ -61,6 +63,7 @@ class FolderHandle {
   FolderHandle(const FolderHandle&) = delete;
   FolderHandle& operator=(const FolderHandle&) = delete;
   int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
   // Moves to the folder `name` in this one (a link there is not followed).
   bool Enter(const char* name) {
     int next = openat(fd_, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -70,7 +73,7 @@ class FolderHandle {
     return true;
   }
   bool Restart(const char* path) {
-    close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     return fd_ >= 0;
   }
@@ -89,15 +92,25 @@ std::string LinkText(int folder, const std::string& name) {
 
 }  // namespace
 
-bool MayFollowLink(const std::string& path, std::string& why) {
+namespace {
+
+// How a walk along a path ended.
+enum class WalkEnd {
+  kReached,  // at the last name, which is no link (or does not exist)
+  kRefused,  // at a link the rule does not follow; `why` names it
+  kLost,     // the path leads nowhere (errno set)
+};
+
+// Walks the path folder by folder through descriptors, as the system does,
+// so that it needs no right to the folders above the current one, following
+// the links that the rule lets it follow. `folder` ends at the folder that
+// holds the last name, `last` is that name and `shown` that folder's text.
+WalkEnd Walk(const std::string& path, FolderHandle& folder, std::string& last, std::string& shown,
+             std::string& why) {
   why.clear();
-  // The walk goes folder by folder through descriptors, as the system does,
-  // so that it needs no right to the folders above the current one. The text
-  // of where it stands only names a refused link.
   const bool fromRoot = !path.empty() && path[0] == '/';
-  FolderHandle folder(open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) return true;  // nothing can be followed from a lost folder
-  std::string shown = "/";
+  if (!folder.Restart(fromRoot ? "/" : ".")) return WalkEnd::kLost;
+  shown = "/";
   if (!fromRoot) {
     std::error_code failure;
     shown = std::filesystem::current_path(failure).string();
@@ -105,36 +118,106 @@ bool MayFollowLink(const std::string& path, std::string& why) {
   }
   std::deque<std::string> names;
   PushNames(path, names);
+  if (names.empty()) {
+    errno = EISDIR;
+    return WalkEnd::kLost;
+  }
   int hops = 0;
   while (!names.empty()) {
     std::string name = names.front();
     names.pop_front();
     struct stat info;
-    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (!names.empty()) return WalkEnd::kLost;
+      last = name;
+      return WalkEnd::kReached;
+    }
     if (!S_ISLNK(info.st_mode)) {
-      // A name that is not a folder ends the walk: nothing is reached through it.
-      if (names.empty() || !folder.Enter(name.c_str())) return true;
+      if (names.empty()) {
+        last = name;
+        return WalkEnd::kReached;
+      }
+      if (!folder.Enter(name.c_str())) return WalkEnd::kLost;
       shown = name == ".." ? ParentOf(shown) : Joined(shown, name);
       continue;
     }
     struct stat holder;
-    if (fstat(folder.Get(), &holder) != 0) return true;
+    if (fstat(folder.Get(), &holder) != 0) return WalkEnd::kLost;
     if (!LinkMayBeFollowed(info, holder)) {
-      std::string at = shown.empty() ? "." : shown;
-      why = "'" + Joined(shown, name) + "' is a link of another user in the shared folder '" + at +
-            "'";
-      return false;
+      why = "'" + Joined(shown, name) + "' is a link of another user in the shared folder '" +
+            (shown.empty() ? "." : shown) + "'";
+      return WalkEnd::kRefused;
     }
-    if (++hops > kMaxLinkHops) return true;  // the system refuses such a path itself
     std::string target = LinkText(folder.Get(), name);
-    if (target.empty()) return true;
+    if (++hops > kMaxLinkHops || target.empty()) {
+      errno = ELOOP;
+      return WalkEnd::kLost;
+    }
     if (target[0] == '/') {
-      if (!folder.Restart("/")) return true;
+      if (!folder.Restart("/")) return WalkEnd::kLost;
       shown = "/";
     }
     PushNames(target, names);
   }
+  return WalkEnd::kLost;
+}
+
+// What an entry of another user is called in a refusal; empty for an entry
+// the rule lets the caller write: the caller's own, the folder owner's, one
+// outside a sticky world-writable folder, or a kind it does not cover.
+std::string ForeignEntry(const struct stat& entry, const struct stat& folder) {
+  if (LinkMayBeFollowed(entry, folder)) return "";
+  if (S_ISFIFO(entry.st_mode)) return "a FIFO";
+  if (S_ISREG(entry.st_mode)) return "a file";
+  return "";
+}
+
+}  // namespace
+
+bool MayFollowLink(const std::string& path, std::string& why) {
+  FolderHandle folder(-1);
+  std::string last, shown;
+  return Walk(path, folder, last, shown, why) != WalkEnd::kRefused;
+}
+
+bool EntryMayBeWritten(int folder, const std::string& name, const std::string& shownFolder,
+                       std::string& why) {
+  why.clear();
+  struct stat entry, holder;
+  if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+      fstat(folder, &holder) != 0)
+    return true;
+  const std::string kind = S_ISLNK(entry.st_mode) && !LinkMayBeFollowed(entry, holder)
+                               ? std::string("a link")
+                               : ForeignEntry(entry, holder);
+  if (kind.empty()) return true;
+  const std::string at = shownFolder.empty() ? "." : shownFolder;
+  why = "'" + Joined(shownFolder, name) + "' is " + kind +
+        " of another user in the shared folder '" + at + "'";
+  return false;
+}
+
+bool ResolveOutputPlace(const std::string& path, OutputPlace& place, std::string& why) {
+  FolderHandle folder(-1);
+  std::string last, shown;
+  const WalkEnd end = Walk(path, folder, last, shown, why);
+  if (end != WalkEnd::kReached || !EntryMayBeWritten(folder.Get(), last, shown, why)) {
+    if (end == WalkEnd::kRefused || !why.empty()) errno = EACCES;
+    return false;
+  }
+  place.folder = folder.Release();
+  place.name = last;
+  place.shownFolder = shown;
   return true;
+}
+
+bool MayWriteOutput(const std::string& path, std::string& why) {
+  OutputPlace place;
+  if (ResolveOutputPlace(path, place, why)) {
+    close(place.folder);
+    return true;
+  }
+  return why.empty();
 }
 
 }  // namespace pelmora

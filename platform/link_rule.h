@@ -17,4 +17,31 @@ namespace pelmora {
 // `why` set to a short reason that names the link.
 bool MayFollowLink(const std::string& path, std::string& why);
 
+// The same rule for the entry that a write lands on, as the kernel's
+// protected_fifos and protected_regular rules keep it: in a sticky folder
+// that everyone may write, an existing link, FIFO or file that belongs to
+// neither the caller nor the folder's owner is not written. True when the
+// entry `name` of the folder open as `folder` may be written; otherwise
+// false with `why` naming it (`shownFolder`: the folder as text).
+bool EntryMayBeWritten(int folder, const std::string& name, const std::string& shownFolder,
+                       std::string& why);
+
+// Where a write to an output lands, resolved once: the folder that holds it,
+// open, and its name there.
+struct OutputPlace {
+  int folder = -1;          // an O_PATH descriptor of the folder; the caller closes it
+  std::string name;         // the entry's name in it (it may not exist yet)
+  std::string shownFolder;  // the folder as text, for messages
+};
+
+// Follows `path` by both rules to the place a write lands on. False when a
+// rule refuses it (`why` set, errno EACCES) or the path leads nowhere (`why`
+// empty, errno set: a folder on the way is missing, the links loop).
+bool ResolveOutputPlace(const std::string& path, OutputPlace& place, std::string& why);
+
+// Whether an output may be written at `path` by both rules; false with `why`
+// only for a refusal (a path that leads nowhere fails later, where it is
+// written).
+bool MayWriteOutput(const std::string& path, std::string& why);
+
 }  // namespace pelmora

@@ -11,10 +11,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <utility>
+
+#include "platform/folder_listing.h"
 
 extern char** environ;
 
@@ -312,6 +317,93 @@ ProcessError ReadToEnd(int fd, const std::function<void(std::string_view)>& onBy
   }
 }
 
+namespace {
+
+// Reads the process ids listed in the file `name` of the folder open as `at`
+// (one line of ids with blanks between) and hands each to `onPid`; with
+// system calls alone.
+template <typename OnPid>
+void ForEachListedPid(int at, const char* name, OnPid onPid) {
+  const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer - 1)) < 0 && errno == EINTR) {}
+  ::close(fd);
+  pid_t pid = 0;
+  for (ssize_t i = 0; i < n; ++i) {
+    if (buffer[i] >= '0' && buffer[i] <= '9') {
+      pid = pid * 10 + (buffer[i] - '0');
+    } else {
+      if (pid > 0) onPid(pid);
+      pid = 0;
+    }
+  }
+  if (pid > 0) onPid(pid);
+}
+
+}  // namespace
+
+void SignalChildren(int signal, bool reap) {
+  // Every thread's children, as the kernel lists them: the shared libraries
+  // that start programs each keep their own copy of this code, so no list of
+  // ours would know them all.
+  const int saved = errno;
+  const int tasks = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return;
+  ForEachEntryName(tasks, [&](const char* task) {
+    char children[64] = {};
+    size_t length = 0;
+    for (const char* c = task; *c && length < 40; ++c) children[length++] = *c;
+    for (const char* c = "/children"; *c; ++c) children[length++] = *c;
+    ForEachListedPid(tasks, children, [&](pid_t pid) {
+      ::kill(pid, signal);
+      if (reap)
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    });
+  });
+  ::close(tasks);
+  errno = saved;
+}
+
+namespace {
+
+constexpr char kStopMarkVariable[] = "PELMORA_STOP_MARK";
+int stopMarkWriter = -1;  // this library's copy: the one that prepared the mark writes it
+
+// Whether this process has been marked as stopping: the pipe its
+// environment names (for this process, not one it inherited the name from)
+// has a byte to read.
+bool MarkedStopping() {
+  const char* mark = std::getenv(kStopMarkVariable);
+  long pid = 0, fd = -1;
+  if (!mark || std::sscanf(mark, "%ld:%ld", &pid, &fd) != 2 || pid != ::getpid()) return false;
+  pollfd ready = {static_cast<int>(fd), POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN);
+}
+
+}  // namespace
+
+bool PrepareStopMark() {
+  int ends[2];
+  if (stopMarkWriter >= 0) return true;
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  const std::string mark = std::to_string(::getpid()) + ":" + std::to_string(ends[0]);
+  if (::setenv(kStopMarkVariable, mark.c_str(), 1) != 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return false;
+  }
+  stopMarkWriter = ends[1];
+  return true;
+}
+
+void MarkStopping() {
+  const int saved = errno;
+  if (stopMarkWriter >= 0) (void)!::write(stopMarkWriter, "s", 1);
+  errno = saved;
+}
+
 ChildRun RunChild(const ChildCommand& command,
                   const std::function<void(std::string_view)>& onBytes) {
   ChildRun run;
@@ -320,6 +412,7 @@ ChildRun RunChild(const ChildCommand& command,
     run.error = child.error;
     return run;
   }
+  if (MarkedStopping()) ::kill(child.pid, SIGTERM);
   if (child.outputFd >= 0) {
     Descriptor output(child.outputFd);
     run.error = ReadToEnd(

@@ -120,4 +120,20 @@ struct ChildRun {
 ChildRun RunChild(const ChildCommand& command,
                   const std::function<void(std::string_view)>& onBytes = nullptr);
 
+// Sends `signal` to every child process of this process, whoever started it;
+// with `reap`, waits for each one to end. Only system calls that a signal
+// handler may make are used: a handler passes a signal on with it.
+void SignalChildren(int signal, bool reap = false);
+
+// A process that passes a signal on to its children may be asked to stop
+// while a library of it is about to start the next one. After
+// PrepareStopMark (called once, before any thread or child starts), every
+// child that RunChild starts, in whichever library of the process, gets
+// SIGTERM as soon as it has started once MarkStopping has been called. The
+// mark is kept where every library sees it: a pipe named in the environment.
+// False when it cannot be made.
+bool PrepareStopMark();
+// Marks the process as stopping; a signal handler may call it.
+void MarkStopping();
+
 }  // namespace pelmora

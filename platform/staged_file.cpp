@@ -15,13 +15,9 @@
 
 namespace pelmora {
 
-namespace {
-
-constexpr int kAttempts = 100;
-
-// Six characters that no file beside it is likely to have: random bytes,
-// or, where the system gives none, the clock, the process and a count mixed.
-std::string UniquePart() {
+// Random bytes, or, where the system gives none, the clock, the process and a
+// count mixed.
+std::string UniqueNamePart() {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   uint64_t bits = 0;
   if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
@@ -37,6 +33,10 @@ std::string UniquePart() {
   return part;
 }
 
+namespace {
+
+constexpr int kAttempts = 100;
+
 // Tries names ".pel" plus six random characters in `folder` until `take`
 // claims one; the name, or empty (errno set) when a try fails for another
 // reason than that the name is taken.
@@ -44,7 +44,7 @@ std::string ClaimUniqueName(const std::string& folder,
                             const std::function<bool(const std::string&)>& take) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // A short name: the file's own name may be as long as a name can be.
-    std::string path = folder + ".pel" + UniquePart();
+    std::string path = folder + ".pel" + UniqueNamePart();
     if (take(path)) return path;
     if (errno != EEXIST) return "";
   }
@@ -107,16 +107,6 @@ void StagedFile::Discard() {
   if (!path_.empty()) unlinkat(at_, path_.c_str(), 0);
   path_.clear();
   errno = error;
-}
-
-std::string LinkBeside(const std::string& path) {
-  return ClaimUniqueName(path.substr(0, path.rfind('/') + 1), [&](const std::string& name) {
-    return link(path.c_str(), name.c_str()) == 0;
-  });
-}
-
-bool PublishFile(const std::string& temporary, const std::string& target, mode_t mode) {
-  return chmod(temporary.c_str(), mode) == 0 && rename(temporary.c_str(), target.c_str()) == 0;
 }
 
 }  // namespace pelmora

@@ -47,15 +47,8 @@ class StagedFile {
   std::string path_;  // empty once published or discarded
 };
 
-// Gives the file `path` a second name beside it, ".pel" and six random
-// characters, so that it can be put back after its name went to another
-// file. Empty (errno set) when it does not exist or cannot be linked.
-std::string LinkBeside(const std::string& path);
-
-// Gives the file `temporary` the rights `mode` and then the name `target`,
-// replacing what had it: the last step of a staged file that another
-// program wrote. False (errno set) on failure.
-bool PublishFile(const std::string& temporary, const std::string& target, mode_t mode);
+// Six characters that no name beside it is likely to have yet.
+std::string UniqueNamePart();
 
 // The rights a new file gets: 0666 less the process's file-mode mask.
 mode_t NewFileMode();

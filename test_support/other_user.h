@@ -21,4 +21,8 @@ bool CanActAsOtherUser();
 // true; false when it failed or the test cannot act as another user.
 bool AsOtherUser(const std::string& folder, const std::function<bool()>& work);
 
+// Starts `work` in such a child and returns at once: its process id, for the
+// test to end and reap it; -1 when it cannot be started.
+pid_t StartAsOtherUser(const std::string& folder, const std::function<void()>& work);
+
 }  // namespace pelmora::test

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/driver_paths.h"
+#include "keelo_run.h"
 #include "preprocessor/dependency_list.h"
 #include "scratch_folder.h"
 #include "test_support/file_facts.h"
@@ -25,119 +26,9 @@
 #include "test_support/full_file_system.h"
 #include "test_support/other_user.h"
 
-extern char** environ;
-
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
-
-bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
-  for (const char* prefix : prefixes)
-    if (text.rfind(prefix, 0) == 0) return true;
-  return false;
-}
-
-// Runs a program in the folder with TMPDIR set to `tmp`, and HOME and the
-// cache folder beside it; standard input is empty, standard output and error
-// are collected.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& folder, const std::string& tmp, int limitMs = -1,
-                     const std::function<void(pid_t)>& whileRunning = nullptr) {
-  std::vector<std::string> argTexts = {program};
-  argTexts.insert(argTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = {"TMPDIR=" + tmp, "HOME=" + tmp + "/../home",
-                                       "XDG_CACHE_HOME=" + tmp + "/../cache"};
-  for (char** e = environ; *e; ++e)
-    if (!StartsWithAny(*e, {"TMPDIR=", "HOME=", "XDG_CACHE_HOME="})) envTexts.push_back(*e);
-  static std::atomic<int> serial;  // runs at once each get their own files
-  std::string n = std::to_string(serial++);
-  std::string outPath = tmp + "/../stdout" + n + ".txt", errPath = tmp + "/../stderr" + n + ".txt";
-  pelmora::test::ChildStart start(argTexts);
-  start.ReadFrom(0, "/dev/null")
-      .WriteTo(1, outPath)
-      .WriteTo(2, errPath)
-      .In(folder)
-      .Environment(envTexts);
-  RunResult result;
-  pid_t pid = start.Spawn();
-  if (pid < 0) return result;
-  if (whileRunning) whileRunning(pid);
-  result.status = pelmora::test::WaitForExitCode(pid, limitMs);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
-  return result;
-}
-
-const char kHello[] =
-    "/* prints a greeting and a sum */\n"
-    "#include \"sum.h\"\n"
-    "\n"
-    "int main(void)\n"
-    "{\n"
-    "    _Put232('H');\n"
-    "    _Put232('i');\n"
-    "    _Send232D16(sum(4));\n"
-    "    return 0;\n"
-    "}\n";
-
-const char kSumHeader[] = "unsigned sum(unsigned n);\n";
-
-const char kSum[] =
-    "#include \"sum.h\"\n"
-    "unsigned sum(unsigned n)\n"
-    "{\n"
-    "    unsigned total = 0;\n"
-    "    while (n > 0) { total += n; n--; }\n"
-    "    return total;\n"
-    "}\n";
-
-class KeeloTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(root_.Path().empty());
-    fs::create_directories(work_);
-    fs::create_directories(tmp_);
-    root_.Write("work/src/hello.c", kHello);
-    root_.Write("work/src/sum.h", kSumHeader);
-    root_.Write("work/sum.c", kSum);
-  }
-  RunResult Keelo(const std::vector<std::string>& args, int limitMs = -1) {
-    return RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", args, work_, tmp_, limitMs);
-  }
-  std::string Work(const std::string& name) const { return work_ + "/" + name; }
-  bool Exists(const std::string& name) const { return fs::exists(Work(name)); }
-  // The work folder's files, below it, in order.
-  std::vector<std::string> WorkFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(work_))
-      if (e.is_regular_file()) names.push_back(fs::relative(e.path(), work_).string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  bool TmpIsEmpty() const { return fs::is_empty(tmp_); }
-  // Every name below the work folder with what it holds: a file's bytes, a
-  // link's target.
-  std::map<std::string, std::string> WorkContents() const {
-    std::map<std::string, std::string> contents;
-    for (const auto& e : fs::recursive_directory_iterator(work_)) {
-      std::string name = fs::relative(e.path(), work_).string();
-      if (e.is_symlink())
-        contents[name] = "-> " + fs::read_symlink(e.path()).string();
-      else if (e.is_regular_file())
-        contents[name] = ReadFile(e.path());
-    }
-    return contents;
-  }
-
-  ScratchFolder root_;
-  std::string work_ = root_ / "work";
-  std::string tmp_ = root_ / "tmp";
-};
+using namespace keelo_test;
 
 TEST_F(KeeloTest, CommandLineFailuresHaveTheirExitCodes) {
   ASSERT_EQ(mkfifo(Work("fifo.rsp").c_str(), 0600), 0);  // no writer: reading it would wait
@@ -229,7 +120,7 @@ TEST_F(KeeloTest, OutputDefaultsToTheFirstUserFile) {
 TEST_F(KeeloTest, VerboseProgressLines) {
   RunResult r = Keelo({"-v", "-c", "-I", "src", "src/hello.c"});
   EXPECT_EQ(r.status, 0) << r.err;
-  std::regex kpp(tmp_ + "/kpp[A-Za-z0-9]{6}");
+  std::regex kpp(tmp_ + "/keelo-[A-Za-z0-9]{6}/kpp[A-Za-z0-9]{6}");
   EXPECT_EQ(std::regex_replace(r.out, kpp, "KPP"),
             "-- preprocessing: 'src/hello.c'\n"
             "\n-- preprocessing end (0 errors)!\n\n"
@@ -319,7 +210,6 @@ TEST_F(KeeloTest, KeptTextNeverReplacesAnInput) {
       {{"-p", "-c", "./a.c", "a.i"}, "'./a.c': 'a.i' is an input"},
       {{"-p", "a.i"}, "'a.i': 'a.i' is an input"},
       {{"-p", "b.c", "a.i"}, "'b.c': 'a.i' is an input"},  // b.i is a link to a.i
-      {{"-p", "-L", "deps.txt", "a.c", "a.i"}, "'a.c': 'a.i' is an input"},
   };
   for (const auto& c : cases) {
     RunResult r = Keelo(c.args);
@@ -955,8 +845,8 @@ TEST_F(KeeloTest, InterruptedBuildLeavesEveryFileAsItWas) {
         [&](pid_t pid) {
           // Preprocessing has begun once the preprocessor's work folder is there.
           for (int i = 0; i < 20000 && !sent; ++i) {
-            for (const auto& e : fs::directory_iterator(tmp_))
-              if (!sent && e.path().filename().string().rfind("kcpp", 0) == 0)
+            for (const std::string& name : NamesBelow(tmp_))
+              if (!sent && fs::path(name).filename().string().rfind("kcpp", 0) == 0)
                 sent = kill(pid, signal) == 0;
             if (!sent) usleep(1000);
           }

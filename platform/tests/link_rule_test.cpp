@@ -1,9 +1,11 @@
 #include "platform/link_rule.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -89,6 +91,62 @@ TEST(LinkRuleTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
            reason == "'" + dir + "/shared/third.bin' is a link of another user in the shared folder '" +
                          dir + "/shared'";
   }));
+}
+
+// A write lands on the entry resolved once: the folder that holds it, open,
+// and its name there, links of the user's own followed. In a sticky folder
+// that everyone may write, another user's link, FIFO or file is refused; the
+// user's own entries, the folder owner's, and entries elsewhere are not.
+TEST(LinkRuleTest, AnOutputPlaceIsResolvedOnceAndForeignEntriesAreRefused) {
+  pelmora::test::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string dir = scratch.Path();
+  scratch.Write("sub/x.bin", "old");
+  fs::create_symlink("sub", dir + "/l");
+  fs::create_symlink("sub/x.bin", dir + "/y.bin");
+  struct stat sub {};
+  ASSERT_EQ(stat((dir + "/sub").c_str(), &sub), 0);
+  for (const std::string& path : {dir + "/l/x.bin", dir + "/y.bin", dir + "/l/../sub/x.bin"}) {
+    pelmora::OutputPlace place;
+    std::string why;
+    ASSERT_TRUE(pelmora::ResolveOutputPlace(path, place, why)) << path;
+    struct stat folder {};
+    EXPECT_EQ(fstat(place.folder, &folder), 0);
+    EXPECT_EQ(folder.st_ino, sub.st_ino) << path;
+    EXPECT_EQ(place.name, "x.bin");
+    close(place.folder);
+  }
+  pelmora::OutputPlace nowhere;
+  std::string why;
+  EXPECT_FALSE(pelmora::ResolveOutputPlace(dir + "/missing/x.bin", nowhere, why));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(why, "");
+
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
+  fs::create_directories(dir + "/shared");
+  ASSERT_EQ(chmod((dir + "/shared").c_str(), 01777), 0);
+  ASSERT_TRUE(pelmora::test::AsOtherUser(dir + "/shared", [] {
+    return mkfifo("test.kobj", 0666) == 0 && symlink("x", "test.hex") == 0 &&
+           close(open("test.bin", O_CREAT | O_WRONLY, 0666)) == 0;
+  }));
+  scratch.Write("shared/mine.bin", "mine");
+  ASSERT_EQ(mkfifo((dir + "/shared/mine.kobj").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string kind;  // of another user's entry; empty: it may be written
+  } const cases[] = {{"test.kobj", "a FIFO"}, {"test.bin", "a file"}, {"test.hex", "a link"},
+                     {"mine.bin", ""},        {"mine.kobj", ""},      {"new.bin", ""}};
+  for (const Case& c : cases) {
+    const std::string path = dir + "/shared/" + c.name;
+    EXPECT_EQ(pelmora::MayWriteOutput(path, why), c.kind.empty()) << c.name;
+    if (!c.kind.empty()) {
+      EXPECT_EQ(why, "'" + path + "' is " + c.kind + " of another user in the shared folder '" +
+                         dir + "/shared'");
+    }
+  }
+  // The folder's owner may leave entries there for the user.
+  ASSERT_EQ(chown((dir + "/shared").c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_TRUE(pelmora::MayWriteOutput(dir + "/shared/test.bin", why));
 }
 
 }  // namespace

@@ -196,4 +196,34 @@ TEST_F(ChildProcess, ChildGetsOnlyItsStandardStreams) {
   close(kLeaked);
 }
 
+// A signal handler reaches every child of the process, whoever started it,
+// and may wait for their end.
+TEST_F(ChildProcess, SignalChildrenReachesEveryChild) {
+  pelmora::StartedChild first = pelmora::StartChild(Program({"sleep", "1000"}));
+  pelmora::StartedChild second = pelmora::StartChild(Program({"sleep", "1000"}));
+  ASSERT_FALSE(first.error);
+  ASSERT_FALSE(second.error);
+  pelmora::SignalChildren(SIGTERM, true);
+  // Reaped already: nothing is left to wait for.
+  EXPECT_TRUE(pelmora::WaitForChild(first.pid).error);
+  EXPECT_TRUE(pelmora::WaitForChild(second.pid).error);
+}
+
+// Once a process is marked as stopping, a child that RunChild starts gets
+// SIGTERM at once: a signal that came just before the start is not lost.
+// (In a child process of the test: the mark stays.)
+TEST_F(ChildProcess, AChildStartedWhileStoppingEndsAtOnce) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!pelmora::PrepareStopMark()) _exit(2);
+    if (!pelmora::RunChild(Program({"true"})).Succeeded()) _exit(3);
+    pelmora::MarkStopping();
+    pelmora::ChildRun run = pelmora::RunChild(Program({"sleep", "1000"}));
+    _exit(run.exit.signal == SIGTERM ? 0 : 4);
+  }
+  pelmora::ChildExit exit = pelmora::WaitForChild(pid);
+  EXPECT_EQ(exit.exitCode, 0);
+  EXPECT_EQ(exit.signal, 0);
+}
+
 }  // namespace

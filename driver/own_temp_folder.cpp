@@ -1,0 +1,61 @@
+#include "driver/own_temp_folder.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "driver/interruption.h"
+#include "platform/private_folder.h"
+#include "platform/temp_folder.h"
+
+namespace driver {
+
+namespace {
+
+constexpr char kPrefix[] = "keelo-";
+
+struct OwnFolder {
+  std::string users;  // the temporary folder as the user set it
+  pelmora::LockedFolder folder;
+  int signalSlot = -1;
+};
+
+OwnFolder& Own() {
+  static OwnFolder own;
+  return own;
+}
+
+}  // namespace
+
+void UseOwnTempFolder() {
+  OwnFolder& own = Own();
+  if (own.folder.IsMade()) return;
+  own.users = pelmora::TempFolder();
+  const int at = open(own.users.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) return;
+  pelmora::RemoveAbandonedFolders(at, kPrefix);
+  if (own.folder.Create(at, kPrefix)) {
+    own.signalSlot = RemoveOnSecondSignal(at, own.folder.Name().c_str());
+    setenv("TMPDIR", (own.users + "/" + own.folder.Name()).c_str(), 1);
+    std::atexit(RemoveOwnTempFolder);
+  }
+  close(at);
+}
+
+void RemoveOwnTempFolder() {
+  OwnFolder& own = Own();
+  if (!own.folder.IsMade()) return;
+  ForgetOnSecondSignal(own.signalSlot);
+  own.signalSlot = -1;
+  own.folder.Remove();
+  setenv("TMPDIR", own.users.c_str(), 1);
+}
+
+std::string UsersTempFolder() {
+  const OwnFolder& own = Own();
+  return own.folder.IsMade() ? own.users : pelmora::TempFolder();
+}
+
+}  // namespace driver
