@@ -122,10 +122,14 @@ std::vector<std::string> CppArguments(const PreprocessorProgram& program,
     args.insert(args.end(), {"-x", "c"});
   args.insert(args.end(),
               {"-nostdinc", "-undef", "-fdiagnostics-color=never", "-fno-diagnostics-show-caret"});
-  for (const auto& folder : settings.includes) args.insert(args.end(), {"-I", folder});
-  for (const auto& folder : settings.systemIncludes) args.insert(args.end(), {"-isystem", folder});
-  for (const auto& header : settings.forcedHeaders) args.insert(args.end(), {"-include", header});
-  for (const auto& [option, text] : settings.macros) args.insert(args.end(), {option, text});
+  // cpp reads any word that begins with '@' as a file of options, wherever it
+  // stands: paths get "./" in front, macros are joined to their option.
+  for (const auto& folder : settings.includes) args.insert(args.end(), {"-I", InputArgument(folder)});
+  for (const auto& folder : settings.systemIncludes)
+    args.insert(args.end(), {"-isystem", InputArgument(folder)});
+  for (const auto& header : settings.forcedHeaders)
+    args.insert(args.end(), {"-include", InputArgument(header)});
+  for (const auto& [option, text] : settings.macros) args.push_back(option + text);
   args.insert(args.end(), {InputArgument(input), "-o", output});
   return args;
 }

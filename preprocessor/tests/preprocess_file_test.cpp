@@ -161,6 +161,27 @@ TEST_F(PreprocessFileTest, InputNamedLikeAFileOfOptionsIsTheSource) {
   EXPECT_NE(ReadFile("out.i").find("int ok;"), std::string::npos);
 }
 
+// Option words that begin with '@' are never read by cpp as files of options:
+// an include folder, a forced header and a macro named so stay what they are.
+TEST_F(PreprocessFileTest, OptionWordsNamedLikeFilesOfOptionsStayThemselves) {
+  Write("evil.h", "#error read as cpp's options\n");
+  for (const char* options : {"inc", "head.h", "name"}) Write(options, "-include evil.h\n");
+  Write("@inc/a.h", "int a;\n");
+  Write("@head.h", "int forced;\n");
+  Write("one.c", "#include \"a.h\"\nint one = X;\n");
+  Preprocess_Option(kPreprocessInclude, "@inc");
+  Preprocess_Option(kPreprocessForcedHeader, "@head.h");
+  Preprocess_Option(kPreprocessDefine, "X=1");
+  std::string diagnostics;
+  ASSERT_EQ(Run("one.c", "out.i", diagnostics), 0) << diagnostics;
+  const std::string text = ReadFile("out.i");
+  for (const char* line : {"int a;", "int forced;", "int one = 1;"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  Preprocess_Option(kPreprocessUndefine, "@name");  // no macro name: an error of its own
+  EXPECT_EQ(Run("one.c", "out.i", diagnostics), 1);
+  EXPECT_EQ(diagnostics.find("options"), std::string::npos) << diagnostics;
+}
+
 // A cpp that cannot be started counts as an error and says why.
 TEST_F(PreprocessFileTest, PreprocessorThatCannotStartIsReported) {
   Write("one.c", "int one;\n");
