@@ -86,6 +86,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // Reopens the documents that were open at the end of the last run.
   void LoadMDIState();
   void SaveMDIState();
+  // Closes every document; what was not saved is dropped.
+  void CloseAllDocuments();
   // Refreshes the port list from the system; true when it changed.
   bool RefreshPorts();
   wxChoice* PortCombo() { return m_pPortCombo; }
@@ -193,6 +195,10 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnFileSaveAll(wxCommandEvent& event);
   void OnFileClose(wxCommandEvent& event);
   void OnWindowCloseAll(wxCommandEvent& event);
+  // Asks whether to save each modified document (Yes saves it, No drops its
+  // changes); false when the user cancelled one, which stops the questions
+  // when canCancel is set (else every document is asked in turn).
+  bool SaveAllModified(bool canCancel);
   void OnHelp(wxCommandEvent& event);
   void OnHelpWelcome(wxCommandEvent& event);
   void OnTogglePane(wxCommandEvent& event);

@@ -29,7 +29,7 @@ class FrameFeaturesTest : public ::testing::Test {
  protected:
   void SetUp() override { CloseProjectAndDocuments(); }
   void TearDown() override {
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Frame().CloseAllDocuments();
     Pump();
   }
   // A source file in a scratch folder, opened as a document.
@@ -243,7 +243,7 @@ TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
   EXPECT_GT(groups[1]->GetScreenRect().x, groups[0]->GetScreenRect().x);  // side by side
   EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
   EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 
@@ -293,7 +293,7 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
   EXPECT_EQ(DocumentsOfGroup(0),
             (std::vector<std::string>{folder + "a.c", folder + "b.c", folder + "d.c"}));
   EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 
@@ -335,7 +335,7 @@ TEST(TabGroupTest, CompletionListClosesWhenTheOtherGroupsEditorIsClicked) {
   EXPECT_TRUE(PumpUntil([&] { return Frame().ActiveDocumentPath() == folder + "b.c"; }));
   Pump();
   EXPECT_FALSE(a.AutoCompActive());
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Frame().CloseProject();
   Pump();
 }
@@ -382,7 +382,7 @@ TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->window, shown->needed);
   ASSERT_TRUE(SendXInput({"key", "Escape"}));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 
@@ -426,7 +426,7 @@ TEST(TabGroupTest, DropBesideTheTabRowsAsksWithTheDropMenu) {
   EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), WxId(ID_TAB_NEW_HORIZONTAL));
   EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), WxId(ID_TAB_NEW_VERTICAL));
   EXPECT_EQ(menu->FindItemByPosition(menu->GetMenuItemCount() - 1)->GetId(), WxId(ID_TAB_CANCEL));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 
