@@ -175,6 +175,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnMoved(wxMoveEvent& event);
   void OnSized(wxSizeEvent& event);
   bool IsInNormalState() const;
+  bool IsNormalChange();
 
   // Asks whether the build, syntax check or download that runs may be
   // stopped; false (the close vetoed) when the user says No.

@@ -6,6 +6,8 @@ window manager, driven from outside with X events.
   each of 20 restarts, and no exit saves a place the window was not put at.
   Maximised by the user (a double click on its title bar), it is kept
   maximised over the same place, and the next start shows it maximised.
+  A window that starts maximised comes back to its saved place and size when
+  the user restores it, and the next start keeps that.
 - Full Screen: the command (from the View menu or from a key given to it)
   shows a floating bar; its button ends full-screen mode, and so does the
   command's key pressed in full-screen mode.
@@ -28,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gui_robustness import Failure, Session, geometry, run, run_gui_test, wait_for  # noqa: E402
 
 RESTARTS = 20
+MAXIMIZED_START = "200,150,1024,720,1"  # as the settings keep the placement
 USER_PLACE = (150, 120)
 FULL_SCREEN_COMMAND = 32908
 FULL_SCREEN_KEY = ("Ctrl+F12", "ctrl+F12")  # as the settings keep it, as xdotool sends it
@@ -62,8 +65,26 @@ class FrameSession(Session):
         with open(self.settings_path(), "w") as f:
             f.write(text)
 
+    def set_saved_placement(self, placement):
+        with open(self.settings_path(), errors="replace") as f:
+            text = f.read()
+        with open(self.settings_path(), "w") as f:
+            f.write(re.sub(r"^WindowPlacement=.*$", "WindowPlacement=" + placement, text, flags=re.M))
+
     def geometry(self, window=None):
         return geometry(window or self.window)
+
+    def outer_geometry(self):
+        """The frame's place and size with the manager's border, as the
+        settings keep them."""
+        inner = self.geometry()
+        extents = run("xprop", "-id", str(self.window), "_NET_FRAME_EXTENTS", check=False).stdout
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", extents)
+        if not inner or not found:
+            return None
+        left, right, top, bottom = (int(n) for n in found.groups())
+        x, y, width, height = inner
+        return x - left, y - top, width + left + right, height + top + bottom
 
     def is_maximized(self):
         state = run("xprop", "-id", str(self.window), "_NET_WM_STATE", check=False).stdout
@@ -140,6 +161,38 @@ def check_maximized_window_is_kept(session, placed):
     wait_for("the window back in its normal state", lambda: not session.is_maximized(), 20)
     session.close()
     print("the maximised window was kept")
+
+
+def check_maximized_start_comes_back_to_its_place(session):
+    """Started maximised, the window restored by a double click on its title
+    comes back to its saved place and size, which the exit keeps."""
+    session.set_saved_placement(MAXIMIZED_START)
+    normal = tuple(int(n) for n in MAXIMIZED_START.split(",")[:4])
+    session.launch()
+    wait_for("the window maximised at its start", session.is_maximized, PATIENCE)
+    session.sent("double click the title bar")
+    run("xdotool", "mousemove", str(SCREEN[2] // 2), "8", "click", "--repeat", "2", "--delay", "80", "1")
+    seen = []
+
+    def restored():
+        seen[:] = [session.outer_geometry()]
+        return not session.is_maximized() and seen[0] == normal
+
+    try:
+        wait_for("the window back at its place", restored, PATIENCE)
+    except Failure:
+        raise Failure("restored, the window that started maximised stands at %s, not at %s" % (seen[0], normal))
+    session.close()
+    kept = MAXIMIZED_START[:-1] + "0"
+    if session.saved_placement() != kept:
+        raise Failure("the restored window saved %s, not %s" % (session.saved_placement(), kept))
+    session.launch()
+    try:
+        wait_for("the window at its place at the next start", restored, PATIENCE)
+    except Failure:
+        raise Failure("the next start shows the window at %s, not at %s" % (seen[0], normal))
+    session.close()
+    print("the window that started maximised came back to its place and size")
 
 
 def check_full_screen_has_a_way_back(session):
@@ -225,6 +278,7 @@ def check_settings_problem_is_told_over_the_window(session):
 def frame_steps(session, work):
     session.check_welcome_above_frame()  # the first start, with its Welcome dialog
     check_maximized_window_is_kept(session, check_placement_survives_restarts(session))
+    check_maximized_start_comes_back_to_its_place(session)
     check_full_screen_has_a_way_back(session)
     check_first_f1_opens_the_keywords_page(session)
     check_settings_problem_is_told_over_the_window(session)
