@@ -173,6 +173,31 @@ TEST_F(FrameFeaturesTest, RecentListsShowShortenedNames) {
   recent.RemoveFileFromHistory(0);
 }
 
+// The popup of an empty recent list cannot be opened (it would open as a
+// blank box); it can as soon as the list has an entry, and no longer once
+// its last entry goes.
+TEST_F(FrameFeaturesTest, EmptyRecentListsCannotBeOpened) {
+  for (wxFileHistory* recent : {&wxGetApp().RecentFiles(), &wxGetApp().RecentProjects()}) {
+    std::vector<wxString> kept;
+    while (recent->GetCount() > 0) {
+      kept.push_back(recent->GetHistoryFile(0));
+      recent->RemoveFileFromHistory(0);
+    }
+    wxMenu* list = static_cast<wxMenu*>(recent->GetMenus().GetFirst()->GetData());
+    wxMenuItem* popup = nullptr;
+    for (wxMenuItem* item : list->GetParent()->GetMenuItems())
+      if (item->GetSubMenu() == list) popup = item;
+    ASSERT_NE(popup, nullptr);
+    SCOPED_TRACE(popup->GetItemLabel().utf8_string());
+    EXPECT_FALSE(popup->IsEnabled());
+    recent->AddFileToHistory("/src/one.c");
+    EXPECT_TRUE(popup->IsEnabled());
+    recent->RemoveFileFromHistory(0);
+    EXPECT_FALSE(popup->IsEnabled());
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) recent->AddFileToHistory(*it);
+  }
+}
+
 TEST_F(FrameFeaturesTest, WindowPlacementIsKeptAndBroughtBackOnScreen) {
   wxRect before = Frame().GetRect();
   Frame().SetSize(40, 30, 700, 500);

@@ -14,8 +14,9 @@ window manager, driven from outside with X events.
 - F1: the first press of a run, with the caret in a library function's name,
   opens that function's page, in a help window over the main window, whole
   on the screen.
-- A settings file that could not be read whole is told of in a box over the
-  main window.
+- A settings file that could not be read whole, and a file of the command
+  line that does not exist, are told of in a box centred over the main window.
+- Opening documents and the help window prints no warning of GTK.
 
 Run it on its own X display (cmake/virtual_display.sh); it needs openbox, xdotool, xprop
 and xwininfo. Arguments: the Obrenta program and the toolkit folder.
@@ -39,6 +40,7 @@ FULL_SCREEN_BAR = "Full Screen"
 HELP_SOURCE = ("memcpy " * 20 + "\n") * 40
 HELP_PAGE_TITLE = "Help: C library"
 SCREEN = (0, 0, 1280, 1024)
+CENTRE_SLACK = 16  # pixels between the centres of a box and the window it is centred over
 # Seconds to wait for the program: a bound that only a hang reaches, as the
 # sanitizer build on a loaded machine is slow.
 PATIENCE = 180  # as the test's command line gives the X server
@@ -254,25 +256,54 @@ def inside(inner, outer):
     return left <= x and top <= y and x + width <= left + outer_width and y + height <= top + outer_height
 
 
-def check_settings_problem_is_told_over_the_window(session):
-    """A settings file with a NUL byte: the box that tells of it stands over the window."""
-    with open(session.settings_path(), "ab") as f:
-        f.write(b"[Damaged]\nValue=a\x00b\n")
-    session.launch()
-    windows = wait_for("the box about the settings file",
-                       lambda: len(session.windows_named("Pelmora IDE")) >= 2 and session.windows_named("Pelmora IDE"), PATIENCE)
+def check_box_centred_over_the_window(session, what):
+    """Waits for the program's box that tells of something at its start, and
+    for it to stand centred over the main window; closes it."""
+    windows = wait_for("the box about " + what,
+                       lambda: len(session.windows_named("Pelmora IDE")) >= 2 and session.windows_named("Pelmora IDE"),
+                       PATIENCE)
 
     def area(window):
         x, y, width, height = session.geometry(window) or (0, 0, 0, 0)
         return width * height
 
     box, session.window = sorted(windows[:2], key=area)
-    session.wait_until_placed()
-    frame, told = session.geometry(), session.geometry(box)
-    if not frame or not told or not inside(told, frame):
-        raise Failure("the box %s does not stand over the main window %s" % (told, frame))
+    seen = []
+
+    def centred():
+        seen[:] = [session.geometry(), session.geometry(box)]
+        if None in seen:
+            return False
+        (fx, fy, fw, fh), (bx, by, bw, bh) = seen
+        # The manager's borders differ a little between the two windows.
+        return (abs((fx + fw // 2) - (bx + bw // 2)) <= CENTRE_SLACK and
+                abs((fy + fh // 2) - (by + bh // 2)) <= CENTRE_SLACK)
+
+    try:
+        wait_for("the box about %s centred over the main window" % what, centred, PATIENCE)
+    except Failure:
+        raise Failure("the box about %s stands at %s, not centred over the main window at %s" %
+                      (what, seen[1], seen[0]))
+    session.activate(box)
+    session.keys("Return")
+    wait_for("the box about %s to close" % what, lambda: len(session.windows_named("Pelmora IDE")) < 2, PATIENCE)
+
+
+def check_settings_problem_is_told_over_the_window(session):
+    """A settings file with a NUL byte: the box that tells of it stands over the window."""
+    with open(session.settings_path(), "ab") as f:
+        f.write(b"[Damaged]\nValue=a\x00b\n")
+    session.launch()
+    check_box_centred_over_the_window(session, "the settings file")
     session.stop()
     print("the settings problem was told over the main window")
+
+
+def check_missing_file_is_told_over_the_window(session):
+    session.launch("gone.c")
+    check_box_centred_over_the_window(session, "the missing file")
+    session.close()
+    print("the missing file of the command line was told over the main window")
 
 
 def frame_steps(session, work):
@@ -281,6 +312,7 @@ def frame_steps(session, work):
     check_maximized_start_comes_back_to_its_place(session)
     check_full_screen_has_a_way_back(session)
     check_first_f1_opens_the_keywords_page(session)
+    check_missing_file_is_told_over_the_window(session)
     check_settings_problem_is_told_over_the_window(session)
     session.check_log()
     return "the frame kept its place, left Full Screen and answered the first F1"
