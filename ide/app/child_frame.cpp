@@ -3,8 +3,10 @@
 namespace obrenta {
 
 CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
-                         const wxString& title)
-    : CChildFrameBase(doc, view, parent, wxID_ANY, title) {
+                         const wxString& title) {
+  // Made here, not by the base's constructor: a window of a shown frame is
+  // realised as it is made, and only from here on the realisation is ours.
+  Create(doc, view, parent, wxID_ANY, title);
   // The tab's tooltip is the document's full path.
   if (wxAuiMDIClientWindow* tabs = parent->GetClientWindow()) {
     int index = tabs->GetPageIndex(this);

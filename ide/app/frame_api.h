@@ -100,6 +100,14 @@ using CChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFra
 class CChildFrame : public CChildFrameBase {
  public:
   CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title);
+
+#ifdef __WXGTK__
+ protected:
+  // A tab is a plain window, not a top-level one: its realisation skips what
+  // the top-level windows do with theirs (asking the system window of a
+  // widget that is none for its resize grip, a warning on standard error).
+  void GTKHandleRealized() override { wxWindow::GTKHandleRealized(); }
+#endif
 };
 
 // Brings the document's window to the front of its tab group, makes it the

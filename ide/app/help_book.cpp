@@ -1,5 +1,6 @@
 #include "ide/app/help_book.h"
 
+#include <wx/bookctrl.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -12,8 +13,22 @@ namespace obrenta {
 
 namespace {
 
+// Lays out the window and everything in it, the pages of a book at the
+// book's size, before they are shown.
+void LayOutWhole(wxWindow& window) {
+  window.Layout();
+  auto* book = dynamic_cast<wxBookCtrlBase*>(&window);
+  for (wxWindow* child : window.GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    if (book && book->FindPage(child) != wxNOT_FOUND) child->SetSize(book->GetClientSize());
+    LayOutWhole(*child);
+  }
+}
+
 // The help window opens over the window it belongs to, whole on that
-// window's screen (left alone, it may open partly below the screen).
+// window's screen (left alone, it may open partly below the screen). Its
+// pages are laid out before it shows: a long list left at its first small
+// size gets scroll bars with no room.
 class CHelpController : public wxHtmlHelpController {
  public:
   using wxHtmlHelpController::wxHtmlHelpController;
@@ -24,6 +39,7 @@ class CHelpController : public wxHtmlHelpController {
     wxRect wanted(frame->GetSize());
     if (wxWindow* parent = frame->GetParent()) wanted = wanted.CentreIn(parent->GetScreenRect());
     PlaceOnScreen(*frame, wanted);
+    LayOutWhole(*frame);
     return frame;
   }
 };

@@ -681,12 +681,27 @@ void CMainFrame::OnFileClose(wxCommandEvent&) {
     GetDocumentManager()->CloseDocument(document);
 }
 
-// Closes every document at once, modified ones without asking.
-void CMainFrame::OnWindowCloseAll(wxCommandEvent&) {
+bool CMainFrame::SaveAllModified(bool canCancel) {
+  bool saved = true;
+  for (wxDocument* document : AllDocuments(GetDocumentManager()))
+    if (!document->OnSaveModified()) {
+      saved = false;
+      if (canCancel) break;
+    }
+  return saved;
+}
+
+void CMainFrame::CloseAllDocuments() {
   for (wxDocument* document : AllDocuments(GetDocumentManager())) {
     document->Modify(false);
     GetDocumentManager()->CloseDocument(document, true);
   }
+}
+
+// Closes every document at once, after the question whether to save each
+// modified one; Cancel keeps them all open.
+void CMainFrame::OnWindowCloseAll(wxCommandEvent&) {
+  if (SaveAllModified(true)) CloseAllDocuments();
 }
 
 void CMainFrame::OnHelp(wxCommandEvent&) {
@@ -814,15 +829,11 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   SavePlacement();
   SaveMDIState();
   // Every modified document may be saved; Cancel keeps the window open.
-  for (wxDocument* document : AllDocuments(GetDocumentManager()))
-    if (!document->OnSaveModified() && event.CanVeto()) {
-      event.Veto();
-      return;
-    }
-  for (wxDocument* document : AllDocuments(GetDocumentManager())) {
-    document->Modify(false);
-    GetDocumentManager()->CloseDocument(document, true);
+  if (!SaveAllModified(event.CanVeto()) && event.CanVeto()) {
+    event.Veto();
+    return;
   }
+  CloseAllDocuments();
   if (m_pProject && !CloseProject()) ReplaceProject(nullptr);
   m_portTimer.Stop();
   // The documents are closed; the document types stay with the application

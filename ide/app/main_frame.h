@@ -87,6 +87,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // Reopens the documents that were open at the end of the last run.
   void LoadMDIState();
   void SaveMDIState();
+  // Closes every document; what was not saved is dropped.
+  void CloseAllDocuments();
   // Refreshes the port list from the system; true when it changed.
   bool RefreshPorts();
   wxChoice* PortCombo() { return m_pPortCombo; }
@@ -174,6 +176,7 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnMoved(wxMoveEvent& event);
   void OnSized(wxSizeEvent& event);
   bool IsInNormalState() const;
+  bool IsNormalChange();
 
   // Asks whether the build, syntax check or download that runs may be
   // stopped; false (the close vetoed) when the user says No.
@@ -194,6 +197,10 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnFileSaveAll(wxCommandEvent& event);
   void OnFileClose(wxCommandEvent& event);
   void OnWindowCloseAll(wxCommandEvent& event);
+  // Asks whether to save each modified document (Yes saves it, No drops its
+  // changes); false when the user cancelled one, which stops the questions
+  // when canCancel is set (else every document is asked in turn).
+  bool SaveAllModified(bool canCancel);
   void OnHelp(wxCommandEvent& event);
   void OnHelpWelcome(wxCommandEvent& event);
   void OnTogglePane(wxCommandEvent& event);

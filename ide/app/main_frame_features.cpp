@@ -143,19 +143,34 @@ void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
   if (!m_bMovingToPlace && IsInNormalState()) m_placement.PlacedByProgram(ToRect(GetRect()));
 }
 
+// Tells the placement that the window is maximised, or back from a
+// maximised start (which the manager may bring back at any size: it is put at
+// its saved place); true when the window, in its normal state, changed as
+// the placement is to take it.
+bool CMainFrame::IsNormalChange() {
+  if (m_bMovingToPlace) return false;
+  if (IsMaximized()) m_placement.Maximized();
+  if (!IsInNormalState()) return false;
+  if (std::optional<Rect> back = m_placement.BackFromMaximized(ToRect(GetRect()))) {
+    CallAfter([this, r = *back] { MoveToPlace(r); });
+    return false;
+  }
+  return true;
+}
+
 // The window manager may show the window somewhere else than asked: it goes
 // back to its place (its size stays as it is). The manager places the
 // window before it activates it.
 void CMainFrame::OnMoved(wxMoveEvent& event) {
   event.Skip();
-  if (m_bMovingToPlace || !IsInNormalState()) return;
+  if (!IsNormalChange()) return;
   if (std::optional<Rect> back = m_placement.Moved(ToRect(GetRect()), wxGetMouseState().LeftIsDown()))
     CallAfter([this, r = *back] { MoveToPlace({r.x, r.y, -1, -1}); });
 }
 
 void CMainFrame::OnSized(wxSizeEvent& event) {
   event.Skip();
-  if (!m_bMovingToPlace && IsInNormalState()) m_placement.Resized(ToRect(GetRect()));
+  if (IsNormalChange()) m_placement.Resized(ToRect(GetRect()));
 }
 
 void CMainFrame::SavePlacement() {

@@ -106,6 +106,15 @@ void LogAssertFailure(const wxString& file, int line, const wxString& func, cons
   std::fprintf(stderr, "%s\n", text.utf8_str().data());
 }
 
+// One line for each file that does not exist.
+wxString MissingFilesText(const std::vector<std::string>& files) {
+  wxString text;
+  for (const std::string& file : files)
+    text += wxString::Format("The file \"%s\" does not exist.\n", PathToWx(file));
+  text.RemoveLast();
+  return text;
+}
+
 }  // namespace
 
 CObrentaApp::CObrentaApp() {
@@ -163,7 +172,7 @@ bool CObrentaApp::OnInit() {
   auto* frame = new CMainFrame(m_pDocManager);
   ++m_nStartupStage;  // frame created
   ++m_nStartupStage;  // shell command
-  if (!m_pSettings->ReadProblem().empty()) TellReadProblemOver(*frame);
+  if (!m_pSettings->ReadProblem().empty()) TellOverFrame(*frame, m_pSettings->ReadProblem());
   ShowMainFrame(frame, shell);
   // The Welcome dialog comes once the frame is up, so it opens above it.
   if (m_bShowWelcome)
@@ -181,18 +190,15 @@ bool CObrentaApp::OnInit() {
   return true;
 }
 
-// A settings file that could not be read whole is told of over the frame,
-// once the frame is up: at its first activation, or after a short while when
-// it is not activated (the focus stayed with another program).
-void CObrentaApp::TellReadProblemOver(CMainFrame& frame) {
+// Told once the frame is up: at its first activation, or after a short while
+// when it is not activated (the focus stayed with another program).
+void CObrentaApp::TellOverFrame(CMainFrame& frame, const wxString& text) {
   constexpr int kLongestWaitMs = 2000;
   auto told = std::make_shared<bool>(false);
-  auto tell = [this, &frame, told] {
+  auto tell = [this, &frame, text, told] {
     if (*told) return;
     *told = true;
-    frame.CallAfter([this, &frame] {
-      MessageBoxOver(m_pSettings->ReadProblem(), wxOK | wxICON_WARNING, frame);
-    });
+    frame.CallAfter([this, &frame, text] { MessageBoxOver(text, wxOK | wxICON_WARNING, frame); });
   };
   frame.Bind(wxEVT_ACTIVATE, [tell](wxActivateEvent& event) {
     event.Skip();
@@ -217,16 +223,11 @@ void CObrentaApp::ShowMainFrame(CMainFrame* frame, const ShellCommand& shell) {
   frame->AcceptDroppedFiles();
   frame->RestorePlacement();
   frame->Show();
-  // Told once the frame is up, so the box opens above it.
-  if (!missing.empty()) frame->CallAfter([this, frame, missing] { TellMissingFiles(missing, frame); });
+  if (!missing.empty()) TellOverFrame(*frame, MissingFilesText(missing));
 }
 
 void CObrentaApp::TellMissingFiles(const std::vector<std::string>& files, wxWindow* parent) {
-  wxString text;
-  for (const std::string& file : files)
-    text += wxString::Format("The file \"%s\" does not exist.\n", PathToWx(file));
-  text.RemoveLast();
-  MessageBox(text, wxOK | wxICON_WARNING, parent);
+  MessageBox(MissingFilesText(files), wxOK | wxICON_WARNING, parent);
 }
 
 int CObrentaApp::OnExit() {
@@ -331,12 +332,39 @@ int CObrentaApp::MessageBox(const wxString& text, long style, wxWindow* parent) 
   return wxMessageBox(text, kAppTitle, style, parent ? parent : GetTopWindow());
 }
 
+namespace {
+
+// A message box centred over its window, also while the window is still
+// settling at its place and size as the box opens: the box follows it.
+class CBoxOverWindow : public wxGenericMessageDialog {
+ public:
+  CBoxOverWindow(wxWindow& window, const wxString& text, long style)
+      : wxGenericMessageDialog(&window, text, kAppTitle, style), m_window(window) {
+    m_window.Bind(wxEVT_SIZE, &CBoxOverWindow::OnWindowChanged, this);
+    m_window.Bind(wxEVT_MOVE, &CBoxOverWindow::OnWindowChanged, this);
+  }
+  ~CBoxOverWindow() override {
+    m_window.Unbind(wxEVT_SIZE, &CBoxOverWindow::OnWindowChanged, this);
+    m_window.Unbind(wxEVT_MOVE, &CBoxOverWindow::OnWindowChanged, this);
+  }
+
+ private:
+  void OnWindowChanged(wxEvent& event) {
+    event.Skip();
+    if (IsShown()) CentreOnParent();
+  }
+
+  wxWindow& m_window;
+};
+
+}  // namespace
+
 void CObrentaApp::MessageBoxOver(const wxString& text, long style, wxWindow& window) {
   if (m_messageBoxHook) {
     m_messageBoxHook(text, style);
     return;
   }
-  wxGenericMessageDialog box(&window, text, kAppTitle, style);
+  CBoxOverWindow box(window, text, style);
   box.ShowModal();
 }
 

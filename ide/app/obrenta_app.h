@@ -79,12 +79,14 @@ class CObrentaApp : public wxApp {
   // The file dialogs; tests answer them through the hook.
   std::function<std::vector<std::string>(const wxString& title, long style)> m_fileDialogHook;
 
-  // Tells of a settings file that could not be read whole, over the frame.
-  void TellReadProblemOver(CMainFrame& frame);
+  // Tells of a problem at start-up (a settings file that could not be read
+  // whole, files of the command line that do not exist) in a box over the
+  // frame, once the frame is up.
+  void TellOverFrame(CMainFrame& frame, const wxString& text);
   // Makes the frame the main window, reopens the workspace's documents (a
   // plain start) or opens the command line's file, and shows it where it was.
   void ShowMainFrame(CMainFrame* frame, const ShellCommand& shell);
-  // One box naming the files of the command line that do not exist.
+  // One box naming the files that do not exist.
   void TellMissingFiles(const std::vector<std::string>& files, wxWindow* parent);
   // Reads "Setup"/"Version"; on a change resets the workspace.
   void CheckSetupVersion(bool opensFile);

@@ -8,32 +8,36 @@ namespace obrenta {
 
 void CRecentFileListEx::AddFileToHistory(const wxString& file) {
   wxFileHistory::AddFileToHistory(file);
-  ShortenLabels();
+  UpdateMenus();
 }
 
 void CRecentFileListEx::RemoveFileFromHistory(size_t i) {
   wxFileHistory::RemoveFileFromHistory(i);
-  ShortenLabels();
+  UpdateMenus();
 }
 
 void CRecentFileListEx::UseMenu(wxMenu* menu) {
   wxFileHistory::UseMenu(menu);
-  ShortenLabels();
+  UpdateMenus();
 }
 
 void CRecentFileListEx::AddFilesToMenu() {
   wxFileHistory::AddFilesToMenu();
-  ShortenLabels();
+  UpdateMenus();
 }
 
 void CRecentFileListEx::AddFilesToMenu(wxMenu* menu) {
   wxFileHistory::AddFilesToMenu(menu);
-  ShortenLabels();
+  UpdateMenus();
 }
 
-void CRecentFileListEx::ShortenLabels() {
+void CRecentFileListEx::UpdateMenus() {
   for (wxObject* object : GetMenus()) {
     auto* menu = static_cast<wxMenu*>(object);
+    // An empty list's popup would open as a blank box.
+    if (wxMenu* parent = menu->GetParent())
+      for (wxMenuItem* item : parent->GetMenuItems())
+        if (item->GetSubMenu() == menu) item->Enable(GetCount() > 0);
     for (size_t i = 0; i < GetCount(); ++i) {
       wxMenuItem* item = menu->FindItem(GetBaseId() + static_cast<int>(i));
       if (!item) continue;

@@ -1,5 +1,6 @@
 // The recent-file and recent-project lists: a file history whose menu shows
-// every entry shortened to the recent lists' display length.
+// every entry shortened to the recent lists' display length, and cannot be
+// opened while the list is empty.
 #pragma once
 
 #include <wx/filehistory.h>
@@ -17,8 +18,9 @@ class CRecentFileListEx : public wxFileHistory {
   void AddFilesToMenu(wxMenu* menu) override;
 
  private:
-  // Gives every entry of every menu its shortened label.
-  void ShortenLabels();
+  // Gives every entry of every menu its shortened label, and enables the
+  // item that opens each menu while the list has entries.
+  void UpdateMenus();
 };
 
 }  // namespace obrenta

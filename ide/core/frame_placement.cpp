@@ -5,8 +5,20 @@ namespace obrenta {
 void CFramePlacement::Restore(const WindowPlacement& placement) {
   m_normal = placement.normal;
   m_bKnown = true;
-  // A maximised window is where it is meant to be; the manager does not move it.
-  m_state = placement.maximized ? State::kPlaced : State::kRestoring;
+  // A maximised window is where it is meant to be; the manager does not move
+  // it. Its normal rectangle stands until the window comes back from it.
+  m_state = placement.maximized ? State::kMaximizing : State::kRestoring;
+}
+
+void CFramePlacement::Maximized() {
+  if (m_state == State::kMaximizing) m_state = State::kMaximized;
+}
+
+std::optional<Rect> CFramePlacement::BackFromMaximized(const Rect& normal) {
+  if (m_state != State::kMaximized) return std::nullopt;
+  m_state = State::kPlaced;
+  if (normal == m_normal) return std::nullopt;
+  return m_normal;
 }
 
 void CFramePlacement::Activated() {
@@ -20,6 +32,8 @@ void CFramePlacement::PlacedByProgram(const Rect& normal) {
 }
 
 std::optional<Rect> CFramePlacement::Moved(const Rect& normal, bool byUser) {
+  // Until the window shows maximised, only the user places it.
+  if (m_state == State::kMaximizing && !byUser) return std::nullopt;
   if (m_state == State::kRestoring && !byUser && !IsAtTarget(normal)) {
     m_state = State::kShown;
     return m_normal;

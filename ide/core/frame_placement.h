@@ -8,6 +8,10 @@
 // by the user after that, put somewhere by the program, or maximised. The
 // rectangle kept for a maximised (or full-screen, or minimised) window is the
 // last one it had in its normal state.
+//
+// A window shown maximised at once has never had its normal rectangle in the
+// manager's eyes: the first time it comes back to its normal state, it is
+// put at the saved one.
 #pragma once
 
 #include <optional>
@@ -19,15 +23,23 @@ namespace obrenta {
 class CFramePlacement {
  public:
   enum class State {
-    kPlaced,     // where the program or the user put it
-    kRestoring,  // put at its saved place, not yet shown by the manager
-    kShown,      // shown (or sent back) but not yet seen at a place
+    kPlaced,      // where the program or the user put it
+    kRestoring,   // put at its saved place, not yet shown by the manager
+    kShown,       // shown (or sent back) but not yet seen at a place
+    kMaximizing,  // put at its saved place maximised, not yet shown so
+    kMaximized,   // shown maximised at once, never yet in its normal state
   };
 
   // The window is put at its saved placement as it shows.
   void Restore(const WindowPlacement& placement);
   // The window was activated, so the manager has placed it: later moves are the user's.
   void Activated();
+  // The window is seen maximised.
+  void Maximized();
+  // The window is seen in its normal state with this rectangle: after it was
+  // shown maximised at once, the first time, the saved rectangle to put it
+  // at (none when it is there); else none.
+  std::optional<Rect> BackFromMaximized(const Rect& normal);
   // The program put the window's normal rectangle somewhere itself.
   void PlacedByProgram(const Rect& normal);
   // The window, in its normal state, now has this rectangle: moved or sized

@@ -29,7 +29,7 @@ class FrameFeaturesTest : public ::testing::Test {
  protected:
   void SetUp() override { CloseProjectAndDocuments(); }
   void TearDown() override {
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Frame().CloseAllDocuments();
     Pump();
   }
   // A source file in a scratch folder, opened as a document.
@@ -173,6 +173,31 @@ TEST_F(FrameFeaturesTest, RecentListsShowShortenedNames) {
   recent.RemoveFileFromHistory(0);
 }
 
+// The popup of an empty recent list cannot be opened (it would open as a
+// blank box); it can as soon as the list has an entry, and no longer once
+// its last entry goes.
+TEST_F(FrameFeaturesTest, EmptyRecentListsCannotBeOpened) {
+  for (wxFileHistory* recent : {&wxGetApp().RecentFiles(), &wxGetApp().RecentProjects()}) {
+    std::vector<wxString> kept;
+    while (recent->GetCount() > 0) {
+      kept.push_back(recent->GetHistoryFile(0));
+      recent->RemoveFileFromHistory(0);
+    }
+    wxMenu* list = static_cast<wxMenu*>(recent->GetMenus().GetFirst()->GetData());
+    wxMenuItem* popup = nullptr;
+    for (wxMenuItem* item : list->GetParent()->GetMenuItems())
+      if (item->GetSubMenu() == list) popup = item;
+    ASSERT_NE(popup, nullptr);
+    SCOPED_TRACE(popup->GetItemLabel().utf8_string());
+    EXPECT_FALSE(popup->IsEnabled());
+    recent->AddFileToHistory("/src/one.c");
+    EXPECT_TRUE(popup->IsEnabled());
+    recent->RemoveFileFromHistory(0);
+    EXPECT_FALSE(popup->IsEnabled());
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) recent->AddFileToHistory(*it);
+  }
+}
+
 TEST_F(FrameFeaturesTest, WindowPlacementIsKeptAndBroughtBackOnScreen) {
   wxRect before = Frame().GetRect();
   Frame().SetSize(40, 30, 700, 500);
@@ -243,7 +268,7 @@ TEST(TabGroupTest, VerticalGroupIsMadeMovedAndRestoredAfterARestart) {
   EXPECT_GT(groups[1]->GetScreenRect().x, groups[0]->GetScreenRect().x);  // side by side
   EXPECT_EQ(DocumentsOfGroup(0), (std::vector<std::string>{folder + "a.c"}));
   EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c", folder + "b.c"}));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 
@@ -293,7 +318,7 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
   EXPECT_EQ(DocumentsOfGroup(0),
             (std::vector<std::string>{folder + "a.c", folder + "b.c", folder + "d.c"}));
   EXPECT_EQ(DocumentsOfGroup(1), (std::vector<std::string>{folder + "c.c"}));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 
@@ -335,7 +360,7 @@ TEST(TabGroupTest, CompletionListClosesWhenTheOtherGroupsEditorIsClicked) {
   EXPECT_TRUE(PumpUntil([&] { return Frame().ActiveDocumentPath() == folder + "b.c"; }));
   Pump();
   EXPECT_FALSE(a.AutoCompActive());
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Frame().CloseProject();
   Pump();
 }
@@ -382,7 +407,7 @@ TEST(WindowMenuTest, ListsTheDocumentsAndActivatesTheOneChosen) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->window, shown->needed);
   ASSERT_TRUE(SendXInput({"key", "Escape"}));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 
@@ -426,7 +451,7 @@ TEST(TabGroupTest, DropBesideTheTabRowsAsksWithTheDropMenu) {
   EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), WxId(ID_TAB_NEW_HORIZONTAL));
   EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), WxId(ID_TAB_NEW_VERTICAL));
   EXPECT_EQ(menu->FindItemByPosition(menu->GetMenuItemCount() - 1)->GetId(), WxId(ID_TAB_CANCEL));
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Pump();
 }
 

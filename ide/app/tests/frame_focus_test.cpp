@@ -64,7 +64,7 @@ class FrameFocusTest : public ::testing::Test {
     Pump();
   }
   void TearDown() override {
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Frame().CloseAllDocuments();
     Pump();
   }
 

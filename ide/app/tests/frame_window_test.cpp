@@ -325,24 +325,31 @@ TEST_F(FrameTest, LinesThatNameNoExistingFileOpenNothing) {
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
 }
 
-TEST_F(FrameTest, CloseAllDocumentsClosesModifiedOnesWithoutAsking) {
+// Close All Documents asks whether to save a modified document; Cancel
+// keeps every document open, the modified one with its changes.
+TEST_F(FrameTest, CloseAllDocumentsAsksBeforeDroppingChanges) {
   ScratchProject project("int main(void) { return 0; }\n");
+  WriteTextFile(project.folder + "other.c", "int other;\n");
+  ASSERT_NE(Frame().OpenDocument(project.folder + "other.c"), nullptr);
   wxDocument* document = Frame().OpenDocument(project.sourcePath);
   ASSERT_NE(document, nullptr);
   wxAuiMDIClientWindow* tabs = Frame().GetClientWindow();
   EXPECT_EQ(tabs->GetPageToolTip(tabs->GetSelection()), project.sourcePath);  // the tab's tooltip
   document->Modify(true);
-  bool asked = false;
-  wxGetApp().m_messageBoxHook = [&](const wxString&, long) {
-    asked = true;
-    return wxCANCEL;
-  };
   EXPECT_TRUE(IsEnabled(WxId(ID_WINDOW_CLOSE_ALL)));
+  {
+    DialogCanceller canceller;
+    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+    Pump();
+    EXPECT_TRUE(canceller.cancelled);
+  }
+  EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 2u);
+  EXPECT_TRUE(document->IsModified());
+  // With nothing to save, all close without a question.
+  document->Modify(false);
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Pump();
-  EXPECT_FALSE(asked);
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
 }
 
 TEST_F(FrameTest, OpeningAProjectFileAsADocumentOpensTheProject) {

@@ -8,6 +8,9 @@ file with CR LF line ends. A save must keep every byte the user did not edit.
 The 8-bit file cannot hold the quote: the save asks first, and the file stays
 as it was until the user agrees to UTF-8.
 
+Window > Close All Documents... asks before it drops an edit: Cancel keeps
+the edit in the editor and the file as it was, Yes writes it.
+
 What the user sees is what compiles: "café" typed into a new (empty) file
 and into an ASCII file is saved as 8-bit text, which the compiler reads as such, so
 the program built with Keelo and run in Drovin sends the byte E9 for é.
@@ -32,6 +35,8 @@ CRLF_FILE = b"int a;\r\nint b;\r\n"
 # A program that sends its string on the serial line; "caf" is to become "café".
 SEND_PROGRAM = 'char s[] = "caf"; int main(void) { _SendString232(s); return 0; }'
 SENT_CAFE = b"caf\xe9\n--"  # Drovin prints the string, then its end notice
+CLOSE_ALL_FILE = b"int a;\n"
+CLOSE_ALL_EDIT = "int b;"
 
 
 class FileSession(Session):
@@ -73,10 +78,10 @@ class FileSession(Session):
         others = [int(w) for w in found if int(w) != self.window]
         return others[0] if others else None
 
-    def answer_question(self, key, path, unchanged):
+    def answer_question(self, key, path, unchanged, what="the question whether to save as UTF-8"):
         """Waits for the question, checks that nothing was written before the
         answer, and answers with the key."""
-        box = wait_for("the question whether to save as UTF-8", self.question, 30)
+        box = wait_for(what, self.question, 30)
         if self.read(path) != unchanged:
             raise Failure("the file was written before the user answered: %r" % self.read(path))
         self.activate(box)
@@ -151,6 +156,22 @@ class FileSession(Session):
         self.expect_on_disk(path, CRLF_FILE + b"int c;\r\nint d; /* e\r\nf */", "lines typed into CR LF")
         self.close()
 
+    def close_all_keeps_or_saves_an_edit(self):
+        """Window > Close All Documents... with an unsaved edit."""
+        path = self.write("keep.c", CLOSE_ALL_FILE)
+        self.open_file(path)
+        self.keys("ctrl+End")
+        self.type(CLOSE_ALL_EDIT)
+        edited = CLOSE_ALL_FILE + CLOSE_ALL_EDIT.encode()
+        for answer in ("Escape", "alt+y"):
+            self.keys("alt+w", "a")
+            self.answer_question(answer, path, CLOSE_ALL_FILE, "the question whether to save keep.c")
+            if answer == "Escape":
+                self.expect_shown(edited.decode())  # Cancel kept the document and its edit
+        self.expect_on_disk(path, edited, "the edit saved by Close All Documents")
+        wait_for("the document closed", lambda: self.window_named("Pelmora IDE"), 30)
+        self.close()
+
     def type_accent_into_cafe(self):
         """Types é after "caf" of the program shown."""
         wanted = SEND_PROGRAM.replace('caf"', 'caf\u00e9"')
@@ -201,9 +222,11 @@ def file_bytes_steps(session, work):
     session.paste_into_latin1_file()
     session.type_into_crlf_file()
     session.type_cafe_into_ascii_file()
+    session.close_all_keeps_or_saves_an_edit()
     session.type_cafe_into_new_file()
     session.check_log()
-    return "every save kept the bytes that were not edited, and café typed in compiled to caf E9"
+    return ("every save kept the bytes that were not edited, Close All Documents asked before it dropped an "
+            "edit, and café typed in compiled to caf E9")
 
 
 def main():

@@ -32,9 +32,12 @@ FRAME_WIDTH, FRAME_HEIGHT = 1200, 880
 # Text that random typing cannot produce: whoever pastes it into a document
 # pasted the clipboard into the wrong window.
 PASTE_MARKER = "QZQZ-pasted-into-the-wrong-window-QZQZ"
-# Messages GTK prints when a window forces a redraw inside another one's paint
-# or when a window that is not top level is asked to flash.
-BAD_LOG_LINES = ("already has a drawing context", "gdk_window_end_draw_frame", "set_urgency_hint")
+# Messages GTK prints when a window forces a redraw inside another one's paint,
+# when a window that is not top level is asked to flash or is taken for a top
+# level one (each document's tab as it is made), or when a list gets scroll
+# bars with no room for them (the help window's as it opens).
+BAD_LOG_LINES = ("already has a drawing context", "gdk_window_end_draw_frame", "set_urgency_hint",
+                 "invalid cast from 'wxPizza'", "in GtkScrollbar")
 
 SOURCES = {
     "main.c": '#include "util.h"\n\nint main(void)\n{\n    return add(1, 2);\n}\n',

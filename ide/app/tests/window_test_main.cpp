@@ -133,7 +133,7 @@ bool IsEnabled(int id) {
 
 void CloseProjectAndDocuments() {
   Frame().CloseProject();
-  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Frame().CloseAllDocuments();
   Frame().Output().ClearOutput();
   Pump();
 }

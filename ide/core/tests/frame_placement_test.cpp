@@ -11,11 +11,22 @@ const Rect kPlace{200, 150, 1024, 720};  // the saved place
 const Rect kElsewhere{0, 0, 1024, 720};  // where the manager shows a new window
 const Rect kUserPlace{40, 30, 900, 600};
 const Rect kScreen{0, 0, 1280, 1024};  // a maximised or full-screen window
+const Rect kSliver{0, 0, 403, 50};     // a maximised start brought back by the manager
 
 struct Event {
-  enum Kind { kRestore, kRestoreMaximized, kActivated, kProgram, kMoved, kDragged, kResized } kind;
+  enum Kind {
+    kRestore,
+    kRestoreMaximized,
+    kActivated,
+    kProgram,
+    kMoved,
+    kDragged,
+    kResized,
+    kMaximized,
+    kBackToNormal
+  } kind;
   Rect rect;
-  std::optional<Rect> sentBack = std::nullopt;  // for kMoved and kDragged
+  std::optional<Rect> sentBack = std::nullopt;  // for kMoved, kDragged and kBackToNormal
 };
 
 struct Exit {
@@ -72,9 +83,27 @@ TEST(FramePlacement, EventSequencesAndWhatTheExitSaves) {
        {kScreen, true}, WindowPlacement{kUserPlace, true}},
       {"restored maximised and left so",
        {{Event::kRestoreMaximized, kPlace}}, {kScreen, true}, WindowPlacement{kPlace, true}},
-      {"restored maximised, then brought back to normal by the user",
-       {{Event::kRestoreMaximized, kPlace}, {Event::kMoved, kPlace}}, {kPlace},
-       WindowPlacement{kPlace, false}},
+      {"restored maximised, then brought back to normal at its place",
+       {{Event::kRestoreMaximized, kPlace}, {Event::kMaximized, {}},
+        {Event::kBackToNormal, kPlace}, {Event::kMoved, kPlace}},
+       {kPlace}, WindowPlacement{kPlace, false}},
+      {"restored maximised, brought back as a sliver: put at its place, which is kept",
+       {{Event::kRestoreMaximized, kPlace}, {Event::kMaximized, {}},
+        {Event::kBackToNormal, kSliver, kPlace}, {Event::kResized, kSliver},
+        {Event::kMoved, kSliver}, {Event::kMoved, kPlace}, {Event::kResized, kPlace}},
+       {kPlace}, WindowPlacement{kPlace, false}},
+      {"restored maximised: what it has before it shows maximised is not kept",
+       {{Event::kRestoreMaximized, kPlace}, {Event::kResized, kSliver}, {Event::kMoved, kSliver},
+        {Event::kBackToNormal, kSliver}, {Event::kMaximized, {}}},
+       {kScreen, true}, WindowPlacement{kPlace, true}},
+      {"back from a maximised start once: the next way back is the manager's",
+       {{Event::kRestoreMaximized, kPlace}, {Event::kMaximized, {}},
+        {Event::kBackToNormal, kPlace}, {Event::kDragged, kUserPlace}, {Event::kMaximized, {}},
+        {Event::kBackToNormal, kUserPlace}, {Event::kResized, {40, 30, 800, 500}}},
+       {{40, 30, 800, 500}}, WindowPlacement{{40, 30, 800, 500}, false}},
+      {"restored maximised, dragged by the user before it showed so: that place stays",
+       {{Event::kRestoreMaximized, kPlace}, {Event::kDragged, kUserPlace}}, {kScreen, true},
+       WindowPlacement{kUserPlace, true}},
       {"never maximised, sized by the program, maximised by the user",
        {{Event::kProgram, kUserPlace}}, {kScreen, true}, WindowPlacement{kUserPlace, true}},
       {"full screen after a move: the normal rectangle",
@@ -94,6 +123,10 @@ TEST(FramePlacement, EventSequencesAndWhatTheExitSaves) {
         case Event::kActivated: placement.Activated(); break;
         case Event::kProgram: placement.PlacedByProgram(e.rect); break;
         case Event::kResized: placement.Resized(e.rect); break;
+        case Event::kMaximized: placement.Maximized(); break;
+        case Event::kBackToNormal:
+          EXPECT_EQ(placement.BackFromMaximized(e.rect), e.sentBack);
+          break;
         case Event::kMoved:
         case Event::kDragged:
           EXPECT_EQ(placement.Moved(e.rect, e.kind == Event::kDragged), e.sentBack);
