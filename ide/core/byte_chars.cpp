@@ -92,4 +92,11 @@ std::string BytesFromWide(std::wstring_view text) {
   return bytes;
 }
 
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char b : bytes) AppendUtf8(text, static_cast<unsigned char>(b));
+  return text;
+}
+
 }  // namespace obrenta

@@ -1,5 +1,6 @@
 #include "ide/core/output_feed.h"
 
+#include "ide/core/long_output_line.h"
 #include "ide/core/text_util.h"
 
 namespace obrenta {
@@ -38,7 +39,7 @@ bool COutputFeed::Push(std::string_view line) {
 void COutputFeed::DropOldest() {
   m_dropped = true;
   if (!m_shown.empty()) {
-    m_bytes -= m_shown.front();
+    m_bytes -= m_shown.front().bytes;
     m_shown.pop_front();
     ++m_dropPending;
     // The line a queued one was to replace is gone already.
@@ -61,13 +62,20 @@ OutputSlice COutputFeed::TakeSlice() {
   slice.replaceLast = m_queueReplacesLast;
   m_queueReplacesLast = false;
   if (slice.replaceLast) {
-    m_bytes -= m_shown.back();
+    m_bytes -= m_shown.back().bytes;
     m_shown.pop_back();
   }
   do {
     std::string& line = m_queue.front();
-    slice.text.append(line).append("\r\n");
-    m_shown.push_back(line.size() + kLineEndBytes);
+    ShownLine shown{line.size() + kLineEndBytes, {}};
+    if (line.size() > m_limits.shownLineBytes) {
+      slice.text.append(ShownTextOf(line, m_limits.shownLineBytes));
+      shown.whole = std::move(line);
+    } else {
+      slice.text.append(line);
+    }
+    slice.text.append("\r\n");
+    m_shown.push_back(std::move(shown));
     m_queue.pop_front();
   } while (!m_queue.empty() && slice.text.size() < m_limits.sliceBytes);
   slice.more = !m_queue.empty();
@@ -77,6 +85,17 @@ OutputSlice COutputFeed::TakeSlice() {
 bool COutputFeed::HasQueued() const {
   std::lock_guard lock(m_mutex);
   return !m_queue.empty() || m_dropPending > 0 || (m_dropped && !m_noticeShown);
+}
+
+std::optional<std::string> COutputFeed::WholeLine(size_t paneLine) const {
+  std::lock_guard lock(m_mutex);
+  // The pane shows the notice (once shown), then the lines it is yet to
+  // drop, then m_shown.
+  size_t before = (m_noticeShown ? 1 : 0) + m_dropPending;
+  if (paneLine < before || paneLine - before >= m_shown.size()) return std::nullopt;
+  const ShownLine& line = m_shown[paneLine - before];
+  if (line.whole.empty()) return std::nullopt;
+  return line.whole;
 }
 
 void COutputFeed::Clear() {
