@@ -162,7 +162,7 @@ TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
   FocusAndWait(&terminal.View());
 
   SetClipboardText("one\r\ntwo\nthree");
-  EXPECT_TRUE(IsEnabled(ID_EDIT_PASTE));
+  EXPECT_TRUE(PumpUntil([] { return IsEnabled(ID_EDIT_PASTE); }, 5000));
   SendCommand(ID_EDIT_PASTE);
   EXPECT_EQ(module.Receive(13), "one\rtwo\rthree");
   ExpectEditorUntouched();
@@ -206,14 +206,35 @@ TEST_F(FrameFocusTest, EditCommandsReachTheEditorThatHasTheFocus) {
   EXPECT_EQ(m_editor->GetText(), kSource);
 }
 
+// Paste follows the clipboard, which is asked without waiting for its owner:
+// an emptied clipboard turns it off, text turns it on, and a read-only text
+// takes none.
+TEST_F(FrameFocusTest, PasteFollowsTheClipboard) {
+  FocusAndWait(m_editor);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->Clear();
+  wxTheClipboard->Close();
+  EXPECT_TRUE(PumpUntil([] { return !IsEnabled(ID_EDIT_PASTE); }, 5000));
+  SetClipboardText("text");
+  EXPECT_TRUE(PumpUntil([] { return IsEnabled(ID_EDIT_PASTE); }, 5000));
+  m_editor->SetReadOnly(true);
+  EXPECT_FALSE(IsEnabled(ID_EDIT_PASTE));
+  m_editor->SetReadOnly(false);
+}
+
 TEST_F(FrameFocusTest, TabShowsOneModifiedMarkUntilSaveOrUndo) {
   FocusAndWait(m_editor);
-  auto* frame = dynamic_cast<wxTopLevelWindow*>(m_document->GetFirstView()->GetFrame());
+  auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(m_document->GetFirstView()->GetFrame());
   ASSERT_NE(frame, nullptr);
+  // The notebook's record of the tab and the caption its row draws.
   auto expectTitle = [&](const wxString& title) {
     Pump();
     EXPECT_EQ(TabText(), title);
     EXPECT_EQ(frame->GetTitle(), title);
+    wxAuiTabCtrl* row = nullptr;
+    int place = 0;
+    ASSERT_TRUE(Frame().GetClientWindow()->FindTab(frame, &row, &place));
+    EXPECT_EQ(row->GetPage(static_cast<size_t>(place)).caption, title);
   };
   expectTitle("main.c");
   m_editor->AddText("x");
