@@ -80,7 +80,7 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame, COutputFeed&
 }
 
 void COutputViewBar::AppendLine(std::string_view line) {
-  m_feed.Push(line);
+  m_feed.Push(std::string(line));
   while (ShowOutputSlice()) {}
 }
 

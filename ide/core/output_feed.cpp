@@ -14,10 +14,10 @@ constexpr size_t kLineEndBytes = 2;  // every line of the pane ends with CR LF
 const char COutputFeed::kDroppedLinesNotice[] =
     "-- Earlier lines were dropped; the pane keeps the latest output --";
 
-bool COutputFeed::Push(std::string_view line) {
-  bool replaces = line.starts_with('\r');
-  if (replaces) line.remove_prefix(1);
-  std::string text(TrimRight(line));
+bool COutputFeed::Push(std::string text) {
+  bool replaces = text.starts_with('\r');
+  if (replaces) text.erase(0, 1);
+  text.resize(TrimRight(text).size());
   std::lock_guard lock(m_mutex);
   bool wasEmpty = m_queue.empty();
   if (replaces && !m_queue.empty()) {

@@ -48,7 +48,7 @@ class COutputFeed {
   // Any thread: queues a line (a leading "\r": it replaces the last line
   // shown or queued); trailing white space is dropped. True when nothing was
   // queued before, so the user-interface thread is to be woken.
-  bool Push(std::string_view line);
+  bool Push(std::string line);
   // The user-interface thread: the next slice; an empty one when nothing waits.
   OutputSlice TakeSlice();
   bool HasQueued() const;
