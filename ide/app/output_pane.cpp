@@ -85,7 +85,7 @@ void COutputViewBar::AppendLine(std::string_view line) {
 }
 
 bool COutputViewBar::ShowOutputSlice() {
-  OutputSlice slice = m_feed.TakeSlice();
+  OutputSlice slice = m_feed.TakeSlice(std::move(m_sliceText));
   wxStyledTextCtrl& ctrl = *m_ctrlOutput;
   ctrl.SetReadOnly(false);
   if (slice.addNotice) {
@@ -107,11 +107,12 @@ bool COutputViewBar::ShowOutputSlice() {
   if (!slice.text.empty()) {
     // The control keeps its text as UTF-8: the text goes in as that, without
     // a detour through wide characters.
-    std::string utf8 = Latin1ToUtf8(slice.text);
-    ctrl.AppendTextRaw(utf8.data(), static_cast<int>(utf8.size()));
+    Latin1ToUtf8(slice.text, m_utf8);
+    ctrl.AppendTextRaw(m_utf8.data(), static_cast<int>(m_utf8.size()));
     ctrl.DocumentEnd();
   }
   ctrl.SetReadOnly(true);
+  m_sliceText = std::move(slice.text);
   return slice.more;
 }
 

@@ -63,6 +63,10 @@ class COutputViewBar : public wxPanel {
 
   IMainFrame& m_frame;
   COutputFeed& m_feed;
+  // The text of the slice being shown, as taken and as UTF-8: their memory
+  // serves slice after slice.
+  std::string m_sliceText;
+  std::string m_utf8;
   wxStyledTextCtrl* m_ctrlOutput = nullptr;
   // Lines deleted at the top since the pane was made, less the lines put
   // there (the notice): a line found before a slice is that many lines

@@ -50,9 +50,11 @@ void COutputFeed::DropOldest() {
   m_queue.pop_front();
 }
 
-OutputSlice COutputFeed::TakeSlice() {
+OutputSlice COutputFeed::TakeSlice(std::string room) {
   std::lock_guard lock(m_mutex);
   OutputSlice slice;
+  room.clear();
+  slice.text = std::move(room);
   slice.addNotice = m_dropped && !m_noticeShown;
   m_noticeShown = m_noticeShown || m_dropped;
   slice.keptTopLines = m_noticeShown ? 1 : 0;

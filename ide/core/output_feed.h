@@ -50,7 +50,9 @@ class COutputFeed {
   // queued before, so the user-interface thread is to be woken.
   bool Push(std::string line);
   // The user-interface thread: the next slice; an empty one when nothing waits.
-  OutputSlice TakeSlice();
+  // Its text is put in room (cleared), which a caller passes back slice after
+  // slice so that the text's memory is taken once.
+  OutputSlice TakeSlice(std::string room = {});
   bool HasQueued() const;
   // The user-interface thread: the whole text of the line the pane shows as
   // its line paneLine (counted from 0) when that line is shown cut; none for

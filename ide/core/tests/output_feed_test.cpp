@@ -37,11 +37,14 @@ struct Pane {
       at = end + 2;
     }
   }
-  // Shows what waits, slice by slice.
+  // Shows what waits, slice by slice, passing the text's room back as the
+  // window does.
   void Drain(COutputFeed& feed) {
+    std::string room;
     for (;;) {
-      OutputSlice slice = feed.TakeSlice();
+      OutputSlice slice = feed.TakeSlice(std::move(room));
       Apply(slice);
+      room = std::move(slice.text);
       if (!slice.more) break;
     }
     EXPECT_FALSE(feed.HasQueued());
