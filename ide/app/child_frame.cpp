@@ -2,6 +2,17 @@
 
 namespace obrenta {
 
+namespace {
+
+// The notebook's record of its pages, which only its derived classes reach.
+struct PageRecord : wxAuiNotebook {
+  static wxAuiNotebookPage& Of(wxAuiNotebook& tabs, size_t index) {
+    return (tabs.*&PageRecord::m_tabs).GetPage(index);
+  }
+};
+
+}  // namespace
+
 CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent,
                          const wxString& title) {
   // Made here, not by the base's constructor: a window of a shown frame is
@@ -18,6 +29,20 @@ CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* par
   // one. The new window's view becomes the current one here, so the caption
   // and the document commands follow the document that is shown.
   if (view && parent->GetActiveChild() == this) view->Activate(true);
+}
+
+void CChildFrame::SetTitle(const wxString& title) {
+  if (title == m_title) return;
+  m_title = title;
+  wxAuiMDIClientWindow* tabs = GetMDIParentFrame() ? GetMDIParentFrame()->GetClientWindow() : nullptr;
+  int index = tabs ? tabs->GetPageIndex(this) : wxNOT_FOUND;
+  if (index == wxNOT_FOUND) return;
+  PageRecord::Of(*tabs, static_cast<size_t>(index)).caption = title;
+  wxAuiTabCtrl* row = nullptr;
+  int place = 0;
+  if (!tabs->FindTab(this, &row, &place)) return;
+  row->GetPage(static_cast<size_t>(place)).caption = title;
+  row->Refresh();
 }
 
 void ActivateDocumentWindow(wxDocument& document) {

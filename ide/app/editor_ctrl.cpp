@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "ide/app/clipboard_text.h"
 #include "ide/app/editor_text.h"
 #include "ide/app/pane_chrome.h"
 #include "ide/core/project.h"
@@ -539,6 +540,8 @@ void CSourceEditorCtrl::OnDwellStart(wxStyledTextEvent& event) {
 }
 
 void CSourceEditorCtrl::OnDwellEnd(wxStyledTextEvent&) { CallTipCancel(); }
+
+bool CSourceEditorCtrl::CanPaste() const { return !GetReadOnly() && TheClipboardText().HoldsText(); }
 
 void CSourceEditorCtrl::OnContextMenu(wxContextMenuEvent& event) {
   wxMenu menu;

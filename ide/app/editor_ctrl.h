@@ -100,6 +100,8 @@ class CSourceEditorCtrl : public wxStyledTextCtrl {
   wxString OvertypeStatusText();
 
   bool CanUseTags();
+  // A writable text and text on the clipboard, as last heard from it.
+  bool CanPaste() const override;
 
  private:
   CPelmoraProject* CurrentProject();

@@ -100,6 +100,9 @@ using CChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFra
 class CChildFrame : public CChildFrameBase {
  public:
   CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title);
+  // The tab shows the new title when it is next drawn, with the rest of the
+  // window, not at once on its own.
+  void SetTitle(const wxString& title) override;
 
 #ifdef __WXGTK__
  protected:

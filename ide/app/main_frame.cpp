@@ -39,7 +39,7 @@ class CProjectHostRelay : public IProjectHost {
   // Lines of the kinds the Output pane shows wait in its feed, which the
   // pane takes in slices while the program is idle; the others are dropped.
   void PostLine(std::string line, int kind) override {
-    if (IsShownInOutput(kind) && TheOutputFeed().Push(line) && wxTheApp) wxTheApp->WakeUpIdle();
+    if (IsShownInOutput(kind) && TheOutputFeed().Push(std::move(line)) && wxTheApp) wxTheApp->WakeUpIdle();
   }
   void PostFinished(int exitCode, int kind) override {
     if (wxTheApp)

@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "ide/app/frame_api.h"
 #include "ide/app/pane_chrome.h"
+#include "ide/core/byte_chars.h"
+#include "ide/core/long_output_line.h"
 #include "ide/core/output_lines.h"
 #include "ide/core/project_paths.h"
 
@@ -49,6 +53,9 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame, COutputFeed&
   // The text is only ever appended to and cleared: keeping every change to
   // undo it would grow without end.
   m_ctrlOutput->SetUndoCollection(false);
+  // Nothing listens to its changes: telling of each would copy every text
+  // added or dropped once more, as wide characters.
+  m_ctrlOutput->SetModEventMask(0);
   m_ctrlOutput->SetMarginWidth(1, 0);
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -73,12 +80,12 @@ COutputViewBar::COutputViewBar(wxWindow* parent, IMainFrame& frame, COutputFeed&
 }
 
 void COutputViewBar::AppendLine(std::string_view line) {
-  m_feed.Push(line);
+  m_feed.Push(std::string(line));
   while (ShowOutputSlice()) {}
 }
 
 bool COutputViewBar::ShowOutputSlice() {
-  OutputSlice slice = m_feed.TakeSlice();
+  OutputSlice slice = m_feed.TakeSlice(std::move(m_sliceText));
   wxStyledTextCtrl& ctrl = *m_ctrlOutput;
   ctrl.SetReadOnly(false);
   if (slice.addNotice) {
@@ -98,10 +105,14 @@ bool COutputViewBar::ShowOutputSlice() {
     ctrl.DeleteRange(start, ctrl.GetLength() - start);
   }
   if (!slice.text.empty()) {
-    ctrl.AppendText(FromLatin1(slice.text));
+    // The control keeps its text as UTF-8: the text goes in as that, without
+    // a detour through wide characters.
+    Latin1ToUtf8(slice.text, m_utf8);
+    ctrl.AppendTextRaw(m_utf8.data(), static_cast<int>(m_utf8.size()));
     ctrl.DocumentEnd();
   }
   ctrl.SetReadOnly(true);
+  m_sliceText = std::move(slice.text);
   return slice.more;
 }
 
@@ -139,10 +150,43 @@ std::string COutputViewBar::LineText(int line) const {
   return ToLatin1(m_ctrlOutput->GetTextRange(start, start + m_ctrlOutput->LineLength(line)));
 }
 
+std::string COutputViewBar::WholeLineText(int line) const {
+  std::optional<std::string> whole = m_feed.WholeLine(static_cast<size_t>(line));
+  return whole ? *whole + "\r\n" : LineText(line);
+}
+
+std::string COutputViewBar::WholeTextBetween(int line, int from, int to) const {
+  wxStyledTextCtrl& ctrl = *m_ctrlOutput;
+  int start = ctrl.PositionFromLine(line);
+  std::optional<std::string> whole = m_feed.WholeLine(static_cast<size_t>(line));
+  if (!whole) return ToLatin1(ctrl.GetTextRange(from, to));
+  // The shown text is 8-bit text: a character count is an offset in the line.
+  return std::string(WholeTextOfShownRange(*whole, m_feed.ShownLineBytes(),
+                                           static_cast<size_t>(ctrl.CountCharacters(start, from)),
+                                           static_cast<size_t>(ctrl.CountCharacters(start, to))));
+}
+
+void COutputViewBar::CopySelection() {
+  wxStyledTextCtrl& ctrl = *m_ctrlOutput;
+  if (ctrl.GetSelections() > 1 || ctrl.SelectionIsRectangle()) return ctrl.Copy();
+  int from = ctrl.GetSelectionStart(), to = ctrl.GetSelectionEnd();
+  if (from == to) return;
+  std::string text;
+  for (int line = ctrl.LineFromPosition(from), last = ctrl.LineFromPosition(to); line <= last;
+       ++line) {
+    int end = std::min(to, ctrl.GetLineEndPosition(line));
+    text += WholeTextBetween(line, std::max(from, ctrl.PositionFromLine(line)), end);
+    if (line < last) text += "\r\n";
+  }
+  // Through the control's own clipboard code, as its Copy would.
+  wxString copied = FromLatin1(text);
+  ctrl.CopyText(static_cast<int>(copied.utf8_str().length()), copied);
+}
+
 void COutputViewBar::GoToErrorLine(int position) {
   int line = m_ctrlOutput->LineFromPosition(position);
   if (line < 0 || line >= m_ctrlOutput->GetLineCount()) return;
-  std::string text = LineText(line);
+  std::string text = WholeLineText(line);
   std::optional<SourcePlace> place = ParseSourcePlace(text);
   if (!place) return;
   std::string file = ResolveSourceFile(place->file);
@@ -151,7 +195,7 @@ void COutputViewBar::GoToErrorLine(int position) {
   if (!m_frame.OpenSourceAt(file, place->line, place->column)) return;
   // Slices shown while the file opened may have changed the lines above it.
   line -= static_cast<int>(m_nLinesGoneAtTop - goneBefore);
-  if (line < 0 || LineText(line) != text) return;  // the line itself is gone
+  if (line < 0 || WholeLineText(line) != text) return;  // the line itself is gone
   m_ctrlOutput->SetSelection(m_ctrlOutput->PositionFromLine(line),
                              m_ctrlOutput->GetLineEndPosition(line));
 }
@@ -174,7 +218,7 @@ void COutputViewBar::OnPaint(wxPaintEvent&) { PaintPaneFrame(*this, GetClientRec
 
 void COutputViewBar::OnSetFocus(wxFocusEvent&) { m_ctrlOutput->SetFocus(); }
 
-void COutputViewBar::OnCopy(wxCommandEvent&) { m_ctrlOutput->Copy(); }
+void COutputViewBar::OnCopy(wxCommandEvent&) { CopySelection(); }
 
 void COutputViewBar::OnClear(wxCommandEvent&) { ClearOutput(); }
 

@@ -1,8 +1,9 @@
 // The "Output" pane: a read-only text in a fixed-pitch font that shows the
 // lines of the tool runs and the environment's notices; a double click on a
 // diagnostic line opens its file at its line and column. Lines come through
-// a feed and are shown a slice at a time while the program is idle, so the
-// window keeps answering whatever a tool prints.
+// a feed and are shown a slice at a time while the program is idle, a long
+// line cut to its first part, so the window keeps answering whatever a tool
+// prints; Copy and Go To Error take a cut line's whole text.
 #pragma once
 
 #include <string>
@@ -31,6 +32,8 @@ class COutputViewBar : public wxPanel {
   bool ShowOutputSlice();
   // Opens the source place that the line holding position names.
   virtual void GoToErrorLine(int position);
+  // Puts the selection on the clipboard, the whole text of the cut lines in it.
+  void CopySelection();
 
   wxStyledTextCtrl* GetCtrl() { return m_ctrlOutput; }
   // The text shown, one entry per line (without line ends).
@@ -47,14 +50,23 @@ class COutputViewBar : public wxPanel {
   void OnGoToError(wxCommandEvent& event);
   void OnHide(wxCommandEvent& event);
   void OnUpdateAlwaysEnabled(wxUpdateUIEvent& event);
-  // A line's whole text, its line end included.
+  // A line's text as shown, its line end included.
   std::string LineText(int line) const;
+  // A line's whole text, its line end included: the text a cut line stands for.
+  std::string WholeLineText(int line) const;
+  // The whole text that the shown characters of line between the positions
+  // from and to stand for.
+  std::string WholeTextBetween(int line, int from, int to) const;
   // The file a diagnostic names: absolute as it stands, relative against
   // the project folder and then the current directory; empty when none exists.
   std::string ResolveSourceFile(const std::string& name) const;
 
   IMainFrame& m_frame;
   COutputFeed& m_feed;
+  // The text of the slice being shown, as taken and as UTF-8: their memory
+  // serves slice after slice.
+  std::string m_sliceText;
+  std::string m_utf8;
   wxStyledTextCtrl* m_ctrlOutput = nullptr;
   // Lines deleted at the top since the pane was made, less the lines put
   // there (the notice): a line found before a slice is that many lines

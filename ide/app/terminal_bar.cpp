@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "ide/app/clipboard_text.h"
 #include "ide/app/editor_text.h"
 #include "ide/app/pane_chrome.h"
 #include "ide/core/owned_threads.h"
@@ -254,15 +255,7 @@ void CTerminalBar::OnUpdateCommand(wxUpdateUIEvent& event) {
     case WxId(ID_EDIT_COPY):
       event.Enable(m_pView->GetSelectionStart() != m_pView->GetSelectionEnd());
       break;
-    case WxId(ID_EDIT_PASTE): {
-      bool text = false;
-      if (wxTheClipboard->Open()) {
-        text = wxTheClipboard->IsSupported(wxDF_TEXT);
-        wxTheClipboard->Close();
-      }
-      event.Enable(text);
-      break;
-    }
+    case WxId(ID_EDIT_PASTE): event.Enable(TheClipboardText().HoldsText()); break;
     default: event.Enable(true); break;
   }
 }

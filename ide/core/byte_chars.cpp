@@ -92,4 +92,16 @@ std::string BytesFromWide(std::wstring_view text) {
   return bytes;
 }
 
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string text;
+  Latin1ToUtf8(bytes, text);
+  return text;
+}
+
+void Latin1ToUtf8(std::string_view bytes, std::string& text) {
+  text.clear();
+  text.reserve(bytes.size());
+  for (char b : bytes) AppendUtf8(text, static_cast<unsigned char>(b));
+}
+
 }  // namespace obrenta

@@ -26,4 +26,9 @@ std::wstring WideFromBytes(std::string_view bytes);
 // anything above U+10FFFF) is written as U+FFFD.
 std::string BytesFromWide(std::wstring_view text);
 
+// 8-bit text (byte n is character n) as UTF-8.
+std::string Latin1ToUtf8(std::string_view bytes);
+// The same put in text, whose room is used again.
+void Latin1ToUtf8(std::string_view bytes, std::string& text);
+
 }  // namespace obrenta

@@ -1,5 +1,6 @@
 #include "ide/core/output_feed.h"
 
+#include "ide/core/long_output_line.h"
 #include "ide/core/text_util.h"
 
 namespace obrenta {
@@ -13,10 +14,10 @@ constexpr size_t kLineEndBytes = 2;  // every line of the pane ends with CR LF
 const char COutputFeed::kDroppedLinesNotice[] =
     "-- Earlier lines were dropped; the pane keeps the latest output --";
 
-bool COutputFeed::Push(std::string_view line) {
-  bool replaces = line.starts_with('\r');
-  if (replaces) line.remove_prefix(1);
-  std::string text(TrimRight(line));
+bool COutputFeed::Push(std::string text) {
+  bool replaces = text.starts_with('\r');
+  if (replaces) text.erase(0, 1);
+  text.resize(TrimRight(text).size());
   std::lock_guard lock(m_mutex);
   bool wasEmpty = m_queue.empty();
   if (replaces && !m_queue.empty()) {
@@ -38,7 +39,7 @@ bool COutputFeed::Push(std::string_view line) {
 void COutputFeed::DropOldest() {
   m_dropped = true;
   if (!m_shown.empty()) {
-    m_bytes -= m_shown.front();
+    m_bytes -= m_shown.front().bytes;
     m_shown.pop_front();
     ++m_dropPending;
     // The line a queued one was to replace is gone already.
@@ -49,9 +50,11 @@ void COutputFeed::DropOldest() {
   m_queue.pop_front();
 }
 
-OutputSlice COutputFeed::TakeSlice() {
+OutputSlice COutputFeed::TakeSlice(std::string room) {
   std::lock_guard lock(m_mutex);
   OutputSlice slice;
+  room.clear();
+  slice.text = std::move(room);
   slice.addNotice = m_dropped && !m_noticeShown;
   m_noticeShown = m_noticeShown || m_dropped;
   slice.keptTopLines = m_noticeShown ? 1 : 0;
@@ -61,13 +64,20 @@ OutputSlice COutputFeed::TakeSlice() {
   slice.replaceLast = m_queueReplacesLast;
   m_queueReplacesLast = false;
   if (slice.replaceLast) {
-    m_bytes -= m_shown.back();
+    m_bytes -= m_shown.back().bytes;
     m_shown.pop_back();
   }
   do {
     std::string& line = m_queue.front();
-    slice.text.append(line).append("\r\n");
-    m_shown.push_back(line.size() + kLineEndBytes);
+    ShownLine shown{line.size() + kLineEndBytes, {}};
+    if (line.size() > m_limits.shownLineBytes) {
+      slice.text.append(ShownTextOf(line, m_limits.shownLineBytes));
+      shown.whole = std::move(line);
+    } else {
+      slice.text.append(line);
+    }
+    slice.text.append("\r\n");
+    m_shown.push_back(std::move(shown));
     m_queue.pop_front();
   } while (!m_queue.empty() && slice.text.size() < m_limits.sliceBytes);
   slice.more = !m_queue.empty();
@@ -77,6 +87,17 @@ OutputSlice COutputFeed::TakeSlice() {
 bool COutputFeed::HasQueued() const {
   std::lock_guard lock(m_mutex);
   return !m_queue.empty() || m_dropPending > 0 || (m_dropped && !m_noticeShown);
+}
+
+std::optional<std::string> COutputFeed::WholeLine(size_t paneLine) const {
+  std::lock_guard lock(m_mutex);
+  // The pane shows the notice (once shown), then the lines it is yet to
+  // drop, then m_shown.
+  size_t before = (m_noticeShown ? 1 : 0) + m_dropPending;
+  if (paneLine < before || paneLine - before >= m_shown.size()) return std::nullopt;
+  const ShownLine& line = m_shown[paneLine - before];
+  if (line.whole.empty()) return std::nullopt;
+  return line.whole;
 }
 
 void COutputFeed::Clear() {

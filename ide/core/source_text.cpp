@@ -28,22 +28,6 @@ bool IsAscii(std::string_view bytes) {
 
 bool HasUtf8Mark(std::string_view bytes) { return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark; }
 
-// Byte n as character n, in UTF-8.
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (char b : bytes) {
-    auto code = static_cast<unsigned char>(b);
-    if (code < 0x80) {
-      text += b;
-    } else {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return text;
-}
-
 // Walks the text as 8-bit text: each character below U+0100 goes to store
 // as its byte; the first other character (or byte that is not UTF-8) ends
 // the walk and is returned.

@@ -19,9 +19,12 @@
 namespace obrenta {
 
 void CLineCutter::EndLine(std::vector<std::string>& lines, bool replaceNext) {
-  // A copy: the line so far keeps its room for the next one.
-  lines.push_back(m_replace ? "\r" + m_line : m_line);
-  m_line.clear();
+  if (m_replace) m_line.insert(m_line.begin(), '\r');
+  // The line goes as it is; the next one gets room for as much at once.
+  size_t room = m_line.size();
+  lines.push_back(std::move(m_line));
+  m_line = std::string();
+  m_line.reserve(room);
   m_replace = replaceNext;
 }
 

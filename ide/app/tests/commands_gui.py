@@ -298,15 +298,18 @@ def resident_megabytes(pid):
     return int(found.group(1)) // 1024 if found else 0
 
 
-def check_window_answers_while_a_tool_prints(session, work):
-    tool = os.path.join(work, "flood.py")
-    with open(tool, "w") as f:
-        f.write(FLOOD_TOOL)
-    done = os.path.join(work, "flood.done")
-    lines = FLOOD_BYTES // (FLOOD_LINE + 1)
+def key_answers_while_a_tool_prints(session, tool_source, arguments, done, rounds_after):
+    """Starts the program with a user tool on FLOOD_KEY that runs the Python
+    source with the arguments, opens a new document and starts the tool.
+    Each round then types a character into the editor and takes it back,
+    timing each key until the caption shows its effect (the document's
+    modified mark, then its loss), until the tool has made the file done and
+    rounds_after rounds more. The answer times of the keys sent before the
+    file was there, and of those after."""
+    tool = session.write("flood.py", tool_source)
     session.set_workspace_settings({
         "UserToolCount": "1", "UserTool1Name": "&Flood", "UserTool1Command": sys.executable,
-        "UserTool1Arguments": "%s %d %s" % (tool, lines, done), "UserTool1InitialFolder": "",
+        "UserTool1Arguments": "%s %s" % (tool, arguments), "UserTool1InitialFolder": "",
         "ToolbarCount": "0", "KeyCommandCount": "1", "KeyCommand1Id": str(USER_TOOL_FIRST),
         "KeyCommand1Count": "1", "KeyCommand1Key1": FLOOD_KEY[0]})
     session.start()
@@ -315,15 +318,12 @@ def check_window_answers_while_a_tool_prints(session, work):
     session.wait_caption(plain)
     session.click_editor()
     spy = CaptionSpy(session.window)
-    answers = []
+    during, after = [], []
     try:
         session.keys(FLOOD_KEY[1])
         started = time.monotonic()
-        printed_at = None
-        after = 0
-        # Each round types a character and takes it back; the caption shows
-        # the document's modified mark and then drops it.
-        while after < 20:
+        while len(after) < 2 * rounds_after:
+            answers = after if os.path.exists(done) else during
             for keys, caption in ((["x"], plain + "*"), (["ctrl+z"], plain)):
                 sent = time.monotonic()
                 run("xdotool", "key", "--clearmodifiers", *keys)
@@ -331,16 +331,19 @@ def check_window_answers_while_a_tool_prints(session, work):
                 if seen is None:
                     raise Failure("the window did not answer %s within 60 s while the tool printed" % keys)
                 answers.append(seen - sent)
-            if printed_at is None and os.path.exists(done):
-                printed_at = time.monotonic()
-            if printed_at is not None:
-                after += 1
-            elif time.monotonic() - started > 300:
+            if not after and time.monotonic() - started > 300:
                 raise Failure("the tool did not end its output")
             session.check_alive()
     finally:
         spy.stop()
-    during = len(answers)
+    return during, after
+
+
+def check_window_answers_while_a_tool_prints(session, work):
+    done = os.path.join(work, "flood.done")
+    lines = FLOOD_BYTES // (FLOOD_LINE + 1)
+    during, after = key_answers_while_a_tool_prints(session, FLOOD_TOOL, "%d %s" % (lines, done), done, 20)
+    answers = during + after
     if max(answers) > ANSWER_BOUND:
         raise Failure("while the tool printed, a key waited %.2f s for its answer (median %.3f s)" %
                       (max(answers), statistics.median(answers)))
@@ -364,7 +367,7 @@ def check_window_answers_while_a_tool_prints(session, work):
     session.check_log_clean()
     print("while a tool printed %d MB the window answered %d keys: median %.3f s, longest %.3f s; "
           "the Output pane ended with %r; peak memory %d MB" %
-          (FLOOD_BYTES >> 20, during, statistics.median(answers), max(answers), last, memory))
+          (FLOOD_BYTES >> 20, len(during), statistics.median(answers), max(answers), last, memory))
 
 
 def commands_steps(session, work):

@@ -9,6 +9,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "ide/app/dialogs.h"
 #include "ide/app/editor_view.h"
@@ -17,6 +18,7 @@
 #include "ide/app/terminal_bar.h"
 #include "ide/app/tests/editor_test_support.h"
 #include "ide/app/tests/window_test_support.h"
+#include "ide/core/long_output_line.h"
 #include "ide/core/text_util.h"
 #include "platform/user_files.h"
 
@@ -110,6 +112,45 @@ TEST_F(FrameFocusTest, OutputPaneTakesTheEditCommandsOfItsText) {
   ExpectEditorUntouched();
 }
 
+// A long line is shown cut; Copy, as a command and by its key, takes the
+// whole text of what the selection covers.
+TEST_F(FrameFocusTest, OutputPaneCopiesTheWholeTextOfACutLine) {
+  COutputViewBar& output = Frame().Output();
+  output.ClearOutput();
+  const std::string longLine = "long " + std::string(5000, 'z') + " end";
+  for (const std::string& line : {std::string("before"), longLine, std::string("after")})
+    output.AppendLine(line);
+  const size_t shown = TheOutputFeed().ShownLineBytes();
+  ASSERT_LT(shown, longLine.size());
+  ASSERT_EQ(output.Lines(),
+            (std::vector<std::string>{"before", ShownTextOf(longLine, shown), "after"}));
+  wxStyledTextCtrl& ctrl = *output.GetCtrl();
+  FocusAndWait(&ctrl);
+  const int longStart = ctrl.PositionFromLine(1);
+  struct Case {
+    const char* what;
+    int from, to;
+    std::string copied;
+  } cases[] = {
+      {"all", 0, ctrl.GetLength(), "before\n" + longLine + "\nafter\n"},
+      {"within the part shown", longStart + 5, longStart + 10, "zzzzz"},
+      {"into the mark", longStart + 100, ctrl.GetLineEndPosition(1), longLine.substr(100)},
+      {"across a line end", longStart + 2, ctrl.PositionFromLine(2) + 3,
+       longLine.substr(2) + "\naft"},
+  };
+  for (const Case& c : cases) {
+    ctrl.SetSelection(c.from, c.to);
+    SetClipboardText("not copied");
+    SendCommand(ID_EDIT_COPY);
+    EXPECT_EQ(ClipboardText(), c.copied) << c.what;
+    SetClipboardText("not copied");
+    wxUIActionSimulator().Char('c', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&c] { return ClipboardText() == c.copied; }, 5000))
+        << c.what << " by Ctrl+C: " << ClipboardText().Left(80);
+  }
+  output.ClearOutput();
+}
+
 // The module's side of the line is a pseudo-terminal.
 TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
   testing_support::CPseudoTerminal module;
@@ -121,7 +162,7 @@ TEST_F(FrameFocusTest, TerminalPastesToThePortAndCopiesAndClearsItsScreen) {
   FocusAndWait(&terminal.View());
 
   SetClipboardText("one\r\ntwo\nthree");
-  EXPECT_TRUE(IsEnabled(ID_EDIT_PASTE));
+  EXPECT_TRUE(PumpUntil([] { return IsEnabled(ID_EDIT_PASTE); }, 5000));
   SendCommand(ID_EDIT_PASTE);
   EXPECT_EQ(module.Receive(13), "one\rtwo\rthree");
   ExpectEditorUntouched();
@@ -165,14 +206,35 @@ TEST_F(FrameFocusTest, EditCommandsReachTheEditorThatHasTheFocus) {
   EXPECT_EQ(m_editor->GetText(), kSource);
 }
 
+// Paste follows the clipboard, which is asked without waiting for its owner:
+// an emptied clipboard turns it off, text turns it on, and a read-only text
+// takes none.
+TEST_F(FrameFocusTest, PasteFollowsTheClipboard) {
+  FocusAndWait(m_editor);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->Clear();
+  wxTheClipboard->Close();
+  EXPECT_TRUE(PumpUntil([] { return !IsEnabled(ID_EDIT_PASTE); }, 5000));
+  SetClipboardText("text");
+  EXPECT_TRUE(PumpUntil([] { return IsEnabled(ID_EDIT_PASTE); }, 5000));
+  m_editor->SetReadOnly(true);
+  EXPECT_FALSE(IsEnabled(ID_EDIT_PASTE));
+  m_editor->SetReadOnly(false);
+}
+
 TEST_F(FrameFocusTest, TabShowsOneModifiedMarkUntilSaveOrUndo) {
   FocusAndWait(m_editor);
-  auto* frame = dynamic_cast<wxTopLevelWindow*>(m_document->GetFirstView()->GetFrame());
+  auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(m_document->GetFirstView()->GetFrame());
   ASSERT_NE(frame, nullptr);
+  // The notebook's record of the tab and the caption its row draws.
   auto expectTitle = [&](const wxString& title) {
     Pump();
     EXPECT_EQ(TabText(), title);
     EXPECT_EQ(frame->GetTitle(), title);
+    wxAuiTabCtrl* row = nullptr;
+    int place = 0;
+    ASSERT_TRUE(Frame().GetClientWindow()->FindTab(frame, &row, &place));
+    EXPECT_EQ(row->GetPage(static_cast<size_t>(place)).caption, title);
   };
   expectTitle("main.c");
   m_editor->AddText("x");
@@ -229,7 +291,12 @@ TEST_F(FrameFocusTest, FocusMoveAfterAnEventGivesWayToTheUsersChoice) {
        [this] { return static_cast<wxWindow*>(m_editor); }},
       {"the Output pane took the focus", [] { Frame().Output().GetCtrl()->SetFocus(); },
        [] { return static_cast<wxWindow*>(Frame().Output().GetCtrl()); }},
-      {"a click on the tab row", [&] { press(); tabRow()->SetFocus(); }, tabRow},
+      {"a click on the tab row",
+       [&] {
+         press();
+         tabRow()->SetFocus();
+       },
+       tabRow},
   };
   ASSERT_NE(tabRow(), nullptr);
   for (const Case& c : cases) {

@@ -1,5 +1,8 @@
-// The Output pane on its own, with a small feed: the bounded text it keeps
-// and the double click on a diagnostic line while older lines go.
+// The Output pane on its own, with a small feed: the bounded text it keeps,
+// the double click on a diagnostic line while older lines go, and on a
+// diagnostic line shown cut.
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "ide/app/output_pane.h"
 #include "ide/app/tests/editor_test_support.h"
 #include "ide/app/tests/window_test_support.h"
+#include "ide/core/long_output_line.h"
 
 namespace obrenta::testing {
 namespace {
@@ -32,8 +36,10 @@ class CBusyFrame : public CFakeMainFrame {
 
 class OutputPaneTest : public ::testing::Test {
  protected:
+  static constexpr size_t kShownLineBytes = 300;
+
   OutputPaneTest()
-      : m_feed({1u << 20, 20, 200}),
+      : m_feed({1u << 20, 20, 200, kShownLineBytes}),
         m_pane(new COutputViewBar(m_window.Get(), m_frame, m_feed)),
         m_source(m_folder.File("main.c", "int main(void)\n{\n    return 0;\n}\n")) {}
 
@@ -90,6 +96,26 @@ TEST_F(OutputPaneTest, DoubleClickSelectsTheClickedLineAfterOlderLinesWent) {
   m_pane->GoToErrorLine(m_pane->GetCtrl()->PositionFromLine(clicked));
   EXPECT_EQ(m_frame.places.back(), m_source + ":10:2");
   EXPECT_EQ(m_pane->GetCtrl()->GetSelectedText(), wxString());
+}
+
+// A diagnostic whose file name goes on beyond the part of the line shown
+// opens its file: the jump reads the whole line, and selects it as shown.
+TEST_F(OutputPaneTest, GoToErrorReadsTheWholeTextOfACutLine) {
+  std::string folder;
+  for (char c : {'p', 'q'}) {
+    folder += std::string(200, c) + "/";
+    ASSERT_EQ(::mkdir((m_folder.Path() + folder).c_str(), 0700), 0);
+  }
+  const std::string source = m_folder.File(folder + "deep.c", "int x;\n");
+  ASSERT_GT(source.size(), kShownLineBytes);
+  const std::string diagnostic = "\"" + source + "\":3:4: error E012 -- deep";
+  m_feed.Push(diagnostic);
+  while (m_pane->ShowOutputSlice()) {}
+  ASSERT_EQ(m_pane->Lines(), std::vector<std::string>{ShownTextOf(diagnostic, kShownLineBytes)});
+  m_pane->GoToErrorLine(5);
+  EXPECT_EQ(m_frame.places, std::vector<std::string>{source + ":3:4"});
+  EXPECT_EQ(m_pane->GetCtrl()->GetSelectedText().ToStdString(),
+            ShownTextOf(diagnostic, kShownLineBytes));
 }
 
 }  // namespace

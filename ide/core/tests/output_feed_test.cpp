@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ide/core/long_output_line.h"
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -35,11 +37,14 @@ struct Pane {
       at = end + 2;
     }
   }
-  // Shows what waits, slice by slice.
+  // Shows what waits, slice by slice, passing the text's room back as the
+  // window does.
   void Drain(COutputFeed& feed) {
+    std::string room;
     for (;;) {
-      OutputSlice slice = feed.TakeSlice();
+      OutputSlice slice = feed.TakeSlice(std::move(room));
       Apply(slice);
+      room = std::move(slice.text);
       if (!slice.more) break;
     }
     EXPECT_FALSE(feed.HasQueued());
@@ -135,6 +140,48 @@ TEST(OutputFeed, ByteBoundDropsOldestLinesAndAReplacedLineGoesWithThem) {
   pane.Drain(feed);
   EXPECT_EQ(pane.lines.back(), std::string(50, 'x'));
   EXPECT_EQ(pane.lines.size(), 2u);
+}
+
+// A long line is shown cut and its whole text is found from the line the
+// pane shows it on, with the notice above it and older lines going, also
+// before the pane has dropped them; the byte bound counts the whole text.
+TEST(OutputFeed, LongLinesAreShownCutAndKeptWholeForTheirPaneLine) {
+  COutputFeed feed({300, 4, 1000, 8});
+  Pane pane;
+  const std::string longA(40, 'a'), longB = "\"b.c\":7:1: " + std::string(30, 'b');
+  for (const std::string& line : {std::string("short"), longA, std::string("12345678"), longB})
+    feed.Push(line);
+  pane.Drain(feed);
+  EXPECT_EQ(pane.lines, (std::vector<std::string>{"short", ShownTextOf(longA, 8), "12345678",
+                                                  ShownTextOf(longB, 8)}));
+  EXPECT_EQ(pane.lines[1], "aaaaaaaa [... 32 more characters; Copy takes the whole line]");
+  std::vector<std::optional<std::string>> whole{std::nullopt, longA, std::nullopt, longB,
+                                                std::nullopt};
+  for (size_t line = 0; line < whole.size(); ++line) EXPECT_EQ(feed.WholeLine(line), whole[line]);
+
+  // Two more lines: the two oldest go, though the pane still shows them.
+  feed.Push("x");
+  feed.Push("\r" + longA);  // replaces "x" before it is shown
+  feed.Push("y");
+  EXPECT_EQ(feed.WholeLine(1), std::nullopt);  // longA, to be dropped
+  EXPECT_EQ(feed.WholeLine(3), longB);
+  pane.Drain(feed);
+  EXPECT_EQ(pane.lines,
+            (std::vector<std::string>{COutputFeed::kDroppedLinesNotice, "12345678",
+                                      ShownTextOf(longB, 8), ShownTextOf(longA, 8), "y"}));
+  whole = {std::nullopt, std::nullopt, longB, longA, std::nullopt, std::nullopt};
+  for (size_t line = 0; line < whole.size(); ++line) EXPECT_EQ(feed.WholeLine(line), whole[line]);
+
+  // The byte bound counts the whole text, not the shorter part shown: two
+  // lines of 100 characters fit in 250 bytes, four of what is shown would.
+  COutputFeed bounded({250, 100, 1000, 8});
+  Pane boundedPane;
+  for (char c : {'a', 'b', 'c', 'd'}) bounded.Push(std::string(100, c));
+  boundedPane.Drain(bounded);
+  EXPECT_EQ(boundedPane.lines, (std::vector<std::string>{COutputFeed::kDroppedLinesNotice,
+                                                         ShownTextOf(std::string(100, 'c'), 8),
+                                                         ShownTextOf(std::string(100, 'd'), 8)}));
+  EXPECT_EQ(bounded.WholeLine(2), std::string(100, 'd'));
 }
 
 // A tool that prints a lot: every slice is small, and what the pane ends
