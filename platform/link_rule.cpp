@@ -167,6 +167,7 @@ WalkEnd Walk(const std::string& path, FolderHandle& folder, std::string& last, s
 // outside a sticky world-writable folder, or a kind it does not cover.
 std::string ForeignEntry(const struct stat& entry, const struct stat& folder) {
   if (LinkMayBeFollowed(entry, folder)) return "";
+  if (S_ISLNK(entry.st_mode)) return "a link";
   if (S_ISFIFO(entry.st_mode)) return "a FIFO";
   if (S_ISREG(entry.st_mode)) return "a file";
   return "";
@@ -187,9 +188,7 @@ bool EntryMayBeWritten(int folder, const std::string& name, const std::string& s
   if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstat(folder, &holder) != 0)
     return true;
-  const std::string kind = S_ISLNK(entry.st_mode) && !LinkMayBeFollowed(entry, holder)
-                               ? std::string("a link")
-                               : ForeignEntry(entry, holder);
+  const std::string kind = ForeignEntry(entry, holder);
   if (kind.empty()) return true;
   const std::string at = shownFolder.empty() ? "." : shownFolder;
   why = "'" + Joined(shownFolder, name) + "' is " + kind +
