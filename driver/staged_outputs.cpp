@@ -61,21 +61,6 @@ std::string Stem(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Writes the bytes from the start of a regular file opened for writing.
-bool WriteFromStart(int fd, std::string_view bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n =
-        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Makes sure that `length` bytes from the start of the file can be written
 // without running out of room. The room is set aside without changing the
 // file; where the file system cannot do that, `fill` is set when the file
@@ -95,13 +80,8 @@ bool FillWithZeros(int fd, off_t oldSize, size_t length) {
   for (off_t at = oldSize; at < static_cast<off_t>(length);) {
     const size_t piece =
         std::min(zeros.size(), static_cast<size_t>(length) - static_cast<size_t>(at));
-    const ssize_t n = pwrite(fd, zeros.data(), piece, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    at += n;
+    if (!pelmora::WriteAt(fd, std::string_view(zeros.data(), piece), at)) return false;
+    at += static_cast<off_t>(piece);
   }
   return true;
 }
@@ -488,7 +468,7 @@ void StagedOutputs::TakeBack(Output& output) {
     case Output::Done::kFilled: ftruncate(output.target, output.oldSize); break;
     case Output::Done::kWritten:
       if (output.regular) {
-        WriteFromStart(output.target, output.oldBytes);
+        pelmora::WriteAt(output.target, output.oldBytes, 0);
         ftruncate(output.target, output.oldSize);
       }
       break;
@@ -537,7 +517,7 @@ bool StagedOutputs::Change(std::vector<Output*>& ready) {
   for (Output* output : ready) {
     if (!output->inPlace || !output->regular) continue;
     output->done = Output::Done::kWritten;
-    if (!WriteFromStart(output->target, output->bytes) ||
+    if (!pelmora::WriteAt(output->target, output->bytes, 0) ||
         ftruncate(output->target, static_cast<off_t>(output->bytes.size())) != 0)
       return fail(*output);
     if (std::find(done.begin(), done.end(), output) == done.end()) done.push_back(output);

@@ -137,6 +137,20 @@ std::string WriteTarget(const std::string& path) {
   return "";
 }
 
+bool WriteAt(int fd, std::string_view bytes, off_t offset) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done,
+                             offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool WriteAll(int fd, std::vector<std::string_view> pieces) {
   constexpr int kAtOnce = 64;
   size_t next = 0;  // the first piece not yet written whole

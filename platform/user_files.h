@@ -1,6 +1,8 @@
 // Files written whole and read whole.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +56,10 @@ std::string RenameAside(const std::string& path, const std::string& suffix);
 // Writes the pieces one after the other to the descriptor, resuming after a
 // partial write or an interruption. False (errno set) when a write fails.
 bool WriteAll(int fd, std::vector<std::string_view> pieces);
+
+// Writes the bytes into the file at `offset`, resuming after a partial write
+// or an interruption; the descriptor's position stays. False (errno set)
+// when a write fails.
+bool WriteAt(int fd, std::string_view bytes, off_t offset);
 
 }  // namespace pelmora

@@ -12,6 +12,7 @@
 
 #include "platform/link_rule.h"
 #include "platform/regular_file.h"
+#include "platform/user_files.h"
 #include "simulator/library_stubs.h"
 #include "simulator/library_stubs_trace.h"
 #include "simulator/virtual_machine.h"
@@ -81,17 +82,6 @@ bool ReadBlockAt(int image, char* block, std::size_t size, long long offset, std
   return true;
 }
 
-// Writes the block at the offset: false when not all of it reached the file.
-bool WriteBlockAt(int image, const char* block, std::size_t size, long long offset) {
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = pwrite(image, block + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The arguments of a sector transfer.
 struct Transfer {
   unsigned drive;
@@ -150,7 +140,8 @@ uint32_t MmcWriteSectors(VirtualMachine& vm, const Transfer& transfer) {
   for (unsigned i = 0; i < transfer.count; ++i) {
     if (offset + kSectorSize > size) return kError;
     vm.ReadBlock(address, block, sizeof block);
-    if (!WriteBlockAt(g_image, block, sizeof block, offset)) return kError;
+    if (!pelmora::WriteAt(g_image, std::string_view(block, sizeof block), static_cast<off_t>(offset)))
+      return kError;
     offset += kSectorSize;
     address = static_cast<uint16_t>(address + kSectorSize);
   }
