@@ -77,9 +77,26 @@ void WriteDiagnostic(std::wstring_view text) {
 
 // ---- line forms ----
 
+// The file name as it stands between the double quotes of a line: every
+// backslash and double quote after a backslash, a line feed as \n and a
+// carriage return as \r, so that the line reads back as that name, whatever
+// it holds, and stays one line.
+static std::wstring QuotedFileName(std::wstring_view file) {
+  std::wstring quoted;
+  for (wchar_t c : file) {
+    if (c == L'\n' || c == L'\r') {
+      quoted += c == L'\n' ? L"\\n" : L"\\r";
+      continue;
+    }
+    if (c == L'\\' || c == L'"') quoted += L'\\';
+    quoted += c;
+  }
+  return quoted;
+}
+
 static std::wstring PositionedLine(const wchar_t* format, int number, std::wstring_view file,
                                    int line, int column, std::wstring_view text) {
-  return FormatFields(format, {std::wstring(file), line, column, number, std::wstring(text)});
+  return FormatFields(format, {QuotedFileName(file), line, column, number, std::wstring(text)});
 }
 
 std::wstring SyntaxErrorLine(int number, std::wstring_view file, int line, int column,

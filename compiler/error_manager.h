@@ -100,7 +100,9 @@ struct Errors {
   [[noreturn]] void LinkError(int number, std::wstring_view text);
 };
 
-// The four line forms, without printing.
+// The four line forms, without printing. A position's file name stands in
+// double quotes with a backslash before each backslash and double quote of
+// it, and its line feeds and carriage returns written \n and \r.
 std::wstring SyntaxErrorLine(int number, std::wstring_view file, int line, int column,
                              std::wstring_view text);
 std::wstring ErrorLine(int number, std::wstring_view file, int line, int column,

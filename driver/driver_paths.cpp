@@ -12,13 +12,6 @@
 
 namespace driver {
 
-std::string ChangeExtension(const std::string& path, const std::string& extension) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? path.substr(0, dot) : path) + extension;
-}
-
 std::string ExecutableFolder() {
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());

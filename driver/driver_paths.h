@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "platform/path_names.h"
+
 namespace driver {
 
-// The path with the extension of its last component replaced (from the last
-// dot after the last slash); an empty extension removes it.
-std::string ChangeExtension(const std::string& path, const std::string& extension);
+using pelmora::ChangeExtension;
 
 // The folder of the running program with a trailing slash; empty when unknown.
 std::string ExecutableFolder();

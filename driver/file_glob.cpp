@@ -73,9 +73,12 @@ int CFileGlob::AddText(const char* pattern, bool isPattern) {
   try {
     if (!pattern) return kGlobSearchFailed;
     std::string text = pattern;
-    if (text.size() > kMaxPattern) return kGlobSearchFailed;
+    // A name is taken as it stands, as long as the system takes it; only a
+    // pattern has a longest text.
+    const bool wildcards = isPattern && HasWildcard(text);
+    if (wildcards && text.size() > kMaxPattern) return kGlobNameTooLong;
     size_t first = (m_flags & kGlobSortAll) ? 0 : m_names.size();
-    int result = isPattern && HasWildcard(text) ? AddMatches(text) : AddPlainName(text);
+    int result = wildcards ? AddMatches(text) : AddPlainName(text);
     if (result == kGlobOk && !(m_flags & kGlobNoSort)) SortFrom(first);
     return result;
   } catch (const std::bad_alloc&) { return kGlobNoMemory; }

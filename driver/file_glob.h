@@ -21,6 +21,7 @@ enum FileGlobResult {
   kGlobNoMatch = 1,
   kGlobNoMemory = -1,
   kGlobSearchFailed = -2,
+  kGlobNameTooLong = -3,  // a pattern longer than kMaxPattern
 };
 
 class CFileGlob {
@@ -36,7 +37,8 @@ class CFileGlob {
   // The i-th name in the order of the Add calls, sorted within one pattern.
   const char* File(int i) const;
 
-  // Longest pattern the glob holds, in characters.
+  // Longest pattern (a text with wildcards) the glob holds, in characters; a
+  // name without them is as long as the system lets it be.
   static constexpr size_t kMaxPattern = 259;
 
  private:

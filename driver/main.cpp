@@ -53,7 +53,7 @@ void AddToolkitFiles(DriverSettings& settings) {
   settings.forcedHeader = folder + "include/sys/vm_stdinc.h";
   Preprocess_Option(kPreprocessForcedHeader, settings.forcedHeader.c_str());
   if (settings.compileOnly || settings.dependencyMode) return;
-  settings.inputs.Add((folder + "lib/crt.c").c_str());
+  settings.inputs.AddName((folder + "lib/crt.c").c_str());
   settings.firstUserFile = settings.inputs.Count();
 }
 
@@ -82,8 +82,11 @@ int Run(int argc, char** argv) {
   AddToolkitFiles(settings);
   for (int i = parser.FileIndex(); i < list.Count(); ++i) {
     const char* word = list.args[i];
-    if ((list.IsLiteral(word) ? settings.inputs.AddName(word) : settings.inputs.Add(word)) !=
-        kGlobOk) {
+    const int found =
+        list.IsLiteral(word) ? settings.inputs.AddName(word) : settings.inputs.Add(word);
+    if (found != kGlobOk) {
+      if (found == kGlobNameTooLong)
+        std::fprintf(stderr, "Cannot expand '%s': name too long\n", word);
       std::fprintf(stderr, "Error enumerating input files\n");
       Preprocess_Exit();
       return kBadInputs;

@@ -14,6 +14,7 @@
 
 #include "driver/interruption.h"
 #include "platform/link_rule.h"
+#include "platform/path_names.h"
 #include "platform/regular_file.h"
 #include "platform/staged_file.h"
 #include "platform/temp_folder.h"
@@ -53,12 +54,6 @@ int DescriptorNamed(const std::string& path) {
     return std::stoi(number);
   }
   return -1;
-}
-
-// The path without the extension of its last name.
-std::string Stem(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 // Makes sure that `length` bytes from the start of the file can be written
@@ -285,7 +280,7 @@ std::string StagedOutputs::StageImage(const std::string& bin, const std::string&
   // ".bin"; a file named otherwise, or in another folder, moves to its own
   // place before anything changes.
   const std::string folder = StagingPath(*binary.staging) + "/";
-  const std::string base = Stem(binary.stagedName);
+  const std::string base = pelmora::ChangeExtension(binary.stagedName, "");
   binary.stagedName = base + ".bin";
   binary.stagedPath = folder + binary.stagedName;
   text.staging = binary.staging;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "loader/loader_output.h"
 #include "resbuilder/hex_record.h"
@@ -38,6 +39,36 @@ int ErrorOf(HexRecordStatus status) {
   return status == HexRecordStatus::kBadFormat ? kLoaderBadFormat : kLoaderBadChecksum;
 }
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Hexadecimal digits and nothing else but blanks at the end: a record whose
+// ":" was lost.
+bool HexDigitsAlone(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+    line.remove_suffix(1);
+  return !line.empty() && std::all_of(line.begin(), line.end(), IsHexDigit);
+}
+
+// Whether a line that does not begin with ":" still holds a record: hex
+// digits alone, or text before a ":" that the fields of a record follow. Such
+// a line is a damaged record, never one to skip.
+bool HoldsRecordElsewhere(const std::string& line) {
+  if (HexDigitsAlone(line)) return true;
+  HexRecord record;
+  for (size_t colon = line.find(':'); colon != std::string::npos; colon = line.find(':', colon + 1))
+    if (gastrel::ParseHexRecord(line.substr(colon), record) != HexRecordStatus::kBadFormat)
+      return true;
+  return false;
+}
+
+// The first line without the UTF-8 byte-order mark that an editor may put
+// before it.
+void DropByteOrderMark(std::string& line) {
+  if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+}
+
 }  // namespace
 
 int ReadHexFile(const char* path, FlashImage& image) {
@@ -51,8 +82,12 @@ int ReadHexFile(const char* path, FlashImage& image) {
   int lineNumber = 0;
   HexRecord record;
   while (file.ReadLine(line, gastrel::kHexRecordLongestText)) {
-    ++lineNumber;
-    if (line.empty() || line[0] != ':') continue;
+    if (++lineNumber == 1) DropByteOrderMark(line);
+    if (line.empty()) continue;
+    if (line[0] != ':') {
+      if (HoldsRecordElsewhere(line)) return ReportLoaderError(kLoaderBadFormat, lineNumber, path);
+      continue;  // a line of other text
+    }
     const HexRecordStatus status = gastrel::ParseHexRecord(line, record);
     int result = status == HexRecordStatus::kValid ? 0 : ErrorOf(status);
     if (result == 0 && record.type == gastrel::kHexTypeData)

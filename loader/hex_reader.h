@@ -22,8 +22,11 @@ struct FlashImage {
 };
 
 // Fills the image from the file; 0, or the already reported code 5 (cannot
-// open), 6 (format, also for a file without an end-of-file record), 7
+// open), 6 (format, also for a file without an end-of-file record and for a
+// record that does not begin its line with ":"), 7
 // (checksum), 8 (beyond the flash) or 9 (a record crossing its 64 KB segment).
+// A UTF-8 byte-order mark before the first line is no part of it; lines of
+// other text (empty, or holding no record) are skipped.
 int ReadHexFile(const char* path, FlashImage& image);
 
 }  // namespace quarlet

@@ -7,4 +7,16 @@ std::string WithoutTrailingSlash(std::string_view path) {
   return std::string(path);
 }
 
+size_t ExtensionStart(std::string_view path) {
+  const size_t nameStart = path.rfind('/') + 1;  // 0 without a slash
+  const size_t dot = path.rfind('.');
+  return dot == std::string_view::npos || dot <= nameStart ? path.size() : dot;
+}
+
+std::string ChangeExtension(std::string_view path, std::string_view extension) {
+  std::string changed(path.substr(0, ExtensionStart(path)));
+  changed += extension;
+  return changed;
+}
+
 }  // namespace pelmora

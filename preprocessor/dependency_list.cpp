@@ -43,19 +43,22 @@ std::string Escaped(const std::string& name) {
   return text;
 }
 
-// Undoes Escaped; a backslash before any other character stays as it is.
-std::string Unescaped(std::string_view text) {
-  std::string name;
+// Undoes Escaped. False for a text that Escaped does not make: a double
+// quote without its backslash, or a backslash before any other character
+// than a backslash, a double quote or "n".
+bool Unescaped(std::string_view text, std::string& name) {
+  name.clear();
   for (size_t i = 0; i < text.size(); ++i) {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (text[i] == '\\' && (next == '\\' || next == '"' || next == 'n')) {
-      name += next == 'n' ? '\n' : next;
-      ++i;
-    } else {
+    if (text[i] == '"') return false;
+    if (text[i] != '\\') {
       name += text[i];
+      continue;
     }
+    const char next = ++i < text.size() ? text[i] : '\0';
+    if (next != '\\' && next != '"' && next != 'n') return false;
+    name += next == 'n' ? '\n' : next;
   }
-  return name;
+  return true;
 }
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
@@ -83,8 +86,7 @@ std::string NameLine(const std::string& name) {
 bool ReadLiteralNameLine(std::string_view line, std::string& name) {
   line = WithoutCarriageReturn(line);
   if (line.size() < 3 || line.front() != '"' || !line.ends_with("\" ")) return false;
-  name = Unescaped(line.substr(1, line.size() - 3));
-  return true;
+  return Unescaped(line.substr(1, line.size() - 3), name);
 }
 
 std::string DependencyListText(const std::vector<std::string>& names) {

@@ -22,8 +22,10 @@ namespace embrith {
 // each line feed. A response file takes such a line as one name, literally.
 std::string NameLine(const std::string& name);
 
-// The name of a line in the literal form of NameLine; false for any other
-// line. A carriage return that ends the line is no part of it.
+// The name of a line in the literal form of NameLine, exactly as it writes
+// it (every double quote and backslash inside escaped, one blank after the
+// closing quote); false for any other line, which is then an ordinary line
+// of words. A carriage return that ends the line is no part of it.
 bool ReadLiteralNameLine(std::string_view line, std::string& name);
 
 // The list's text: NameLine of each name and a line feed.

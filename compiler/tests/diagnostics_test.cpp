@@ -362,6 +362,9 @@ TEST(DiagnosticLines, FourFormsCountAndThrow) {
        "linker error L001 -- external symbol 'f' not defined\n"},
       {"Latin-1 bytes", [](Errors& e) { e.Warning(5, L"caf\u00e9.c", 1, 2, L"\u20ac%s"); }, 0,
        "\"caf\xe9.c\":1:2: warning W005 -- ?%s\n"},
+      // The name reads back whole from its quotes, and its line stays one line.
+      {"name of any bytes", [](Errors& e) { e.Warning(1, L"p\":3:4: d\\\n\r.c", 1, 5, L"x"); }, 0,
+       "\"p\\\":3:4: d\\\\\\n\\r.c\":1:5: warning W001 -- x\n"},
   };
   int counted = 0;
   for (const Case& c : cases) {

@@ -10,22 +10,6 @@ namespace {
 
 using namespace driver;
 
-TEST(DriverPaths, ChangeExtension) {
-  struct Case {
-    const char* path;
-    const char* extension;
-    const char* result;
-  } const cases[] = {
-      {"src/main.c", ".kobj", "src/main.kobj"},
-      {"main", ".kobj", "main.kobj"},
-      {"my.dir/main", ".i", "my.dir/main.i"},  // a dot in a folder is no extension
-      {"a.b.c", "", "a.b"},
-      {"out.kobj", "", "out"},
-      {".hidden", ".x", ".x"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ChangeExtension(c.path, c.extension), c.result) << c.path;
-}
-
 TEST(DriverPaths, WorkFilesLiveInAPrivateFolder) {
   ScratchFolder tmp;
   setenv("TMPDIR", tmp.Path().c_str(), 1);

@@ -79,7 +79,6 @@ TEST_F(FileGlobTest, NamesAreNoPatterns) {
   EXPECT_EQ(glob.AddName("src/*.c"), kGlobOk);
   EXPECT_EQ(glob.AddName("src/?.h"), kGlobOk);  // kept though it does not exist
   EXPECT_EQ(Collected(glob), (Names{"src/*.c", "src/?.h"}));
-  EXPECT_EQ(glob.AddName(std::string(260, 'a').c_str()), kGlobSearchFailed);
 }
 
 TEST_F(FileGlobTest, FlagsAndLimits) {
@@ -96,10 +95,14 @@ TEST_F(FileGlobTest, FlagsAndLimits) {
   EXPECT_EQ(strict.Add("nomatch*.c"), kGlobNoMatch);
   EXPECT_EQ(strict.Count(), 0);
 
+  // Only a pattern has a longest text; a name is as long as the system lets it be.
   CFileGlob glob(kGlobKeepNoMatch);
-  EXPECT_EQ(glob.Add(std::string(259, 'a').c_str()), kGlobOk);
-  EXPECT_EQ(glob.Add(std::string(260, 'a').c_str()), kGlobSearchFailed);
-  EXPECT_EQ(glob.Count(), 1);
+  const std::string longName = std::string(4000, 'a');
+  EXPECT_EQ(glob.Add(longName.c_str()), kGlobOk);
+  EXPECT_EQ(glob.AddName((longName + "*").c_str()), kGlobOk);
+  EXPECT_EQ(glob.Add((std::string(258, 'a') + "*").c_str()), kGlobNoMatch);
+  EXPECT_EQ(glob.Add((std::string(259, 'a') + "*").c_str()), kGlobNameTooLong);
+  EXPECT_EQ(Collected(glob), (Names{longName, longName + "*", std::string(258, 'a') + "*"}));
 }
 
 }  // namespace

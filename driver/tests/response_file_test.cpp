@@ -76,20 +76,25 @@ TEST_F(ResponseFileTest, FilesAreReplacedByTheirWords) {
   EXPECT_EQ(read, (Words{build, empty}));  // the build counts them among its inputs
 }
 
-// A line that holds a name in double quotes, escaped, with a blank after them
-// is that one name, taken literally; the same line without the blank is an
-// ordinary line of words.
+// A line that holds a name in double quotes, escaped as the dependency list
+// escapes it, with one blank after them is that one name, taken literally.
+// Any other line is an ordinary line of words: without the blank, with a
+// double quote or backslash inside that is not escaped, with blanks before.
 TEST_F(ResponseFileTest, LiteralLinesAreOneLiteralWord) {
   std::string rsp = dir_.Write("list.rsp",
                                "\"-x.h\" \n"
                                "\"q\\\" -L notes.txt \\\"r.h\" \r\n"
-                               "\"a\\\\b\\nc\\d\" \n"
+                               "\"a\\\\b\\nc\\\"d\" \n"
                                "\"q*.h\"\n"
                                "  \"@a\" \n"
-                               "-v \"x\" \n");
-  EXPECT_EQ(Expand({"Keelo", "@" + rsp}), (Words{"Keelo", "-x.h", "q\" -L notes.txt \"r.h",
-                                                 "a\\b\nc\\d", "q*.h", "@a", "-v", "x"}));
-  EXPECT_EQ(literal, (Words{"-x.h", "q\" -L notes.txt \"r.h", "a\\b\nc\\d"}));
+                               "-v \"x\" \n"
+                               "\"my file.c\" \"other file.c\" \n"
+                               "\"C:\\dir\\x.c\" \n"
+                               "\"end\\\" \n");
+  EXPECT_EQ(Expand({"Keelo", "@" + rsp}),
+            (Words{"Keelo", "-x.h", "q\" -L notes.txt \"r.h", "a\\b\nc\"d", "q*.h", "@a", "-v", "x",
+                   "my file.c", "other file.c", "C:\\dir\\x.c", "end\\"}));
+  EXPECT_EQ(literal, (Words{"-x.h", "q\" -L notes.txt \"r.h", "a\\b\nc\"d"}));
 }
 
 TEST_F(ResponseFileTest, FirstFileThatCannotBeOpenedStops) {

@@ -28,6 +28,27 @@ int ReadDecimal(std::string_view& text) {
   return static_cast<int>(value);
 }
 
+// The name in the double quotes that open the text, as the compiler quotes
+// it: \\, \", \n and \r stand for a backslash, a double quote, a line feed
+// and a carriage return, and a backslash before any other character is
+// itself. Advances text past the closing quote; false without one.
+bool ReadQuotedName(std::string_view& text, std::string& name) {
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      text.remove_prefix(i + 1);
+      return true;
+    }
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] != '\\' || (next != '\\' && next != '"' && next != 'n' && next != 'r')) {
+      name += text[i];
+      continue;
+    }
+    name += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    ++i;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<SourcePlace> ParseSourcePlace(std::string_view text) {
@@ -35,11 +56,9 @@ std::optional<SourcePlace> ParseSourcePlace(std::string_view text) {
   SourcePlace place;
   std::string_view rest;
   if (text[0] == '"') {
-    size_t close = text.find('"', 1);
-    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
-      return std::nullopt;
-    place.file = text.substr(1, close - 1);
-    rest = text.substr(close + 2);
+    rest = text;
+    if (!ReadQuotedName(rest, place.file) || rest.empty() || rest[0] != ':') return std::nullopt;
+    rest.remove_prefix(1);
   } else {
     size_t colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;

@@ -14,8 +14,10 @@ struct SourcePlace {
   int column = 1;  // as written, 1 when the line names none
 };
 
-// The place a line names: a file name in double quotes followed by a colon,
-// or a bare name up to the first colon; then a decimal line number (leading
+// The place a line names: a file name in double quotes followed by a colon
+// (inside the quotes \\, \", \n and \r stand for a backslash, a double
+// quote, a line feed and a carriage return, as the compiler writes a name of
+// any bytes), or a bare name up to the first colon; then a decimal line number (leading
 // white space and a sign allowed, 0 without digits) and, when a colon follows
 // it directly, the column given by the number after that colon (1 when no
 // number follows). None when the line names no file that way (lines

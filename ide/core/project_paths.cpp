@@ -5,8 +5,7 @@
 namespace obrenta {
 
 std::string GetFileExtension(std::string_view path) {
-  size_t dot = path.rfind('.');
-  return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+  return std::string(path.substr(pelmora::ExtensionStart(path)));
 }
 
 int GetFolderDepth(std::string_view path) {
@@ -46,7 +45,7 @@ std::string_view NamePart(std::string_view path) {
 }
 
 std::string_view BaseName(std::string_view fileName) {
-  return fileName.substr(0, fileName.rfind('.'));
+  return fileName.substr(0, pelmora::ExtensionStart(fileName));
 }
 
 std::string MakeRelativePath(std::string_view path, std::string_view folder) {

@@ -12,7 +12,8 @@
 
 namespace obrenta {
 
-// The text from the last "." to the end, the dot included; empty without a dot.
+// The extension of the path's last name, the dot included (pelmora::
+// ExtensionStart): empty without one, and for a name whose only dot begins it.
 std::string GetFileExtension(std::string_view path);
 // One trailing "/" dropped, then the number of times the text before the last
 // "/" can be taken, minus one: /a/b/f.c gives 2, /a/b 1, /a 0 and / -1.
@@ -35,7 +36,8 @@ std::string_view FolderPart(std::string_view path);
 // The text after the last "/".
 std::string_view NamePart(std::string_view path);
 using pelmora::WithoutTrailingSlash;
-// The file name up to its last "." (the whole name without a dot).
+// The file name without its extension (the whole name without one), as the
+// driver derives the names of its outputs.
 std::string_view BaseName(std::string_view fileName);
 
 }  // namespace obrenta

@@ -1,6 +1,7 @@
 #include "ide/core/user_tools.h"
 
 #include "ide/core/command_table.h"
+#include "ide/core/project_paths.h"
 #include "ide/core/startup.h"
 
 namespace obrenta {
@@ -20,13 +21,8 @@ PathParts SplitPath(std::string_view path) {
   std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (slash != std::string_view::npos)
     parts.folder = std::string(path.substr(0, slash == 0 ? 1 : slash));
-  size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
-    parts.name = std::string(file);
-  } else {
-    parts.name = std::string(file.substr(0, dot));
-    parts.extension = std::string(file.substr(dot));
-  }
+  parts.name = std::string(BaseName(file));
+  parts.extension = GetFileExtension(file);
   return parts;
 }
 

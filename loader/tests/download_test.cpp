@@ -518,6 +518,28 @@ TEST_F(DownloadTest, QuarletOpensThePortOnlyForAWholeHexFile) {
   EXPECT_EQ(emulator->erased, (std::vector<uint32_t>{0x20000, 0x2F000}));
 }
 
+// A byte-order mark before the first record, as an editor may save the file,
+// changes nothing: the same sectors are programmed. A record that lost its
+// ":" is refused before the port is opened, never skipped.
+TEST_F(DownloadTest, QuarletReadsRecordsNotLineShapes) {
+  Start();
+  const std::string marked = tmp.Write("marked.hex", "\xEF\xBB\xBF" + kUserHex);
+  auto run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c", marked});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(emulator->erased, (std::vector<uint32_t>{0x20000, 0x2F000}));
+  EXPECT_EQ(emulator->flash[0x20002], 0x03);
+  EXPECT_EQ(emulator->entries, 1);
+
+  const std::string lost =
+      tmp.Write("lost.hex", ":020000040002F8\n0400000001020304F2\n:02FFF00001020C\n:00000001FF\n");
+  run = loader_test::RunProgram({loader_test::QuarletPath(), "-p", slavePath, "-c", lost});
+  emulator->Stop();
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.err, "Error: unexpected format at line 2 in input file (" + lost + ")\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(emulator->entries, 1);
+}
+
 // A parent reading through a pipe sees each progress line while the loader
 // still runs (the module here never answers, so the loader keeps retrying).
 TEST_F(DownloadTest, ProgressReachesAPipeAtOnce) {

@@ -109,6 +109,44 @@ TEST_F(HexReaderTest, AcceptsLowerCaseCarriageReturnsAndTextAfterTheChecksum) {
   EXPECT_EQ(image.program[0xAC], 0xEF);
 }
 
+// A UTF-8 byte-order mark before the first line is no part of it. A line
+// that holds a record but does not begin with ":" is a damaged record and
+// stops the reading; lines of other text are skipped.
+TEST_F(HexReaderTest, RecordsCountWhereverALineHoldsThem) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string data = Record(0, 0x0010, Bytes(16, 0x40));
+  const std::string hex = Upper(2) + data + kEnd;
+  ASSERT_EQ(Read(hex), 0);
+  const FlashImage plain = image;
+  ASSERT_EQ(UsedSectors(), 1);
+  for (const std::string& text : {mark + hex, mark + "\n" + hex, hex + "Note: made by hand\n",
+                                  hex + "Address:0x20000\n", hex + mark + "\n"}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(Read(text), 0) << err;
+    EXPECT_EQ(image.program, plain.program);
+    EXPECT_EQ(image.sectors, plain.sectors);
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+  } const refused[] = {
+      {"a mark before a later line", Upper(2) + mark + data + kEnd, 2},
+      {"two marks", mark + mark + hex, 1},
+      {"a blank before the record", Upper(2) + " " + data + kEnd, 2},
+      {"text before the record", Upper(2) + "line 2 " + data + kEnd, 2},
+      {"the colon lost", Upper(2) + data.substr(1) + kEnd, 2},
+      {"the colon lost, blanks after", Upper(2) + "1000100040 \r\n" + kEnd, 2},
+      {"hex digits alone", hex + "0F\n", 4},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(Read(c.text), 6) << c.what;
+    EXPECT_EQ(err, "Error: unexpected format at line " + std::to_string(c.line) +
+                       " in input file (" + path + ")\n")
+        << c.what;
+  }
+}
+
 // The longest record, then a megabyte more on its line: the record counts,
 // the rest is dropped, and the next line is read as usual.
 TEST_F(HexReaderTest, LongestRecordWithAMegabyteAfterIt) {

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "platform/path_names.h"
 #include "platform/user_files.h"
 #include "resbuilder/sonaveth/assembler.h"
 #include "resbuilder/sonaveth/mco_module.h"
@@ -13,14 +14,6 @@ namespace {
 
 const char kTool[] = "mkmco.exe";
 
-// The path with its extension replaced by ".mco".
-std::string ModulePath(const std::string& source) {
-  const size_t dot = source.find_last_of('.');
-  const size_t slash = source.find_last_of('/');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? source.substr(0, dot) : source) + ".mco";
-}
-
 int Run(int argc, char** argv) {
   using namespace sonaveth;
   if (argc != 2) return Fail(kTool, "usage: mkmco.exe FILE.mca");
@@ -29,7 +22,7 @@ int Run(int argc, char** argv) {
   if (!ReadWholeFile(source, text)) return Fail(kTool, "cannot open '" + source + "'");
   McoModule module;
   if (!Assemble(text, module, error)) return Fail(kTool, source + ": " + error);
-  const std::string output = ModulePath(source);
+  const std::string output = pelmora::ChangeExtension(source, ".mco");
   if (!WriteWholeFile(output, {McoText(module)}))
     return Fail(kTool, "cannot write '" + output + "'");
   std::printf("%s: %s written\n", kTool, output.c_str());

@@ -22,6 +22,11 @@ TEST(SourcePlace, DiagnosticForms) {
       {"a.c:zz", true, "a.c", 0, 1},
       {"a.c::4", true, "a.c", 0, 4},
       {"a.c:99999999999:2", true, "a.c", 2147483647, 2},
+      // A quoted name as the compiler writes one of any bytes.
+      {"\"p\\\":3:4: d/z.c\":1:5: syntax error S001 -- x", true, "p\":3:4: d/z.c", 1, 5},
+      {"\"a\\\\b\\n\\r\\\".c\":2:3: error E001 -- x", true, "a\\b\n\r\".c", 2, 3},
+      {"\"C:\\work\\a.c\":7:1: x", true, "C:\\work\\a.c", 7, 1},  // other escapes stay
+      {"\"p\\\":3:4", false, "", 0, 0},       // the quote is escaped: no closing one
       {"\"main.c\" :12:5", false, "", 0, 0},  // a blank after the quoted name
       {"\"main.c", false, "", 0, 0},
       {"-- Build failed --", false, "", 0, 0},

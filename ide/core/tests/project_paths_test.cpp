@@ -64,6 +64,12 @@ TEST(ProjectPaths, ExtensionAndNames) {
   EXPECT_EQ(std::string(BaseName("main.kprj")), "main");
   EXPECT_EQ(std::string(BaseName("my.proj.kprj")), "my.proj");
   EXPECT_EQ(std::string(BaseName("noext")), "noext");
+  // A dot that begins a name or lies in a folder starts no extension: the
+  // tools' files of ".hello.kprj" are ".hello.kobj", ".hello.bin"...
+  EXPECT_EQ(GetFileExtension("/p.d/Makefile"), "");
+  EXPECT_EQ(GetFileExtension("/p/.hidden"), "");
+  EXPECT_EQ(std::string(BaseName(".hello.kprj")), ".hello");
+  EXPECT_EQ(std::string(BaseName(".kprj")), ".kprj");
   EXPECT_EQ(std::string(FolderPart("/p/q/main.kprj")), "/p/q/");
   EXPECT_EQ(std::string(NamePart("/p/q/main.kprj")), "main.kprj");
 }
