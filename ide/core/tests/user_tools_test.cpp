@@ -23,6 +23,7 @@ TEST(UserTools, EveryNameExpandsFromTheActiveDocument) {
       {"$(SystemDirectory)", "", "/usr/bin"},
       {"--in=$(ItemFilename)$(ItemExtension).bak", "/a/b.tar.gz", "--in=b.tar.gz.bak"},
       {"$(ItemFilename)|$(ItemExtension)", "/a/Makefile", "Makefile|"},
+      {"$(ItemFilename)|$(ItemExtension)", "/a.d/.profile", ".profile|"},
       {"$(ItemDirectory)", "/top.c", "/"},
       {"$(ItemPath)$(ItemDirectory)", "", ""},  // no active document
       {"$(Unknown) $(ItemPath", "/a/b.c", "$(Unknown) $(ItemPath"},
