@@ -55,6 +55,20 @@ class HexReaderTest : public ::testing::Test {
     err = testing::internal::GetCapturedStderr();
     return result;
   }
+  // Each text is refused as no HEX file, naming its line.
+  struct FormatCase {
+    const char* what;
+    std::string text;
+    int line;
+  };
+  void ExpectFormatErrors(const std::vector<FormatCase>& cases) {
+    for (const FormatCase& c : cases) {
+      EXPECT_EQ(Read(c.text), 6) << c.what;
+      EXPECT_EQ(err, "Error: unexpected format at line " + std::to_string(c.line) +
+                         " in input file (" + path + ")\n")
+          << c.what;
+    }
+  }
   int UsedSectors() const {
     int n = 0;
     for (uint8_t s : image.sectors) {
@@ -126,11 +140,7 @@ TEST_F(HexReaderTest, RecordsCountWhereverALineHoldsThem) {
     EXPECT_EQ(image.program, plain.program);
     EXPECT_EQ(image.sectors, plain.sectors);
   }
-  struct Case {
-    const char* what;
-    std::string text;
-    int line;
-  } const refused[] = {
+  ExpectFormatErrors({
       {"a mark before a later line", Upper(2) + mark + data + kEnd, 2},
       {"two marks", mark + mark + hex, 1},
       {"a blank before the record", Upper(2) + " " + data + kEnd, 2},
@@ -138,13 +148,7 @@ TEST_F(HexReaderTest, RecordsCountWhereverALineHoldsThem) {
       {"the colon lost", Upper(2) + data.substr(1) + kEnd, 2},
       {"the colon lost, blanks after", Upper(2) + "1000100040 \r\n" + kEnd, 2},
       {"hex digits alone", hex + "0F\n", 4},
-  };
-  for (const Case& c : refused) {
-    EXPECT_EQ(Read(c.text), 6) << c.what;
-    EXPECT_EQ(err, "Error: unexpected format at line " + std::to_string(c.line) +
-                       " in input file (" + path + ")\n")
-        << c.what;
-  }
+  });
 }
 
 // The longest record, then a megabyte more on its line: the record counts,
@@ -186,30 +190,19 @@ TEST_F(HexReaderTest, LineWithoutEndTakesNoMemory) {
 
 // A file without an end-of-file record is no whole HEX file: a file of
 // another kind, or one cut short. The format error names the line after the
-// last one, where the end record was due.
+// last one, where the end record was due, or, for a file cut inside a record,
+// that record's line.
 TEST_F(HexReaderTest, FileWithoutAnEndRecordIsAFormatError) {
   const std::string image = Upper(2) + Record(0, 0, Bytes(16, 0)) + Record(0, 0xFFF0, {1, 2}) +
                             Upper(3) + Record(0, 0, Bytes(16, 0x40));
-  struct Case {
-    const char* what;
-    std::string text;
-    int line;
-  } const cases[] = {
+  ExpectFormatErrors({
       {"empty", "", 1},
       {"text", "Pelmora\nno records here\n", 3},
       {"C source", "int main(void) { return 0; }", 2},
       {"cut after a record", image, 6},
       {"cut after a record, blank lines after", image + "\n\n", 8},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Read(c.text), 6) << c.what;
-    EXPECT_EQ(err, "Error: unexpected format at line " + std::to_string(c.line) +
-                       " in input file (" + path + ")\n")
-        << c.what;
-  }
-  // Cut inside a record: that record is the fault.
-  EXPECT_EQ(Read(image + ":10001000404142"), 6);
-  EXPECT_EQ(err, "Error: unexpected format at line 6 in input file (" + path + ")\n");
+      {"cut inside a record: that record is the fault", image + ":10001000404142", 6},
+  });
 }
 
 TEST_F(HexReaderTest, EndRecordAloneGivesAnEmptyImage) {
