@@ -118,5 +118,18 @@ TEST_F(OutputPaneTest, GoToErrorReadsTheWholeTextOfACutLine) {
             ShownTextOf(diagnostic, kShownLineBytes));
 }
 
+// A double click opens the file the diagnostic names, whatever bytes its
+// name holds: the compiler escapes them inside the quotes, and a file whose
+// name is the text before an escaped quote is not the one opened.
+TEST_F(OutputPaneTest, GoToErrorOpensTheFileOfANameHoldingQuotes) {
+  ASSERT_EQ(::mkdir((m_folder.Path() + "p\":3:4: d").c_str(), 0700), 0);
+  const std::string named = m_folder.File("p\":3:4: d/z.c", "int x;\n");
+  m_folder.File("p\\", "a look-alike\n");
+  m_feed.Push("\"" + m_folder.Path() + "p\\\":3:4: d/z.c\":1:5: syntax error S001 -- x");
+  while (m_pane->ShowOutputSlice()) {}
+  m_pane->GoToErrorLine(2);
+  EXPECT_EQ(m_frame.places, std::vector<std::string>{named + ":1:5"});
+}
+
 }  // namespace
 }  // namespace obrenta::testing
