@@ -771,6 +771,20 @@ TEST_F(TextCacheTest, RelativeTemporaryFolderKeepsTexts) {
     EXPECT_FALSE(name.ends_with(".n")) << name;
 }
 
+// A check on copies that fails before it reads its own header (here cc1
+// cannot read it) says nothing about the source: no "may not be kept" is
+// recorded, and the next build checks again.
+TEST_F(TextCacheTest, CheckThatFailsKeepsNoRecord) {
+  const std::string probe = "echo run >> " + dir_ + "/probes.txt; echo 'cc1: fatal error: no' >&2";
+  WriteScript("bin/cc1", "echo run >> " + dir_ + "/runs.txt\ncase \" $* \" in *'/poison.h '*) " +
+                             probe + "; exit 1;; esac\nexec " + realCc1_ + " \"$@\"\n");
+  const std::string first = Build("VALUE=1");
+  EXPECT_EQ(Build("VALUE=1"), first);
+  EXPECT_EQ(Probes(), 2);
+  for (const auto& name : pelmora::test::FolderEntries(dir_ + "/cache/pelmora/preprocessed"))
+    EXPECT_FALSE(name.ends_with(".n")) << name;
+}
+
 // A key is made of regular files only, read piece by piece: a device or a
 // pipe as the input gives no key, at once.
 TEST(TextKeyTest, OnlyRegularFilesAreKeyed) {
