@@ -105,8 +105,9 @@ bool WriteCopies(const Snapshot& snapshot, const TextKey& key) {
 
 // The run's arguments: the build's own, with the poisoning header and the
 // copies as the forced headers and the input; each copy that the run names
-// otherwise than the build is named as the build names it in __FILE__. None when that cannot be
-// said to the preprocessor (only cc1 is told so directly).
+// otherwise than the build is named as the build names it in __FILE__. None
+// when that cannot be said to the preprocessor (only cc1 is told so
+// directly).
 std::optional<std::vector<std::string>> ProbeArguments(const PreprocessorProgram& program,
                                                        const CppSettings& settings,
                                                        const Snapshot& snapshot,
