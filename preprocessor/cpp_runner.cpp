@@ -102,6 +102,11 @@ void ReportRunError(const std::vector<std::string>& args, const pelmora::Process
 }  // namespace
 
 int CountsAsError(const std::string& diagnosticLine) {
+  // The lines that say where a header was included from are no diagnostics.
+  const size_t text = diagnosticLine.find_first_not_of(' ');
+  if (diagnosticLine.starts_with("In file included from ") ||
+      (text != 0 && text != std::string::npos && diagnosticLine.compare(text, 5, "from ") == 0))
+    return 0;
   struct Kind {
     std::string_view text;
     bool error;

@@ -72,7 +72,8 @@ QuietResult RunQuietly(const std::vector<std::string>& args, const std::string& 
 // 1 when a diagnostic line of cpp reports an error, else 0: its kind is the
 // first of cpp's kinds (": error: ", ": fatal error: ", ": warning: ",
 // ": note: ", ...) in the line, the one after the place it names, so that a
-// message that quotes a kind does not change it.
+// message that quotes a kind does not change it. The lines that name the
+// files a header was included from report nothing.
 int CountsAsError(const std::string& diagnosticLine);
 
 }  // namespace embrith

@@ -132,6 +132,9 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
   Write("quoting.c", "#warning \"retry: error: handling is not finished\"\nint q;\n");
   Write("v: error: old.c", "#define A 1\n#define A 2\nint v;\n");
   Write("failing.c", "#warning \"x: error: y\"\n#error only one\n");
+  Write("x: error: y.h", "#include \"z: error: z.h\"\n");
+  Write("z: error: z.h", "#error in a header\n");
+  Write("includes.c", "#include \"x: error: y.h\"\n");
   struct Case {
     const char* input;
     int errors;
@@ -144,6 +147,7 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
       {"quoting.c", 0, "quoting.c:1:2: warning: #warning \"retry: error: handling"},
       {"v: error: old.c", 0, "v: error: old.c:2: warning: \"A\" redefined"},
       {"failing.c", 1, "failing.c:2:2: error: #error only one"},
+      {"includes.c", 1, "from x: error: y.h:1,\n                 from includes.c:1:\n"},
   };
   for (const auto& c : cases) {
     std::string diagnostics;
