@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/private_folder.h"
 #include "platform/regular_file.h"
 #include "preprocessor/preprocessor_program.h"
 
@@ -80,6 +81,22 @@ size_t RoomRecorded(const std::string& text, const CacheLimits& limits) {
   return room <= limits.bound ? room : 0;
 }
 
+// The record, open for reading and writing. An entry of its name that is
+// not a regular file (a folder, a FIFO, a link) is none the cache wrote: it
+// is removed with all it holds, and the record is made anew. -1 when no
+// record can be had.
+int OpenRoomRecord(const pelmora::UserFolder& folder) {
+  struct stat info;
+  if (fstatat(folder.Descriptor(), kRoomRecord, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(info.st_mode))
+    pelmora::RemoveFolderTree(folder.Descriptor(), kRoomRecord);
+  const int fd = openat(folder.Descriptor(), kRoomRecord,
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
 }  // namespace
 
 size_t SpaceOf(size_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
@@ -90,25 +107,24 @@ bool IsLastingRecord(const std::string& name) {
 
 void NoteKept(const pelmora::UserFolder& folder, size_t size, const CacheLimits& limits) {
   if (!folder.IsOpen()) return;
-  int fd = openat(folder.Descriptor(), kRoomRecord,
-                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  struct stat info;
-  std::string text;
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const int fd = OpenRoomRecord(folder);
+  if (fd < 0) {  // no record can be kept: every keep trims
+    TrimFolder(folder, limits);
+    return;
+  }
   // Where the file system has no locks, builds at once may count fewer bytes
   // than they kept; the folder is still trimmed.
-  if (regular) flock(fd, LOCK_EX);
-  if (regular && pelmora::ReadUpTo(fd, 32, text)) {
-    size_t room = RoomRecorded(text, limits);
-    const size_t space = SpaceOf(size);
-    room = room >= space ? room - space : TrimFolder(folder, limits);
-    text = std::to_string(room) + "\n";
-    const bool recorded =
-        pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-        ftruncate(fd, static_cast<off_t>(text.size())) == 0;
-    if (!recorded) unlinkat(folder.Descriptor(), kRoomRecord, 0);  // the next keep trims
-  }
+  flock(fd, LOCK_EX);
+  std::string text;
+  if (!pelmora::ReadUpTo(fd, 32, text)) text.clear();  // unreadable: the room is used up
+  size_t room = RoomRecorded(text, limits);
+  const size_t space = SpaceOf(size);
+  room = room >= space ? room - space : TrimFolder(folder, limits);
+  text = std::to_string(room) + "\n";
+  const bool recorded =
+      pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+      ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  if (!recorded) unlinkat(folder.Descriptor(), kRoomRecord, 0);  // the next keep trims
   close(fd);  // and the lock with it
 }
 

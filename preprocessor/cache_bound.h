@@ -24,8 +24,9 @@ size_t SpaceOf(size_t size);
 // Counts `size` bytes just kept in the folder; when the record says that the
 // room left is used up (or it is missing or damaged), trims the folder: the
 // least recently used files go until the rest takes at most the bound less
-// the margin. The records of where cc1 is and of the room left are never
-// trimmed. Failures are silent: the next keep tries again.
+// the margin. A record that is not a regular file is replaced; while none
+// can be had, every keep trims. The records of where cc1 is and of the room
+// left are never trimmed. Failures are silent: the next keep tries again.
 void NoteKept(const pelmora::UserFolder& folder, size_t size, const CacheLimits& limits = {});
 
 // Whether the file is one of the folder's records that no trim deletes.

@@ -102,10 +102,31 @@ void ReportRunError(const std::vector<std::string>& args, const pelmora::Process
 }  // namespace
 
 int CountsAsError(const std::string& diagnosticLine) {
-  return diagnosticLine.find(": error: ") != std::string::npos ||
-                 diagnosticLine.find(": fatal error: ") != std::string::npos
-             ? 1
-             : 0;
+  // The lines that say where a header was included from are no diagnostics.
+  const size_t text = diagnosticLine.find_first_not_of(' ');
+  if (diagnosticLine.starts_with("In file included from ") ||
+      (text != 0 && text != std::string::npos && diagnosticLine.compare(text, 5, "from ") == 0))
+    return 0;
+  struct Kind {
+    std::string_view text;
+    bool error;
+  };
+  static constexpr Kind kKinds[] = {{": error: ", true},
+                                    {": fatal error: ", true},
+                                    {": internal compiler error: ", true},
+                                    {": sorry, unimplemented: ", true},
+                                    {": warning: ", false},
+                                    {": note: ", false}};
+  size_t first = std::string::npos;
+  bool error = false;
+  for (const Kind& kind : kKinds) {
+    const size_t at = diagnosticLine.find(kind.text);
+    if (at < first) {
+      first = at;
+      error = kind.error;
+    }
+  }
+  return error ? 1 : 0;
 }
 
 std::string InputArgument(const std::string& path) {
@@ -146,7 +167,13 @@ CppResult RunCpp(const std::vector<std::string>& args) {
     ReportRunError(args, run.error);
     result.silent = false;
   }
-  if (!run.Succeeded() && result.errors == 0) result.errors = 1;
+  // Only a run that failed had errors, whatever its messages' texts hold.
+  const bool exited = !run.error && !run.exit.error && run.exit.signal == 0;
+  result.failedUnsaid = exited && run.exit.exitCode != 0 && result.errors == 0;
+  if (run.Succeeded())
+    result.errors = 0;
+  else if (result.errors == 0)
+    result.errors = 1;
   return result;
 }
 

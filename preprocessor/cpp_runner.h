@@ -38,15 +38,16 @@ std::vector<std::string> CppArguments(const PreprocessorProgram& program,
                                       const std::string& output);
 
 struct CppResult {
-  int errors = 0;       // error lines, at least 1 when the run failed
-  bool silent = false;  // nothing at all was printed on standard error
+  int errors = 0;             // 0 when the run succeeded, else its error lines and at least 1
+  bool silent = false;        // nothing at all was printed on standard error
+  bool failedUnsaid = false;  // it exited with another code than 0 and no error line
 };
 
 // Runs the program with the argument vector (argv[0] is looked up in PATH).
-// Its standard error is copied to ours, and its error lines are counted; a
-// program that cannot be started, read or waited for (reported as
-// "preprocessor: cannot run <program>: <reason>") or does not exit with 0
-// counts as 1 error at least.
+// Its standard error is copied to ours. A run that exits with 0 had no
+// errors, whatever its warnings say; one that does not, or cannot be started,
+// read or waited for (reported as "preprocessor: cannot run <program>:
+// <reason>"), counts its error lines, and 1 error at least.
 CppResult RunCpp(const std::vector<std::string>& args);
 
 // Runs the program and returns what it printed on standard output; empty when
@@ -68,8 +69,11 @@ struct QuietResult {
 // away and its standard error read but not shown.
 QuietResult RunQuietly(const std::vector<std::string>& args, const std::string& folder = "");
 
-// 1 when a diagnostic line of cpp reports an error (": error: " or
-// ": fatal error: "), else 0.
+// 1 when a diagnostic line of cpp reports an error, else 0: its kind is the
+// first of cpp's kinds (": error: ", ": fatal error: ", ": warning: ",
+// ": note: ", ...) in the line, the one after the place it names, so that a
+// message that quotes a kind does not change it. The lines that name the
+// files a header was included from report nothing.
 int CountsAsError(const std::string& diagnosticLine);
 
 }  // namespace embrith

@@ -120,6 +120,21 @@ void KeepAnswer(const embrith::TextKey& key, const embrith::Probe& probe) {
     embrith::KeepNotKeepable(state.cache, key);
 }
 
+// The preprocessor named by the cache's record failed without an error
+// message of its own, or made no text: it is none. Its record is forgotten,
+// so that the next build asks cpp again, and this one goes on with cpp,
+// saying so once. False when cpp itself ran.
+bool DropRecordedProgram() {
+  if (!state.preprocessor.program.direct) return false;
+  std::fprintf(stderr,
+               "preprocessor: warning: '%s', which the cache names, did not preprocess; "
+               "preprocessing with cpp\n",
+               state.preprocessor.program.path.c_str());
+  embrith::ForgetProgram(state.cache, state.preprocessor);
+  state.preprocessor = embrith::FoundPreprocessor{};
+  return true;
+}
+
 // Makes the text of the input itself (not of a copy) into `converted`; the
 // number of errors.
 int MakeTextOfTheFile(const char* input, const std::string& workFolder, embrith::CppResult& run,
@@ -129,9 +144,12 @@ int MakeTextOfTheFile(const char* input, const std::string& workFolder, embrith:
   const std::string cppOutput = workFolder + "/cpp.i";
   run = embrith::RunCpp(
       embrith::CppArguments(state.preprocessor.program, state.settings, input, cppOutput));
-  if (run.errors != 0) return run.errors;
   std::string cppText;
-  if (!pelmora::ReadFileWhole(cppOutput, cppText)) return ReportFileError("read", cppOutput);
+  const bool made = run.errors == 0 && pelmora::ReadFileWhole(cppOutput, cppText);
+  if (!made && (run.errors == 0 || run.failedUnsaid) && DropRecordedProgram())
+    return MakeTextOfTheFile(input, workFolder, run, converted);
+  if (run.errors != 0) return run.errors;
+  if (!made) return ReportFileError("read", cppOutput);
   converted = embrith::ConvertCppOutput(cppText);
   if (StartsWithByteOrderMark(input)) converted.text.insert(0, embrith::kByteOrderMark);
   return 0;
@@ -160,7 +178,8 @@ int MakeNewText(const char* input, const embrith::TextKey& key, const std::strin
   }
   embrith::CppResult run;
   const int errors = MakeTextOfTheFile(input, workFolder, run, converted);
-  if (errors == 0 && cacheable && !asked && run.silent &&
+  // (After a recorded preprocessor failed, cpp made the text: none is kept.)
+  if (errors == 0 && cacheable && !asked && run.silent && state.preprocessor.program.direct &&
       embrith::NamesKeyFilesOnly(key, converted))
     KeepAnswer(key,
                embrith::ProbeCopies(state.preprocessor.program, state.settings, key, workFolder));

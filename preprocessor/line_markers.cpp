@@ -32,18 +32,28 @@ bool IsDirective(std::string_view line, size_t p, std::string_view word) {
   return p + word.size() == line.size() || IsBlank(line[p + word.size()]);
 }
 
+// Whether the marker's flags (what follows its name) begin with 1: cpp
+// enters a file there.
+bool EntersFile(const LineMarker& marker) {
+  const size_t flag = SkipBlanks(marker.rest, 0);
+  return marker.rest.substr(flag, 1) == "1" &&
+         (flag + 1 == marker.rest.size() || IsBlank(marker.rest[flag + 1]));
+}
+
 void AddFile(ConvertedText& out, const std::string& name) {
-  if (name.empty() || name.front() == '<') return;  // <built-in>, <command-line>
   if (std::find(out.files.begin(), out.files.end(), name) == out.files.end())
     out.files.push_back(name);
 }
 
-// One line of cpp's output in the compiler's form.
-void ConvertLine(std::string_view line, ConvertedText& out) {
+// One line of cpp's output in the compiler's form. The files read are the
+// main file (named by cpp's first marker) and each file a marker enters; a
+// #line name, or cpp's own <built-in> and <command-line>, enters no file.
+void ConvertLine(std::string_view line, ConvertedText& out, bool first) {
   LineMarker marker;
   if (ParseLineMarker(line, marker)) {
-    out.text.append("#line ").append(marker.number).append(" ").append(marker.quoted);
-    AddFile(out, DecodeQuotedName(std::string(marker.quoted)));
+    const std::string name = DecodeQuotedName(std::string(marker.quoted));
+    out.text.append("#line ").append(marker.number).append(" ").append(QuotedName(name));
+    if (first || EntersFile(marker)) AddFile(out, name);
     return;
   }
   size_t p = SkipBlanks(line, 0);
@@ -60,9 +70,8 @@ void ConvertLine(std::string_view line, ConvertedText& out) {
 }  // namespace
 
 bool ParseLineMarker(std::string_view line, LineMarker& marker) {
-  size_t p = SkipBlanks(line, 0);
-  if (p >= line.size() || line[p] != '#') return false;
-  p = SkipBlanks(line, p + 1);
+  if (line.empty() || line[0] != '#') return false;
+  size_t p = SkipBlanks(line, 1);
   if (p >= line.size() || !IsDigit(line[p])) return false;
   size_t numberEnd = p;
   while (numberEnd < line.size() && IsDigit(line[numberEnd])) ++numberEnd;
@@ -95,7 +104,7 @@ std::optional<std::string> RenameMarkedFiles(std::string_view cppText,
       skipping = true;
     } else if (skipping) {
       skipping = name != "<command-line>";
-    } else if (!name.empty() && name.front() == '<') {
+    } else if (IsCppOwnName(name)) {
       out.append(line).append(end);
     } else {
       auto file = std::find_if(files.begin(), files.end(),
@@ -110,11 +119,15 @@ std::optional<std::string> RenameMarkedFiles(std::string_view cppText,
   return out;
 }
 
+bool IsCppOwnName(std::string_view name) {
+  return name == "<built-in>" || name == "<command-line>";
+}
+
 std::string QuotedName(const std::string& name) {
   std::string quoted = "\"";
   for (char c : name) {
-    if (c == '\n') {
-      quoted += "\\n";
+    if (c == '\n' || c == '\r') {
+      quoted += c == '\n' ? "\\n" : "\\r";
       continue;
     }
     if (c == '\\' || c == '"') quoted.push_back('\\');
@@ -141,7 +154,7 @@ std::string DecodeQuotedName(const std::string& quoted) {
       --p;
       name.push_back(static_cast<char>(value & 0xFF));
     } else {
-      name.push_back(c == 'n' ? '\n' : c);  // cpp writes a name's line feed as \n
+      name.push_back(c == 'n' ? '\n' : c == 'r' ? '\r' : c);  // a line end as \n or \r
     }
   }
   return name;
@@ -151,9 +164,9 @@ ConvertedText ConvertCppOutput(const std::string& cppText) {
   ConvertedText out;
   out.text.reserve(cppText.size());
   std::string_view rest = cppText;
-  while (!rest.empty()) {
+  for (bool first = true; !rest.empty(); first = false) {
     size_t eol = rest.find('\n');
-    ConvertLine(rest.substr(0, eol), out);
+    ConvertLine(rest.substr(0, eol), out, first);
     if (eol == std::string_view::npos) break;
     out.text.push_back('\n');
     rest.remove_prefix(eol + 1);

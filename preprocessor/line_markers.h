@@ -18,13 +18,17 @@ struct ConvertedText {
   std::vector<std::string> files;  // in order of first appearance, no duplicates
 };
 
-// cpp's line markers (# N "file" flags) become #line N "file"; the #pragma
-// and #ident lines that cpp passes through become empty lines, so every line
-// keeps its number. The files named by the markers, except cpp's own
-// <built-in> and <command-line>, are collected with their escapes decoded.
+// cpp's line markers (# N "file" flags) become #line N "file", the name
+// quoted as QuotedName does; the #pragma and #ident lines that cpp passes
+// through become empty lines, so every line keeps its number. The files read
+// are collected with their escapes decoded: the main file, which cpp's first
+// marker names, and each file that a marker enters (flag 1). A name that
+// #line gives enters no file, nor do cpp's own <built-in> and <command-line>.
 ConvertedText ConvertCppOutput(const std::string& cppText);
 
-// A line marker of cpp: "# N "name" flags", with blanks allowed after "#".
+// A line marker of cpp: "# N "name" flags" from the line's first byte, with
+// blanks allowed after "#". (A line that a macro's expansion makes, however
+// it reads, begins with a blank: cpp writes a directive-like line so.)
 struct LineMarker {
   std::string_view number;
   std::string_view quoted;  // the name as cpp wrote it, quotes included
@@ -42,8 +46,8 @@ struct MarkedFile {
   std::string as;    // the name the marker is given
 };
 
-// cpp's text with the markers of `files` naming each file as its `as`, in
-// cpp's quoting (QuotedName). The markers of cpp's own <built-in> and
+// cpp's text with the markers of `files` naming each file as its `as`,
+// quoted as QuotedName does. The markers of cpp's own <built-in> and
 // <command-line> stay. The part that a header of `skipped` gives (from its
 // first marker up to the marker back to <command-line>) is left out. None
 // when a marker names any other file.
@@ -51,12 +55,16 @@ std::optional<std::string> RenameMarkedFiles(std::string_view cppText,
                                              const std::vector<MarkedFile>& files,
                                              const std::vector<std::string>& skipped);
 
-// A name as cpp quotes it in a line marker: in double quotes, with a
-// backslash before each backslash and double quote, and "\n" for a line feed.
+// Whether the name is one that cpp gives to what is no file.
+bool IsCppOwnName(std::string_view name);
+
+// A name quoted for a line marker: in double quotes, with a backslash before
+// each backslash and double quote, "\n" for a line feed and "\r" for a
+// carriage return, so that the marker is one line whatever the name holds.
 std::string QuotedName(const std::string& name);
 
 // The name inside a quoted C string with its escapes decoded (\\, \", \n,
-// octal).
+// \r, octal).
 std::string DecodeQuotedName(const std::string& quoted);
 
 }  // namespace embrith

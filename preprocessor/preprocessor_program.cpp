@@ -13,7 +13,7 @@ namespace embrith {
 namespace {
 
 // A record longer than this names no program.
-constexpr size_t kLongestPath = 4096;
+constexpr size_t kLongestRecord = 8192;
 
 // A program that may be started directly: a full path to an executable
 // regular file that belongs to the system or to the user and that nobody
@@ -28,6 +28,16 @@ bool IsTrustedProgram(const std::string& path) {
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(name) + "=" + value : std::string();
+}
+
+// The program a record names: the record holds the program's identity
+// (FileIdentity) as it was when cpp named it, so that a record the cache
+// did not write, or one whose program has changed since, names none.
+std::string RecordedProgram(const std::string& record) {
+  const size_t end = record.rfind('|');
+  if (end == std::string::npos) return "";
+  const std::string path = record.substr(0, end);
+  return IsTrustedProgram(path) && FileIdentity(path) == record ? path : "";
 }
 
 // cpp's answer to where its cc1 is, without the line end.
@@ -56,13 +66,19 @@ FoundPreprocessor FindPreprocessor(const pelmora::UserFolder& cacheFolder) {
   std::string record =
       kProgramRecordPrefix + TextHash(cppIdentity + "\n" + EnvironmentValue("GCC_EXEC_PREFIX") +
                                       "\n" + EnvironmentValue("COMPILER_PATH"));
-  std::string cc1;
-  if (!cacheFolder.ReadFile(record, kLongestPath, cc1) || !IsTrustedProgram(cc1)) {
+  std::string recorded, cc1;
+  if (cacheFolder.ReadFile(record, kLongestRecord, recorded)) cc1 = RecordedProgram(recorded);
+  if (cc1.empty()) {
     cc1 = AskForCc1(cpp);
     if (!IsTrustedProgram(cc1)) return plain;
-    cacheFolder.ReplaceFile(record, cc1);
+    cacheFolder.ReplaceFile(record, FileIdentity(cc1));
   }
-  return FoundPreprocessor{{cc1, true}, FileIdentity(cc1)};
+  return FoundPreprocessor{{cc1, true}, FileIdentity(cc1), record};
+}
+
+void ForgetProgram(const pelmora::UserFolder& cacheFolder, const FoundPreprocessor& found) {
+  if (cacheFolder.IsOpen() && !found.record.empty())
+    unlinkat(cacheFolder.Descriptor(), found.record.c_str(), 0);
 }
 
 }  // namespace embrith

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -16,29 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The header is a system header only so that poisoning the date and time
-// macros is not warned about; the driver's macros go into a header of their
-// own, so that their expansions are marked as the build's own run marks them.
-constexpr const char* kPoison =
-    "#pragma GCC system_header\n"
-    "#pragma GCC poison __DATE__ __TIME__ __TIMESTAMP__ __has_include __has_include_next "
-    "include include_next import dependency\n";
+// The names by which a text reaches beyond the bytes of its files: the date
+// and time macros and the file's time, the include tests and directives, and
+// the dependency pragma.
+constexpr std::string_view kPoisonedNames[] = {
+    "__DATE__", "__TIME__",     "__TIMESTAMP__", "__has_include", "__has_include_next",
+    "include",  "include_next", "import",        "dependency"};
 
-// The directive that the driver's -D or -U makes: "name" defines the name as
-// 1; the first equals sign of "name=value" separates name and value. False
-// for a text that no one line can hold.
-bool AddMacroDirective(const std::string& option, const std::string& text, std::string& header) {
-  if (text.find_first_of("\r\n") != std::string::npos) return false;
-  if (option == "-U") {
-    header += "#undef " + text + "\n";
-    return true;
-  }
-  size_t equals = text.find('=');
-  header += "#define " +
-            (equals == std::string::npos ? text + " 1"
-                                         : text.substr(0, equals) + " " + text.substr(equals + 1)) +
-            "\n";
-  return true;
+// Of those, the names that make the preprocessor look for another file.
+constexpr std::string_view kOtherFileNames[] = {"include", "include_next", "import",
+                                                "__has_include", "__has_include_next"};
+
+// The header that poisons every such name. It is a system header only so
+// that poisoning the date and time macros is not warned about.
+std::string PoisonHeader() {
+  std::string header = "#pragma GCC system_header\n#pragma GCC poison";
+  for (std::string_view name : kPoisonedNames) header.append(" ").append(name);
+  return header + "\n";
 }
 
 // Where the copies of a key's files go, and how the run names them.
@@ -107,18 +103,18 @@ bool WriteCopies(const Snapshot& snapshot, const TextKey& key) {
   return !failure;
 }
 
-// The run's arguments: the poisoning header, the macros' header (when there
-// are macros), the copies; each copy that the run names otherwise than the
-// build is named as the build names it in __FILE__. None when that cannot be
-// said to the preprocessor (only cc1 is told so directly).
+// The run's arguments: the build's own, with the poisoning header and the
+// copies as the forced headers and the input; each copy that the run names
+// otherwise than the build is named as the build names it in __FILE__. None
+// when that cannot be said to the preprocessor (only cc1 is told so
+// directly).
 std::optional<std::vector<std::string>> ProbeArguments(const PreprocessorProgram& program,
                                                        const CppSettings& settings,
                                                        const Snapshot& snapshot,
-                                                       const std::vector<std::string>& headers,
+                                                       const std::string& poisonHeader,
                                                        const std::string& output) {
   CppSettings probe = settings;
-  probe.macros.clear();
-  probe.forcedHeaders = headers;
+  probe.forcedHeaders = {poisonHeader};
   probe.forcedHeaders.insert(probe.forcedHeaders.end(), snapshot.arguments.begin() + 1,
                              snapshot.arguments.end());
   std::vector<std::string> args = CppArguments(program, probe, snapshot.arguments[0], output);
@@ -134,11 +130,39 @@ bool IsNamePart(char c) {
   return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool NamesOtherFile(std::string_view word) {
-  for (std::string_view name :
-       {"include", "include_next", "import", "__has_include", "__has_include_next"})
-    if (word == name) return true;
+// Whether the bytes hold one of the names as a whole word.
+bool HoldsName(std::string_view bytes, std::span<const std::string_view> names) {
+  for (size_t p = 0; p < bytes.size();) {
+    if (!IsNamePart(bytes[p])) {
+      ++p;
+      continue;
+    }
+    size_t end = p;
+    while (end < bytes.size() && IsNamePart(bytes[end])) ++end;
+    if (std::find(names.begin(), names.end(), bytes.substr(p, end - p)) != names.end()) return true;
+    p = end;
+  }
   return false;
+}
+
+// The driver's macros are defined before the poisoning header is read, as
+// the build defines them before its forced headers: a macro that holds a
+// poisoned name could bring it in unnoticed.
+bool MacrosHoldPoisonedName(const CppSettings& settings) {
+  for (const auto& macro : settings.macros)
+    if (HoldsName(macro.second, kPoisonedNames)) return true;
+  return false;
+}
+
+// Whether a failed or talking run read the poisoning header: one that did
+// not never checked the copies. cc1 leaves its output after a failure, plain
+// cpp none.
+bool CheckedTheCopies(const PreprocessorProgram& program, const std::string& output,
+                      const std::string& poisonHeader) {
+  std::string text;
+  if (!pelmora::ReadFileWhole(output, text)) return !program.direct;
+  const std::vector<std::string> files = ConvertCppOutput(text).files;
+  return std::find(files.begin(), files.end(), poisonHeader) != files.end();
 }
 
 }  // namespace
@@ -146,26 +170,27 @@ bool NamesOtherFile(std::string_view word) {
 Probe ProbeCopies(const PreprocessorProgram& program, const CppSettings& settings,
                   const TextKey& key, const std::string& workFolder) {
   if (key.files.empty() || key.contents.size() != key.files.size()) return {};
-  std::string macros;
-  for (const auto& [option, text] : settings.macros)
-    if (!AddMacroDirective(option, text, macros)) return {ProbeAnswer::kMore, {}};
-  const Snapshot snapshot = PlaceSnapshot(key, workFolder);
+  if (MacrosHoldPoisonedName(settings)) return {ProbeAnswer::kMore, {}};
+  // The run goes in a folder of its own: every other path it is given is full.
+  std::error_code failure;
+  const std::string folder = fs::absolute(workFolder, failure).string();
+  if (failure) return {};
+  const Snapshot snapshot = PlaceSnapshot(key, folder);
   if (snapshot.folder.empty() || !WriteCopies(snapshot, key)) return {};
-  std::vector<std::string> headers = {workFolder + "/poison.h"};
-  if (!pelmora::ReplaceFileWhole(headers[0], kPoison, pelmora::FileSync::kNone)) return {};
-  if (!macros.empty()) {
-    headers.push_back(workFolder + "/macros.h");
-    if (!pelmora::ReplaceFileWhole(headers[1], macros, pelmora::FileSync::kNone)) return {};
-  }
-  const std::string output = workFolder + "/probe.i";
-  const auto args = ProbeArguments(program, settings, snapshot, headers, output);
+  const std::string poisonHeader = folder + "/poison.h";
+  if (!pelmora::ReplaceFileWhole(poisonHeader, PoisonHeader(), pelmora::FileSync::kNone)) return {};
+  const std::string output = folder + "/probe.i";
+  const auto args = ProbeArguments(program, settings, snapshot, poisonHeader, output);
   if (!args) return {};
   const QuietResult run = RunQuietly(*args, snapshot.folder);
   if (run.end == QuietRun::kUnknown) return {};
-  if (run.end == QuietRun::kFailed || !run.silent) return {ProbeAnswer::kMore, {}};
+  if (run.end == QuietRun::kFailed || !run.silent)
+    return CheckedTheCopies(program, output, poisonHeader) ? Probe{ProbeAnswer::kMore, {}}
+                                                           : Probe{};
   std::string text;
   if (!pelmora::ReadFileWhole(output, text)) return {};
-  const std::optional<std::string> renamed = RenameMarkedFiles(text, snapshot.names, headers);
+  const std::optional<std::string> renamed =
+      RenameMarkedFiles(text, snapshot.names, {poisonHeader});
   if (!renamed) return {ProbeAnswer::kMore, {}};
   Probe probe{ProbeAnswer::kOnlyItsBytes, ConvertCppOutput(*renamed)};
   if (key.contents[0].starts_with(kByteOrderMark)) probe.text.text.insert(0, kByteOrderMark);
@@ -173,18 +198,8 @@ Probe ProbeCopies(const PreprocessorProgram& program, const CppSettings& setting
 }
 
 bool MayReadOtherFiles(const TextKey& key) {
-  for (std::string_view bytes : key.contents) {
-    for (size_t p = 0; p < bytes.size();) {
-      if (!IsNamePart(bytes[p])) {
-        ++p;
-        continue;
-      }
-      size_t end = p;
-      while (end < bytes.size() && IsNamePart(bytes[end])) ++end;
-      if (NamesOtherFile(bytes.substr(p, end - p))) return true;
-      p = end;
-    }
-  }
+  for (std::string_view bytes : key.contents)
+    if (HoldsName(bytes, kOtherFileNames)) return true;
   return false;
 }
 

@@ -26,15 +26,16 @@ struct Probe {
 };
 
 // Runs the preprocessor once on private copies of the bytes the key covers,
-// in a folder of `workFolder`, with a forced header of its own first that
-// poisons every name by which a text reaches beyond those bytes: the date
-// and time macros and the file's time, the include tests and directives,
-// and the dependency pragma. The preprocessor then fails wherever it reads
-// such a name outside a skipped group, also where token pasting or a macro
-// makes it. The driver's macros are defined after the poisoning (as the
-// driver's -D and -U would be, in order), so that a macro whose value names
-// one fails as well. A run that prints anything, or whose line markers name
-// another file, gives kMore.
+// in a folder of `workFolder`, with the build's own arguments and a forced
+// header of its own first that poisons every name by which a text reaches
+// beyond those bytes: the date and time macros and the file's time, the
+// include tests and directives, and the dependency pragma. The preprocessor
+// then fails wherever it reads such a name outside a skipped group, also
+// where token pasting or a macro makes it. The driver's macros are given as
+// the build gives them, on the command line, and so are defined before the
+// poisoning: one that holds such a name gives kMore. A run that prints
+// anything, or whose line markers name another file, gives kMore; one that
+// did not even read the poisoning header gives kUnknown.
 Probe ProbeCopies(const PreprocessorProgram& program, const CppSettings& settings,
                   const TextKey& key, const std::string& workFolder);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,30 @@ TEST_F(CacheBoundTest, LeastRecentlyUsedGoFirstAndOnlyWhenTheRoomIsUsedUp) {
   std::ofstream(scratch_ / "room-left") << "12x\n";
   embrith::NoteKept(folder_, 1, kLimits);
   EXPECT_EQ(Names(), afterTrim);
+}
+
+// A record of the room left that no keep wrote (a folder with files in it, a
+// FIFO) neither stops the trims nor stays: the folder is trimmed as without
+// a record, and the record is made anew.
+TEST_F(CacheBoundTest, RecordThatIsNoRegularFileIsReplaced) {
+  const std::vector<std::string> afterTrim = {"f4", "f5", "f6", "f7", "f8", "f9", "room-left"};
+  for (const std::string kind : {"folder", "fifo"}) {
+    SCOPED_TRACE(kind);
+    for (int i = 0; i < 10; ++i) Plant("f" + std::to_string(i), 8 * kKiB, 1000 + i);
+    const std::string record = scratch_ / "room-left";
+    if (kind == "folder") {
+      ASSERT_EQ(mkdir(record.c_str(), 0700), 0);
+      Plant("room-left/inside", 8 * kKiB, 1);
+    } else {
+      ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+    }
+    embrith::NoteKept(folder_, 1, kLimits);
+    EXPECT_EQ(Names(), afterTrim);
+    struct stat info;
+    ASSERT_EQ(lstat(record.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    for (const auto& name : afterTrim) std::remove((scratch_ / name).c_str());
+  }
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ TEST(LineMarkers, CppOutputBecomesCompilerInput) {
       "#  1 \"sub dir/a\\\"b.h\" 1 3 4\n"
       "int a;\n"
       "# 2 \"main.c\" 2\n"
+      "# 1 \"<h.h\" 1\n"
+      "# 1 \"main.c\" 2\n"
+      "# 1 \"ghost.h\"\n"
+      " # 7 \"phantom.c\" 1\n"
+      "# 3 \"tr\r.c\" 1\n"
       "#pragma foo\n"
       "  #ident \"v\"\n"
       "int x = 1 # 2;\n"
@@ -40,6 +45,11 @@ TEST(LineMarkers, CppOutputBecomesCompilerInput) {
       "#line 1 \"sub dir/a\\\"b.h\"\n"
       "int a;\n"
       "#line 2 \"main.c\"\n"
+      "#line 1 \"<h.h\"\n"
+      "#line 1 \"main.c\"\n"
+      "#line 1 \"ghost.h\"\n"
+      " # 7 \"phantom.c\" 1\n"
+      "#line 3 \"tr\\r.c\"\n"
       "\n"
       "\n"
       "int x = 1 # 2;\n"
@@ -49,8 +59,13 @@ TEST(LineMarkers, CppOutputBecomesCompilerInput) {
       "last";
   embrith::ConvertedText out = ConvertCppOutput(cpp);
   EXPECT_EQ(out.text, expected);
-  EXPECT_EQ(out.files,
-            (std::vector<std::string>{"main.c", "/kit/include/sys/vm_stdinc.h", "sub dir/a\"b.h"}));
+  // The files read: the main file and those entered; not cpp's own names, a
+  // #line name or a line that only looks like a marker.
+  EXPECT_EQ(out.files, (std::vector<std::string>{"main.c", "/kit/include/sys/vm_stdinc.h",
+                                                 "sub dir/a\"b.h", "<h.h", "tr\r.c"}));
+  // A main file of any name is read.
+  EXPECT_EQ(ConvertCppOutput("# 0 \"<built-in>\"\n# 0 \"<built-in>\"\n").files,
+            (std::vector<std::string>{"<built-in>"}));
 }
 
 TEST(LineMarkers, DecodeQuotedName) {
@@ -59,6 +74,7 @@ TEST(LineMarkers, DecodeQuotedName) {
   EXPECT_EQ(DecodeQuotedName("\"\\101\\0121\\7\""), std::string("A\n1\7"));
   EXPECT_EQ(DecodeQuotedName("\"\""), "");
   EXPECT_EQ(DecodeQuotedName("\"q\\nq\vq/h.h\""), "q\nq\vq/h.h");  // as cpp writes a line feed
+  EXPECT_EQ(DecodeQuotedName("\"t\\r\\n\r.c\""), "t\r\n\r.c");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "test_support/stderr_capture.h"
 #include "test_support/child_process.h"
 #include "test_support/other_user.h"
+#include "preprocessor/preprocessor_program.h"
 #include "preprocessor/text_cache.h"
 
 namespace {
@@ -126,6 +127,14 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
   Write("two.c", "#error first\n#warning only a warning\nint x;\n#error second\n");
   Write("missing_header.c", "#include \"nowhere.h\"\n");
   Write("-dash.c", "int ok;\n");
+  // Warnings that quote an error's words, in their text or the file's name,
+  // are warnings: only a failed run has errors, each counted once.
+  Write("quoting.c", "#warning \"retry: error: handling is not finished\"\nint q;\n");
+  Write("v: error: old.c", "#define A 1\n#define A 2\nint v;\n");
+  Write("failing.c", "#warning \"x: error: y\"\n#error only one\n");
+  Write("x: error: y.h", "#include \"z: error: z.h\"\n");
+  Write("z: error: z.h", "#error in a header\n");
+  Write("includes.c", "#include \"x: error: y.h\"\n");
   struct Case {
     const char* input;
     int errors;
@@ -135,6 +144,10 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
       {"missing_header.c", 1, "nowhere.h: No such file or directory"},
       {"absent.c", 1, "absent.c: No such file or directory"},
       {"-dash.c", 0, ""},
+      {"quoting.c", 0, "quoting.c:1:2: warning: #warning \"retry: error: handling"},
+      {"v: error: old.c", 0, "v: error: old.c:2: warning: \"A\" redefined"},
+      {"failing.c", 1, "failing.c:2:2: error: #error only one"},
+      {"includes.c", 1, "from x: error: y.h:1,\n                 from includes.c:1:\n"},
   };
   for (const auto& c : cases) {
     std::string diagnostics;
@@ -706,6 +719,74 @@ TEST_F(TextCacheTest, RecordsAndTextsAreNotTakenOnTrust) {
   EXPECT_EQ(Runs(), runs);  // the text is kept again, in a file of its own
   EXPECT_FALSE(std::filesystem::is_symlink(text));
   EXPECT_FALSE(std::filesystem::is_symlink(record));
+}
+
+// A record of cc1's place that the cache wrote, naming a program that fails
+// without a message or makes no text: the build goes on with cpp and says so
+// once, whatever it preprocesses; the record is forgotten, and the next
+// build asks cpp again.
+TEST_F(TextCacheTest, RecordedProgramThatFailsIsForgotten) {
+  const std::string folder = dir_ + "/cache/pelmora/preprocessed";
+  const std::string reference = Build("VALUE=1");
+  std::string record;
+  for (const auto& name : pelmora::test::FolderEntries(folder))
+    if (name.rfind("cc1-", 0) == 0) record = name;
+  ASSERT_FALSE(record.empty());
+  Write("other.c", "word other = VALUE;\n");
+  for (const char* body : {"exit 1\n", "exit 0\n"}) {
+    SCOPED_TRACE(body);
+    WriteScript("bin/broken", body);
+    Write("cache/pelmora/preprocessed/" + record, embrith::FileIdentity(dir_ + "/bin/broken"));
+    const int runs = Runs();
+    Preprocess_Init();
+    Preprocess_Option(kPreprocessForcedHeader, "kit/stdinc.h");
+    Preprocess_Option(kPreprocessDefine, "VALUE=2");
+    std::string diagnostics, more;
+    ASSERT_EQ(Run("main.c", "out.i", diagnostics), 0) << diagnostics;
+    EXPECT_NE(ReadFile("out.i").find("word value = 2;"), std::string::npos);
+    ASSERT_EQ(Run("other.c", "other.i", more), 0) << more;
+    EXPECT_NE(ReadFile("other.i").find("word other = 2;"), std::string::npos);
+    EXPECT_EQ(diagnostics + more, "preprocessor: warning: '" + dir_ +
+                                      "/bin/broken', which the cache names, did not "
+                                      "preprocess; preprocessing with cpp\n");
+    EXPECT_EQ(Runs(), runs);  // cpp ran its own cc1
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + record));
+    EXPECT_EQ(Build("VALUE=1"), reference);  // asked anew: our cc1 again, the text served
+    EXPECT_EQ(Runs(), runs);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + record));
+  }
+}
+
+// A temporary folder given by a relative name: the check on copies runs in
+// a folder of its own and still finds its files, so the text is kept and
+// served, and no "may not be kept" is recorded.
+TEST_F(TextCacheTest, RelativeTemporaryFolderKeepsTexts) {
+  std::filesystem::create_directories(dir_ + "/rel");
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", "rel", 1);
+  const std::string first = Build("VALUE=1");
+  EXPECT_EQ(Probes(), 1);
+  EXPECT_EQ(Build("VALUE=1"), first);
+  EXPECT_EQ(Runs(), 1);  // served
+  setenv("TMPDIR", saved.c_str(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/rel"));
+  for (const auto& name : pelmora::test::FolderEntries(dir_ + "/cache/pelmora/preprocessed"))
+    EXPECT_FALSE(name.ends_with(".n")) << name;
+}
+
+// A check on copies that fails before it reads its own header (here cc1
+// cannot read it) says nothing about the source: no "may not be kept" is
+// recorded, and the next build checks again.
+TEST_F(TextCacheTest, CheckThatFailsKeepsNoRecord) {
+  const std::string probe = "echo run >> " + dir_ + "/probes.txt; echo 'cc1: fatal error: no' >&2";
+  WriteScript("bin/cc1", "echo run >> " + dir_ + "/runs.txt\ncase \" $* \" in *'/poison.h '*) " +
+                             probe + "; exit 1;; esac\nexec " + realCc1_ + " \"$@\"\n");
+  const std::string first = Build("VALUE=1");
+  EXPECT_EQ(Build("VALUE=1"), first);
+  EXPECT_EQ(Probes(), 2);
+  for (const auto& name : pelmora::test::FolderEntries(dir_ + "/cache/pelmora/preprocessed"))
+    EXPECT_FALSE(name.ends_with(".n")) << name;
 }
 
 // A key is made of regular files only, read piece by piece: a device or a
