@@ -125,20 +125,38 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesIntoADevice) {
 }
 
 // A write that fails half-way (here: the file size limit, as on a full disk)
-// leaves the old file as it was and no stray file beside it.
+// leaves the old file as it was and no stray file beside it: a file alone,
+// and a file with a second name (a hard link) whose names are to see the new
+// bytes, which keeps its old ones under both names.
 TEST_F(UserFilesTest, ReplaceFileWholeFailedWriteKeepsTheOldFile) {
-  std::string path = Write("settings.conf", "the old settings");
+  struct Case {
+    bool linked;
+    pelmora::OtherNames otherNames;
+  } cases[] = {{false, pelmora::OtherNames::kKeepOld}, {true, pelmora::OtherNames::kSeeNew}};
   signal(SIGXFSZ, SIG_IGN);
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool written = pelmora::ReplaceFileWhole(path, std::string(4096, 'x'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(Read("settings.conf"), "the old settings");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"settings.conf"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.linked ? "linked" : "alone");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string old = "the old settings";
+    std::string path = Write("a.conf", old);
+    if (c.linked) { ASSERT_EQ(link(path.c_str(), (dir_ + "/b.conf").c_str()), 0); }
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written =
+        pelmora::ReplaceFileWhole(path, std::string(4096, 'x'), pelmora::FileSync::kToDisk,
+                                  pelmora::WhereNoNewFile::kWriteInPlace, c.otherNames);
+    int error = errno;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(Read("a.conf"), old);
+    if (c.linked) { EXPECT_EQ(Read("b.conf"), old); }
+    EXPECT_EQ(Entries().size(), c.linked ? 2u : 1u);
+  }
 }
 
 // Pieces of every size, empty ones among them and more than one system call
@@ -291,31 +309,6 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesALinkedFileInPlaceWhenAsked) {
     EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c"}));
   }
-}
-
-// A linked file that cannot take its new bytes (here the file size limit,
-// as on a full disk) keeps its old ones under both names, and no copy is
-// left.
-TEST_F(UserFilesTest, LinkedFileThatCannotBeWrittenKeepsItsBytes) {
-  const std::string old = "the old text";
-  std::string path = Write("a.c", old);
-  ASSERT_EQ(link(path.c_str(), (dir_ + "/b.c").c_str()), 0);
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool written = pelmora::ReplaceFileWhole(path, std::string(4096, 'x'), pelmora::FileSync::kToDisk,
-                                           pelmora::WhereNoNewFile::kWriteInPlace,
-                                           pelmora::OtherNames::kSeeNew);
-  int error = errno;
-  setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(error, EFBIG);
-  EXPECT_EQ(Read("a.c"), old);
-  EXPECT_EQ(Read("b.c"), old);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c"}));
 }
 
 // On a full disk the copy of the old bytes cannot be made: the linked file

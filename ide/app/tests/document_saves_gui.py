@@ -44,6 +44,18 @@ class DocumentSession(FileSession):
         # The next question of a round may follow at once.
         wait_for("the question to close", lambda: self.question() != box, 30)
 
+    def answer_last(self, key, what):
+        """Answers the last question before the program ends, and waits for its end."""
+        self.activate(wait_for(what, self.question, 60))
+        self.sent(key)
+        run("xdotool", "key", "--clearmodifiers", key)
+        try:
+            self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure("Obrenta did not end after " + what + "\n" + self.log_tail())
+        if self.process.returncode != 0:
+            raise Failure("Obrenta ended with %d\n%s" % (self.process.returncode, self.log_tail()))
+
     def expect_no_question(self, what):
         """No box is open once the program has handled the input sent so far
         (the editor's text went through the clipboard)."""
@@ -65,8 +77,7 @@ class DocumentSession(FileSession):
     def exit_dropping_edits(self):
         """Closes the program with No to the question about the one edited document."""
         self.exit()
-        self.answer("alt+n", "the question whether to save")
-        self.process.wait(timeout=60)
+        self.answer_last("alt+n", "the question whether to save")
 
     # --- a cancelled round -----------------------------------------------------
 
@@ -101,9 +112,8 @@ class DocumentSession(FileSession):
         self.exit()
         self.answer("alt+y", "the question about main.c at the second exit")
         self.expect_on_disk(main, main_edited, "main.c saved at the exit")
-        self.answer("alt+y", "the question about util.c at the second exit")
+        self.answer_last("alt+y", "the question about util.c at the second exit")
         self.expect_on_disk(util, SOURCES["util.c"].encode() + b"int b;", "util.c saved at the exit")
-        self.process.wait(timeout=60)
 
     # --- Build All after a failed save -------------------------------------------
 
