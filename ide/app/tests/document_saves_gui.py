@@ -13,8 +13,8 @@ the bytes on disk are checked after each step:
   opened: Save asks first; No leaves the disk as the other program left it.
 - A save keeps the file's identity: a hard link sees the new text, and a
   file of another user or of another group stays theirs.
-- A file whose name has no extension opens as text, and a plain start
-  reopens it without a word.
+- A file whose name has no extension opens as text, Save As takes such a
+  name, and a plain start reopens them without a word.
 
 Run it on its own X display (cmake/virtual_display.sh); it needs openbox,
 xdotool, xclip and xprop. Arguments: the Obrenta program and the toolkit
@@ -236,6 +236,21 @@ class DocumentSession(FileSession):
         self.click_editor()
         self.expect_shown("remember the milk\nand bread")
         self.expect_no_question("when the plain start reopened notes")
+        # Save As takes a name without extension too.
+        bad = os.path.join(self.work, "bad")
+        self.keys("ctrl+n")
+        self.type("int bad;")
+        self.keys("ctrl+s")
+        self.activate(wait_for("the Save As dialog", lambda: self.window_named("Save As"), 60))
+        self.keys("ctrl+a")
+        self.type(bad)
+        self.keys("Return")
+        self.expect_on_disk(bad, b"int bad;", "Save As bad")
+        self.close()
+        self.start()
+        self.click_editor()
+        self.expect_shown("int bad;")
+        self.expect_no_question("when the plain start reopened bad")
         self.close()
 
 
