@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 #include "platform/regular_file.h"
