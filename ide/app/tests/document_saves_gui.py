@@ -66,8 +66,10 @@ class DocumentSession(FileSession):
     def edit(self, name, text):
         """Opens a project file from the Explorer and types at its end."""
         self.open_from_explorer(name)
+        before = self.editor_text()
         self.keys("ctrl+End")
         self.type(text)
+        self.expect_shown(before + text)
 
     def exit(self):
         self.activate(self.window)
@@ -137,6 +139,7 @@ class DocumentSession(FileSession):
             self.open_from_explorer("main.c")
             self.keys("ctrl+Home")
             self.type("syntax error here ")
+            self.expect_shown("syntax error here " + READ_ONLY_SOURCE.decode())
             self.keys("F7")
             box = wait_for("the message that main.c cannot be written", self.dialog, 60)
             self.activate(box)
@@ -158,6 +161,7 @@ class DocumentSession(FileSession):
         self.keys("ctrl+End")
         self.type("int more;")
         ours = b"int mine;\nint more;"
+        self.expect_shown(ours.decode())
         theirs = b"int theirs;\n"
         # Changed: No keeps the other program's lines, Yes writes over them.
         self.write("shared.c", theirs)
@@ -168,6 +172,7 @@ class DocumentSession(FileSession):
         self.answer_question("alt+y", path, theirs, "the question about the changed shared.c")
         self.expect_on_disk(path, ours, "Yes after another program's change")
         # Saved by us: the next save asks nothing.
+        self.keys("ctrl+End")
         self.type(" ")
         self.keys("ctrl+s")
         ours += b" "
@@ -209,6 +214,7 @@ class DocumentSession(FileSession):
             self.open_file(path)
             self.keys("ctrl+End")
             self.type("int x;")
+            self.expect_shown((before + b"int x;").decode())
             self.keys("ctrl+s")
             self.expect_on_disk(path, before + b"int x;", "the save of " + os.path.basename(path))
             self.close()
@@ -239,7 +245,10 @@ class DocumentSession(FileSession):
         # Save As takes a name without extension too.
         bad = os.path.join(self.work, "bad")
         self.keys("ctrl+n")
+        wait_for("the new document", lambda: self.window_named("Pelmora IDE - unnamed.*"), 60)
+        self.click_editor()
         self.type("int bad;")
+        self.expect_shown("int bad;")
         self.keys("ctrl+s")
         self.activate(wait_for("the Save As dialog", lambda: self.window_named("Save As"), 60))
         self.keys("ctrl+a")
