@@ -74,6 +74,13 @@ bool StagedFile::Create(const std::string& folder, int at) {
   return !path_.empty();
 }
 
+void StagedFile::GiveOwner(uid_t owner, gid_t group) {
+  if (fd_ < 0) return;
+  int error = errno;
+  if (fchown(fd_, owner, group) != 0) fchown(fd_, static_cast<uid_t>(-1), group);
+  errno = error;
+}
+
 bool StagedFile::Finish(const std::vector<std::string_view>& pieces, mode_t mode, bool toDisk) {
   if (fd_ < 0) {
     errno = EBADF;

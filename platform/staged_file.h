@@ -29,6 +29,10 @@ class StagedFile {
   // The temporary file's path (its folder and name), while it exists.
   const std::string& Path() const { return path_; }
 
+  // Gives the file the owner and group, or the group alone, as far as the
+  // user may; what the system refuses is left as it is.
+  void GiveOwner(uid_t owner, gid_t group);
+
   // Writes the pieces, forces them to the disk when `toDisk`, gives the
   // file `mode` and closes it. False (errno set) on failure.
   bool Finish(const std::vector<std::string_view>& pieces, mode_t mode, bool toDisk);
@@ -40,6 +44,9 @@ class StagedFile {
 
   // Removes the temporary file, if it is still there; errno is kept.
   void Discard();
+
+  // Leaves the finished file under its temporary name for good.
+  void Keep() { path_.clear(); }
 
  private:
   int at_ = AT_FDCWD;

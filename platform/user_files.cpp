@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "platform/staged_file.h"
 
 namespace pelmora {
@@ -39,23 +41,37 @@ bool ReserveLength(int fd, size_t length) {
   return error == 0;
 }
 
-// Writes the bytes into the file where it stands: a device or a pipe, which
-// cannot be replaced, or a regular file in a folder that takes no new file.
-// A regular file first gets room for the whole new length, so that a full
-// disk leaves it as it was, and is cut to the bytes' length after them
-// (emptying it first would lose it whole on a failure).
-bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& pieces,
-                  bool regular, bool toDisk) {
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  bool written = (!regular || ReserveLength(fd, TotalSize(pieces))) && WriteAll(fd, pieces);
-  if (written && regular)
-    written =
-        ftruncate(fd, static_cast<off_t>(TotalSize(pieces))) == 0 && (!toDisk || fsync(fd) == 0);
+// Writes the bytes into the open file where it stands: a device or a pipe,
+// which cannot be replaced, or a regular file that is not to be replaced. A
+// regular file first gets room for the whole new length, so that a full disk
+// leaves it as it was, and is cut to the bytes' length after them (emptying
+// it first would lose it whole on a failure).
+bool WriteInto(int fd, const std::vector<std::string_view>& pieces, bool regular, bool toDisk) {
+  if (!regular) return WriteAll(fd, pieces);
+  const size_t length = TotalSize(pieces);
+  if (!ReserveLength(fd, length)) return false;
+  size_t at = 0;
+  for (std::string_view piece : pieces) {
+    if (!WriteAt(fd, piece, static_cast<off_t>(at))) return false;
+    at += piece.size();
+  }
+  return ftruncate(fd, static_cast<off_t>(length)) == 0 && (!toDisk || fsync(fd) == 0);
+}
+
+// Closes the descriptor after a write; false (errno set) when the write or
+// the closing failed.
+bool CloseAfterWrite(int fd, bool written) {
   int error = errno;
   if (close(fd) != 0 && written) return false;
   errno = error;
   return written;
+}
+
+bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& pieces,
+                  bool regular, bool toDisk) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  return CloseAfterWrite(fd, WriteInto(fd, pieces, regular, toDisk));
 }
 
 // The rights the new file takes: the old file's, else those of a new file.
@@ -80,15 +96,43 @@ void SyncFolder(const std::string& folder) {
   close(dir);
 }
 
+// Writes a file that has other names where it stands, so that they all see
+// the new bytes. The old bytes first go to a copy beside it, on the disk,
+// which goes once the new bytes are complete there; a failed write puts the
+// old bytes back (and leaves the copy when even that fails). In a folder
+// that takes no new file there is no copy: the file is written in place as
+// any other there, unless that is refused.
+bool RewriteSharedFile(const std::string& target, const std::string& folder,
+                       const std::vector<std::string_view>& pieces, bool toDisk,
+                       WhereNoNewFile whereNoNewFile) {
+  int fd = OpenRegularFileToUpdate(target);
+  if (fd < 0) return false;
+  std::string old;
+  StagedFile copy;
+  if (!ReadUpTo(fd, std::numeric_limits<size_t>::max(), old)) return CloseAfterWrite(fd, false);
+  if (!copy.Create(folder)) {
+    bool inPlace = NoNewFileAllowed(errno) && whereNoNewFile == WhereNoNewFile::kWriteInPlace;
+    return CloseAfterWrite(fd, inPlace && WriteInto(fd, pieces, true, toDisk));
+  }
+  if (!copy.Finish({old}, 0600, true)) return CloseAfterWrite(fd, false);
+  if (WriteInto(fd, pieces, true, toDisk)) return CloseAfterWrite(fd, true);
+  int error = errno;
+  if (!WriteInto(fd, {old}, true, true)) copy.Keep();
+  close(fd);
+  errno = error;
+  return false;
+}
+
 }  // namespace
 
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileSync sync,
-                      WhereNoNewFile whereNoNewFile) {
-  return ReplaceFileWhole(path, std::vector<std::string_view>{bytes}, sync, whereNoNewFile);
+                      WhereNoNewFile whereNoNewFile, OtherNames otherNames) {
+  return ReplaceFileWhole(path, std::vector<std::string_view>{bytes}, sync, whereNoNewFile,
+                          otherNames);
 }
 
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
-                      FileSync sync, WhereNoNewFile whereNoNewFile) {
+                      FileSync sync, WhereNoNewFile whereNoNewFile, OtherNames otherNames) {
   if (path.empty() || path.back() == '/') {
     errno = EISDIR;
     return false;
@@ -103,12 +147,15 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_vie
   mode_t mode;
   if (!RightsToKeep(target, mode)) return false;
   std::string folder = target.substr(0, target.rfind('/') + 1);
+  if (exists && info.st_nlink > 1 && otherNames == OtherNames::kSeeNew)
+    return RewriteSharedFile(target, folder, pieces, toDisk, whereNoNewFile);
   StagedFile staged;
   if (!staged.Create(folder)) {
     if (exists && NoNewFileAllowed(errno) && whereNoNewFile == WhereNoNewFile::kWriteInPlace)
       return WriteInPlace(target, pieces, true, toDisk);
     return false;
   }
+  if (exists) staged.GiveOwner(info.st_uid, info.st_gid);
   if (!staged.Finish(pieces, mode, toDisk) || !staged.Publish(target)) return false;
   if (toDisk) SyncFolder(folder);  // the rename itself reaches the disk with the folder
   return true;

@@ -18,24 +18,35 @@ enum class FileSync { kToDisk, kNone };
 // leave half written), or the write is refused.
 enum class WhereNoNewFile { kWriteInPlace, kRefuse };
 
+// What the other names of a file with more than one (hard links) see: the
+// old bytes, as the name gets a new file, or the new bytes, which are then
+// written where the file stands. The old bytes wait in a copy beside it
+// until the new ones are complete on the disk: a failed write puts them
+// back, and a crash leaves the copy.
+enum class OtherNames { kKeepOld, kSeeNew };
+
 // Writes the file whole: the bytes go to a new file in the same folder, reach
 // the disk (unless kNone), and the new file then takes the file's name. A
 // reader sees the old file or the new one, never a part; a failure leaves the
 // old one (or none).
-// The file keeps its access rights; a file that may not be written, or a path
+// The file keeps its access rights, and its owner and group as far as the
+// user may give them; a file that may not be written, or a path
 // that names a folder, is not replaced. Links are followed to the file they
 // name, which is made when it does not exist yet. A device or a pipe cannot be
 // replaced: the bytes are written into it. A file in a folder that allows no
 // new file is written where it stands, unless that is refused (kRefuse: the
-// file stays as it was).
+// file stays as it was). A file with other names is written where it stands
+// when they are to see the new bytes (kSeeNew).
 // False (errno set) on failure.
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes,
                       FileSync sync = FileSync::kToDisk,
-                      WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace);
+                      WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace,
+                      OtherNames otherNames = OtherNames::kKeepOld);
 // The same for a file made of pieces, written one after the other.
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
                       FileSync sync = FileSync::kToDisk,
-                      WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace);
+                      WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace,
+                      OtherNames otherNames = OtherNames::kKeepOld);
 
 // The path that a write to `path` lands on: the links of its last name
 // followed, also to a file that does not exist yet. The folders on the way

@@ -13,6 +13,11 @@ wxFileHistory* CDocManager::OnCreateFileHistory() {
   return new CRecentFileListEx(10, ID_FILE_MRU_FIRST);
 }
 
+wxDocTemplate* CDocManager::FindTemplateForPath(const wxString& path) {
+  if (wxDocTemplate* found = wxDocManager::FindTemplateForPath(path)) return found;
+  return m_pTextTemplate;
+}
+
 CProjectDocTemplate::CProjectDocTemplate(wxDocManager* manager)
     : wxDocTemplate(manager, "Project Files (*.kprj)", "*.kprj", wxEmptyString, "kprj",
                     "Obrenta.Project", "Obrenta Project", CLASSINFO(wxDocument),

@@ -13,6 +13,13 @@ class CDocManager : public wxDocManager {
   CDocManager() : wxDocManager(0, false) { Initialize(); }
   // The recent-file list keeps 10 entries on the menu commands 57616 on.
   wxFileHistory* OnCreateFileHistory() override;
+  // A file whose name matches no document type opens as text, in the
+  // type given here.
+  wxDocTemplate* FindTemplateForPath(const wxString& path) override;
+  void SetTextTemplate(wxDocTemplate* text) { m_pTextTemplate = text; }
+
+ private:
+  wxDocTemplate* m_pTextTemplate = nullptr;
 };
 
 class CProjectDocTemplate : public wxDocTemplate {

@@ -11,8 +11,10 @@
 #include "ide/app/obrenta_app.h"
 #include "ide/app/path_text.h"
 #include "ide/core/command_enabling.h"
+#include "ide/core/disk_change.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/text_util.h"
+#include "platform/process.h"
 #include "platform/user_files.h"
 
 namespace obrenta {
@@ -111,15 +113,49 @@ bool CSourceEditorDoc::SaveAs() {
   return wxDocument::SaveAs();
 }
 
-bool CSourceEditorDoc::OnSaveModified() {
+SaveAnswer CSourceEditorDoc::AskToSave() {
   UpdateModifiedMark(false);
-  return wxDocument::OnSaveModified();
+  if (!IsModified()) return SaveAnswer::kSaved;
+  wxString question = wxString::Format("Do you want to save changes to %s?", GetUserReadableName());
+  switch (
+      wxGetApp().MessageBox(question, wxYES_NO | wxCANCEL | wxICON_QUESTION, GetDocumentWindow())) {
+    case wxYES: return Save() ? SaveAnswer::kSaved : SaveAnswer::kCancelled;
+    case wxNO: return SaveAnswer::kDropChanges;
+    default: return SaveAnswer::kCancelled;
+  }
+}
+
+bool CSourceEditorDoc::OnSaveModified() {
+  switch (AskToSave()) {
+    case SaveAnswer::kSaved: return true;
+    case SaveAnswer::kDropChanges: Modify(false); return true;
+    case SaveAnswer::kCancelled: break;
+  }
+  return false;
+}
+
+void CSourceEditorDoc::RememberFileOnDisk(const std::string& path,
+                                          const std::optional<pelmora::FileIdentity>& identity) {
+  m_diskPath = path;
+  m_diskIdentity = identity;
+}
+
+bool CSourceEditorDoc::MayWriteOver(const std::string& path) {
+  if (path != m_diskPath || !m_diskIdentity) return true;
+  DiskChange change = ChangeOnDisk(*m_diskIdentity, pelmora::ReadFileIdentity(path));
+  if (change == DiskChange::kNone) return true;
+  return wxGetApp().MessageBox(PathToWx(OverwriteQuestion(path, change)),
+                               wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION,
+                               GetDocumentWindow()) == wxYES;
 }
 
 bool CSourceEditorDoc::DoOpenDocument(const wxString& file) {
   CSourceEditorCtrl* ctrl = Ctrl();
+  const std::string path = PathFromWx(file);
+  // Taken before the bytes: a change made meanwhile counts as one at the save.
+  std::optional<pelmora::FileIdentity> identity = pelmora::ReadFileIdentity(path);
   std::string bytes;
-  if (!ctrl || !pelmora::ReadFileWhole(PathFromWx(file), bytes)) {
+  if (!ctrl || !pelmora::ReadFileWhole(path, bytes)) {
     wxLogError("Cannot open the file \"%s\".", file);
     return false;
   }
@@ -135,6 +171,7 @@ bool CSourceEditorDoc::DoOpenDocument(const wxString& file) {
   ctrl->EmptyUndoBuffer();
   ctrl->SetSavePoint();
   ctrl->GotoPos(0);
+  RememberFileOnDisk(path, identity);
   return true;
 }
 
@@ -151,13 +188,21 @@ std::optional<std::string> CSourceEditorDoc::FileBytes(const wxString& file, Sou
 }
 
 bool CSourceEditorDoc::DoSaveDocument(const wxString& file) {
+  const std::string path = PathFromWx(file);
+  if (!MayWriteOver(path)) return false;  // the user keeps the file as it is
   SourceForm form = m_form;
   std::optional<std::string> bytes = FileBytes(file, form);
-  if (!bytes) return false;  // the user keeps the file as it is
-  if (!pelmora::ReplaceFileWhole(PathFromWx(file), *bytes)) {
-    wxLogError("Cannot write the file \"%s\".", file);
+  if (!bytes) return false;
+  // Every name of a file with several sees the saved text.
+  if (!pelmora::ReplaceFileWhole(path, *bytes, pelmora::FileSync::kToDisk,
+                                 pelmora::WhereNoNewFile::kWriteInPlace,
+                                 pelmora::OtherNames::kSeeNew)) {
+    wxString reason = wxString::FromUTF8(pelmora::SystemErrorText(errno));
+    wxGetApp().MessageBox(wxString::Format("Cannot write the file \"%s\": %s.", file, reason),
+                          wxOK | wxICON_ERROR, GetDocumentWindow());
     return false;
   }
+  RememberFileOnDisk(path, pelmora::ReadFileIdentity(path));
   m_form = form;
   Ctrl()->SetSavePoint();
   return true;

@@ -10,7 +10,9 @@
 #include <wx/docview.h>
 
 #include "ide/app/frame_api.h"
+#include "ide/core/save_round.h"
 #include "ide/core/source_text.h"
+#include "platform/file_identity.h"
 
 namespace obrenta {
 
@@ -26,6 +28,9 @@ class CSourceEditorDoc : public wxDocument {
   bool Save() override;
   bool SaveAs() override;
   bool OnSaveModified() override;
+  // Asks whether to save the changes (when there are any): Yes saves them at
+  // once, No leaves the document as it is for the caller to drop them.
+  SaveAnswer AskToSave();
   bool IsModified() const override;
   // A new path (Save As) names the document after the new file.
   void OnChangeFilename(bool notifyViews) override;
@@ -53,6 +58,13 @@ class CSourceEditorDoc : public wxDocument {
   // character cannot be stored in it and the user agrees, as UTF-8 with a
   // byte-order mark (form then says so); none when nothing is to be written.
   std::optional<std::string> FileBytes(const wxString& file, SourceForm& form);
+  // Before a save over the document's own file: when another program
+  // changed, removed or renamed it since the document read or wrote it, the
+  // user decides; false when the file is to stay as it is.
+  bool MayWriteOver(const std::string& path);
+  // The file as the document read or wrote it.
+  void RememberFileOnDisk(const std::string& path,
+                          const std::optional<pelmora::FileIdentity>& identity);
   void OnSaveCommand(wxCommandEvent& event);
   void OnSaveAsCommand(wxCommandEvent& event);
   void OnUpdateSave(wxUpdateUIEvent& event);
@@ -62,6 +74,9 @@ class CSourceEditorDoc : public wxDocument {
 
   // The form the file came in, and is saved in again.
   SourceForm m_form = SourceForm::kAscii;
+  // The path the document last read or wrote, and that file's identity then.
+  std::string m_diskPath;
+  std::optional<pelmora::FileIdentity> m_diskIdentity;
 
   wxDECLARE_DYNAMIC_CLASS(CSourceEditorDoc);
 };

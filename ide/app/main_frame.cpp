@@ -11,6 +11,7 @@
 
 #include "ide/app/command_ui.h"
 #include "ide/app/dialogs.h"
+#include "ide/app/document_round.h"
 #include "ide/app/help_book.h"
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_view.h"
@@ -619,8 +620,11 @@ void CMainFrame::OnBuildAll(wxCommandEvent&) {
   if (!m_pProject) return;
   for (wxDocument* document : AllDocuments(GetDocumentManager())) {
     std::string path = PathFromWx(document->GetFilename());
-    if (document->IsModified() && !path.empty() && m_pProject->ContainsFile(path))
-      document->OnSaveDocument(document->GetFilename());
+    // A document that could not be saved stops the build: it would build
+    // what is on disk, not what is shown.
+    if (document->IsModified() && !path.empty() && m_pProject->ContainsFile(path) &&
+        !document->OnSaveDocument(document->GetFilename()))
+      return;
   }
   m_pProject->Build();
 }
@@ -682,13 +686,7 @@ void CMainFrame::OnFileClose(wxCommandEvent&) {
 }
 
 bool CMainFrame::SaveAllModified(bool canCancel) {
-  bool saved = true;
-  for (wxDocument* document : AllDocuments(GetDocumentManager()))
-    if (!document->OnSaveModified()) {
-      saved = false;
-      if (canCancel) break;
-    }
-  return saved;
+  return SaveOrDropEach(AllDocuments(GetDocumentManager()), canCancel);
 }
 
 void CMainFrame::CloseAllDocuments() {

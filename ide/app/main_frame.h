@@ -198,8 +198,9 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnFileClose(wxCommandEvent& event);
   void OnWindowCloseAll(wxCommandEvent& event);
   // Asks whether to save each modified document (Yes saves it, No drops its
-  // changes); false when the user cancelled one, which stops the questions
-  // when canCancel is set (else every document is asked in turn).
+  // changes once every document was asked); false when the user cancelled
+  // one or a save failed, which stops the questions when canCancel is set
+  // (else every document is asked in turn).
   bool SaveAllModified(bool canCancel);
   void OnHelp(wxCommandEvent& event);
   void OnHelpWelcome(wxCommandEvent& event);

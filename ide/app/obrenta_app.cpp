@@ -129,7 +129,8 @@ CObrentaApp::CObrentaApp() {
 CObrentaApp::~CObrentaApp() = default;
 
 void CObrentaApp::CreateDocumentTemplates() {
-  m_pDocManager = new CDocManager;
+  auto* manager = new CDocManager;
+  m_pDocManager = manager;
   m_pProjectTemplate = new CProjectDocTemplate(m_pDocManager);
   m_pSourceTemplate = new wxDocTemplate(m_pDocManager, "C Source Files (*.c)", "*.c", wxEmptyString,
                                         "c", "C Source", "C Source View",
@@ -143,6 +144,7 @@ void CObrentaApp::CreateDocumentTemplates() {
   m_pSourceHeaderTemplate = new wxDocTemplate(
       m_pDocManager, "All C Files (*.c;*.h)", "*.c;*.h", wxEmptyString, "c", "C File",
       "C File View", CLASSINFO(CSourceEditorDoc), CLASSINFO(CSourceEditorView));
+  manager->SetTextTemplate(m_pSourceHeaderTemplate);
   m_pAllFilesTemplate = new wxDocTemplate(
       m_pDocManager, "All Supported Files (*.c;*.h;*.mco)", "*.c;*.h;*.mco", wxEmptyString, "c",
       "All Files", "All Files View", CLASSINFO(wxDocument), CLASSINFO(CPlainView));

@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/sizer.h>
 
+#include "ide/app/document_round.h"
 #include "ide/app/frame_api.h"
 
 namespace obrenta {
@@ -103,9 +104,12 @@ void CWindowsDlg::OnSave(wxCommandEvent&) {
   FillList();
 }
 
-// Each document may ask to save its changes; one that is kept stays listed.
+// Each modified document asks whether to save its changes; a Cancel keeps
+// all of them open, as they were.
 void CWindowsDlg::OnCloseWindows(wxCommandEvent&) {
-  for (wxDocument* document : SelectedDocuments()) m_manager.CloseDocument(document);
+  std::vector<wxDocument*> documents = SelectedDocuments();
+  if (SaveOrDropEach(documents, true))
+    for (wxDocument* document : documents) m_manager.CloseDocument(document, true);
   FillList();
 }
 

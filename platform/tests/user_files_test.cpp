@@ -125,20 +125,38 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesIntoADevice) {
 }
 
 // A write that fails half-way (here: the file size limit, as on a full disk)
-// leaves the old file as it was and no stray file beside it.
+// leaves the old file as it was and no stray file beside it: a file alone,
+// and a file with a second name (a hard link) whose names are to see the new
+// bytes, which keeps its old ones under both names.
 TEST_F(UserFilesTest, ReplaceFileWholeFailedWriteKeepsTheOldFile) {
-  std::string path = Write("settings.conf", "the old settings");
+  struct Case {
+    bool linked;
+    pelmora::OtherNames otherNames;
+  } cases[] = {{false, pelmora::OtherNames::kKeepOld}, {true, pelmora::OtherNames::kSeeNew}};
   signal(SIGXFSZ, SIG_IGN);
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool written = pelmora::ReplaceFileWhole(path, std::string(4096, 'x'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(Read("settings.conf"), "the old settings");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"settings.conf"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.linked ? "linked" : "alone");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string old = "the old settings";
+    std::string path = Write("a.conf", old);
+    if (c.linked) { ASSERT_EQ(link(path.c_str(), (dir_ + "/b.conf").c_str()), 0); }
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written =
+        pelmora::ReplaceFileWhole(path, std::string(4096, 'x'), pelmora::FileSync::kToDisk,
+                                  pelmora::WhereNoNewFile::kWriteInPlace, c.otherNames);
+    int error = errno;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(Read("a.conf"), old);
+    if (c.linked) { EXPECT_EQ(Read("b.conf"), old); }
+    EXPECT_EQ(Entries().size(), c.linked ? 2u : 1u);
+  }
 }
 
 // Pieces of every size, empty ones among them and more than one system call
@@ -263,6 +281,76 @@ TEST_F(UserFilesTest, WriteInPlaceOnAFullDiskKeepsTheOldFile) {
     return !pelmora::ReplaceFileWhole("source.c", longer) && errno == ENOSPC;
   }));
   EXPECT_EQ(Read("disk/source.c"), old);
+}
+
+// A file with a second name (a hard link): by default the name gets a new
+// file and the other name keeps the old bytes; asked to, both names see the
+// new bytes, in the same file, and no copy is left beside it.
+TEST_F(UserFilesTest, ReplaceFileWholeWritesALinkedFileInPlaceWhenAsked) {
+  struct Case {
+    pelmora::OtherNames otherNames;
+    const char* seenByTheLink;
+    bool sameFile;
+  } cases[] = {{pelmora::OtherNames::kKeepOld, "the old and longer text", false},
+               {pelmora::OtherNames::kSeeNew, "new", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seenByTheLink);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::string path = Write("a.c", "the old and longer text");
+    ASSERT_EQ(link(path.c_str(), (dir_ + "/b.c").c_str()), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(pelmora::ReplaceFileWhole(path, "new", pelmora::FileSync::kToDisk,
+                                          pelmora::WhereNoNewFile::kWriteInPlace, c.otherNames));
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(Read("a.c"), "new");
+    EXPECT_EQ(Read("b.c"), c.seenByTheLink);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c"}));
+  }
+}
+
+// On a full disk the copy of the old bytes cannot be made: the linked file
+// stays as it was.
+TEST_F(UserFilesTest, LinkedFileOnAFullDiskKeepsItsBytes) {
+  const std::string old(4950, 'o');
+  pelmora::test::FullFileSystem full(dir_ + "/disk", "source.c", old);
+  if (full.Path().empty()) GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string path = full.Path() + "/source.c";
+  ASSERT_EQ(link(path.c_str(), (full.Path() + "/other.c").c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(pelmora::ReplaceFileWhole(path, std::string(16384, 'n'), pelmora::FileSync::kToDisk,
+                                         pelmora::WhereNoNewFile::kWriteInPlace,
+                                         pelmora::OtherNames::kSeeNew));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(Read("disk/source.c"), old);
+  EXPECT_EQ(Read("disk/other.c"), old);
+}
+
+// A replaced file keeps its owner and group: root saving another user's
+// file leaves it that user's, and a file of a team's group keeps the group.
+TEST_F(UserFilesTest, ReplaceFileWholeKeepsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const uid_t other = pelmora::test::kOtherUser;
+  struct Case {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  } cases[] = {{other, other, 0640}, {0, other, 0664}, {other, 0, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.owner << ":" << c.group << " " << std::oct << c.mode);
+    std::string path = Write("shared.c", "old");
+    ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ASSERT_TRUE(pelmora::ReplaceFileWhole(path, "new"));
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(info.st_gid, c.group);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(Read("shared.c"), "new");
+  }
 }
 
 }  // namespace

@@ -74,16 +74,22 @@ TEST_F(DocumentCommandsTest, EveryNewDocumentIsTheActiveOne) {
   EXPECT_TRUE(ToolbarButtonEnabled(ID_FILE_SAVE));
 }
 
-// The question whether to save a modified document carries the program's title.
-TEST_F(DocumentCommandsTest, SaveQuestionIsTitledWithTheProgramsName) {
+// The question whether to save a modified document is the program's own
+// message box (titled with the program's name) and names the document;
+// Cancel keeps it open.
+TEST_F(DocumentCommandsTest, SaveQuestionNamesTheDocument) {
   CSourceEditorView* view = OpenSource(MakeScratchFolder() + "asked.c");
   ASSERT_NE(view, nullptr);
   view->GetCtrl()->AppendText("int changed;\n");
-  DialogCanceller canceller;
+  std::vector<wxString> asked;
+  auto savedHook = wxGetApp().m_messageBoxHook;
+  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
+    asked.push_back(text);
+    return wxCANCEL;
+  };
   SendCommand(WxId(ID_DOCUMENT_CLOSE));
-  ASSERT_TRUE(canceller.cancelled);
-  ASSERT_FALSE(canceller.titles.empty());
-  for (const std::string& title : canceller.titles) EXPECT_EQ(title, "Pelmora IDE");
+  wxGetApp().m_messageBoxHook = savedHook;
+  EXPECT_EQ(asked, std::vector<wxString>{"Do you want to save changes to asked.c?"});
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 1u);  // Cancel kept it
   view->GetCtrl()->SetSavePoint();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ide/app/editor_view.h"
 #include "ide/app/obrenta_app.h"
 #include "ide/app/tests/window_test_support.h"
@@ -108,6 +110,33 @@ TEST(EditorDocTest, NewDocumentIsSavedAsEightBitText) {
   std::string saved;
   ASSERT_TRUE(pelmora::ReadFileWhole(path, saved));
   EXPECT_EQ(saved, "char s[] = \"caf\xE9\";");
+  testing::CloseProjectAndDocuments();
+}
+
+// The file's folder went away after the file was opened: the save asks
+// first, and on Yes fails with the system's reason.
+TEST(EditorDocTest, FailedSaveTellsTheSystemsReason) {
+  std::string folder = testing::MakeScratchFolder() + "gone/";
+  std::filesystem::create_directories(folder);
+  testing::WriteTextFile(folder + "a.c", "int a;\n");
+  wxDocument* document = TheMainFrame().OpenDocument(folder + "a.c");
+  ASSERT_NE(document, nullptr);
+  wxDynamicCast(document->GetFirstView(), CSourceEditorView)->GetCtrl()->AppendText("int b;\n");
+  std::filesystem::remove_all(folder);
+  std::vector<wxString> told;
+  auto& app = wxGetApp();
+  auto previousHook = app.m_messageBoxHook;
+  app.m_messageBoxHook = [&](const wxString& text, long) {
+    told.push_back(text);
+    return wxYES;
+  };
+  EXPECT_FALSE(document->Save());
+  app.m_messageBoxHook = previousHook;
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told[0].Contains("was removed or renamed by another program")) << told[0];
+  EXPECT_EQ(told[1], "Cannot write the file \"" + folder + "a.c\": No such file or directory.");
+  EXPECT_TRUE(document->IsModified());
+  document->Modify(false);
   testing::CloseProjectAndDocuments();
 }
 

@@ -132,6 +132,40 @@ TEST_F(FrameFeaturesTest, WindowsDialogClosesTwoDocumentsAtOnce) {
   EXPECT_EQ(dialog.m_wndList->GetCount(), 1u);
 }
 
+// The dialog's Close asks about each modified document as one round: No for
+// the first and Cancel for the second keep both open and changed.
+TEST_F(FrameFeaturesTest, WindowsDialogCloseKeepsEveryChangeWhenCancelled) {
+  std::vector<wxDocument*> documents;
+  for (const char* name : {"first.c", "second.c"}) {
+    OpenScratchSource(name);
+    documents.push_back(Frame().GetDocumentManager()->GetCurrentDocument());
+    wxDynamicCast(documents.back()->GetFirstView(), CSourceEditorView)->GetCtrl()->AppendText("y");
+  }
+  CWindowsDlg dialog(&Frame(), *Frame().GetDocumentManager());
+  dialog.m_wndList->SetSelection(0);
+  dialog.m_wndList->SetSelection(1);
+  std::vector<int> answers = {wxNO, wxCANCEL};
+  auto savedHook = wxGetApp().m_messageBoxHook;
+  wxGetApp().m_messageBoxHook = [&](const wxString&, long) {
+    int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
+  wxCommandEvent close(wxEVT_BUTTON, ID_WINDOWS_CLOSE);
+  dialog.OnCloseWindows(close);
+  Pump();
+  EXPECT_TRUE(answers.empty());
+  ASSERT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 2u);
+  for (wxDocument* document : documents) EXPECT_TRUE(document->IsModified());
+  answers = {wxNO, wxNO};
+  dialog.m_wndList->SetSelection(0);
+  dialog.m_wndList->SetSelection(1);
+  dialog.OnCloseWindows(close);
+  Pump();
+  wxGetApp().m_messageBoxHook = savedHook;
+  EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
+}
+
 TEST_F(FrameFeaturesTest, PrintSetupOpensAndCloses) {
   DialogCanceller canceller;
   SendCommand(WxId(ID_FILE_PRINT_SETUP));

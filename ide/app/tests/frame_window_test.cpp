@@ -26,6 +26,12 @@
 namespace obrenta::testing {
 namespace {
 
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  EXPECT_TRUE(pelmora::ReadFileWhole(path, bytes)) << path;
+  return bytes;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
@@ -325,31 +331,44 @@ TEST_F(FrameTest, LinesThatNameNoExistingFileOpenNothing) {
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
 }
 
-// Close All Documents asks whether to save a modified document; Cancel
-// keeps every document open, the modified one with its changes.
-TEST_F(FrameTest, CloseAllDocumentsAsksBeforeDroppingChanges) {
+// Close All Documents asks whether to save each modified document. A Cancel
+// keeps every document open with its changes, also one answered No before
+// it in the same round; No drops the changes only when the round is through.
+TEST_F(FrameTest, CloseAllDocumentsDropsChangesOnlyWhenTheRoundIsThrough) {
   ScratchProject project("int main(void) { return 0; }\n");
   WriteTextFile(project.folder + "other.c", "int other;\n");
-  ASSERT_NE(Frame().OpenDocument(project.folder + "other.c"), nullptr);
+  wxDocument* other = Frame().OpenDocument(project.folder + "other.c");
   wxDocument* document = Frame().OpenDocument(project.sourcePath);
+  ASSERT_NE(other, nullptr);
   ASSERT_NE(document, nullptr);
   wxAuiMDIClientWindow* tabs = Frame().GetClientWindow();
   EXPECT_EQ(tabs->GetPageToolTip(tabs->GetSelection()), project.sourcePath);  // the tab's tooltip
-  document->Modify(true);
+  for (wxDocument* edited : {other, document})
+    wxDynamicCast(edited->GetFirstView(), CSourceEditorView)->GetCtrl()->AppendText("int x;");
   EXPECT_TRUE(IsEnabled(WxId(ID_WINDOW_CLOSE_ALL)));
-  {
-    DialogCanceller canceller;
-    SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
-    Pump();
-    EXPECT_TRUE(canceller.cancelled);
-  }
+  std::vector<int> answers = {wxNO, wxCANCEL};
+  std::vector<wxString> asked;
+  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
+    asked.push_back(text);
+    int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
+  SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
+  Pump();
+  EXPECT_EQ(asked, (std::vector<wxString>{"Do you want to save changes to other.c?",
+                                          "Do you want to save changes to main.c?"}));
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 2u);
+  EXPECT_TRUE(other->IsModified());
   EXPECT_TRUE(document->IsModified());
-  // With nothing to save, all close without a question.
-  document->Modify(false);
+  // No to both: all close, and no file was written.
+  answers = {wxNO, wxNO};
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Pump();
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
+  EXPECT_EQ(FileBytes(project.folder + "other.c"), "int other;\n");
+  EXPECT_EQ(FileBytes(project.sourcePath), "int main(void) { return 0; }\n");
+  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
 }
 
 TEST_F(FrameTest, OpeningAProjectFileAsADocumentOpensTheProject) {
