@@ -551,9 +551,9 @@ TEST_F(KeeloPlacingTest, FoldersNamedLikeABuildsStay) {
   ASSERT_EQ(chmod((root_ / "tmp/keelo-abcdef").c_str(), 0700), 0);
   const TreeState work = StateBelow(work_), tmp = StateBelow(tmp_);
   // A build killed while its private folders hold a staged text.
+  const size_t users = StagingLeft(work_).size();
   RunResult killed = KeeloIn(work_, {"-p", "-c", "a.c", "fifo.c"}, {}, 60000, [&](pid_t pid) {
-    const size_t before = StagingLeft(work_).size();
-    const pid_t child = WaitForChildOf(pid, [&] { return StagingLeft(work_).size() > before; });
+    const pid_t child = WaitForChildOf(pid, [&] { return StagingLeft(work_).size() > users; });
     kill(pid, SIGKILL);
     if (child > 0) kill(child, SIGKILL);
   });
