@@ -170,18 +170,18 @@ bool LockedFolder::Create(int at, const std::string& prefix, bool recorded) {
     // lock leaves an unnamed folder, which is given up.
     if (flock(fd, LOCK_EX) == 0 && StillNamed(at, name, fd)) {
       at_ = fcntl(at, F_DUPFD_CLOEXEC, 3);
-      mark_ = at_ < 0 ? -1 : MakeMark(fd);
-      if (mark_ < 0) {
+      if (at_ < 0) {
         const int error = errno;
-        if (at_ >= 0) close(at_);
-        at_ = -1;
-        unlinkat(fd, kFolderMark, 0);
         unlinkat(at, name.c_str(), AT_REMOVEDIR);
         if (noted) ForgetFolder(holder, name);
         close(fd);
         errno = error;
         return false;
       }
+      // Without room for the mark (a full disk) the folder serves unmarked:
+      // should the run be killed, it stays.
+      mark_ = MakeMark(fd);
+      if (mark_ < 0) unlinkat(fd, kFolderMark, 0);
       // A run that found the folder missing before it was made took the
       // note away.
       recorded_ = noted && (IsFolderRecorded(holder, name) || RecordFolder(holder, name));

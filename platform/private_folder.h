@@ -30,7 +30,9 @@ class LockedFolder {
   // the user's record, for a later run to remove it should this one be
   // killed (a folder inside another private folder goes with that one). A
   // run that removes abandoned folders meanwhile may take it before it is
-  // locked: then a new one is made. False (errno set) when none can be made.
+  // locked: then a new one is made. Where the mark cannot be written (a full
+  // disk), the folder serves unmarked, and stays should the run be killed.
+  // False (errno set) when none can be made.
   bool Create(int at, const std::string& prefix, bool recorded = true);
 
   // Notes in the mark, before the run makes it, an entry that the run makes
