@@ -44,15 +44,22 @@ __attribute__((constructor)) static void IgnoreSignalsInChildren(void) {
   signal(SIGTERM, SIG_IGN);
 }
 
+/* The last name of the folder open as `fd`, in `path`; NULL when unknown. */
+static const char* FolderName(int fd, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, size - 1);
+  if (n <= 0) return NULL;
+  path[n] = 0;
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : NULL;
+}
+
 /* Whether the folder open as `fd` is one of a build's private folders. */
 static int IsPrivateFolder(int fd) {
-  char link[64], path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return 0;
-  path[n] = 0;
-  const char* name = strrchr(path, '/');
-  return name && strncmp(name + 1, ".keelo-", 7) == 0;
+  char path[4096];
+  const char* name = FolderName(fd, path, sizeof path);
+  return name && strncmp(name, ".keelo-", 7) == 0;
 }
 
 /* Called before a rename: 0 to go on, -1 (errno set) for a failure. */
@@ -82,13 +89,9 @@ int renameat2(int from, const char* old, int to, const char* new, unsigned flags
 /* Whether the folder open as `fd` is the folder for replaced files in a
  * build's private folder. */
 static int IsAsideFolder(int fd) {
-  char link[64], path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return 0;
-  path[n] = 0;
-  const char* name = strrchr(path, '/');
-  return name && strcmp(name + 1, "aside") == 0;
+  char path[4096];
+  const char* name = FolderName(fd, path, sizeof path);
+  return name && strcmp(name, "aside") == 0;
 }
 
 int renameat(int from, const char* old, int to, const char* new) {
