@@ -676,44 +676,82 @@ TEST_F(KeeloPlacingTest, ASecondSignalRemovesEveryFolder) {
 }
 
 // The old bytes of an output written where it stands are kept on disk, not
-// in memory: a large old dependency list (sparse) in a folder that takes no
-// new entry is replaced under an address-space limit far below its size.
+// in memory: a large old file (sparse) in a folder that takes no new entry
+// is written under an address-space limit far below its size, and taken
+// back whole, still sparse, when a later output fails.
 TEST_F(KeeloPlacingTest, AnOutputWrittenInPlaceNeedsNoMemoryForItsOldBytes) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer needs more address space than the limit";
 #endif
-  const std::vector<std::string> args = {"-I", "src", "-L", "deps.txt", "sum.c"};
   ASSERT_EQ(KeeloIn(work_, {"-I", "src", "-L", "fresh.txt", "sum.c"}).status, 0);
   const std::string fresh = ReadFile(Work("fresh.txt"));
   ASSERT_FALSE(fresh.empty());
   fs::remove(Work("fresh.txt"));
-  const std::string list = Work("deps.txt");
-  {
-    const int fd = open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fs::create_directories(Work("m"));
+  constexpr off_t kOldSize = 1536LL << 20, kOldBytesAt = 1000000000;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> shim;
+    std::string large;  // the large old file
+    Files small;        // the other files there before
+    int status;
+    std::string err;
+  } const cases[] = {
+      {"written", {"-I", "src", "-L", "m/deps.txt", "sum.c"}, {}, "m/deps.txt", {}, 0, ""},
+      {"taken back",
+       {"-I", "src", "-o", "m/p.kobj", "src/hello.c", "sum.c"},
+       {"KEELO_SHIM_FAIL_PLACING=1"},  // output.kdbg, renamed after the files in m
+       "m/p.bin",
+       {{"m/p.kobj", "old object"}, {"m/p.hex", "old hex"}},
+       1,
+       "cannot write file: output.kdbg\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFiles(root_, c.small);
+    const std::string large = Work(c.large);
+    const int fd = open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, "old", 3, 1000000000), 3);
-    ASSERT_EQ(ftruncate(fd, 1536LL << 20), 0);
+    ASSERT_EQ(pwrite(fd, "old", 3, kOldBytesAt), 3);
+    ASSERT_EQ(ftruncate(fd, kOldSize), 0);
     close(fd);
+    struct stat old {};
+    ASSERT_EQ(stat(large.c_str(), &old), 0);
+    ASSERT_TRUE(SealFolder(Work("m"), true))
+        << "the test cannot make a folder that takes no new entry";
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 600LL << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    // The limit holds for the build alone: the test takes its own back once
+    // the build has started.
+    RunResult r = KeeloIn(work_, c.args, c.shim, -1, [&](pid_t) { setrlimit(RLIMIT_AS, &saved); });
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_TRUE(SealFolder(Work("m"), false));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    for (const auto& [name, bytes] : c.small) EXPECT_EQ(ReadFile(Work(name)), bytes) << name;
+    struct stat now {};
+    ASSERT_EQ(stat(large.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    if (c.status == 0) {
+      EXPECT_EQ(ReadFile(large), fresh);
+    } else {
+      EXPECT_EQ(now.st_size, kOldSize);
+      EXPECT_LT(now.st_blocks * 512, 16 << 20);  // still sparse: the holes stay holes
+      const int back = open(large.c_str(), O_RDONLY | O_CLOEXEC);
+      char start[16] = {1}, bytes[4] = {};
+      EXPECT_EQ(pread(back, start, sizeof start, 0), 16);
+      EXPECT_EQ(std::string(start, sizeof start), std::string(sizeof start, '\0'));
+      EXPECT_EQ(pread(back, bytes, 3, kOldBytesAt), 3);
+      EXPECT_STREQ(bytes, "old");
+      close(back);
+    }
+    ExpectNothingLeft();
+    fs::remove(large);
   }
-  struct stat old {};
-  ASSERT_EQ(stat(list.c_str(), &old), 0);
-  ASSERT_TRUE(SealFolder(work_, true)) << "the test cannot make a folder that takes no new entry";
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  struct rlimit limit = saved;
-  limit.rlim_cur = 600LL << 20;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-  // The limit holds for the build alone: the test takes its own back once
-  // the build has started.
-  RunResult r = KeeloIn(work_, args, {}, -1, [&](pid_t) { setrlimit(RLIMIT_AS, &saved); });
-  setrlimit(RLIMIT_AS, &saved);
-  EXPECT_TRUE(SealFolder(work_, false));
-  EXPECT_EQ(r.status, 0) << r.err;
-  struct stat now {};
-  ASSERT_EQ(stat(list.c_str(), &now), 0);
-  EXPECT_EQ(now.st_ino, old.st_ino);
-  EXPECT_EQ(ReadFile(list), fresh);
-  ExpectNothingLeft();
 }
 
 // Another user of the machine, in a sticky folder that everyone may write
