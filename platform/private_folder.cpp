@@ -182,6 +182,7 @@ bool LockedFolder::Create(int at, const std::string& prefix, bool recorded) {
       // should the run be killed, it stays.
       mark_ = MakeMark(fd);
       if (mark_ < 0) unlinkat(fd, kFolderMark, 0);
+      Note(std::string(kStagedFilePrefix) + "*");  // files written whole in it
       // A run that found the folder missing before it was made took the
       // note away.
       recorded_ = noted && (IsFolderRecorded(holder, name) || RecordFolder(holder, name));
