@@ -27,21 +27,24 @@ constexpr size_t kMarkLimit = 1 << 20;                      // a mark larger tha
 
 bool RemoveTreeAt(int at, const char* name, int depth);
 
-// Removes everything in the open folder. True when it is empty afterwards.
+// Removes everything in the open folder, a mark last: a run killed meanwhile
+// leaves a folder still marked. True when it is empty afterwards.
 bool EmptyFolder(int folder, int depth) {
-  for (int pass = 0; pass < kPasses; ++pass) {
+  bool emptied = false;
+  for (int pass = 0; pass < kPasses && !emptied; ++pass) {
     bool removedAny = false, failed = false;
     if (lseek(folder, 0, SEEK_SET) < 0) return false;
     failed = !ForEachEntryName(folder, [&](const char* name) {
+      if (std::strcmp(name, kFolderMark) == 0) return;
       if (RemoveTreeAt(folder, name, depth + 1))
         removedAny = true;
       else
         failed = true;
     }) || failed;
-    if (!removedAny && !failed) return true;
-    if (!removedAny) return false;
+    emptied = !removedAny && !failed;
+    if (!removedAny && !emptied) return false;
   }
-  return false;
+  return emptied && (unlinkat(folder, kFolderMark, 0) == 0 || errno == ENOENT);
 }
 
 bool RemoveTreeAt(int at, const char* name, int depth) {
@@ -77,14 +80,20 @@ int MakeMark(int folder) {
   return -1;
 }
 
+// Whether the open folder is the user's and only the user may enter it, as
+// a run makes its folders.
+bool IsUsersPrivateFolder(int folder) {
+  struct stat info;
+  return fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 07777) == 0700;
+}
+
 // The entries the mark of the open folder lists, each ended by a zero byte
 // (a name may hold any other byte); false when the folder is not one a run
 // made: not the user's, not of mode 0700, or without a mark of the user's.
 bool ReadMark(int folder, std::vector<std::string>& entries) {
   struct stat info;
-  if (fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-      (info.st_mode & 07777) != 0700)
-    return false;
+  if (!IsUsersPrivateFolder(folder)) return false;
   const int mark = OpenRegularFileIn(folder, kFolderMark);
   if (mark < 0) return false;
   std::string text;
@@ -134,9 +143,15 @@ bool RemoveIfAbandoned(int at, const std::string& name, const AbandonedFolderUse
   // Removed while locked, so that a run that makes the same name anew
   // meanwhile finds its folder gone and makes another.
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (free && StillNamed(at, name, fd) && ReadMark(fd, entries)) {
-    if (beforeRemoval) beforeRemoval(fd, name);
-    RemoveMarkedEntries(at, name, fd, entries);
+  if (free && StillNamed(at, name, fd)) {
+    if (ReadMark(fd, entries)) {
+      if (beforeRemoval) beforeRemoval(fd, name);
+      RemoveMarkedEntries(at, name, fd, entries);
+    } else if (IsUsersPrivateFolder(fd)) {
+      // A run killed before it marked its folder left it empty; a folder
+      // that holds anything stays.
+      unlinkat(at, name.c_str(), AT_REMOVEDIR);
+    }
   }
   close(fd);
   return free;
