@@ -551,9 +551,13 @@ TEST_F(KeeloPlacingTest, FoldersNamedLikeABuildsStay) {
   ASSERT_EQ(chmod((root_ / "tmp/keelo-abcdef").c_str(), 0700), 0);
   const TreeState work = StateBelow(work_), tmp = StateBelow(tmp_);
   // A build killed while its private folders hold a staged text.
-  const size_t users = StagingLeft(work_).size();
+  auto staged = [&] {
+    for (const std::string& name : StagingLeft(work_))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, "/a.i") == 0) return true;
+    return false;
+  };
   RunResult killed = KeeloIn(work_, {"-p", "-c", "a.c", "fifo.c"}, {}, 60000, [&](pid_t pid) {
-    const pid_t child = WaitForChildOf(pid, [&] { return StagingLeft(work_).size() > users; });
+    const pid_t child = WaitForChildOf(pid, staged);
     kill(pid, SIGKILL);
     if (child > 0) kill(child, SIGKILL);
   });
