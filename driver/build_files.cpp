@@ -89,18 +89,18 @@ bool BuildFiles::MayBeWrittenOver(const File& written, const File& other) const 
   return written.role == FileRole::kDependencyList && other.role == FileRole::kResponseFile;
 }
 
-bool BuildFiles::FollowsLinks(const File& written) const {
+bool BuildFiles::FollowsLinks(const File& written, const OutputCheck& mayWrite) const {
   std::string why;
-  if (pelmora::MayWriteOutput(written.path, why)) return true;
+  if (mayWrite(written.path, why)) return true;
   std::fprintf(stderr, "Cannot %s: %s\n",
                WhatIsRefused(written.path, written.role, written.source).c_str(), why.c_str());
   return false;
 }
 
-bool BuildFiles::NoneOverwritten() const {
+bool BuildFiles::NoneOverwritten(const OutputCheck& mayWrite) const {
   for (const File& written : files_) {
     if (!IsWritten(written.role)) continue;
-    if (!FollowsLinks(written)) return false;
+    if (!FollowsLinks(written, mayWrite)) return false;
     for (const File& other : files_) {
       if (MayBeWrittenOver(written, other) || !SameFile(written.identity, other.identity))
         continue;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,12 @@ class BuildFiles {
   // (another role's, or another output of its own role), by whatever name,
   // link or hard link, as the system resolves them; and when every output
   // may be reached and written by the system's rules for links, FIFOs and
-  // files of other users in shared folders.
+  // files of other users in shared folders, as `mayWrite` tells (false
+  // with the reason for a refusal).
   // Otherwise the first such file is reported on standard error and the
   // result is false.
-  bool NoneOverwritten() const;
+  using OutputCheck = std::function<bool(const std::string& path, std::string& why)>;
+  bool NoneOverwritten(const OutputCheck& mayWrite) const;
 
  private:
   // Where a path leads, taken when the file is added: the folder (as the
@@ -58,7 +61,7 @@ class BuildFiles {
   static Identity IdentityOf(const std::string& path);
   static bool SameFile(const Identity& a, const Identity& b);
   bool MayBeWrittenOver(const File& written, const File& other) const;
-  bool FollowsLinks(const File& written) const;
+  bool FollowsLinks(const File& written, const OutputCheck& mayWrite) const;
   std::vector<File> files_;
 };
 

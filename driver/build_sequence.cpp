@@ -45,7 +45,7 @@ void Discard(const std::string& path) {
 }
 
 std::string NewTempFile() {
-  std::string path = MakeTempFile("kpp");
+  std::string path = MakeTempFile(kPreprocessedPrefix);
   if (path.empty())
     std::fprintf(stderr, "cannot create a temporary file in %s\n", UsersTempFolder().c_str());
   else
@@ -137,6 +137,12 @@ StagedOutputs& Outputs() {
   return outputs;
 }
 
+// Whether an output may be written by the rule for shared folders: resolved
+// once, for the whole build.
+bool MayWriteOutput(const std::string& path, std::string& why) {
+  return Outputs().Resolve(path, why);
+}
+
 // Ends an interrupted build: its temporary files go, nothing is put in
 // place, and the process ends by the signal. `workBase`: the resource
 // builder's work files.
@@ -167,7 +173,7 @@ bool FilesReadAreSpared(Build& build) {
   for (size_t i = build.filesRead; i < names.size(); ++i)
     build.files.Add(names[i], FileRole::kHeader);
   build.filesRead = std::max(build.filesRead, names.size());
-  build.refused = !build.files.NoneOverwritten();
+  build.refused = !build.files.NoneOverwritten(MayWriteOutput);
   return !build.refused;
 }
 
@@ -297,7 +303,7 @@ int LinkStep(const DriverSettings& settings) {
   // Without resource files or open symbols the resource builder places
   // nothing and writes nothing: no work folder is made for it.
   bool mayPlace = !settings.resourceFiles.empty() && symbols > 0;
-  std::string work = mayPlace ? MakeWorkBase("krc") : "";
+  std::string work = mayPlace ? MakeWorkBase(kResourceWorkPrefix) : "";
   if (mayPlace && work.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", UsersTempFolder().c_str());
   // The resource builder's work files (the base plus ".mco", ...) are named
@@ -353,7 +359,7 @@ long RunBuild(DriverSettings& settings) {
   if (Links(settings) && settings.outputPath.empty())
     settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
   Build build{settings, KnownFiles(settings), "", 0, false};
-  if (!InputsAreRegularFiles(settings) || !build.files.NoneOverwritten()) {
+  if (!InputsAreRegularFiles(settings) || !build.files.NoneOverwritten(MayWriteOutput)) {
     Preprocess_Exit();
     return 1;
   }

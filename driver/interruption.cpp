@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include "platform/private_folder.h"
 #include "platform/process.h"
@@ -28,15 +29,27 @@ std::atomic<int> phase{kStopping};
 std::atomic<int> noted{0};
 std::atomic<int> held{0};  // the signals held since the outputs began to change
 
-// The folders a second signal removes: the descriptor of the folder that
-// holds one (-1 for a free slot) and its name, kept ready for the handler.
-constexpr int kFolderSlots = 16;
+// The folders a second signal removes, as many as the build makes: a list
+// that only grows, each entry made before the handler may see it. The
+// descriptor of the folder that holds one (-1 once forgotten) and its name;
+// the descriptor of the user's record (-1: none) and its note's name.
 constexpr size_t kNameSize = 256;
-struct FolderSlot {
+struct FolderEntry {
   std::atomic<int> at{-1};
   char name[kNameSize];
+  int records = -1;
+  char note[kNameSize];
+  FolderEntry* next = nullptr;
 };
-FolderSlot folders[kFolderSlots];
+std::atomic<FolderEntry*> folders{nullptr};
+std::atomic<int> folderCount{0};
+
+// The entry of the slot `slot`; nullptr when there is none.
+FolderEntry* FolderAt(int slot) {
+  FolderEntry* entry = folders.load();
+  for (int n = folderCount.load() - 1; entry && n > slot; --n) entry = entry->next;
+  return entry;
+}
 
 [[noreturn]] void EndBy(int signal) {
   std::signal(signal, SIG_DFL);
@@ -51,9 +64,11 @@ FolderSlot folders[kFolderSlots];
 // Ends what the build runs, removes its folders and ends the process.
 [[noreturn]] void EndAtOnce(int signal) {
   pelmora::SignalChildren(SIGKILL, true);
-  for (FolderSlot& slot : folders) {
-    const int at = slot.at.load();
-    if (at >= 0) pelmora::RemoveFolderTree(at, slot.name);
+  for (FolderEntry* entry = folders.load(); entry; entry = entry->next) {
+    const int at = entry->at.load();
+    if (at < 0) continue;
+    pelmora::RemoveFolderTree(at, entry->name);
+    if (entry->records >= 0) unlinkat(entry->records, entry->note, 0);
   }
   EndBy(signal);
 }
@@ -113,23 +128,28 @@ bool HoldSignalsFromNow() {
 
 int HeldSignals() { return held.load(); }
 
-int RemoveOnSecondSignal(int at, const char* name) {
-  if (std::strlen(name) >= kNameSize) return -1;
-  for (int i = 0; i < kFolderSlots; ++i) {
-    FolderSlot& slot = folders[i];
-    if (slot.at.load() >= 0) continue;
-    const int copy = fcntl(at, F_DUPFD_CLOEXEC, 3);
-    if (copy < 0) return -1;
-    std::strcpy(slot.name, name);
-    slot.at.store(copy);
-    return i;
-  }
-  return -1;
+int RemoveOnSecondSignal(const pelmora::LockedFolder& folder) {
+  int records = -1;
+  std::string note;
+  if (!folder.RecordedAt(records, note) || note.size() >= kNameSize) records = -1;
+  if (folder.Name().size() >= kNameSize) return -1;
+  const int copy = fcntl(folder.HolderFd(), F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) return -1;
+  auto* entry = new FolderEntry;  // kept to the end: the handler may be reading it
+  std::strcpy(entry->name, folder.Name().c_str());
+  if (records >= 0) std::strcpy(entry->note, note.c_str());
+  entry->records = records;
+  entry->at.store(copy);
+  // The build adds its folders from one thread: the count names the slot.
+  entry->next = folders.load();
+  folders.store(entry);
+  return folderCount.fetch_add(1);
 }
 
 void ForgetOnSecondSignal(int slot) {
-  if (slot < 0 || slot >= kFolderSlots) return;
-  const int at = folders[slot].at.exchange(-1);
+  FolderEntry* entry = slot >= 0 ? FolderAt(slot) : nullptr;
+  if (!entry) return;
+  const int at = entry->at.exchange(-1);
   if (at >= 0) close(at);
 }
 

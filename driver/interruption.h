@@ -9,6 +9,10 @@
 // process ends.
 #pragma once
 
+namespace pelmora {
+class LockedFolder;
+}
+
 namespace driver {
 
 // Notes the signals from now on (those not ignored). Call it before any
@@ -30,10 +34,11 @@ bool HoldSignalsFromNow();
 // it.
 int HeldSignals();
 
-// The folder `name` of the folder open as `at` (a copy of the descriptor is
-// kept) is removed, with everything in it, when a second signal ends the
-// process. The slot to forget it by; -1 when the list is full.
-int RemoveOnSecondSignal(int at, const char* name);
+// The private folder (with everything in it, and its note in the user's
+// record) is removed when a second signal ends the process, however many
+// there are. The slot to forget it by; -1 when it cannot be kept (a name too
+// long, no descriptor left).
+int RemoveOnSecondSignal(const pelmora::LockedFolder& folder);
 void ForgetOnSecondSignal(int slot);
 
 }  // namespace driver

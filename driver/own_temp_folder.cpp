@@ -15,6 +15,11 @@ namespace driver {
 namespace {
 
 constexpr char kPrefix[] = "keelo-";
+// The entries the build and the programs it runs make in its folder: the
+// preprocessed files, the resource builder's and the preprocessor's work
+// folders, the private folder for outputs written where they stand.
+const std::string kOwnEntries[] = {std::string(kPreprocessedPrefix) + "*",
+                                   std::string(kResourceWorkPrefix) + "*", "kcpp*", ".keelo-*"};
 
 struct OwnFolder {
   std::string users;  // the temporary folder as the user set it
@@ -37,7 +42,8 @@ void UseOwnTempFolder() {
   if (at < 0) return;
   pelmora::RemoveAbandonedFolders(at, kPrefix);
   if (own.folder.Create(at, kPrefix)) {
-    own.signalSlot = RemoveOnSecondSignal(at, own.folder.Name().c_str());
+    for (const std::string& entry : kOwnEntries) own.folder.Note(entry);
+    own.signalSlot = RemoveOnSecondSignal(own.folder);
     setenv("TMPDIR", (own.users + "/" + own.folder.Name()).c_str(), 1);
     std::atexit(RemoveOwnTempFolder);
   }

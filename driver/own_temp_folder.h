@@ -9,6 +9,11 @@
 
 namespace driver {
 
+// How the names of the build's files in its own folder begin: a
+// preprocessed file, and the resource builder's work folder.
+constexpr char kPreprocessedPrefix[] = "kpp";
+constexpr char kResourceWorkPrefix[] = "krc";
+
 // Removes the folders of builds that were killed, makes the build's own
 // folder (locked while the build runs) and makes it the temporary folder.
 // Call it before any thread or child process starts. Where none can be made,

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "driver/interruption.h"
+#include "platform/folder_listing.h"
 #include "platform/link_rule.h"
 #include "platform/path_names.h"
 #include "platform/regular_file.h"
@@ -98,6 +99,40 @@ bool WriteUnlessStopped(int fd, std::string_view bytes) {
   return true;
 }
 
+// "folder/name" as a message shows it.
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder == "." ? name : folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Gives the files that a killed build had moved aside in its private folder
+// `abandoned` (named `name` in the folder `holder`, shown as `shown`) their
+// names again. One whose name is taken (the new file went in place before
+// the kill) stays where it is, and the message says where.
+void PutBackMovedAside(int holder, const std::string& shown, int abandoned,
+                       const std::string& name) {
+  const int aside =
+      openat(abandoned, kAsideFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (aside < 0) return;
+  std::vector<std::string> names;
+  pelmora::ForEachEntryName(aside, [&](const char* entry) { names.push_back(entry); });
+  for (const std::string& entry : names) {
+    const char* moved = entry.c_str();
+    if (renameat2(aside, moved, holder, moved, RENAME_NOREPLACE) == 0) continue;
+    struct stat info;
+    if ((errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+        fstatat(holder, moved, &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        renameat(aside, moved, holder, moved) == 0)
+      continue;
+    std::fprintf(stderr,
+                 "kept '%s': a build that was killed had moved '%s' aside, and that name is "
+                 "taken now\n",
+                 Joined(shown, name + "/" + kAsideFolder + "/" + entry).c_str(),
+                 Joined(shown, entry).c_str());
+  }
+  close(aside);
+  unlinkat(abandoned, kAsideFolder, AT_REMOVEDIR);
+}
+
 void CloseIfOpen(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -140,7 +175,7 @@ struct StagedOutputs::Output {
   int target = -1;       // in place: the open target
   bool regular = false;  // in place: a regular file, whose old bytes are kept
   std::string bytes;     // in place: what is written
-  std::string oldBytes;  // in place: what it held
+  int saved = -1;        // in place: a copy of what it held, in the private folder
   off_t oldSize = 0;
   bool fill = false;      // in place: must grow with zero bytes first
   bool existed = false;   // renamed: a file it replaces
@@ -153,6 +188,15 @@ struct StagedOutputs::Output {
     kMovedAside,
     kRenamed
   } done = Done::kNothing;
+};
+
+// Where an output lands, as Resolve found it.
+struct StagedOutputs::Resolution {
+  std::string path;
+  Folder* folder = nullptr;  // none: it leads nowhere, or is refused
+  std::string name;
+  std::string why;  // a refusal by the rule for shared folders
+  int error = 0;
 };
 
 StagedOutputs::StagedOutputs() = default;
@@ -179,11 +223,19 @@ StagedOutputs::Folder* StagedOutputs::FolderOf(int fd, const std::string& shown)
   return folders_.back().get();
 }
 
-bool StagedOutputs::MakeStaging(Folder& folder) {
+// Makes the private folder in `folder`; one beside outputs first removes
+// those of killed builds there, each file it had moved aside put back. The
+// build's temporary folder holds a private folder of its own, which goes
+// with it.
+bool StagedOutputs::MakeStaging(Folder& folder, bool besideOutputs) {
   if (folder.staging.IsMade()) return true;
-  pelmora::RemoveAbandonedFolders(folder.fd, kStagingPrefix);
-  if (!folder.staging.Create(folder.fd, kStagingPrefix)) return false;
-  folder.signalSlot = RemoveOnSecondSignal(folder.fd, folder.staging.Name().c_str());
+  if (besideOutputs)
+    pelmora::RemoveAbandonedFolders(folder.fd, kStagingPrefix,
+                                    [&](int abandoned, const std::string& name) {
+                                      PutBackMovedAside(folder.fd, folder.shown, abandoned, name);
+                                    });
+  if (!folder.staging.Create(folder.fd, kStagingPrefix, besideOutputs)) return false;
+  folder.signalSlot = RemoveOnSecondSignal(folder.staging);
   return true;
 }
 
@@ -195,7 +247,7 @@ StagedOutputs::Folder* StagedOutputs::TempStaging() {
   auto folder = std::make_unique<Folder>();
   folder->fd = fd;
   folder->shown = shown;
-  if (!MakeStaging(*folder)) return nullptr;
+  if (!MakeStaging(*folder, false)) return nullptr;
   folders_.push_back(std::move(folder));
   tempStaging_ = folders_.back().get();
   return tempStaging_;
@@ -220,11 +272,11 @@ bool StagedOutputs::Place(Output& output) {
     output.inPlace = true;
     return fcntl(output.descriptor, F_GETFL) >= 0;
   }
-  pelmora::OutputPlace place;
-  if (!pelmora::ResolveOutputPlace(output.path, place, output.why)) return false;
-  output.folder = FolderOf(place.folder, place.shownFolder);
-  if (!output.folder) return false;
-  output.name = place.name;
+  if (!TakeResolution(output)) return false;
+  if (output.name == pelmora::kFolderMark) {  // the name of the private folder's mark
+    errno = EEXIST;
+    return false;
+  }
   for (const auto& other : outputs_)
     if (other->folder == output.folder && other->name == output.name) {
       errno = EEXIST;
@@ -250,6 +302,41 @@ bool StagedOutputs::Place(Output& output) {
   return true;
 }
 
+bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
+  for (const Resolution& known : resolutions_)
+    if (known.path == path) {
+      why = known.why;
+      return why.empty();
+    }
+  Resolution resolution;
+  resolution.path = path;
+  pelmora::OutputPlace place;
+  if (pelmora::ResolveOutputPlace(path, place, resolution.why)) {
+    resolution.folder = FolderOf(place.folder, place.shownFolder);
+    resolution.name = place.name;
+  }
+  resolution.error = resolution.folder ? 0 : errno;
+  why = resolution.why;
+  resolutions_.push_back(std::move(resolution));
+  return why.empty();
+}
+
+// Gives the output the folder and name that Resolve found. False (errno
+// set, `why` for a refusal) when it found none.
+bool StagedOutputs::TakeResolution(Output& output) {
+  std::string why;
+  Resolve(output.path, why);
+  for (const Resolution& known : resolutions_)
+    if (known.path == output.path) {
+      output.folder = known.folder;
+      output.name = known.name;
+      output.why = known.why;
+      errno = known.error;
+      return known.folder != nullptr;
+    }
+  return false;
+}
+
 std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {
   auto output = std::make_unique<Output>();
   output->path = path;
@@ -267,6 +354,7 @@ std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {
   const std::string name = output->descriptor >= 0 ? "descriptor" : output->name;
   output->stagedName = output->inPlace ? std::to_string(outputs_.size()) + "." + name : name;
   output->stagedPath = StagingPath(*output->staging) + "/" + output->stagedName;
+  output->staging->staging.Note(output->stagedName);
   outputs_.push_back(std::move(output));
   return outputs_.back()->stagedPath;
 }
@@ -286,6 +374,8 @@ std::string StagedOutputs::StageImage(const std::string& bin, const std::string&
   text.staging = binary.staging;
   text.stagedName = base + ".hex";
   text.stagedPath = folder + text.stagedName;
+  binary.staging->staging.Note(binary.stagedName);
+  binary.staging->staging.Note(text.stagedName);
   return folder + base;
 }
 
@@ -362,8 +452,30 @@ bool StagedOutputs::PrepareInPlace(Output& output) {
     return flags >= 0 && fcntl(output.target, F_SETFL, flags & ~O_NONBLOCK) == 0;
   }
   output.oldSize = opened.st_size;
-  return pelmora::ReadUpTo(output.target, SIZE_MAX, output.oldBytes) &&
+  return SaveOldBytes(output) &&
          ReserveRoom(output.target, output.oldSize, output.bytes.size(), output.fill);
+}
+
+// Keeps what a file written where it stands holds, for taking it back: a
+// copy beside its staged file, on disk (holes stay holes). Where none can
+// be made (no room), the output is refused before anything changed.
+bool StagedOutputs::SaveOldBytes(Output& output) {
+  pelmora::LockedFolder& staging = output.staging->staging;
+  const std::string name = output.stagedName + ".old";
+  staging.Note(name);
+  output.saved =
+      openat(staging.Fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return output.saved >= 0 && ftruncate(output.saved, output.oldSize) == 0 &&
+         pelmora::CopyRange(output.target, output.saved, 0, output.oldSize, true);
+}
+
+// Gives a file written where it stands its old bytes again: those the new
+// bytes covered, then the length and what lay beyond it.
+void StagedOutputs::RestoreOldBytes(const Output& output) {
+  const off_t covered = std::min(output.oldSize, static_cast<off_t>(output.bytes.size()));
+  pelmora::CopyRange(output.saved, output.target, 0, covered, false);
+  ftruncate(output.target, output.oldSize);
+  pelmora::CopyRange(output.saved, output.target, covered, output.oldSize, true);
 }
 
 // Brings the staged file to the private folder beside its target, under the
@@ -373,6 +485,7 @@ bool StagedOutputs::Relocate(Output& output) {
   if (output.staging == output.folder && output.stagedName == output.name) return true;
   const int to = output.folder->staging.Fd();
   const int from = output.staging->staging.Fd();
+  output.folder->staging.Note(output.name);
   if (output.staging == output.folder) {
     if (renameat2(from, output.stagedName.c_str(), to, output.name.c_str(), RENAME_NOREPLACE) != 0)
       return false;
@@ -462,10 +575,7 @@ void StagedOutputs::TakeBack(Output& output) {
     case Output::Done::kNothing: break;
     case Output::Done::kFilled: ftruncate(output.target, output.oldSize); break;
     case Output::Done::kWritten:
-      if (output.regular) {
-        pelmora::WriteAt(output.target, output.oldBytes, 0);
-        ftruncate(output.target, output.oldSize);
-      }
+      if (output.regular) RestoreOldBytes(output);
       break;
     case Output::Done::kExchanged:
       renameat2(folder->staging.Fd(), name, folder->fd, name, RENAME_EXCHANGE);
@@ -549,8 +659,12 @@ Placing StagedOutputs::Publish() {
 }
 
 void StagedOutputs::Discard() {
-  for (auto& output : outputs_) CloseIfOpen(output->target);
+  for (auto& output : outputs_) {
+    CloseIfOpen(output->target);
+    CloseIfOpen(output->saved);
+  }
   outputs_.clear();
+  resolutions_.clear();
   folders_.clear();  // each private folder goes with what it holds
   tempStaging_ = nullptr;
 }

@@ -39,7 +39,13 @@ class StagedOutputs {
   StagedOutputs(const StagedOutputs&) = delete;
   StagedOutputs& operator=(const StagedOutputs&) = delete;
 
-  // Resolves the output `path` and gives the path of the file that a
+  // Resolves the output `path`, once for the whole build: the folder it
+  // lands in is held from now on, and Stage uses it. False, with `why` set,
+  // when the rule for links and entries in shared folders refuses it; a
+  // path that leads nowhere passes here and fails where it is staged.
+  bool Resolve(const std::string& path, std::string& why);
+
+  // Resolves the output `path` (unless Resolve did) and gives the path of the file that a
   // program of the build then writes for it, in the build's private folder
   // beside it; in the private folder in the temporary folder for an output
   // that is written where it stands: a device or a FIFO, an output named by
@@ -61,10 +67,11 @@ class StagedOutputs {
   // Puts every ready output in place. First everything that can fail
   // without changing a file: each target is opened or checked again, a file
   // written where it stands gets room for its new length and its old bytes
-  // are kept. Then, with the signals held, the changes: outputs written
-  // where they stand (devices and descriptors first, which cannot be taken
-  // back), then the renames, a replaced file moving into the private folder.
-  // Should one fail, what was done is taken back. The private folders go.
+  // are copied to disk, into the private folder in the temporary folder.
+  // Then, with the signals held, the changes: outputs written where they
+  // stand (devices and descriptors first, which cannot be taken back), then
+  // the renames, a replaced file moving into the private folder. Should one
+  // fail, what was done is taken back. The private folders go.
   Placing Publish();
 
   // Removes every staged file and private folder; nothing is put in place.
@@ -79,14 +86,18 @@ class StagedOutputs {
  private:
   struct Folder;
   struct Output;
+  struct Resolution;
+  bool TakeResolution(Output& output);
   bool Place(Output& output);
   Folder* FolderOf(int fd, const std::string& shown);
   Folder* TempStaging();
-  bool MakeStaging(Folder& folder);
+  bool MakeStaging(Folder& folder, bool besideOutputs = true);
   std::string StagingPath(const Folder& folder) const;
   Output* Find(const std::string& path);
   bool Prepare(Output& output);
   bool PrepareInPlace(Output& output);
+  bool SaveOldBytes(Output& output);
+  void RestoreOldBytes(const Output& output);
   bool PrepareRename(Output& output);
   bool Relocate(Output& output);
   bool Change(std::vector<Output*>& ready);
@@ -96,6 +107,7 @@ class StagedOutputs {
 
   std::vector<std::unique_ptr<Folder>> folders_;
   std::vector<std::unique_ptr<Output>> outputs_;
+  std::vector<Resolution> resolutions_;
   Folder* tempStaging_ = nullptr;
 };
 

@@ -210,13 +210,4 @@ bool ResolveOutputPlace(const std::string& path, OutputPlace& place, std::string
   return true;
 }
 
-bool MayWriteOutput(const std::string& path, std::string& why) {
-  OutputPlace place;
-  if (ResolveOutputPlace(path, place, why)) {
-    close(place.folder);
-    return true;
-  }
-  return why.empty();
-}
-
 }  // namespace pelmora

@@ -39,9 +39,4 @@ struct OutputPlace {
 // empty, errno set: a folder on the way is missing, the links loop).
 bool ResolveOutputPlace(const std::string& path, OutputPlace& place, std::string& why);
 
-// Whether an output may be written at `path` by both rules; false with `why`
-// only for a refusal (a path that leads nowhere fails later, where it is
-// written).
-bool MayWriteOutput(const std::string& path, std::string& why);
-
 }  // namespace pelmora

@@ -1,6 +1,5 @@
 #include "platform/private_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "platform/folder_listing.h"
+#include "platform/folder_record.h"
+#include "platform/regular_file.h"
 #include "platform/staged_file.h"
 
 namespace pelmora {
@@ -20,25 +21,30 @@ namespace {
 constexpr int kMaxDepth = 16;      // deeper folders are not made by a run
 constexpr int kPasses = 8;         // rounds over a folder whose entries keep coming
 constexpr int kAttempts = 100;     // names tried before giving up
-constexpr size_t kNameLength = 6;  // the random part of a name
+
+constexpr char kMarkHeader[] = "pelmora private folder\n";  // the mark's first line
+constexpr size_t kMarkLimit = 1 << 20;                      // a mark larger than that is no mark
 
 bool RemoveTreeAt(int at, const char* name, int depth);
 
-// Removes everything in the open folder. True when it is empty afterwards.
+// Removes everything in the open folder, a mark last: a run killed meanwhile
+// leaves a folder still marked. True when it is empty afterwards.
 bool EmptyFolder(int folder, int depth) {
-  for (int pass = 0; pass < kPasses; ++pass) {
+  bool emptied = false;
+  for (int pass = 0; pass < kPasses && !emptied; ++pass) {
     bool removedAny = false, failed = false;
     if (lseek(folder, 0, SEEK_SET) < 0) return false;
     failed = !ForEachEntryName(folder, [&](const char* name) {
+      if (std::strcmp(name, kFolderMark) == 0) return;
       if (RemoveTreeAt(folder, name, depth + 1))
         removedAny = true;
       else
         failed = true;
     }) || failed;
-    if (!removedAny && !failed) return true;
-    if (!removedAny) return false;
+    emptied = !removedAny && !failed;
+    if (!removedAny && !emptied) return false;
   }
-  return false;
+  return emptied && (unlinkat(folder, kFolderMark, 0) == 0 || errno == ENOENT);
 }
 
 bool RemoveTreeAt(int at, const char* name, int depth) {
@@ -52,11 +58,6 @@ bool RemoveTreeAt(int at, const char* name, int depth) {
   return unlinkat(at, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-// Whether `name` is `prefix` and kNameLength more characters.
-bool HasMadeName(const std::string& name, const std::string& prefix) {
-  return name.size() == prefix.size() + kNameLength && name.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Whether the open folder `fd` is still the entry `name` of `at`.
 bool StillNamed(int at, const std::string& name, int fd) {
   struct stat open, named;
@@ -65,16 +66,117 @@ bool StillNamed(int at, const std::string& name, int fd) {
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// Writes the mark into the folder just made; its descriptor, or -1.
+int MakeMark(int folder) {
+  const int mark = openat(folder, kFolderMark,
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
+  if (mark < 0) return -1;
+  if (write(mark, kMarkHeader, sizeof kMarkHeader - 1) ==
+      static_cast<ssize_t>(sizeof kMarkHeader - 1))
+    return mark;
+  const int error = errno;
+  close(mark);
+  errno = error;
+  return -1;
+}
+
+// Whether the open folder is the user's and only the user may enter it, as
+// a run makes its folders.
+bool IsUsersPrivateFolder(int folder) {
+  struct stat info;
+  return fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 07777) == 0700;
+}
+
+// The entries the mark of the open folder lists, each ended by a zero byte
+// (a name may hold any other byte); false when the folder is not one a run
+// made: not the user's, not of mode 0700, or without a mark of the user's.
+bool ReadMark(int folder, std::vector<std::string>& entries) {
+  struct stat info;
+  if (!IsUsersPrivateFolder(folder)) return false;
+  const int mark = OpenRegularFileIn(folder, kFolderMark);
+  if (mark < 0) return false;
+  std::string text;
+  const bool read = fstat(mark, &info) == 0 && info.st_uid == geteuid() && info.st_nlink == 1 &&
+                    ReadUpTo(mark, kMarkLimit, text);
+  close(mark);
+  const std::string header = kMarkHeader;
+  if (!read || text.compare(0, header.size(), header) != 0) return false;
+  for (size_t at = header.size(), end; (end = text.find('\0', at)) != std::string::npos;
+       at = end + 1)
+    entries.push_back(text.substr(at, end - at));
+  return true;
+}
+
+// Whether `name` is an entry that the mark lists.
+bool IsListed(const std::vector<std::string>& entries, const std::string& name) {
+  for (const std::string& entry : entries) {
+    if (entry == name) return true;
+    if (!entry.empty() && entry.back() == '*' &&
+        name.compare(0, entry.size() - 1, entry, 0, entry.size() - 1) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Removes the entries of the open folder that its mark lists, then the mark
+// and the folder, which stays when it holds anything else.
+void RemoveMarkedEntries(int at, const std::string& name, int folder,
+                         const std::vector<std::string>& entries) {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  std::vector<std::string> names;
+  ForEachEntryName(listing, [&](const char* entry) { names.push_back(entry); });
+  close(listing);
+  for (const std::string& entry : names)
+    if (entry != kFolderMark && IsListed(entries, entry)) RemoveTreeAt(folder, entry.c_str(), 1);
+  unlinkat(folder, kFolderMark, 0);
+  unlinkat(at, name.c_str(), AT_REMOVEDIR);
+}
+
+// Removes the folder `name` of `at` when a killed run left it. False while
+// a running process holds it (its record then stays).
+bool RemoveIfAbandoned(int at, const std::string& name, const AbandonedFolderUse& beforeRemoval) {
+  const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return true;  // gone, or not a folder: nothing of a run
+  std::vector<std::string> entries;
+  // Removed while locked, so that a run that makes the same name anew
+  // meanwhile finds its folder gone and makes another.
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (free && StillNamed(at, name, fd)) {
+    if (ReadMark(fd, entries)) {
+      if (beforeRemoval) beforeRemoval(fd, name);
+      RemoveMarkedEntries(at, name, fd, entries);
+    } else if (IsUsersPrivateFolder(fd)) {
+      // A run killed before it marked its folder left it empty; a folder
+      // that holds anything stays.
+      unlinkat(at, name.c_str(), AT_REMOVEDIR);
+    }
+  }
+  close(fd);
+  return free;
+}
+
 }  // namespace
+
+const char kFolderMark[] = ".pelmora-mark";
 
 bool RemoveFolderTree(int at, const char* name) { return RemoveTreeAt(at, name, 0); }
 
-bool LockedFolder::Create(int at, const std::string& prefix) {
+bool LockedFolder::Create(int at, const std::string& prefix, bool recorded) {
   Remove();
+  struct stat holder;
+  if (fstat(at, &holder) != 0) return false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string name = prefix + UniqueNamePart();
+    // Noted first: a run killed at any later moment leaves a folder that
+    // the record names.
+    const bool noted = recorded && RecordFolder(holder, name);
     if (mkdirat(at, name.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
+      const int error = errno;
+      if (noted) ForgetFolder(holder, name);
+      if (error == EEXIST) continue;
+      errno = error;
       return false;
     }
     const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -84,12 +186,21 @@ bool LockedFolder::Create(int at, const std::string& prefix) {
     if (flock(fd, LOCK_EX) == 0 && StillNamed(at, name, fd)) {
       at_ = fcntl(at, F_DUPFD_CLOEXEC, 3);
       if (at_ < 0) {
-        int error = errno;
+        const int error = errno;
         unlinkat(at, name.c_str(), AT_REMOVEDIR);
+        if (noted) ForgetFolder(holder, name);
         close(fd);
         errno = error;
         return false;
       }
+      // Without room for the mark (a full disk) the folder serves unmarked:
+      // should the run be killed, it stays.
+      mark_ = MakeMark(fd);
+      if (mark_ < 0) unlinkat(fd, kFolderMark, 0);
+      Note(std::string(kStagedFilePrefix) + "*");  // files written whole in it
+      // A run that found the folder missing before it was made took the
+      // note away.
+      recorded_ = noted && (IsFolderRecorded(holder, name) || RecordFolder(holder, name));
       fd_ = fd;
       name_ = name;
       return true;
@@ -100,40 +211,41 @@ bool LockedFolder::Create(int at, const std::string& prefix) {
   return false;
 }
 
+void LockedFolder::Note(const std::string& name) {
+  if (mark_ < 0) return;
+  const std::string entry = name + '\0';
+  (void)!write(mark_, entry.data(), entry.size());
+}
+
+bool LockedFolder::RecordedAt(int& records, std::string& name) const {
+  struct stat holder;
+  if (!recorded_ || fstat(at_, &holder) != 0) return false;
+  records = RecordFolderDescriptor();
+  name = RecordName(holder, name_);
+  return records >= 0;
+}
+
 void LockedFolder::Remove() {
   if (fd_ < 0) return;
   const int error = errno;
   RemoveFolderTree(at_, name_.c_str());
+  struct stat holder;
+  if (recorded_ && fstat(at_, &holder) == 0) ForgetFolder(holder, name_);
+  close(mark_);
   close(fd_);
   close(at_);
-  fd_ = at_ = -1;
+  fd_ = at_ = mark_ = -1;
+  recorded_ = false;
   name_.clear();
   errno = error;
 }
 
-void RemoveAbandonedFolders(int at, const std::string& prefix) {
-  const int listing = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* folder = fdopendir(listing);
-  if (!folder) {
-    close(listing);
-    return;
-  }
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(folder))
-    if (HasMadeName(entry->d_name, prefix)) names.push_back(entry->d_name);
-  closedir(folder);
-  for (const std::string& name : names) {
-    const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    // Removed while locked, so that a run that makes the same name anew
-    // meanwhile finds its folder gone and makes another.
-    if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        StillNamed(at, name, fd))
-      RemoveFolderTree(at, name.c_str());
-    close(fd);
-  }
+void RemoveAbandonedFolders(int at, const std::string& prefix,
+                            const AbandonedFolderUse& beforeRemoval) {
+  struct stat holder;
+  if (fstat(at, &holder) != 0) return;
+  for (const std::string& name : RecordedFolders(holder, prefix))
+    if (RemoveIfAbandoned(at, name, beforeRemoval)) ForgetFolder(holder, name);
 }
 
 }  // namespace pelmora

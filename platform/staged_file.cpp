@@ -44,7 +44,7 @@ std::string ClaimUniqueName(const std::string& folder,
                             const std::function<bool(const std::string&)>& take) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // A short name: the file's own name may be as long as a name can be.
-    std::string path = folder + ".pel" + UniqueNamePart();
+    std::string path = folder + kStagedFilePrefix + UniqueNamePart();
     if (take(path)) return path;
     if (errno != EEXIST) return "";
   }

@@ -12,6 +12,9 @@
 
 namespace pelmora {
 
+// How the name of such a temporary file begins.
+constexpr char kStagedFilePrefix[] = ".pel";
+
 class StagedFile {
  public:
   StagedFile() = default;

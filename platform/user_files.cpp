@@ -198,6 +198,56 @@ bool WriteAt(int fd, std::string_view bytes, off_t offset) {
   return true;
 }
 
+namespace {
+
+// Copies the bytes by reading and writing, where the system cannot copy
+// between the two files.
+bool CopyByReading(int from, int to, off_t start, off_t end) {
+  char buffer[65536];
+  for (off_t at = start; at < end;) {
+    const ssize_t n =
+        pread(from, buffer, static_cast<size_t>(std::min<off_t>(end - at, sizeof buffer)), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAt(to, std::string_view(buffer, static_cast<size_t>(n)), at)) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Copies every byte from `start` to `end`, holes as zeros.
+bool CopyBytes(int from, int to, off_t start, off_t end) {
+  loff_t in = start, out = start;
+  while (in < end) {
+    const ssize_t n = copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+      return CopyByReading(from, to, in, end);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyRange(int from, int to, off_t start, off_t end, bool keepHoles) {
+  if (!keepHoles) return CopyBytes(from, to, start, end);
+  for (off_t at = start; at < end;) {
+    const off_t data = lseek(from, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) return true;  // holes to the end
+    if (data < 0) return CopyBytes(from, to, at, end);
+    if (data >= end) return true;
+    off_t hole = lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > end) hole = end;
+    if (!CopyBytes(from, to, data, hole)) return false;
+    at = hole;
+  }
+  return true;
+}
+
 bool WriteAll(int fd, std::vector<std::string_view> pieces) {
   constexpr int kAtOnce = 64;
   size_t next = 0;  // the first piece not yet written whole

@@ -73,4 +73,11 @@ bool WriteAll(int fd, std::vector<std::string_view> pieces);
 // when a write fails.
 bool WriteAt(int fd, std::string_view bytes, off_t offset);
 
+// Copies the bytes from `start` to `end` of the file `from` to the same
+// place in the file `to`, without holding them in memory; with `keepHoles`,
+// what the system tells as holes of `from` is not written (a sparse file is
+// copied sparse). Bytes past the end of `from` are not copied. False (errno
+// set) when a read or write fails.
+bool CopyRange(int from, int to, off_t start, off_t end, bool keepHoles);
+
 }  // namespace pelmora

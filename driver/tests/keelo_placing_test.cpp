@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -525,6 +526,236 @@ TEST_F(KeeloPlacingTest, KilledBuildsLeaveNothingAfterTheNextOne) {
   EXPECT_EQ(ReadFile(Work("player.bin")).substr(0x30000), "\x01\x02\x03\x04");
   ExpectNothingLeft();
   prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The build's private folders in the folder itself (not below it).
+std::vector<std::string> PrivateFoldersIn(const std::string& folder) {
+  std::vector<std::string> left = StagingLeft(folder);
+  std::erase_if(left, [](const std::string& name) { return name.find('/') != std::string::npos; });
+  return left;
+}
+
+// The user's folders named like a build's, beside the outputs and in the
+// temporary folder, with files in them, are the user's: a build leaves them
+// whole, and so does the build after a killed one, which removes only what
+// the killed build made.
+TEST_F(KeeloPlacingTest, FoldersNamedLikeABuildsStay) {
+  root_.Write("work/m.c", "int main(void) { return 0; }\n");
+  root_.Write("work/.keelo-backup/notes.txt", "backup");
+  root_.Write("work/.keelo-abcdef/results.txt", "results");
+  root_.Write("tmp/keelo-master/src/important.txt", "work");
+  root_.Write("tmp/keelo-abcdef/x", "x");
+  root_.Write("work/fifo.c", "#include \"pipe.h\"\nint x;\n");
+  ASSERT_EQ(mkfifo(Work("pipe.h").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((root_ / "work/.keelo-abcdef").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((root_ / "tmp/keelo-abcdef").c_str(), 0700), 0);
+  const TreeState work = StateBelow(work_), tmp = StateBelow(tmp_);
+  // A build killed while its private folders hold a staged text.
+  auto staged = [&] {
+    for (const std::string& name : StagingLeft(work_))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, "/a.i") == 0) return true;
+    return false;
+  };
+  RunResult killed = KeeloIn(work_, {"-p", "-c", "a.c", "fifo.c"}, {}, 60000, [&](pid_t pid) {
+    const pid_t child = WaitForChildOf(pid, staged);
+    kill(pid, SIGKILL);
+    if (child > 0) kill(child, SIGKILL);
+  });
+  ASSERT_EQ(killed.status, -1);
+  RunResult r = KeeloIn(work_, {"-p", "-o", "x.kobj", "m.c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* output : {"x.kobj", "x.bin", "x.hex", "output.kdbg", "m.i"})
+    EXPECT_TRUE(fs::remove(Work(output))) << output;
+  EXPECT_EQ(StateBelow(work_), work);
+  EXPECT_EQ(StateBelow(tmp_), tmp);
+}
+
+// In a folder that a group may write, another member renames the victim's
+// folder (which he could not remove) to the name of a private folder that a
+// killed build of the victim left, and that folder away: the victim's next
+// build finds its record, but not its mark, and leaves the folder whole.
+TEST_F(KeeloPlacingTest, AFolderRenamedByAnotherUserStays) {
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
+  const std::string team = root_ / "team";
+  fs::create_directories(team);
+  ASSERT_EQ(chown(team.c_str(), 0, pelmora::test::kOtherUser), 0);
+  ASSERT_EQ(chmod(team.c_str(), 0770), 0);
+  root_.Write("team/a.c", "int main(void) { return 0; }\n");
+  root_.Write("team/fifo.c", "#include \"pipe.h\"\nint x;\n");
+  ASSERT_EQ(mkfifo((team + "/pipe.h").c_str(), 0600), 0);
+  root_.Write("team/results/run1.txt", "first run");
+  ASSERT_EQ(chmod((team + "/results").c_str(), 0700), 0);
+  RunResult killed = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"-p", "-c", "a.c", "fifo.c"}, team,
+                                tmp_, 60000, [&](pid_t pid) {
+                                  const pid_t child = WaitForChildOf(
+                                      pid, [&] { return !StagingLeft(team).empty(); });
+                                  kill(pid, SIGKILL);
+                                  if (child > 0) kill(child, SIGKILL);
+                                });
+  ASSERT_EQ(killed.status, -1);
+  const std::vector<std::string> left = PrivateFoldersIn(team);
+  ASSERT_EQ(left.size(), 1u);
+  const std::string abandoned = left[0];
+  ASSERT_TRUE(pelmora::test::AsOtherUser(team, [&] {
+    return rename(abandoned.c_str(), "junk") == 0 && rename("results", abandoned.c_str()) == 0;
+  }));
+  const TreeState before = StateBelow(team + "/" + abandoned);
+  RunResult r = RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", {"-o", "b.kobj", "a.c"}, team, tmp_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(StateBelow(team + "/" + abandoned), before);
+  EXPECT_EQ(ReadFile(team + "/" + abandoned + "/run1.txt"), "first run");
+}
+
+// Where names cannot be exchanged, a file being replaced first moves aside
+// into the private folder. A build killed right then leaves it there; the
+// next build beside it (of another program) gives it its name again, the
+// same file. Where the name was taken meanwhile, the file stays where it is
+// and the message says where.
+TEST_F(KeeloPlacingTest, AFileMovedAsideByAKilledBuildComesBack) {
+  const std::vector<std::string> x = {"-I", "src", "-o", "x.kobj", "src/hello.c", "sum.c"};
+  root_.Write("work/b.c", "int main(void) { return 0; }\n");
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    WriteFiles(root_, {{"x.kobj", "old object"}, {"x.bin", "old image"}, {"x.hex", "old hex"}});
+    const TreeState before = StateBelow(work_);
+    RunResult killed =
+        KeeloIn(work_, x, {"KEELO_SHIM_NO_LINKS=1", "KEELO_SHIM_KILL_AFTER_ASIDE=1"});
+    ASSERT_EQ(killed.status, -1) << killed.err;
+    ASSERT_FALSE(Exists("x.kobj"));
+    const std::vector<std::string> left = PrivateFoldersIn(work_);
+    ASSERT_EQ(left.size(), 1u);
+    if (taken) root_.Write("work/x.kobj", "new work");
+    RunResult r = KeeloIn(work_, {"-o", "y.kobj", "b.c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    TreeState after = StateBelow(work_);
+    for (const char* output : {"y.kobj", "y.bin", "y.hex", "output.kdbg"})
+      EXPECT_EQ(after.erase(output), 1u) << output;
+    if (!taken) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(after, before);
+      ExpectNothingLeft();
+      continue;
+    }
+    const std::string kept = left[0] + "/aside/x.kobj";
+    EXPECT_EQ(r.err, "kept '" + Work(kept) + "': a build that was killed had moved '" +
+                         Work("x.kobj") + "' aside, and that name is taken now\n");
+    EXPECT_EQ(after.at(kept), before.at("x.kobj"));
+    EXPECT_EQ(after.at("x.kobj").what, "file:new work");
+    for (const char* name : {"x.bin", "x.hex", "a.c", "sum.c", "src/hello.c"})
+      EXPECT_EQ(after.at(name), before.at(name)) << name;
+    fs::remove_all(Work(left[0]));
+    fs::remove(Work("x.kobj"));
+  }
+}
+
+// A second signal removes every private folder, however many: here one
+// beside each of twenty sources, whose kept texts wait to go in place.
+TEST_F(KeeloPlacingTest, ASecondSignalRemovesEveryFolder) {
+  std::vector<std::string> args = {"-p", "-c"};
+  constexpr int kFolders = 20;
+  for (int i = 0; i < kFolders; ++i) {
+    const std::string source = "d" + std::to_string(i) + "/s.c";
+    const std::string name = "int x" + std::to_string(i) + ";\n";
+    root_.Write("work/" + source, i + 1 < kFolders ? name : "#include \"pipe.h\"\n" + name);
+    args.push_back(source);
+  }
+  ASSERT_EQ(mkfifo(Work("d" + std::to_string(kFolders - 1) + "/pipe.h").c_str(), 0600), 0);
+  const TreeState before = StateBelow(work_);
+  auto textsStaged = [&] {
+    const std::vector<std::string> left = StagingLeft(work_);
+    return std::count_if(left.begin(), left.end(), [](const std::string& name) {
+      return name.size() > 4 && name.compare(name.size() - 4, 4, "/s.i") == 0;
+    });
+  };
+  pid_t child = -1;
+  RunResult r = KeeloIn(work_, args, {"KEELO_SHIM_CHILD_IGNORES=1"}, 60000, [&](pid_t pid) {
+    child = WaitForChildOf(pid, [&] { return textsStaged() == kFolders - 1; });
+    kill(pid, SIGTERM);
+    kill(pid, SIGINT);
+  });
+  EXPECT_GT(child, 0);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(StateBelow(work_), before);
+  ExpectNothingLeft();
+}
+
+// The old bytes of an output written where it stands are kept on disk, not
+// in memory: a large old file (sparse) in a folder that takes no new entry
+// is written under an address-space limit far below its size, and taken
+// back whole, still sparse, when a later output fails.
+TEST_F(KeeloPlacingTest, AnOutputWrittenInPlaceNeedsNoMemoryForItsOldBytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit";
+#endif
+  ASSERT_EQ(KeeloIn(work_, {"-I", "src", "-L", "fresh.txt", "sum.c"}).status, 0);
+  const std::string fresh = ReadFile(Work("fresh.txt"));
+  ASSERT_FALSE(fresh.empty());
+  fs::remove(Work("fresh.txt"));
+  fs::create_directories(Work("m"));
+  constexpr off_t kOldSize = 1536LL << 20, kOldBytesAt = 1000000000;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> shim;
+    std::string large;  // the large old file
+    Files small;        // the other files there before
+    int status;
+    std::string err;
+  } const cases[] = {
+      {"written", {"-I", "src", "-L", "m/deps.txt", "sum.c"}, {}, "m/deps.txt", {}, 0, ""},
+      {"taken back",
+       {"-I", "src", "-o", "m/p.kobj", "src/hello.c", "sum.c"},
+       {"KEELO_SHIM_FAIL_PLACING=1"},  // output.kdbg, renamed after the files in m
+       "m/p.bin",
+       {{"m/p.kobj", "old object"}, {"m/p.hex", "old hex"}},
+       1,
+       "cannot write file: output.kdbg\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFiles(root_, c.small);
+    const std::string large = Work(c.large);
+    const int fd = open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "old", 3, kOldBytesAt), 3);
+    ASSERT_EQ(ftruncate(fd, kOldSize), 0);
+    close(fd);
+    struct stat old {};
+    ASSERT_EQ(stat(large.c_str(), &old), 0);
+    ASSERT_TRUE(SealFolder(Work("m"), true))
+        << "the test cannot make a folder that takes no new entry";
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 600LL << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    // The limit holds for the build alone: the test takes its own back once
+    // the build has started.
+    RunResult r = KeeloIn(work_, c.args, c.shim, -1, [&](pid_t) { setrlimit(RLIMIT_AS, &saved); });
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_TRUE(SealFolder(Work("m"), false));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    for (const auto& [name, bytes] : c.small) EXPECT_EQ(ReadFile(Work(name)), bytes) << name;
+    struct stat now {};
+    ASSERT_EQ(stat(large.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    if (c.status == 0) {
+      EXPECT_EQ(ReadFile(large), fresh);
+    } else {
+      EXPECT_EQ(now.st_size, kOldSize);
+      EXPECT_LT(now.st_blocks * 512, 16 << 20);  // still sparse: the holes stay holes
+      const int back = open(large.c_str(), O_RDONLY | O_CLOEXEC);
+      char start[16] = {1}, bytes[4] = {};
+      EXPECT_EQ(pread(back, start, sizeof start, 0), 16);
+      EXPECT_EQ(std::string(start, sizeof start), std::string(sizeof start, '\0'));
+      EXPECT_EQ(pread(back, bytes, 3, kOldBytesAt), 3);
+      EXPECT_STREQ(bytes, "old");
+      close(back);
+    }
+    ExpectNothingLeft();
+    fs::remove(large);
+  }
 }
 
 // Another user of the machine, in a sticky folder that everyone may write

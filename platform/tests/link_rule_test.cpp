@@ -136,9 +136,15 @@ TEST(LinkRuleTest, AnOutputPlaceIsResolvedOnceAndForeignEntriesAreRefused) {
     std::string kind;  // of another user's entry; empty: it may be written
   } const cases[] = {{"test.kobj", "a FIFO"}, {"test.bin", "a file"}, {"test.hex", "a link"},
                      {"mine.bin", ""},        {"mine.kobj", ""},      {"new.bin", ""}};
+  auto mayWrite = [&](const std::string& path) {
+    pelmora::OutputPlace place;
+    const bool placed = pelmora::ResolveOutputPlace(path, place, why);
+    if (placed) close(place.folder);
+    return placed;
+  };
   for (const Case& c : cases) {
     const std::string path = dir + "/shared/" + c.name;
-    EXPECT_EQ(pelmora::MayWriteOutput(path, why), c.kind.empty()) << c.name;
+    EXPECT_EQ(mayWrite(path), c.kind.empty()) << c.name;
     if (!c.kind.empty()) {
       EXPECT_EQ(why, "'" + path + "' is " + c.kind + " of another user in the shared folder '" +
                          dir + "/shared'");
@@ -146,7 +152,7 @@ TEST(LinkRuleTest, AnOutputPlaceIsResolvedOnceAndForeignEntriesAreRefused) {
   }
   // The folder's owner may leave entries there for the user.
   ASSERT_EQ(chown((dir + "/shared").c_str(), kOtherUser, kOtherUser), 0);
-  EXPECT_TRUE(pelmora::MayWriteOutput(dir + "/shared/test.bin", why));
+  EXPECT_TRUE(mayWrite(dir + "/shared/test.bin"));
 }
 
 }  // namespace

@@ -31,20 +31,24 @@ class PrivateFolderTest : public ::testing::Test {
   }
   void TearDown() override { close(at_); }
 
-  // A folder made and locked by a process that then ends without removing
-  // it, as a killed run leaves it, with files, a subfolder and a link to a
-  // file outside.
-  std::string Abandoned() {
+  // A folder made, locked and marked by a process that then ends without
+  // removing it, as a killed run leaves it, with the entries it noted (files,
+  // a subfolder and a link to a file outside) and `unnoted` entries.
+  std::string Abandoned(const std::vector<std::string>& unnoted = {}) {
     int ends[2];
     if (pipe(ends) != 0) return "";
     pid_t pid = fork();
     if (pid == 0) {
       pelmora::LockedFolder folder;
       if (!folder.Create(at_, "run-")) _exit(1);
+      for (const char* noted : {"deep", "file", "link", "many*"}) folder.Note(noted);
       const std::string path = scratch_.Path() + "/" + folder.Name();
       fs::create_directories(path + "/deep/deeper");
       scratch_.Write(folder.Name() + "/deep/deeper/file", "x");
       scratch_.Write(folder.Name() + "/file", "x");
+      scratch_.Write(folder.Name() + "/many1", "x");
+      scratch_.Write(folder.Name() + "/many22", "x");
+      for (const std::string& name : unnoted) scratch_.Write(folder.Name() + "/" + name, "mine");
       symlink("../outside", (path + "/link").c_str());
       (void)!write(ends[1], folder.Name().data(), folder.Name().size());
       _exit(0);
@@ -76,27 +80,57 @@ TEST_F(PrivateFolderTest, AFolderIsPrivateLockedAndRemovedWhole) {
   EXPECT_TRUE(FolderEntries(scratch_.Path()).empty());
 }
 
-// The folders of runs that were killed go, with what is in them; a link in
-// them goes, not what it names. Entries of other names, kinds or owners stay.
+// The folders of runs that were killed go, with what their marks list; a
+// link in them goes, not what it names. What a run did not make stays, and
+// so does the folder that holds it. A folder is known by the user's record
+// and its mark, never by its name: folders named like a run's that the user
+// made, or that took the name of a run's folder that is gone, stay whole.
 TEST_F(PrivateFolderTest, AbandonedFoldersAreRemoved) {
   scratch_.Write("outside", "kept");
   const std::string first = Abandoned(), second = Abandoned();
-  ASSERT_FALSE(first.empty());
-  ASSERT_FALSE(second.empty());
+  const std::string holding = Abandoned({"notes.txt", "other"});
+  const std::string replaced = Abandoned(), opened = Abandoned();
+  for (const std::string& name : {first, second, holding, replaced, opened})
+    ASSERT_FALSE(name.empty());
+  // The user's own folders: one in the place of a killed run's folder, one
+  // whose mode lets others in, and one named like a run's.
+  fs::remove_all(scratch_ / replaced);
+  scratch_.Write(replaced + "/src/important.txt", "work");
+  ASSERT_EQ(chmod((scratch_ / replaced).c_str(), 0700), 0);
+  ASSERT_EQ(chmod((scratch_ / opened).c_str(), 0750), 0);
+  scratch_.Write("run-backup/file", "mine");
   fs::create_directory(scratch_ / "run-toolong");
   scratch_.Write("run-abcdef", "a file, not a folder");
-  std::vector<std::string> kept = {"outside", "run-abcdef", "run-toolong"};
-  if (pelmora::test::CanActAsOtherUser()) {
-    fs::create_directory(scratch_ / "run-other");
-    ASSERT_EQ(chown((scratch_ / "run-other").c_str(), pelmora::test::kOtherUser,
-                    pelmora::test::kOtherUser),
-              0);
-    kept.push_back("run-other");
-  }
-  std::sort(kept.begin(), kept.end());
+  const std::vector<std::string> before = FolderEntries(scratch_.Path());
   pelmora::RemoveAbandonedFolders(at_, "run-");
+  std::vector<std::string> kept = before;
+  std::erase(kept, first);
+  std::erase(kept, second);
   EXPECT_EQ(FolderEntries(scratch_.Path()), kept);
+  EXPECT_EQ(FolderEntries(scratch_ / holding), (std::vector<std::string>{"notes.txt", "other"}));
+  EXPECT_EQ(pelmora::test::ReadWholeFile(scratch_ / (replaced + "/src/important.txt")), "work");
+  EXPECT_EQ(FolderEntries(scratch_ / opened).size(), 6u);
   EXPECT_EQ(pelmora::test::ReadWholeFile(scratch_ / "outside"), "kept");
+  // Each folder is looked at once: the record forgets it.
+  ASSERT_EQ(chmod((scratch_ / opened).c_str(), 0700), 0);
+  pelmora::RemoveAbandonedFolders(at_, "run-");
+  EXPECT_TRUE(fs::exists(scratch_ / opened));
+}
+
+// The mark cannot be planted: a folder another user may write, or a mark
+// that another user wrote, is no run's folder.
+TEST_F(PrivateFolderTest, AnotherUsersFolderOrMarkIsNoRunsFolder) {
+  if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
+  const std::string theirs = Abandoned(), planted = Abandoned();
+  ASSERT_FALSE(theirs.empty());
+  ASSERT_FALSE(planted.empty());
+  const uid_t other = pelmora::test::kOtherUser;
+  ASSERT_EQ(chown((scratch_ / theirs).c_str(), other, other), 0);
+  ASSERT_EQ(chown((scratch_ / (planted + "/" + pelmora::kFolderMark)).c_str(), other, other), 0);
+  const std::vector<std::string> before = FolderEntries(scratch_.Path());
+  pelmora::RemoveAbandonedFolders(at_, "run-");
+  EXPECT_EQ(FolderEntries(scratch_.Path()), before);
+  EXPECT_EQ(FolderEntries(scratch_ / planted).size(), 6u);
 }
 
 TEST_F(PrivateFolderTest, RemoveFolderTreeRemovesAnyEntry) {

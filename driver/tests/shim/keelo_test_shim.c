@@ -13,6 +13,9 @@
  *                                  folder raises signal N first.
  *   KEELO_SHIM_FAIL_PLACING=K      the K-th rename out of a build's private
  *                                  folder fails with EIO.
+ *   KEELO_SHIM_KILL_AFTER_ASIDE=1  the first file moved aside into a build's
+ *                                  private folder kills the build at once
+ *                                  (SIGKILL), as a kill that comes then.
  *   KEELO_SHIM_CHILD_IGNORES=1     a program other than Keelo ignores SIGINT
  *                                  and SIGTERM: a child that a passed-on
  *                                  signal does not end.
@@ -41,15 +44,22 @@ __attribute__((constructor)) static void IgnoreSignalsInChildren(void) {
   signal(SIGTERM, SIG_IGN);
 }
 
+/* The last name of the folder open as `fd`, in `path`; NULL when unknown. */
+static const char* FolderName(int fd, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, size - 1);
+  if (n <= 0) return NULL;
+  path[n] = 0;
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : NULL;
+}
+
 /* Whether the folder open as `fd` is one of a build's private folders. */
 static int IsPrivateFolder(int fd) {
-  char link[64], path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return 0;
-  path[n] = 0;
-  const char* name = strrchr(path, '/');
-  return name && strncmp(name + 1, ".keelo-", 7) == 0;
+  char path[4096];
+  const char* name = FolderName(fd, path, sizeof path);
+  return name && strncmp(name, ".keelo-", 7) == 0;
 }
 
 /* Called before a rename: 0 to go on, -1 (errno set) for a failure. */
@@ -76,10 +86,20 @@ int renameat2(int from, const char* old, int to, const char* new, unsigned flags
   return real(from, old, to, new, flags);
 }
 
+/* Whether the folder open as `fd` is the folder for replaced files in a
+ * build's private folder. */
+static int IsAsideFolder(int fd) {
+  char path[4096];
+  const char* name = FolderName(fd, path, sizeof path);
+  return name && strcmp(name, "aside") == 0;
+}
+
 int renameat(int from, const char* old, int to, const char* new) {
   if (BeforeRename(from, to, 0) != 0) return -1;
   int (*real)(int, const char*, int, const char*) = Next("renameat");
-  return real(from, old, to, new);
+  const int result = real(from, old, to, new);
+  if (result == 0 && Setting("KEELO_SHIM_KILL_AFTER_ASIDE") && IsAsideFolder(to)) raise(SIGKILL);
+  return result;
 }
 
 int link(const char* from, const char* to) {
