@@ -9,6 +9,8 @@
 // process ends.
 #pragma once
 
+#include <functional>
+
 namespace driver {
 
 // Notes the signals from now on (those not ignored). Call it before any
@@ -29,6 +31,16 @@ bool HoldSignalsFromNow();
 // pipe that nobody reads) returns EINTR when one comes; two are asked to stop
 // it.
 int HeldSignals();
+
+// Waits until the descriptor takes bytes, or a signal comes; the signals
+// come in only inside the wait, so that none is missed between the look at
+// the count held and the wait. `whileHeld` is called whenever the wait
+// finds one signal held. False (errno EINTR) once two are held.
+bool WaitToWrite(int fd, const std::function<void()>& whileHeld);
+
+// A reader that went away fails the write (EPIPE) instead of ending the
+// process. Programs the build starts get the system's default back.
+void IgnoreBrokenPipes();
 
 // The folder `name` of the folder open as `at` (a copy of the descriptor is
 // kept) is removed, with everything in it, when a second signal ends the

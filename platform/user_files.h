@@ -62,4 +62,9 @@ bool WriteAll(int fd, std::vector<std::string_view> pieces);
 // when a write fails.
 bool WriteAt(int fd, std::string_view bytes, off_t offset);
 
+// Whether a failed write of a file failed in the writing (a full disk, a
+// quota, an input/output error, a reader that went away) rather than in
+// making the file: "cannot write" then, not "cannot create".
+bool IsWriteFailure(int error);
+
 }  // namespace pelmora
