@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,23 @@ TEST_F(KeeloDescriptorTest, AnObjectFileNamedByADeviceIsRefused) {
   const TreeState before = StateBelow(work_);
   for (const char* name : {"/dev/stdout", "/dev/fd/1", "/dev/null", "null.kobj"}) {
     SCOPED_TRACE(name);
+    std::map<std::string, bool>
+        imageFiles;  // each name the image would get, and whether it was there
+    for (const char* extension : {".bin", ".hex"}) {
+      const std::string made = driver::ChangeExtension(name, extension);
+      imageFiles[made] = fs::exists(fs::symlink_status(made));
+    }
     RunResult r = Keelo({"-I", "src", "-o", name, "src/hello.c", "sum.c"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string("Cannot write the object file '") + name +
                          "': it is a device or a descriptor, and the flash image's .bin and .hex "
                          "are named after it\n");
     EXPECT_EQ(r.out, "");
-    for (const char* extension : {".bin", ".hex"})
-      EXPECT_FALSE(fs::exists(fs::symlink_status(driver::ChangeExtension(name, extension))));
+    for (const auto& [made, wasThere] : imageFiles) {
+      const bool there = fs::exists(fs::symlink_status(made));
+      EXPECT_EQ(there, wasThere) << made;
+      if (there && !wasThere) fs::remove(made);  // made by a build that did not refuse
+    }
   }
   EXPECT_EQ(StateBelow(work_), before);
   ExpectNothingLeft();

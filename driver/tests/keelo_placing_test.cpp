@@ -367,20 +367,26 @@ int EndOf(pid_t pid) {
   return -1;
 }
 
-// A header that is a FIFO blocks the preprocessor; one SIGTERM is passed on
-// to it, and the build ends by the signal with no program left running and
-// nothing left behind.
+// A header that is a FIFO blocks the preprocessor; one SIGTERM, sent once it
+// waits there (a writer can open the FIFO: a reader waits on it; the writer
+// stays open, so that the reader goes on waiting), is passed on to it, and
+// the build ends by the signal with no program left running and nothing left
+// behind.
 TEST_F(KeeloPlacingTest, OneSignalEndsABlockedPreprocessor) {
   root_.Write("work/fifo.c", "#include \"pipe.h\"\nint x;\n");
   ASSERT_EQ(mkfifo(Work("pipe.h").c_str(), 0600), 0);
   const TreeState before = StateBelow(work_);
   pid_t child = -1;
-  int end = -1;
+  int end = -1, writer = -1;
   KeeloIn(work_, {"-c", "fifo.c"}, {}, -1, [&](pid_t pid) {
-    child = WaitForChildOf(pid);
+    child = WaitForChildOf(pid, [&] {
+      writer = open(Work("pipe.h").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return writer >= 0;
+    });
     kill(pid, SIGTERM);
     end = EndOf(pid);
   });
+  if (writer >= 0) close(writer);
   EXPECT_GT(child, 0);
   // Ended by the signal, not killed when the minute was over.
   EXPECT_TRUE(end != -1 && WIFSIGNALED(end) && WTERMSIG(end) == SIGTERM) << end;
