@@ -123,13 +123,14 @@ bool WaitToWrite(int fd, const std::function<void()>& whileHeld) {
   for (int s : kInterruptions) sigdelset(&during, s);
   pollfd target = {fd, POLLOUT, 0};
   int ready = poll(&target, 1, 0);
+  const bool waits = ready == 0;
   while (ready == 0 && held.load() < 2) {
     if (held.load() == 1) whileHeld();
     ready = ppoll(&target, 1, nullptr, &during);
     if (ready < 0 && errno == EINTR) ready = 0;
   }
   const bool stopped = held.load() >= 2;
-  if (held.load() == 1) whileHeld();  // one came with the room to write
+  if (waits && held.load() == 1) whileHeld();  // one came with the room to write
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (stopped) errno = EINTR;
   return !stopped;

@@ -51,7 +51,8 @@ int OpenImage(const std::string& path, std::string& refused) {
   pelmora::OutputPlace place;
   if (!pelmora::ResolveOutputPlace(path, place, refused)) return -1;
   int image = pelmora::OpenRegularFileToUpdateIn(place.folder, place.name);
-  if (image < 0 && errno == ELOOP) refused = "'" + path + "' changed while it was opened";
+  if (image < 0 && errno == ELOOP && !place.descriptorFolder)
+    refused = "'" + path + "' changed while it was opened";
   if (image >= 0 && !pelmora::OpenedEntryMayBeWritten(place.folder, image, place.name,
                                                       place.shownFolder, refused)) {
     close(image);
