@@ -114,7 +114,7 @@ bool HoldSignalsFromNow() {
 
 int HeldSignals() { return held.load(); }
 
-bool WaitToWrite(int fd, const std::function<void()>& whileHeld) {
+bool WaitToWrite(int fd, bool& waited, const std::function<void()>& whileHeld) {
   sigset_t interruptions, before;
   sigemptyset(&interruptions);
   for (int s : kInterruptions) sigaddset(&interruptions, s);
@@ -123,14 +123,14 @@ bool WaitToWrite(int fd, const std::function<void()>& whileHeld) {
   for (int s : kInterruptions) sigdelset(&during, s);
   pollfd target = {fd, POLLOUT, 0};
   int ready = poll(&target, 1, 0);
-  const bool waits = ready == 0;
+  waited = waited || ready == 0;
   while (ready == 0 && held.load() < 2) {
     if (held.load() == 1) whileHeld();
     ready = ppoll(&target, 1, nullptr, &during);
     if (ready < 0 && errno == EINTR) ready = 0;
   }
   const bool stopped = held.load() >= 2;
-  if (waits && held.load() == 1) whileHeld();  // one came with the room to write
+  if (waited && held.load() == 1) whileHeld();  // one came with the room to write
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (stopped) errno = EINTR;
   return !stopped;

@@ -34,9 +34,10 @@ int HeldSignals();
 
 // Waits until the descriptor takes bytes, or a signal comes; the signals
 // come in only inside the wait, so that none is missed between the look at
-// the count held and the wait. `whileHeld` is called whenever a wait that
-// had to wait finds one signal held. False (errno EINTR) once two are held.
-bool WaitToWrite(int fd, const std::function<void()>& whileHeld);
+// the count held and the wait. `waited` is set once it had to wait;
+// `whileHeld` is called whenever it finds one signal held after that. False
+// (errno EINTR) once two are held.
+bool WaitToWrite(int fd, bool& waited, const std::function<void()>& whileHeld);
 
 // A reader that went away fails the write (EPIPE) instead of ending the
 // process. Programs the build starts get the system's default back.

@@ -85,9 +85,9 @@ ssize_t WriteWithoutWaiting(int fd, std::string_view bytes) {
 // Writes the bytes into a device, a FIFO or a descriptor, which may wait
 // for a reader. The write itself never waits: the wait is one that a signal
 // ends, so that a second one held meanwhile always stops it (EINTR). The
-// first one held while it waits says so; `shown` names the output.
+// first one held once it has waited says so; `shown` names the output.
 bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown) {
-  bool told = false;
+  bool waited = false, told = false;
   const auto tell = [&] {
     if (told) return;
     told = true;
@@ -95,7 +95,7 @@ bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown
     std::fflush(stderr);
   };
   while (!bytes.empty()) {
-    if (!WaitToWrite(fd, tell)) return false;
+    if (!WaitToWrite(fd, waited, tell)) return false;
     const ssize_t n = WriteWithoutWaiting(fd, bytes);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n <= 0) {

@@ -82,10 +82,6 @@ pid_t WaitForChildOf(
   return -1;
 }
 
-std::string Shim(const std::vector<std::string>& settings) {
-  return settings.empty() ? "" : "LD_PRELOAD=" KEELO_TEST_SHIM;
-}
-
 class KeeloPlacingTest : public KeeloTest {
  protected:
   void SetUp() override {
@@ -96,16 +92,8 @@ class KeeloPlacingTest : public KeeloTest {
   RunResult KeeloIn(const std::string& folder, const std::vector<std::string>& args,
                     const std::vector<std::string>& shim = {}, int limitMs = -1,
                     const std::function<void(pid_t)>& whileRunning = nullptr) {
-    std::vector<std::string> environment = shim;
-    if (!shim.empty()) {
-      environment.push_back(Shim(shim));
-      // A sanitized Keelo takes a library loaded before the sanitizer's.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      environment.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") +
-                            ":verify_asan_link_order=0");
-    }
     return RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", args, folder, tmp_, limitMs, whileRunning,
-                      environment);
+                      ShimEnvironment(shim));
   }
   // The bytes a plain build with these arguments writes to each output, in
   // a copy of the sources.
