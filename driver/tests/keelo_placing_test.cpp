@@ -442,9 +442,9 @@ TEST_F(KeeloPlacingTest, AWriteIntoAFifoStopsAtTheSecondSignal) {
     const int reader = open(Work("x.bin").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     std::string read;
+    int queued = 0;
     RunResult r = KeeloIn(work_, args, {}, 60000, [&](pid_t pid) {
       // The build waits for the reader once the pipe is full.
-      int queued = 0;
       while (pelmora::test::IsProcessRunning(pid) &&
              (ioctl(reader, FIONREAD, &queued) != 0 || queued < 4096 * 16))
         usleep(2000);
@@ -459,6 +459,7 @@ TEST_F(KeeloPlacingTest, AWriteIntoAFifoStopsAtTheSecondSignal) {
         if (n > 0) read.append(buffer, static_cast<size_t>(n));
     });
     close(reader);
+    EXPECT_GE(queued, 4096 * 16) << "the build ended before its write waited";
     const std::string waiting = "waiting for the reader of x.bin; a second signal stops\n";
     if (signals == 1) {
       EXPECT_EQ(r.status, 0) << r.err;
