@@ -34,9 +34,9 @@ int HeldSignals();
 
 // Waits until the descriptor takes bytes, or a signal comes; the signals
 // come in only inside the wait, so that none is missed between the look at
-// the count held and the wait. `waited` is set once it had to wait;
-// `whileHeld` is called whenever it finds one signal held after that. False
-// (errno EINTR) once two are held.
+// the count held and the wait. `waited` tells whether the write has had to
+// wait for the target (set here when it does); `whileHeld` is called whenever
+// one signal is held once it has. False (errno EINTR) once two are held.
 bool WaitToWrite(int fd, bool& waited, const std::function<void()>& whileHeld);
 
 // A reader that went away fails the write (EPIPE) instead of ending the

@@ -72,14 +72,18 @@ bool FillWithZeros(int fd, off_t oldSize, size_t length) {
 
 // Writes what the target takes at once: a socket is never waited on, and a
 // target whose description waits (a pipe of the caller's) gets no more than
-// the system takes whole once it has room.
-ssize_t WriteWithoutWaiting(int fd, std::string_view bytes) {
-  const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (sent >= 0 || errno != ENOTSOCK) return sent;
-  const int flags = fcntl(fd, F_GETFL);
-  const size_t piece =
-      flags >= 0 && (flags & O_NONBLOCK) ? bytes.size() : std::min<size_t>(bytes.size(), PIPE_BUF);
-  return write(fd, bytes.data(), piece);
+// the system takes whole once it has room. `full` tells whether the target
+// took less than it was given: the writer now waits for its reader.
+ssize_t WriteWithoutWaiting(int fd, std::string_view bytes, bool& full) {
+  size_t piece = bytes.size();
+  ssize_t n = send(fd, bytes.data(), piece, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (n < 0 && errno == ENOTSOCK) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK)) piece = std::min<size_t>(piece, PIPE_BUF);
+    n = write(fd, bytes.data(), piece);
+  }
+  full = n < 0 ? errno == EAGAIN || errno == EWOULDBLOCK : static_cast<size_t>(n) < piece;
+  return n;
 }
 
 // Writes the bytes into a device, a FIFO or a descriptor, which may wait
@@ -96,7 +100,9 @@ bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown
   };
   while (!bytes.empty()) {
     if (!WaitToWrite(fd, waited, tell)) return false;
-    const ssize_t n = WriteWithoutWaiting(fd, bytes);
+    bool full = false;
+    const ssize_t n = WriteWithoutWaiting(fd, bytes, full);
+    waited = waited || full;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
