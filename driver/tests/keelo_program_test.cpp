@@ -947,8 +947,8 @@ TEST_F(KeeloTest, FullDiskFailsTheBuild) {
   if (hasFullDevice) {
     fs::create_directories(root_ / "dev");
     fs::create_symlink("/dev/full", root_ / "dev/output.kdbg");
-    cases.push_back(
-        {root_ / "dev", Work("k.kobj"), "cannot write file: output.kdbg: No space left on device\n"});
+    cases.push_back({root_ / "dev", Work("k.kobj"),
+                     "cannot write file: output.kdbg: No space left on device\n"});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder + " " + c.object);
