@@ -26,7 +26,7 @@ std::vector<CallersDescriptor>& Noted() {
   return noted;
 }
 
-// Whether the descriptor leads to the file now; its file when it does.
+// Whether the descriptor is open, with the file it leads to in `info`.
 bool LeadsTo(int fd, struct stat& info) { return fcntl(fd, F_GETFD) >= 0 && fstat(fd, &info) == 0; }
 
 // The number that `name` spells (digits only), or -1.
