@@ -55,12 +55,9 @@ void CopyName(const std::wstring& name, char* buffer, int size) {
   buffer[n] = 0;
 }
 
-bool IsWriteFailure(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
-}
-
-void PrintFileFailure(const char* what, const char* path) {
-  std::fprintf(stderr, "%s: %s\n", what, path);
+// "cannot write file: <path>: <the system's reason>".
+void PrintFileFailure(const char* what, const char* path, int error) {
+  std::fprintf(stderr, "%s: %s: %s\n", what, path, std::strerror(error));
   std::fflush(stderr);
 }
 
@@ -193,15 +190,16 @@ int Merge_LinkFiles(const char* path, const char* debugLines) {
     p.BuildLink();
   } catch (...) { return -184; }
   if (!path || !debugLines) {
-    PrintFileFailure("cannot create file", "");
+    PrintFileFailure("cannot create file", "", EINVAL);
     return -192;
   }
   // The debug lines are written whole once the link has made them: a failed
   // link leaves the file of the build before, and a write that failed (a
   // full disk) fails the link rather than leave a cut file behind a success.
   if (!pelmora::ReplaceFileWhole(debugLines, p.debugText, pelmora::FileSync::kNone)) {
-    const bool writeFailed = IsWriteFailure(errno);
-    PrintFileFailure(writeFailed ? "cannot write file" : "cannot create file", debugLines);
+    const int error = errno;
+    const bool writeFailed = pelmora::IsWriteFailure(error);
+    PrintFileFailure(writeFailed ? "cannot write file" : "cannot create file", debugLines, error);
     return writeFailed ? -197 : -192;
   }
   // The image replaces the file whole, so that a failure leaves the image of
@@ -210,11 +208,12 @@ int Merge_LinkFiles(const char* path, const char* debugLines) {
   const std::string_view bytes(reinterpret_cast<const char*>(image.code.data()),
                                static_cast<size_t>(image.length));
   if (!pelmora::ReplaceFileWhole(path, bytes, pelmora::FileSync::kNone)) {
-    if (IsWriteFailure(errno)) {
-      PrintFileFailure("cannot write file", path);
+    const int error = errno;
+    if (pelmora::IsWriteFailure(error)) {
+      PrintFileFailure("cannot write file", path, error);
       return -197;
     }
-    PrintFileFailure("cannot create file", path);
+    PrintFileFailure("cannot create file", path, error);
     return -192;
   }
   return 0;

@@ -1,6 +1,8 @@
 #include "driver/build_sequence.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include "driver/own_temp_folder.h"
 #include "driver/resource_modules.h"
 #include "driver/staged_outputs.h"
+#include "platform/link_rule.h"
 #include "platform/user_files.h"
 #include "platform/win_compat.h"
 #include "preprocessor/embrith.h"
@@ -90,6 +93,31 @@ bool InputsAreRegularFiles(const DriverSettings& settings) {
     return false;
   }
   return true;
+}
+
+// Whether the path leads to a device or names an open descriptor.
+bool IsDeviceOrDescriptor(const std::string& path) {
+  pelmora::OutputPlace place;
+  std::string why;
+  if (!pelmora::ResolveOutputPlace(path, place, why)) return false;
+  struct stat info;
+  const bool device = place.descriptorFolder ||
+                      (fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)));
+  close(place.folder);
+  return device;
+}
+
+// The flash image's files are named after the object file: a device or a
+// descriptor cannot name them (/dev/stdout would give /dev/stdout.bin). False
+// after the message.
+bool OutputNamesTheImage(const DriverSettings& settings) {
+  if (!Links(settings) || !IsDeviceOrDescriptor(settings.outputPath)) return true;
+  std::fprintf(stderr,
+               "Cannot write the object file '%s': it is a device or a descriptor, and the flash "
+               "image's .bin and .hex are named after it\n",
+               settings.outputPath.c_str());
+  return false;
 }
 
 // The files the build reads and writes, as far as they are known before it
@@ -306,12 +334,16 @@ int LinkStep(const DriverSettings& settings) {
   std::string work = mayPlace ? MakeWorkBase(kResourceWorkPrefix) : "";
   if (mayPlace && work.empty())
     std::fprintf(stderr, "cannot create a temporary folder in %s\n", UsersTempFolder().c_str());
-  // The resource builder's work files (the base plus ".mco", ...) are named
-  // after the image in its messages.
+  // The resource builder's work files are named after the image in its
+  // messages: the ones it writes itself (the assembler text, the resource
+  // data) by the image they go into, the tools' by the image's base.
+  StagedOutputs::NamePairs workNames;
+  if (!work.empty())
+    workNames = {{work + ".mca", base + ".bin"}, {work + ".bin", base + ".bin"}, {work, base}};
   int placed =
       mayPlace && work.empty()
           ? -1
-          : outputs.NamingUserFiles([&] { return ResData_Process(work.c_str()); }, {{work, base}});
+          : outputs.NamingUserFiles([&] { return ResData_Process(work.c_str()); }, workNames);
   if (placed > 0 && !TransferResourceAddresses(placed)) transferred = false;
   StopIfInterrupted(work);
   int linked = -1, built = -1;
@@ -327,7 +359,7 @@ int LinkStep(const DriverSettings& settings) {
           return ResData_Build(image.c_str(), object.c_str(), resources.c_str(),
                                Merge_GetVersion());
         },
-        {{work, base}});
+        workNames);
   }
   DeleteWorkFiles(work);
   StopIfInterrupted();
@@ -359,7 +391,8 @@ long RunBuild(DriverSettings& settings) {
   if (Links(settings) && settings.outputPath.empty())
     settings.outputPath = ChangeExtension(settings.inputs.File(settings.firstUserFile), ".kobj");
   Build build{settings, KnownFiles(settings), "", 0, false};
-  if (!InputsAreRegularFiles(settings) || !build.files.NoneOverwritten(MayWriteOutput)) {
+  if (!InputsAreRegularFiles(settings) || !OutputNamesTheImage(settings) ||
+      !build.files.NoneOverwritten(MayWriteOutput)) {
     Preprocess_Exit();
     return 1;
   }

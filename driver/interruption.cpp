@@ -1,6 +1,7 @@
 #include "driver/interruption.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -127,6 +128,42 @@ bool HoldSignalsFromNow() {
 }
 
 int HeldSignals() { return held.load(); }
+
+bool WaitToWrite(int fd, bool& waited, const std::function<void()>& whileHeld) {
+  sigset_t interruptions, before;
+  sigemptyset(&interruptions);
+  for (int s : kInterruptions) sigaddset(&interruptions, s);
+  sigprocmask(SIG_BLOCK, &interruptions, &before);
+  sigset_t during = before;
+  for (int s : kInterruptions) sigdelset(&during, s);
+  pollfd target = {fd, POLLOUT, 0};
+  int ready = poll(&target, 1, 0);
+  waited = waited || ready == 0;
+  while (ready == 0 && held.load() < 2) {
+    if (held.load() == 1) whileHeld();
+    ready = ppoll(&target, 1, nullptr, &during);
+    if (ready < 0 && errno == EINTR) ready = 0;
+  }
+  const bool stopped = held.load() >= 2;
+  if (waited && held.load() == 1) whileHeld();  // one came with the room to write
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (stopped) errno = EINTR;
+  return !stopped;
+}
+
+namespace {
+void LetWriteFail(int) {}
+}  // namespace
+
+void IgnoreBrokenPipes() {
+  // A handler that does nothing, not SIG_IGN, which the programs the build
+  // starts would inherit.
+  struct sigaction handler {};
+  handler.sa_handler = LetWriteFail;
+  handler.sa_flags = SA_RESTART;
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGPIPE, &handler, nullptr);
+}
 
 int RemoveOnSecondSignal(const pelmora::LockedFolder& folder) {
   int records = -1;

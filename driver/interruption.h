@@ -9,6 +9,8 @@
 // process ends.
 #pragma once
 
+#include <functional>
+
 namespace pelmora {
 class LockedFolder;
 }
@@ -40,5 +42,16 @@ int HeldSignals();
 // long, no descriptor left).
 int RemoveOnSecondSignal(const pelmora::LockedFolder& folder);
 void ForgetOnSecondSignal(int slot);
+
+// Waits until the descriptor takes bytes, or a signal comes; the signals
+// come in only inside the wait, so that none is missed between the look at
+// the count held and the wait. `waited` tells whether the write has had to
+// wait for the target (set here when it does); `whileHeld` is called whenever
+// one signal is held once it has. False (errno EINTR) once two are held.
+bool WaitToWrite(int fd, bool& waited, const std::function<void()>& whileHeld);
+
+// A reader that went away fails the write (EPIPE) instead of ending the
+// process. Programs the build starts get the system's default back.
+void IgnoreBrokenPipes();
 
 }  // namespace driver

@@ -6,7 +6,9 @@
 #include "driver/build_sequence.h"
 #include "driver/driver_options.h"
 #include "driver/driver_paths.h"
+#include "driver/interruption.h"
 #include "driver/response_file.h"
+#include "platform/caller_descriptors.h"
 #include "platform/text.h"
 #include "preprocessor/embrith.h"
 #include "resbuilder/resdata.h"
@@ -103,4 +105,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace driver
 
-int main(int argc, char** argv) { return pelmora::ExitStatus(driver::Run(argc, argv)); }
+int main(int argc, char** argv) {
+  // Before the build opens anything of its own.
+  pelmora::NoteCallersDescriptors();
+  driver::IgnoreBrokenPipes();
+  return pelmora::ExitStatus(driver::Run(argc, argv));
+}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "driver/interruption.h"
+#include "platform/caller_descriptors.h"
 #include "platform/folder_listing.h"
 #include "platform/link_rule.h"
 #include "platform/path_names.h"
@@ -30,32 +32,17 @@ constexpr char kStagingPrefix[] = ".keelo-";
 // Where a replaced file moves inside the private folder where a file system
 // cannot exchange two names at once.
 constexpr char kAsideFolder[] = "aside";
+// An output that no descriptor names (-1 is a descriptor name that is not
+// the caller's).
+constexpr int kNoDescriptor = -2;
 
 // A write that failed (EINTR: one that a second signal stopped).
-bool IsWriteFailure(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EINTR;
-}
+bool IsWriteFailure(int error) { return pelmora::IsWriteFailure(error) || error == EINTR; }
 
 // Whether a failure to make a new entry means that the folder takes none, so
 // that an existing file can only be written where it stands. (A full disk is
 // not such a case.)
 bool NoNewEntryAllowed(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
-// The descriptor an output name stands for: /dev/stdout, /dev/stderr,
-// /dev/fd/N and /proc/self/fd/N; -1 for any other name.
-int DescriptorNamed(const std::string& path) {
-  if (path == "/dev/stdout") return STDOUT_FILENO;
-  if (path == "/dev/stderr") return STDERR_FILENO;
-  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-    const size_t length = std::strlen(prefix);
-    if (path.compare(0, length, prefix) != 0 || path.size() == length || path.size() > length + 9)
-      continue;
-    const std::string number = path.substr(length);
-    if (number.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::stoi(number);
-  }
-  return -1;
-}
 
 // Makes sure that `length` bytes from the start of the file can be written
 // without running out of room. The room is set aside without changing the
@@ -82,14 +69,40 @@ bool FillWithZeros(int fd, off_t oldSize, size_t length) {
   return true;
 }
 
+// Writes what the target takes at once: a socket is never waited on, and a
+// target whose description waits (a pipe of the caller's) gets no more than
+// the system takes whole once it has room. `full` tells whether the target
+// took less than it was given: the writer now waits for its reader.
+ssize_t WriteWithoutWaiting(int fd, std::string_view bytes, bool& full) {
+  size_t piece = bytes.size();
+  ssize_t n = send(fd, bytes.data(), piece, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (n < 0 && errno == ENOTSOCK) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK)) piece = std::min<size_t>(piece, PIPE_BUF);
+    n = write(fd, bytes.data(), piece);
+  }
+  full = n < 0 ? errno == EAGAIN || errno == EWOULDBLOCK : static_cast<size_t>(n) < piece;
+  return n;
+}
+
 // Writes the bytes into a device, a FIFO or a descriptor, which may wait
-// for a reader; two signals held meanwhile give up (EINTR).
-bool WriteUnlessStopped(int fd, std::string_view bytes) {
+// for a reader. The write itself never waits: the wait is one that a signal
+// ends, so that a second one held meanwhile always stops it (EINTR). The
+// first one held once it has waited says so; `shown` names the output.
+bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown) {
+  bool waited = false, told = false;
+  const auto tell = [&] {
+    if (told) return;
+    told = true;
+    std::fprintf(stderr, "waiting for the reader of %s; a second signal stops\n", shown.c_str());
+    std::fflush(stderr);
+  };
   while (!bytes.empty()) {
-    // A signal cuts a write short after the bytes it took already.
-    const ssize_t n = HeldSignals() < 2 ? write(fd, bytes.data(), bytes.size()) : -1;
-    if (n < 0 && HeldSignals() >= 2) errno = EINTR;
-    if (n < 0 && errno == EINTR && HeldSignals() < 2) continue;
+    if (!WaitToWrite(fd, waited, tell)) return false;
+    bool full = false;
+    const ssize_t n = WriteWithoutWaiting(fd, bytes, full);
+    waited = waited || full;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
       return false;
@@ -161,7 +174,7 @@ struct StagedOutputs::Folder {
 struct StagedOutputs::Output {
   std::string path;  // as the user named it
   OutputKind kind = OutputKind::kBuilt;
-  int descriptor = -1;        // an output named by an open descriptor: its number
+  int descriptor = kNoDescriptor;  // an output named by a descriptor: the caller's number
   Folder* folder = nullptr;   // the folder that holds it (none for a descriptor)
   std::string name;           // its name there
   bool inPlace = false;       // written where it stands, never renamed over
@@ -193,8 +206,9 @@ struct StagedOutputs::Output {
 // Where an output lands, as Resolve found it.
 struct StagedOutputs::Resolution {
   std::string path;
-  Folder* folder = nullptr;  // none: it leads nowhere, or is refused
+  Folder* folder = nullptr;  // none: it leads nowhere, is refused or is a descriptor
   std::string name;
+  int descriptor = kNoDescriptor;  // the caller's descriptor it names; -1: one not the caller's
   std::string why;  // a refusal by the rule for shared folders
   int error = 0;
 };
@@ -267,12 +281,11 @@ std::string StagedOutputs::StagingPath(const Folder& folder) const {
 // Resolves the output and decides how it goes in place. False (errno set,
 // `why` for a refusal by the rule for shared folders) when it cannot.
 bool StagedOutputs::Place(Output& output) {
-  output.descriptor = DescriptorNamed(output.path);
-  if (output.descriptor >= 0) {
-    output.inPlace = true;
-    return fcntl(output.descriptor, F_GETFL) >= 0;
-  }
   if (!TakeResolution(output)) return false;
+  if (output.descriptor != kNoDescriptor) {  // the caller's descriptor, or none at all
+    output.inPlace = true;
+    return output.descriptor >= 0;
+  }
   if (output.name == pelmora::kFolderMark) {  // the name of the private folder's mark
     errno = EEXIST;
     return false;
@@ -311,11 +324,17 @@ bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
   Resolution resolution;
   resolution.path = path;
   pelmora::OutputPlace place;
-  if (pelmora::ResolveOutputPlace(path, place, resolution.why)) {
+  if (!pelmora::ResolveOutputPlace(path, place, resolution.why)) {
+    resolution.error = errno;
+  } else if (place.descriptorFolder) {
+    resolution.descriptor = pelmora::CallersDescriptorAt(place.folder, place.name);
+    resolution.error = resolution.descriptor >= 0 ? 0 : errno;
+    close(place.folder);
+  } else {
     resolution.folder = FolderOf(place.folder, place.shownFolder);
     resolution.name = place.name;
+    resolution.error = resolution.folder ? 0 : errno;
   }
-  resolution.error = resolution.folder ? 0 : errno;
   why = resolution.why;
   resolutions_.push_back(std::move(resolution));
   return why.empty();
@@ -330,9 +349,10 @@ bool StagedOutputs::TakeResolution(Output& output) {
     if (known.path == output.path) {
       output.folder = known.folder;
       output.name = known.name;
+      output.descriptor = known.descriptor;
       output.why = known.why;
       errno = known.error;
-      return known.folder != nullptr;
+      return known.folder != nullptr || known.descriptor != kNoDescriptor;
     }
   return false;
 }
@@ -344,10 +364,7 @@ std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {
   const bool placed = Place(*output);
   output->staging = !placed ? nullptr : output->inPlace ? TempStaging() : output->folder;
   if (!output->staging) {
-    if (output->why.empty())
-      std::fprintf(stderr, "cannot create file: %s\n", path.c_str());
-    else
-      Report(*output, EACCES);
+    Report(*output, errno);
     return "";
   }
   // Files staged in the temporary folder come from outputs of any folder.
@@ -411,9 +428,9 @@ void StagedOutputs::Report(const Output& output, int error) const {
     std::fprintf(stderr, "preprocessor: cannot write '%s': %s\n", output.path.c_str(),
                  std::strerror(error));
   else
-    std::fprintf(stderr, "%s: %s\n",
+    std::fprintf(stderr, "%s: %s: %s\n",
                  IsWriteFailure(error) ? "cannot write file" : "cannot create file",
-                 output.path.c_str());
+                 output.path.c_str(), std::strerror(error));
 }
 
 // Opens the target, keeps what it holds and sets room aside for the new
@@ -447,10 +464,7 @@ bool StagedOutputs::PrepareInPlace(Output& output) {
     errno = EAGAIN;  // replaced meanwhile
     return false;
   }
-  if (!output.regular) {
-    const int flags = fcntl(output.target, F_GETFL);
-    return flags >= 0 && fcntl(output.target, F_SETFL, flags & ~O_NONBLOCK) == 0;
-  }
+  if (!output.regular) return true;  // stays non-blocking: its writes never wait
   output.oldSize = opened.st_size;
   return SaveOldBytes(output) &&
          ReserveRoom(output.target, output.oldSize, output.bytes.size(), output.fill);
@@ -522,7 +536,7 @@ bool StagedOutputs::PrepareRename(Output& output) {
        !pelmora::EntryMayBeWritten(output.folder->fd, output.name, output.folder->shown,
                                    output.why) ||
        faccessat(output.folder->fd, output.name.c_str(), W_OK, AT_EACCESS) != 0)) {
-    errno = EACCES;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
     return false;
   }
   const mode_t mode = output.existed ? info.st_mode & 07777 : pelmora::NewFileMode();
@@ -617,7 +631,7 @@ bool StagedOutputs::Change(std::vector<Output*>& ready) {
   }
   for (Output* output : ready) {
     if (!output->inPlace || output->regular) continue;
-    if (!WriteUnlessStopped(output->target, output->bytes)) return fail(*output);
+    if (!WriteUnlessStopped(output->target, output->bytes, output->path)) return fail(*output);
   }
   for (Output* output : ready) {
     if (!output->inPlace || !output->regular) continue;

@@ -21,7 +21,7 @@ namespace driver {
 
 // How a failure to put an output in place is told.
 enum class OutputKind {
-  kBuilt,         // "cannot write file: <path>", as the linker says it
+  kBuilt,         // "cannot write file: <path>: <reason>", as the linker says it
   kPreprocessed,  // "preprocessor: cannot write '<path>': <reason>"
 };
 

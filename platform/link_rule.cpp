@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <deque>
@@ -72,6 +74,15 @@ class FolderHandle {
     fd_ = next;
     return true;
   }
+  // Moves to where the link `name` in this one leads, as the system
+  // follows it.
+  bool EnterFollowing(const char* name) {
+    int next = openat(fd_, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) return false;
+    close(fd_);
+    fd_ = next;
+    return true;
+  }
   bool Restart(const char* path) {
     if (fd_ >= 0) close(fd_);
     fd_ = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -81,6 +92,14 @@ class FolderHandle {
  private:
   int fd_;
 };
+
+// Whether the folder is one of the system's process folders (/proc), whose
+// links (a process's own folder, its open descriptors) the system follows
+// to what it holds open, whatever their text says.
+bool IsProcessFolder(int folder) {
+  struct statfs info;
+  return fstatfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
 
 // The text of the link `name` in the folder; empty when it cannot be read.
 std::string LinkText(int folder, const std::string& name) {
@@ -105,6 +124,8 @@ enum class WalkEnd {
 // so that it needs no right to the folders above the current one, following
 // the links that the rule lets it follow. `folder` ends at the folder that
 // holds the last name, `last` is that name and `shown` that folder's text.
+// A link in a process folder is followed as the system follows it; one that
+// is the last name (an open descriptor) is where the walk ends.
 WalkEnd Walk(const std::string& path, FolderHandle& folder, std::string& last, std::string& shown,
              std::string& why) {
   why.clear();
@@ -139,6 +160,15 @@ WalkEnd Walk(const std::string& path, FolderHandle& folder, std::string& last, s
       }
       if (!folder.Enter(name.c_str())) return WalkEnd::kLost;
       shown = name == ".." ? ParentOf(shown) : Joined(shown, name);
+      continue;
+    }
+    if (IsProcessFolder(folder.Get())) {
+      if (names.empty()) {
+        last = name;
+        return WalkEnd::kReached;
+      }
+      if (!folder.EnterFollowing(name.c_str())) return WalkEnd::kLost;
+      shown = Joined(shown, name);
       continue;
     }
     struct stat holder;
@@ -181,19 +211,37 @@ bool MayFollowLink(const std::string& path, std::string& why) {
   return Walk(path, folder, last, shown, why) != WalkEnd::kRefused;
 }
 
-bool EntryMayBeWritten(int folder, const std::string& name, const std::string& shownFolder,
-                       std::string& why) {
-  why.clear();
-  struct stat entry, holder;
-  if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-      fstat(folder, &holder) != 0)
-    return true;
+namespace {
+
+// EntryMayBeWritten for the entry as `entry` describes it.
+bool EntryAsFoundMayBeWritten(const struct stat& entry, int folder, const std::string& name,
+                              const std::string& shownFolder, std::string& why) {
+  struct stat holder;
+  if (fstat(folder, &holder) != 0) return true;
   const std::string kind = ForeignEntry(entry, holder);
   if (kind.empty()) return true;
   const std::string at = shownFolder.empty() ? "." : shownFolder;
   why = "'" + Joined(shownFolder, name) + "' is " + kind +
         " of another user in the shared folder '" + at + "'";
   return false;
+}
+
+}  // namespace
+
+bool EntryMayBeWritten(int folder, const std::string& name, const std::string& shownFolder,
+                       std::string& why) {
+  why.clear();
+  struct stat entry;
+  if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  return EntryAsFoundMayBeWritten(entry, folder, name, shownFolder, why);
+}
+
+bool OpenedEntryMayBeWritten(int folder, int opened, const std::string& name,
+                             const std::string& shownFolder, std::string& why) {
+  why.clear();
+  struct stat entry;
+  if (fstat(opened, &entry) != 0) return false;
+  return EntryAsFoundMayBeWritten(entry, folder, name, shownFolder, why);
 }
 
 bool ResolveOutputPlace(const std::string& path, OutputPlace& place, std::string& why) {
@@ -204,6 +252,7 @@ bool ResolveOutputPlace(const std::string& path, OutputPlace& place, std::string
     if (end == WalkEnd::kRefused || !why.empty()) errno = EACCES;
     return false;
   }
+  place.descriptorFolder = IsProcessFolder(folder.Get());
   place.folder = folder.Release();
   place.name = last;
   place.shownFolder = shown;

@@ -26,12 +26,21 @@ bool MayFollowLink(const std::string& path, std::string& why);
 bool EntryMayBeWritten(int folder, const std::string& name, const std::string& shownFolder,
                        std::string& why);
 
+// The same rule for a file already opened as `opened` from the entry `name`
+// of that folder: what was opened is judged, whatever the entry became since.
+bool OpenedEntryMayBeWritten(int folder, int opened, const std::string& name,
+                             const std::string& shownFolder, std::string& why);
+
 // Where a write to an output lands, resolved once: the folder that holds it,
 // open, and its name there.
 struct OutputPlace {
   int folder = -1;          // an O_PATH descriptor of the folder; the caller closes it
   std::string name;         // the entry's name in it (it may not exist yet)
   std::string shownFolder;  // the folder as text, for messages
+  // The folder is a process's descriptor folder (/dev/stdout, /dev/fd/N,
+  // /proc/<pid>/fd/N by any spelling): the name stands for an open
+  // descriptor, or for none when it does not exist.
+  bool descriptorFolder = false;
 };
 
 // Follows `path` by both rules to the place a write lands on. False when a

@@ -297,9 +297,11 @@ bool EndsWithin(pid_t pid, std::chrono::milliseconds grace) {
 }  // namespace
 
 ChildExit EndProcessGroup(pid_t pid, std::chrono::milliseconds grace) {
-  // The child too, should it have left its group.
+  // One request each: a second one may count as "stop at once" (the
+  // toolchain driver takes it so). The child gets its own only should it
+  // have left its group.
   ::kill(-pid, SIGTERM);
-  ::kill(pid, SIGTERM);
+  if (::getpgid(pid) != pid) ::kill(pid, SIGTERM);
   const bool ended = EndsWithin(pid, grace);
   ::kill(-pid, SIGKILL);
   if (!ended) ::kill(pid, SIGKILL);

@@ -44,12 +44,16 @@ int OpenRegular(int folder, const std::string& name, int access, bool followLink
 
 int OpenRegularFile(const std::string& path) { return OpenRegular(AT_FDCWD, path, O_RDONLY, true); }
 
+int OpenRegularFileIn(int folder, const std::string& name) {
+  return OpenRegular(folder, name, O_RDONLY, false);
+}
+
 int OpenRegularFileToUpdate(const std::string& path) {
   return OpenRegular(AT_FDCWD, path, O_RDWR, true);
 }
 
-int OpenRegularFileIn(int folder, const std::string& name) {
-  return OpenRegular(folder, name, O_RDONLY, false);
+int OpenRegularFileToUpdateIn(int folder, const std::string& name) {
+  return OpenRegular(folder, name, O_RDWR, false);
 }
 
 bool ReadUpTo(int fd, size_t limit, std::string& bytes) {

@@ -12,12 +12,15 @@ namespace pelmora {
 // file).
 int OpenRegularFile(const std::string& path);
 
-// The same, opened for reading and writing.
-int OpenRegularFileToUpdate(const std::string& path);
-
 // The same as OpenRegularFile for the file `name` in the folder open as
 // `folder`; a link of that name is not followed (ELOOP).
 int OpenRegularFileIn(int folder, const std::string& name);
+
+// The same as OpenRegularFile, opened for reading and writing.
+int OpenRegularFileToUpdate(const std::string& path);
+
+// The same as OpenRegularFileIn, opened for reading and writing.
+int OpenRegularFileToUpdateIn(int folder, const std::string& name);
 
 // Reads from the descriptor until its end or until `limit` bytes are had,
 // whichever comes first, resuming after an interruption. False (errno set)

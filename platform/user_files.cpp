@@ -315,4 +315,8 @@ std::string RenameAside(const std::string& path, const std::string& suffix) {
   return "";
 }
 
+bool IsWriteFailure(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EPIPE;
+}
+
 }  // namespace pelmora

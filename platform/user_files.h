@@ -80,4 +80,9 @@ bool WriteAt(int fd, std::string_view bytes, off_t offset);
 // set) when a read or write fails.
 bool CopyRange(int from, int to, off_t start, off_t end, bool keepHoles);
 
+// Whether a failed write of a file failed in the writing (a full disk, a
+// quota, an input/output error, a reader that went away) rather than in
+// making the file: "cannot write" then, not "cannot create".
+bool IsWriteFailure(int error);
+
 }  // namespace pelmora

@@ -115,7 +115,7 @@ int ProcessResources(ResourceState& state, const std::string& base) {
   const WorkFiles work(base);
   if (!pelmora::ReplaceFileWhole(work.mca, AssemblerText(state.resourceSymbols),
                                  pelmora::FileSync::kNone))
-    return ReportResourceError(6, {work.mca});
+    return ReportOutputFailure(work.mca, errno);
 
   if (const int result = RunWorkTool({ToolPath(state, "mkmco.exe"), work.mca}, work.mco, work.mca))
     return result;
@@ -130,7 +130,7 @@ int ProcessResources(ResourceState& state, const std::string& base) {
   const std::string_view image(reinterpret_cast<const char*>(placed.resource.data()),
                                placed.resourceEnd);
   if (!pelmora::ReplaceFileWhole(work.bin, image, pelmora::FileSync::kNone))
-    return ReportResourceError(6, {work.bin});
+    return ReportOutputFailure(work.bin, errno);
   return static_cast<int>(state.resourceSymbols.size());
 }
 

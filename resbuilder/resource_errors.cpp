@@ -1,6 +1,9 @@
 #include "resbuilder/resource_errors.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "platform/user_files.h"
 
 namespace gastrel {
 namespace {
@@ -39,13 +42,30 @@ std::string ResourceErrorText(int number, const std::vector<std::string>& argume
   return FillFields(kMessages[number - 1], arguments);
 }
 
-int ReportResourceError(int number, const std::vector<std::string>& arguments) {
+namespace {
+
+constexpr int kCannotCreateOutput = 6;
+
+// Prints the message of that number with the head and returns minus the number.
+int PrintResourceError(int number, const std::string& text) {
   char head[48];
   std::snprintf(head, sizeof head, "resource: error R%03d -- ", number);
-  const std::string line = head + ResourceErrorText(number, arguments);
+  const std::string line = head + text;
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   return -number;
+}
+
+}  // namespace
+
+int ReportResourceError(int number, const std::vector<std::string>& arguments) {
+  return PrintResourceError(number, ResourceErrorText(number, arguments));
+}
+
+int ReportOutputFailure(const std::string& path, int error) {
+  const char* what = pelmora::IsWriteFailure(error) ? "write" : "create";
+  return PrintResourceError(kCannotCreateOutput, std::string("cannot ") + what + " output file (" +
+                                                     path + "): " + std::strerror(error) + "\n");
 }
 
 }  // namespace gastrel

@@ -38,29 +38,27 @@ void CloseImage() {
   g_image = -1;
 }
 
-// Does the open image still lie at the path?
-bool StillAt(int image, const std::string& path) {
-  struct stat opened, named;
-  return fstat(image, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// Opens the image for reading and writing, in place (it is never replaced):
-// only a regular file counts, and only one reached without following another
-// user's link in a shared folder (sticky and writable by all, as the
-// temporary folder is), where such a link could lead the card's writes to a
-// file of ours. Looked at before and after the opening, so that a link
-// planted in between is found too. -1, with `refused` set to the reason of a
-// refusal, when the image is not opened.
+// Opens the image for reading and writing, in place (it is never replaced),
+// by the rule the build keeps for its outputs: the path is followed only
+// through links that the rule for shared folders (sticky and writable by
+// all, as the temporary folder is) lets us follow, only a regular file
+// counts, and in such a folder another user's file is not used, as the
+// kernel's protected_regular rule would refuse it. The entry is opened once,
+// in the folder the path leads to and without following a link, and what
+// was opened is judged. -1, with `refused` set to the reason of a refusal,
+// when the image is not opened.
 int OpenImage(const std::string& path, std::string& refused) {
-  if (!pelmora::MayFollowLink(path, refused)) return -1;
-  const int image = pelmora::OpenRegularFileToUpdate(path);
-  if (image < 0) return -1;
-  if (!pelmora::MayFollowLink(path, refused) || !StillAt(image, path)) {
-    if (refused.empty()) refused = "'" + path + "' changed while it was opened";
+  pelmora::OutputPlace place;
+  if (!pelmora::ResolveOutputPlace(path, place, refused)) return -1;
+  int image = pelmora::OpenRegularFileToUpdateIn(place.folder, place.name);
+  if (image < 0 && errno == ELOOP && !place.descriptorFolder)
+    refused = "'" + path + "' changed while it was opened";
+  if (image >= 0 && !pelmora::OpenedEntryMayBeWritten(place.folder, image, place.name,
+                                                      place.shownFolder, refused)) {
     close(image);
-    return -1;
+    image = -1;
   }
+  close(place.folder);
   return image;
 }
 

@@ -208,7 +208,8 @@ TEST_F(ExportsTest, FailedDebugLinesFailTheLink) {
   ASSERT_EQ(Merge_Start(), 0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Merge_Link("out.kobj"), -197);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot write file: output.kdbg\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cannot write file: output.kdbg: No space left on device\n");
   EXPECT_EQ(Compile_Exit(), 0);
   EXPECT_FALSE(Exists("out.kobj"));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
@@ -297,9 +298,11 @@ TEST_F(ExportsTest, ImageFileThatCannotBeCreatedOrWritten) {
     int result;
     const char* message;
   };
-  for (const Case& c : {Case{"folder", -192, "cannot create file: folder\n"},
-                        Case{"missing/out.kobj", -192, "cannot create file: missing/out.kobj\n"},
-                        Case{"/dev/full", -197, "cannot write file: /dev/full\n"}}) {
+  for (const Case& c :
+       {Case{"folder", -192, "cannot create file: folder: Is a directory\n"},
+        Case{"missing/out.kobj", -192,
+             "cannot create file: missing/out.kobj: No such file or directory\n"},
+        Case{"/dev/full", -197, "cannot write file: /dev/full: No space left on device\n"}}) {
     ASSERT_EQ(Compile_Init(1), 0);
     ASSERT_EQ(Compile_File("a.c"), 0);
     ASSERT_EQ(Merge_Start(), 0);

@@ -24,45 +24,13 @@
 #include <vector>
 
 #include "keelo_run.h"
+#include "tree_state.h"
 #include "test_support/child_process.h"
 #include "test_support/other_user.h"
 
 namespace {
 
 using namespace keelo_test;
-
-// What an entry below a folder is: its kind and bytes or link text, and its
-// inode.
-struct EntryState {
-  std::string what;
-  ino_t inode = 0;
-  bool operator==(const EntryState&) const = default;
-};
-using TreeState = std::map<std::string, EntryState>;
-
-std::ostream& operator<<(std::ostream& out, const EntryState& entry) {
-  return out << entry.what.substr(0, 40) << " @" << entry.inode;
-}
-
-TreeState StateBelow(const std::string& folder) {
-  TreeState state;
-  for (const std::string& name : NamesBelow(folder)) {
-    const std::string path = folder + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    EntryState entry{"", info.st_ino};
-    if (S_ISREG(info.st_mode))
-      entry.what = "file:" + ReadFile(path);
-    else if (S_ISLNK(info.st_mode))
-      entry.what = "link:" + fs::read_symlink(path).string();
-    else if (S_ISFIFO(info.st_mode))
-      entry.what = "fifo";
-    else if (S_ISDIR(info.st_mode))
-      entry.what = "folder";
-    state[name] = entry;
-  }
-  return state;
-}
 
 // The names below the folder that belong to a build's private folders.
 std::vector<std::string> StagingLeft(const std::string& folder) {
@@ -115,10 +83,6 @@ pid_t WaitForChildOf(
   return -1;
 }
 
-std::string Shim(const std::vector<std::string>& settings) {
-  return settings.empty() ? "" : "LD_PRELOAD=" KEELO_TEST_SHIM;
-}
-
 class KeeloPlacingTest : public KeeloTest {
  protected:
   void SetUp() override {
@@ -129,16 +93,8 @@ class KeeloPlacingTest : public KeeloTest {
   RunResult KeeloIn(const std::string& folder, const std::vector<std::string>& args,
                     const std::vector<std::string>& shim = {}, int limitMs = -1,
                     const std::function<void(pid_t)>& whileRunning = nullptr) {
-    std::vector<std::string> environment = shim;
-    if (!shim.empty()) {
-      environment.push_back(Shim(shim));
-      // A sanitized Keelo takes a library loaded before the sanitizer's.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      environment.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") +
-                            ":verify_asan_link_order=0");
-    }
     return RunProgram(PELMORA_TOOLCHAIN_DIR "/Keelo", args, folder, tmp_, limitMs, whileRunning,
-                      environment);
+                      ShimEnvironment(shim));
   }
   // The bytes a plain build with these arguments writes to each output, in
   // a copy of the sources.
@@ -198,6 +154,8 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
                           {"x.hex", "old hex"},
                           {"output.kdbg", "old lines"},
                           {"y.kobj", "kept"}};
+  // What a folder that takes no new entry answers (SealFolder).
+  const std::string sealedReason = geteuid() == 0 ? "Operation not permitted" : "Permission denied";
   const Files earlierP = {{"m/p.kobj", "old object"},
                           {"m/p.bin", "old image"},
                           {"m/p.hex", "old hex"},
@@ -218,14 +176,14 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
        {"KEELO_SHIM_FAIL_PLACING=4"},
        earlierX,
        1,
-       "cannot write file: x.hex\n",
+       "cannot write file: x.hex: Input/output error\n",
        {}},
       {"new outputs are taken back",
        x,
        {"KEELO_SHIM_FAIL_PLACING=3"},
        {},
        1,
-       "cannot write file: x.bin\n",
+       "cannot write file: x.bin: Input/output error\n",
        {}},
       {"without hard links or exchanging renames",
        x,
@@ -239,7 +197,7 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
        {"KEELO_SHIM_NO_LINKS=1", "KEELO_SHIM_FAIL_PLACING=3"},
        earlierX,
        1,
-       "cannot write file: x.bin\n",
+       "cannot write file: x.bin: Input/output error\n",
        {}},
       {"a folder that takes no new entry is written where the files stand",
        p,
@@ -255,7 +213,7 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
        {"KEELO_SHIM_FAIL_PLACING=1"},
        earlierP,
        1,
-       "cannot write file: output.kdbg\n",
+       "cannot write file: output.kdbg: Input/output error\n",
        {},
        true},
       {"files grown without fallocate shrink back",
@@ -263,7 +221,7 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
        {"KEELO_SHIM_NO_FALLOCATE=1", "KEELO_SHIM_FAIL_PLACING=1"},
        earlierP,
        1,
-       "cannot write file: output.kdbg\n",
+       "cannot write file: output.kdbg: Input/output error\n",
        {},
        true},
       {"an output that cannot be made fails the build before anything changes",
@@ -271,7 +229,7 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
        {},
        {{"m/p.kobj", "old object"}, {"output.kdbg", "old lines"}},
        1,
-       "cannot create file: m/p.bin\n",
+       "cannot create file: m/p.bin: " + sealedReason + "\n",
        {},
        true},
       {"a FIFO without a reader fails at once, before anything changes",
@@ -279,7 +237,7 @@ TEST_F(KeeloPlacingTest, AllOrNothingOnEveryRoute) {
        {},
        {{"f.kobj", kFifo}, {"output.kdbg", "old"}},
        1,
-       "cannot create file: f.kobj\n",
+       "cannot create file: f.kobj: No such device or address\n",
        {}},
       {"the image tool's files move to where links of the user's own lead",
        x,
@@ -384,20 +342,43 @@ TEST_F(KeeloPlacingTest, OutputsNamedByADescriptorAreWrittenIntoIt) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
-// A header that is a FIFO blocks the preprocessor; one SIGTERM is passed on
-// to it, and the build ends by the signal with no program left running and
-// nothing left behind.
+// How the process ended (its wait status), waiting a minute at most: -1 when
+// it still ran then (it is killed).
+int EndOf(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(20000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// A header that is a FIFO blocks the preprocessor; one SIGTERM, sent once it
+// waits there (a writer can open the FIFO: a reader waits on it; the writer
+// stays open, so that the reader goes on waiting), is passed on to it, and
+// the build ends by the signal with no program left running and nothing left
+// behind.
 TEST_F(KeeloPlacingTest, OneSignalEndsABlockedPreprocessor) {
   root_.Write("work/fifo.c", "#include \"pipe.h\"\nint x;\n");
   ASSERT_EQ(mkfifo(Work("pipe.h").c_str(), 0600), 0);
   const TreeState before = StateBelow(work_);
   pid_t child = -1;
-  RunResult r = KeeloIn(work_, {"-c", "fifo.c"}, {}, 60000, [&](pid_t pid) {
-    child = WaitForChildOf(pid);
+  int end = -1, writer = -1;
+  KeeloIn(work_, {"-c", "fifo.c"}, {}, -1, [&](pid_t pid) {
+    child = WaitForChildOf(pid, [&] {
+      writer = open(Work("pipe.h").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return writer >= 0;
+    });
     kill(pid, SIGTERM);
+    end = EndOf(pid);
   });
+  if (writer >= 0) close(writer);
   EXPECT_GT(child, 0);
-  EXPECT_EQ(r.status, -1);  // ended by the signal, not by the time limit
+  // Ended by the signal, not killed when the minute was over.
+  EXPECT_TRUE(end != -1 && WIFSIGNALED(end) && WTERMSIG(end) == SIGTERM) << end;
   EXPECT_FALSE(pelmora::test::IsProcessRunning(child));
   EXPECT_EQ(StateBelow(work_), before);
   ExpectNothingLeft();
@@ -462,9 +443,9 @@ TEST_F(KeeloPlacingTest, AWriteIntoAFifoStopsAtTheSecondSignal) {
     const int reader = open(Work("x.bin").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     std::string read;
+    int queued = 0;
     RunResult r = KeeloIn(work_, args, {}, 60000, [&](pid_t pid) {
       // The build waits for the reader once the pipe is full.
-      int queued = 0;
       while (pelmora::test::IsProcessRunning(pid) &&
              (ioctl(reader, FIONREAD, &queued) != 0 || queued < 4096 * 16))
         usleep(2000);
@@ -479,13 +460,18 @@ TEST_F(KeeloPlacingTest, AWriteIntoAFifoStopsAtTheSecondSignal) {
         if (n > 0) read.append(buffer, static_cast<size_t>(n));
     });
     close(reader);
+    EXPECT_GE(queued, 4096 * 16) << "the build ended before its write waited";
+    const std::string waiting = "waiting for the reader of x.bin; a second signal stops\n";
     if (signals == 1) {
       EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, waiting);
       EXPECT_EQ(read, reference.at("x.bin"));
       EXPECT_NE(ReadFile(Work("x.kobj")), "old object");
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "cannot write file: x.bin\n");
+      // Told of the wait when the first signal came alone.
+      const std::string failed = "cannot write file: x.bin: Interrupted system call\n";
+      EXPECT_TRUE(r.err == failed || r.err == waiting + failed) << r.err;
       EXPECT_EQ(StateBelow(work_), before);
     }
     ExpectNothingLeft();

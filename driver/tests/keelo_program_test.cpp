@@ -939,16 +939,16 @@ TEST_F(KeeloTest, FullDiskFailsTheBuild) {
   };
   std::vector<Case> cases;
   if (!full.Path().empty()) {
-    cases.push_back({full.Path(), Work("k.kobj"), "cannot write file: output.kdbg\n"});
     cases.push_back(
-        {work_, full.Path() + "/x.kobj", "cannot write file: " + full.Path() + "/x.kobj\n"});
+        {full.Path(), Work("k.kobj"), "cannot write file: output.kdbg: No space left on device\n"});
+    cases.push_back({work_, full.Path() + "/x.kobj",
+                     "cannot write file: " + full.Path() + "/x.kobj: No space left on device\n"});
   }
   if (hasFullDevice) {
     fs::create_directories(root_ / "dev");
     fs::create_symlink("/dev/full", root_ / "dev/output.kdbg");
-    fs::create_symlink("/dev/full", Work("device.kobj"));
-    cases.push_back({root_ / "dev", Work("k.kobj"), "cannot write file: output.kdbg\n"});
-    cases.push_back({work_, "device.kobj", "cannot write file: device.kobj\n"});
+    cases.push_back({root_ / "dev", Work("k.kobj"),
+                     "cannot write file: output.kdbg: No space left on device\n"});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder + " " + c.object);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,6 +69,21 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   result.err = ReadFile(errPath);
   return result;
 }
+
+#ifdef KEELO_TEST_SHIM
+// The environment that loads the test shim (tests/shim) into Keelo with these
+// settings; none (and no shim) for none.
+inline std::vector<std::string> ShimEnvironment(const std::vector<std::string>& settings) {
+  std::vector<std::string> environment = settings;
+  if (settings.empty()) return environment;
+  environment.push_back("LD_PRELOAD=" KEELO_TEST_SHIM);
+  // A sanitized Keelo takes a library loaded before the sanitizer's.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  environment.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") +
+                        ":verify_asan_link_order=0");
+  return environment;
+}
+#endif
 
 // The names of every entry below the folder (relative, links not followed),
 // as far as they can be read while a program changes them.

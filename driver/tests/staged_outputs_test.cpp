@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/staged_outputs.h"
+#include "platform/caller_descriptors.h"
 #include "scratch_folder.h"
 #include "test_support/file_facts.h"
 
@@ -48,7 +49,8 @@ TEST(StagedOutputsTest, AnOutputThatCannotGoInPlaceChangesNothing) {
     fs::create_directory(last);
     testing::internal::CaptureStderr();
     EXPECT_EQ(outputs.Publish(), Placing::kFailed);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot create file: " + last + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot create file: " + last + ": Is a directory\n");
   }
   EXPECT_EQ(ReadFile(old), "old a");
   EXPECT_EQ(InodeOf(old), oldInode);
@@ -87,6 +89,7 @@ TEST(StagedOutputsTest, AnOutputNamedByADescriptorIsWrittenIntoIt) {
   const ino_t inode = InodeOf(log);
   const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(fd, 0);
+  pelmora::NoteCallersDescriptors();  // as a program does when it starts
   {
     driver::StagedOutputs outputs;
     const std::string name = "/dev/fd/" + std::to_string(fd);

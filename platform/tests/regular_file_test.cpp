@@ -41,15 +41,23 @@ TEST(RegularFileTest, OpensRegularFilesOnlyWithoutWaiting) {
     EXPECT_EQ(fcntl(fd, F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_RDONLY) << c.path;
     close(fd);
   }
-  const int fd = pelmora::OpenRegularFileToUpdate(scratch.File("fifo"));
-  EXPECT_EQ(fd, -1);
   const int folder = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
+  EXPECT_EQ(pelmora::OpenRegularFileToUpdateIn(folder, "fifo"), -1);
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(pelmora::OpenRegularFileIn(folder, "link"), -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(pelmora::OpenRegularFileToUpdateIn(folder, "link"), -1);
   EXPECT_EQ(errno, ELOOP);
   const int in = pelmora::OpenRegularFileIn(folder, "text");
   EXPECT_GE(in, 0);
   if (in >= 0) close(in);
+  const int update = pelmora::OpenRegularFileToUpdateIn(folder, "text");
+  EXPECT_GE(update, 0);
+  if (update >= 0) {
+    EXPECT_EQ(fcntl(update, F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_RDWR);
+    close(update);
+  }
   close(folder);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "resbuilder/tests/gastrel_fixture.h"
+#include "test_support/full_file_system.h"
 
 namespace gastrel::test {
 namespace {
@@ -308,6 +309,19 @@ TEST_F(PlacementTest, ResourceDataBeyondTheDataFlashIsRefused) {
   EXPECT_EQ(errors_, "mkexe.exe: out of memory placing segment HUGE of " + Path("huge.mco") + "\n");
 }
 
+// On a full disk the work file is said not to be written, not "created",
+// with the system's reason.
+TEST_F(PlacementTest, OutputFilesThatCannotBeWrittenSayWhy) {
+  pelmora::test::FullFileSystem full(Path("full"), "kept", "");
+  if (full.Path().empty()) GTEST_SKIP() << "cannot mount a full file system here";
+  ResData_AddFile(SoundModule().c_str());
+  AddSymbols({"A"});
+  StderrCapture capture(Path("stderr.txt"));
+  EXPECT_EQ(ResData_Process((full.Path() + "/work").c_str()), -6);
+  EXPECT_EQ(capture.Finish(), "resource: error R006 -- cannot write output file (" + full.Path() +
+                                  "/work.mca): No space left on device\n");
+}
+
 TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
   ResData_AddFile(SoundModule().c_str());
   AddSymbols({"A"});
@@ -315,7 +329,8 @@ TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
     StderrCapture capture(Path("stderr.txt"));
     EXPECT_EQ(ResData_Process(Path("no-such-folder/work").c_str()), -6);
     EXPECT_EQ(capture.Finish(), "resource: error R006 -- cannot create output file (" +
-                                    Path("no-such-folder/work.mca") + ")\n");
+                                    Path("no-such-folder/work.mca") +
+                                    "): No such file or directory\n");
   }
   // The resource image cannot replace what the tool wrote: a folder stands there.
   Put("prepared.hex", ":02000004000FEB\n:0400000000000300F9\n");
@@ -325,8 +340,8 @@ TEST_F(PlacementTest, OutputFilesThatCannotBeCreated) {
   AddSymbols({"A"});
   std::filesystem::create_directory(Path("work.bin"));
   EXPECT_EQ(Process(), -6);
-  EXPECT_EQ(errors_,
-            "resource: error R006 -- cannot create output file (" + Path("work.bin") + ")\n");
+  EXPECT_EQ(errors_, "resource: error R006 -- cannot create output file (" + Path("work.bin") +
+                         "): Is a directory\n");
   // A folder in place of the HEX file cannot be opened.
   std::filesystem::remove(Path("work.bin"));
   UseSonaveth(FakeSonaveth("touch \"${1%.mca}.mco\"", "mkdir -p \"" + Path("work.hex") + "\""));

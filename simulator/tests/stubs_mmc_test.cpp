@@ -174,22 +174,19 @@ TEST_F(MemoryCard, SyncThatCannotReachTheStorageFails) {
 }
 
 // The card image is swapped for a link to another file at the moment it is
-// opened, and put back at once (another program acting at the worst moment):
-// the file opened is not the one at the image's path, so the card is not
-// used, and the file the link led to is not written.
+// opened (another program acting at the worst moment): the link is not
+// followed, so the card is not used, and the file the link led to is not
+// written.
 TEST_F(MemoryCard, ImageSwappedWhileItIsOpenedIsNotUsed) {
   const std::string other = folder_ / "other.ima", aside = folder_ / "aside.ima";
   WriteFile(other, std::string(kSectors * 512, 'o'));
   const std::string before = Image();
-  int swaps = 0;
+  bool swapped = false;
   const bool refused = pelmora::test::WithOpeningsWatched(
       [&](const std::string& path) {
-        if (swaps == 0 && path == image_.string()) {
-          swaps += std::rename(image_.c_str(), aside.c_str()) == 0 &&
-                   symlink("other.ima", image_.c_str()) == 0;
-        } else if (swaps == 1) {
-          swaps += unlink(image_.c_str()) == 0 && std::rename(aside.c_str(), image_.c_str()) == 0;
-        }
+        if (swapped || std::filesystem::path(path).filename() != image_.filename()) return;
+        swapped = std::rename(image_.c_str(), aside.c_str()) == 0 &&
+                  symlink("other.ima", image_.c_str()) == 0;
       },
       [&] {
         StubCall initialize, write;
@@ -200,9 +197,11 @@ TEST_F(MemoryCard, ImageSwappedWhileItIsOpenedIsNotUsed) {
                initialize.io.Err() == "cannot use the memory card image: '" + image_.string() +
                                           "' changed while it was opened\n";
       });
-  EXPECT_EQ(swaps, 2);
+  EXPECT_TRUE(swapped);
   EXPECT_TRUE(refused);
   EXPECT_EQ(pelmora::test::ReadWholeFile(other), std::string(kSectors * 512, 'o'));
+  ASSERT_EQ(unlink(image_.c_str()), 0);
+  ASSERT_EQ(std::rename(aside.c_str(), image_.c_str()), 0);
   EXPECT_EQ(Image(), before);
   EXPECT_EQ(Initialize(), 0u);  // the image at its place is the card again
 }
@@ -245,32 +244,42 @@ TEST_F(MemoryCard, WriteOnAFullDiskFails) {
 }
 
 // In a shared folder (sticky and writable by all, as the temporary folder
-// is) another user's link in the card image's place is not followed: the
-// card is not opened, the program gets the card's error results, the user a
-// message, and the file the link leads to is not written. A link of the
-// user's own there is followed.
-TEST_F(MemoryCard, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+// is) another user's entry in the card image's place is not used, as the
+// build does not use it for its outputs: a link of theirs is not followed,
+// a file of theirs (even one everyone may write) is not written. The card is
+// not opened, the program gets the card's error results, the user a message
+// that says why, and no file is written. A link of the user's own there is
+// followed.
+TEST_F(MemoryCard, AnotherUsersEntriesInASharedFolderAreNotUsed) {
   if (!pelmora::test::CanActAsOtherUser()) GTEST_SKIP() << "needs a second user (run as root)";
   const std::string shared = folder_ / "shared";
   std::filesystem::create_directories(shared);
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  ASSERT_TRUE(pelmora::test::AsOtherUser(
-      shared, [] { return symlink("../card.ima", "mmc_full.ima") == 0; }));
+  const std::string theirs(kSectors * 512, 't');
+  ASSERT_TRUE(pelmora::test::AsOtherUser(shared, [&theirs] {
+    if (symlink("../card.ima", "link.ima") != 0) return false;
+    std::ofstream(std::string("file.ima"), std::ios::binary) << theirs;
+    return chmod("file.ima", 0666) == 0;
+  }));
   ASSERT_EQ(symlink("../card.ima", (shared + "/mine.ima").c_str()), 0);
   const std::string before = Image();
 
-  setenv("DROVIN_MMC_IMAGE", (shared + "/mmc_full.ima").c_str(), 1);
-  StubCall initialize;
-  EXPECT_EQ(Result(initialize, kInitialize, 1, Args().Byte(0)), 1u);
-  EXPECT_EQ(initialize.io.Err(), "cannot use the memory card image: '" + shared +
-                                     "/mmc_full.ima' is a link of another user in the shared "
-                                     "folder '" +
-                                     shared + "'\n");
-  StubCall status, write;
-  EXPECT_EQ(Result(status, kStatus, 1, Args().Byte(0)), 1u);
-  write.vm.FillBlock(kBuffer, 'w', 512);
-  EXPECT_EQ(Result(write, kWrite, 2, Transfer(kBuffer, 0, 1)), 1u);
-  EXPECT_EQ(Image(), before);
+  for (const char* kind : {"link", "file"}) {
+    SCOPED_TRACE(kind);
+    const std::string name = std::string(kind) + ".ima";
+    setenv("DROVIN_MMC_IMAGE", (shared + "/" + name).c_str(), 1);
+    StubCall initialize;
+    EXPECT_EQ(Result(initialize, kInitialize, 1, Args().Byte(0)), 1u);
+    EXPECT_EQ(initialize.io.Err(), "cannot use the memory card image: '" + shared + "/" + name +
+                                       "' is a " + kind +
+                                       " of another user in the shared folder '" + shared + "'\n");
+    StubCall status, write;
+    EXPECT_EQ(Result(status, kStatus, 1, Args().Byte(0)), 1u);
+    write.vm.FillBlock(kBuffer, 'w', 512);
+    EXPECT_EQ(Result(write, kWrite, 2, Transfer(kBuffer, 0, 1)), 1u);
+    EXPECT_EQ(Image(), before);
+    EXPECT_EQ(pelmora::test::ReadWholeFile(shared + "/file.ima"), theirs);
+  }
 
   setenv("DROVIN_MMC_IMAGE", (shared + "/mine.ima").c_str(), 1);
   EXPECT_EQ(Initialize(), 0u);

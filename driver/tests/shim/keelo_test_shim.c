@@ -19,6 +19,9 @@
  *   KEELO_SHIM_CHILD_IGNORES=1     a program other than Keelo ignores SIGINT
  *                                  and SIGTERM: a child that a passed-on
  *                                  signal does not end.
+ *   KEELO_SHIM_FULL_AT=TEXT        a write() or writev() into a file whose
+ *                                  path holds TEXT fails with ENOSPC: a disk
+ *                                  that is full where those files are.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -28,6 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static int Setting(const char* name) {
@@ -144,4 +148,34 @@ int posix_fallocate(int fd, off_t offset, off_t length) {
   }
   int (*real)(int, off_t, off_t) = Next("posix_fallocate");
   return real(fd, offset, length);
+}
+
+/* Whether the file open as `fd` has a path that holds `text`. */
+static int PathHolds(int fd, const char* text) {
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = 0;
+  return strstr(path, text) != NULL;
+}
+
+/* Whether a write into `fd` finds the disk full. */
+static int DiskIsFull(int fd) {
+  const char* full = getenv("KEELO_SHIM_FULL_AT");
+  if (!full || !*full || fd <= 2 || !PathHolds(fd, full)) return 0;
+  errno = ENOSPC;
+  return 1;
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  if (DiskIsFull(fd)) return -1;
+  ssize_t (*real)(int, const void*, size_t) = Next("write");
+  return real(fd, bytes, count);
+}
+
+ssize_t writev(int fd, const struct iovec* pieces, int count) {
+  if (DiskIsFull(fd)) return -1;
+  ssize_t (*real)(int, const struct iovec*, int) = Next("writev");
+  return real(fd, pieces, count);
 }
