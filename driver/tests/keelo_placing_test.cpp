@@ -695,7 +695,7 @@ TEST_F(KeeloPlacingTest, AnOutputWrittenInPlaceNeedsNoMemoryForItsOldBytes) {
        "m/p.bin",
        {{"m/p.kobj", "old object"}, {"m/p.hex", "old hex"}},
        1,
-       "cannot write file: output.kdbg\n"},
+       "cannot write file: output.kdbg: Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
