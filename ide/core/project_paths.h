@@ -12,7 +12,8 @@
 
 namespace obrenta {
 
-// The text from the last "." to the end, the dot included; empty without a dot.
+// The text from the last "." of the last name to the end, the dot included;
+// empty when the last name has no dot.
 std::string GetFileExtension(std::string_view path);
 // One trailing "/" dropped, then the number of times the text before the last
 // "/" can be taken, minus one: /a/b/f.c gives 2, /a/b 1, /a 0 and / -1.
@@ -26,8 +27,9 @@ std::string StripFolderLevels(std::string_view folder, int n);
 // The path relative to folder: "../" for every level of the folder below the
 // common part, then the rest of the path.
 std::string MakeRelativePath(std::string_view path, std::string_view folder);
-// The relative path resolved against the folder ("." and ".." taken out);
-// a folder that is not absolute leaves the relative path unchanged.
+// The relative path resolved against the folder as the system resolves it
+// ("." taken out, a ".." after a link going above the link's target); a
+// folder that is not absolute leaves the relative path unchanged.
 std::string MakeAbsolutePath(std::string_view folder, std::string_view relativePath);
 
 // The text up to and including the last "/" (empty without one).
