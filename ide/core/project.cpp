@@ -123,7 +123,7 @@ std::string CPelmoraProject::ProjectFilePath(const char* extension) const {
 
 std::vector<std::string> CPelmoraProject::RelativePaths(const FileGroup& group) const {
   std::vector<std::string> paths;
-  for (const auto& file : group.files) paths.push_back(MakeRelativePath(file, m_strFolder));
+  for (const auto& file : group.files) paths.push_back(PathFromFolder(file, m_strFolder));
   return paths;
 }
 

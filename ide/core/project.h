@@ -142,7 +142,7 @@ class CPelmoraProject {
   std::string BaseName() const;
   // A file in the project folder named after the project: folder, base name, extension.
   std::string ProjectFilePath(const char* extension) const;
-  // The group's files relative to the project folder.
+  // The group's files as the tools run in the project folder name them.
   std::vector<std::string> RelativePaths(const FileGroup& group) const;
 
  private:

@@ -36,10 +36,10 @@ std::string RealFolder(const std::string& folder) {
   return path.back() == '/' ? path : path + "/";
 }
 
-// Whether an entry read in the folder names the file.
-bool NamesFile(const std::string& folder, const std::string& entry, const std::string& file) {
-  std::string loaded = FileOfProjectEntry(folder, entry);
-  return loaded == MakeAbsolutePath(folder, file) || pelmora::IsSameFile(loaded, file);
+// Whether the relative path, resolved from the folder, names the file.
+bool NamesFile(const std::string& folder, const std::string& relative, const std::string& file) {
+  std::string named = MakeAbsolutePath(folder, relative);
+  return named == MakeAbsolutePath(folder, file) || pelmora::IsSameFile(named, file);
 }
 
 }  // namespace
@@ -55,22 +55,39 @@ std::string ProjectFileRefusal(const std::string& file, const std::string& folde
   return {};
 }
 
-std::string ProjectFileEntry(const std::string& file, const std::string& folder) {
-  // The path from the folder as written, and from the real paths of both
-  // folders (a ".." after a link leaves the link's target): the shorter of
-  // those that name the file.
+namespace {
+
+// The shortest path relative to the folder that the system resolves from
+// there to the file and that `fits`: the path as written, or the one between
+// the real paths of both folders (a ".." after a link leaves the link's
+// target). Empty when none does.
+std::string ShortestPathFromFolder(const std::string& file, const std::string& folder,
+                                   bool (*fits)(const std::string& relative)) {
   const std::string fromReal = MakeRelativePath(
       RealFolder(std::string(FolderPart(file))) + std::string(NamePart(file)), RealFolder(folder));
   std::string best;
   for (const std::string& relative : {MakeRelativePath(file, folder), fromReal}) {
-    if (relative.empty() || relative.starts_with('/') || relative.find('\\') != relative.npos)
-      continue;  // no path from the folder, or a "\\" that would read as a separator
-    std::string entry = ReplaceAll(relative, '/', '\\');
-    if (!HoldsLineBreak(entry) && NamesFile(folder, entry, file) &&
-        (best.empty() || entry.size() < best.size()))
-      best = entry;
+    if (relative.empty() || relative.starts_with('/') || !fits(relative)) continue;
+    if (NamesFile(folder, relative, file) && (best.empty() || relative.size() < best.size()))
+      best = relative;
   }
-  if (!best.empty()) return best;
+  return best;
+}
+
+}  // namespace
+
+std::string PathFromFolder(const std::string& file, const std::string& folder) {
+  std::string relative =
+      ShortestPathFromFolder(file, folder, [](const std::string&) { return true; });
+  return relative.empty() ? file : relative;
+}
+
+std::string ProjectFileEntry(const std::string& file, const std::string& folder) {
+  // A "\\" in a name would read as a separator.
+  std::string relative = ShortestPathFromFolder(file, folder, [](const std::string& path) {
+    return path.find('\\') == path.npos && !HoldsLineBreak(path);
+  });
+  if (!relative.empty()) return ReplaceAll(relative, '/', '\\');
   return HoldsLineBreak(file) ? std::string() : file;
 }
 

@@ -14,11 +14,16 @@ namespace obrenta {
 // entry counts: a line break in the folder's own path does not.
 std::string ProjectFileRefusal(const std::string& file, const std::string& folder);
 
-// The entry of a file in the project file of a folder: the shortest path
-// relative to the folder, with "\" between folders, that the system resolves
-// from there to the file (through the real paths when a link stands on the
-// way up), or the whole path when no relative path names the file (a "\" in
-// a name, a folder). Empty when the project file cannot hold the entry (a line break).
+// The path of a file as the tools run in a folder use it: the shortest path
+// relative to the folder that the system resolves from there to the file
+// (through the real paths when a link stands on the way up), or the whole
+// path when none does.
+std::string PathFromFolder(const std::string& file, const std::string& folder);
+
+// The entry of a file in the project file of a folder: PathFromFolder with
+// "\" between folders, or the whole path when no relative path names the
+// file (a "\" in a name, a folder). Empty when the project file cannot hold
+// the entry (a line break).
 std::string ProjectFileEntry(const std::string& file, const std::string& folder);
 // The file that an entry of the project file of a folder names.
 std::string FileOfProjectEntry(const std::string& folder, const std::string& entry);

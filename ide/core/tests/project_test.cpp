@@ -265,8 +265,8 @@ TEST(ProjectFileEntryTest, EntriesAndTheFilesTheyName) {
   }
 }
 
-// Through a linked folder, an entry names what the system (and so the
-// build, run in that folder) finds: "..\\lib\\b.c" is the lib beside the
+// Through a linked folder, an entry (and the path the build, run in that
+// folder, is given) names what the system finds: "..\\lib\\b.c" is the lib beside the
 // link's target, and a file beside the link gets an entry that reaches it.
 TEST(ProjectFileEntryTest, EntriesThroughALinkedFolder) {
   testing::TempFolder dir;
@@ -292,6 +292,8 @@ TEST(ProjectFileEntryTest, EntriesThroughALinkedFolder) {
       EXPECT_NE(entry, "..\\lib\\b.c");
     }
     EXPECT_EQ(FileOfProjectEntry(folder, entry), c.file) << entry;
+    // The tools, run in the folder, name the same file.
+    EXPECT_EQ(MakeAbsolutePath(folder, PathFromFolder(c.file, folder)), c.file);
   }
 }
 
