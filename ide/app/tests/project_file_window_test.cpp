@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ide/app/project_explorer_bar.h"
+#include "ide/core/project_paths.h"
 #include "ide/app/tests/window_test_support.h"
 #include "test_support/child_process.h"
 #include "test_support/full_file_system.h"
@@ -169,6 +170,76 @@ TEST(ProjectFileTest, OpeningAnEntryWhoseFileIsGoneSaysSo) {
                                                    "main.c\nof the project does not exist."});
   EXPECT_EQ(wxGetApp().DocManager()->GetDocuments().GetCount(), 0u);
   CloseProjectAndDocuments();
+}
+
+// Answers every file dialog with one path.
+struct ChosenPath {
+  explicit ChosenPath(const std::string& path) {
+    saved = wxGetApp().m_fileDialogHook;
+    wxGetApp().m_fileDialogHook = [path](const wxString&, long) {
+      return std::vector<std::string>{path};
+    };
+  }
+  ~ChosenPath() { wxGetApp().m_fileDialogHook = saved; }
+  std::function<std::vector<std::string>(const wxString&, long)> saved;
+};
+
+// Save As: a name without an extension in a folder with a dot gets ".kprj";
+// into a folder reached through a link, the entries name the files the
+// system finds from there.
+TEST(ProjectFileTest, SaveAsAddsTheExtensionAndWritesEntriesThatNameTheFiles) {
+  CloseProjectAndDocuments();
+  const std::string folder = std::filesystem::canonical(MakeScratchFolder()).string() + "/";
+  for (const char* made : {"real/app", "real/lib", "work/lib", "work/proj.v2"})
+    std::filesystem::create_directories(folder + made);
+  WriteTextFile(folder + "real/app/main.c", "");
+  WriteTextFile(folder + "real/lib/b.c", "");
+  WriteTextFile(folder + "work/lib/b.c", "");  // what "link/../lib/b.c" seems to name
+  std::filesystem::create_directory_symlink(folder + "real/app", folder + "work/link");
+  WriteTextFile(folder + "real/app/p.kprj", kProject);
+  ASSERT_TRUE(Frame().OpenProject(folder + "real/app/p.kprj"));
+  Frame().GetProject()->AddFile(folder + "work/lib/b.c");
+  {
+    ChosenPath chosen(folder + "work/proj.v2/Foo");
+    SendCommand(WxId(ID_PROJECT_SAVE_AS));
+  }
+  EXPECT_EQ(Frame().GetProject()->PathName(), folder + "work/proj.v2/Foo.kprj");
+  EXPECT_TRUE(std::filesystem::exists(folder + "work/proj.v2/Foo.kprj"));
+  {
+    ChosenPath chosen(folder + "work/link/q.kprj");
+    SendCommand(WxId(ID_PROJECT_SAVE_AS));
+  }
+  CPelmoraProject saved(TheProjectHost());
+  ASSERT_TRUE(saved.Load(folder + "work/link/q.kprj"));
+  std::vector<std::string> files(saved.Sources().files.begin(), saved.Sources().files.end());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(std::filesystem::equivalent(files[0], folder + "real/app/main.c")) << files[0];
+  EXPECT_TRUE(std::filesystem::equivalent(files[1], folder + "work/lib/b.c")) << files[1];
+  CloseProjectAndDocuments();
+}
+
+// A new project saved inside its own temporary folder, named through a link
+// to the temporary folder or with "./" in it, keeps that folder when it closes.
+TEST(ProjectFileTest, NewProjectSavedInItsOwnFolderByAnotherPathKeepsIt) {
+  const std::string temp = TemporaryFolder();
+  const std::string link = MakeScratchFolder() + "temp-link/";
+  std::filesystem::create_directory_symlink(temp, WithoutTrailingSlash(link));
+  for (const std::string& spelling : {link, temp + "./"}) {
+    CloseProjectAndDocuments();
+    Frame().NewProject();
+    const std::string own = Frame().GetProject()->Folder();
+    ASSERT_EQ(own.substr(0, temp.size()), temp);
+    const std::string saved = spelling + own.substr(temp.size()) + "kept.kprj";
+    {
+      ChosenPath chosen(saved);
+      SendCommand(WxId(ID_PROJECT_SAVE));
+    }
+    ASSERT_EQ(Frame().GetProject()->PathName(), saved);
+    ASSERT_TRUE(Frame().CloseProject());
+    EXPECT_EQ(pelmora::test::ReadWholeFile(own + "kept.kprj"), "[Obrenta]\r\nVersion=0x0100\r\n")
+        << saved;
+    std::filesystem::remove_all(own);
+  }
 }
 
 }  // namespace
