@@ -575,6 +575,10 @@ void CMainFrame::OnProjectSave(wxCommandEvent&) { SaveProject(); }
 
 void CMainFrame::OnProjectSaveAs(wxCommandEvent&) { SaveProjectAs(); }
 
+std::string CMainFrame::ProjectFolderToBrowse() const {
+  return m_pProject && !m_pProject->PathName().empty() ? m_pProject->Folder() : std::string();
+}
+
 bool CMainFrame::SaveProject() {
   if (!m_pProject) return false;
   if (m_pProject->PathName().empty()) return SaveProjectAs();
@@ -588,7 +592,7 @@ bool CMainFrame::SaveProjectAs() {
     std::vector<std::string> paths = wxGetApp().m_fileDialogHook("Save As", wxFD_SAVE);
     if (!paths.empty()) path = paths.front();
   } else {
-    wxFileDialog dialog(this, "Save As", PathToWx(m_pProject->Folder()), wxEmptyString,
+    wxFileDialog dialog(this, "Save As", wxEmptyString, wxEmptyString,
                         "Project Files (*.kprj)|*.kprj", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK) path = PathFromWx(dialog.GetPath());
   }
@@ -616,10 +620,11 @@ bool CMainFrame::SaveProjectTo(const std::string& path) {
 void CMainFrame::OnProjectAddFile(wxCommandEvent&) {
   if (!m_pProject) return;
   CObrentaApp& app = wxGetApp();
-  std::vector<std::string> paths = app.DoPromptFileNames(
-      "Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
-      {app.m_pAllFilesTemplate, app.m_pSourceHeaderTemplate, app.m_pSourceTemplate,
-       app.m_pHeaderTemplate, app.m_pResourceTemplate});
+  std::vector<std::string> paths =
+      app.DoPromptFileNames("Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
+                            {app.m_pAllFilesTemplate, app.m_pSourceHeaderTemplate,
+                             app.m_pSourceTemplate, app.m_pHeaderTemplate, app.m_pResourceTemplate},
+                            ProjectFolderToBrowse());
   // Files the project file cannot hold are refused, and told in one box.
   std::string refused;
   for (const std::string& path : paths)

@@ -179,6 +179,9 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // Saves the project as the file at path, after a question when that drops
   // entries its load left out; false (the user told why) when it was not saved.
   bool SaveProjectTo(const std::string& path);
+  // The folder a file dialog of the project opens in: the project's, once it
+  // has a file (empty: the dialog's own choice).
+  std::string ProjectFolderToBrowse() const;
   // At the program's end: Cancel lets the program end without saving the
   // project; false when a save the user asked for failed.
   bool CloseProjectAtExit();
