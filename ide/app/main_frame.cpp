@@ -1,7 +1,5 @@
 #include "ide/app/main_frame.h"
 
-#include <strings.h>
-
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -27,6 +25,7 @@
 #include "ide/core/project_paths.h"
 #include "ide/core/tool_commands.h"
 #include "ide/core/tool_kind.h"
+#include "platform/resolved_paths.h"
 
 namespace obrenta {
 
@@ -67,10 +66,6 @@ class CProjectHostRelay : public IProjectHost {
     if (!problem.empty()) ShowError(problem);
   }
 };
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 // Documents of the document manager, as a vector.
 std::vector<wxDocument*> AllDocuments(wxDocManager* manager) {
@@ -516,12 +511,12 @@ void CMainFrame::OnFindComboEnter(wxCommandEvent&) {
 
 // --- project ------------------------------------------------------------------
 
-bool CMainFrame::AskToSaveProject(const wxString& question) {
-  if (!m_pProject || !m_pProject->IsModified()) return true;
+CMainFrame::ProjectAnswer CMainFrame::AskToSaveProject(const wxString& question) {
+  if (!m_pProject || !m_pProject->IsModified()) return ProjectAnswer::kGoOn;
   int answer = wxGetApp().MessageBox(question, wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
-  if (answer == wxCANCEL) return false;
-  if (answer == wxYES) m_pProject->Save(m_pProject->PathName());
-  return true;
+  if (answer == wxCANCEL) return ProjectAnswer::kCancelled;
+  if (answer == wxYES && !SaveProject()) return ProjectAnswer::kNotSaved;
+  return ProjectAnswer::kGoOn;
 }
 
 void CMainFrame::ReplaceProject(std::unique_ptr<CPelmoraProject> project) {
@@ -531,23 +526,38 @@ void CMainFrame::ReplaceProject(std::unique_ptr<CPelmoraProject> project) {
 }
 
 bool CMainFrame::OpenProject(const std::string& path) {
-  if (m_pProject && !m_pProject->PathName().empty() && EqualNoCase(m_pProject->PathName(), path))
-    return true;
-  if (!AskToSaveProject("Save old project?")) return false;
+  // The same file by any path (a link, another spelling) is the open project.
+  const std::string openPath = m_pProject ? m_pProject->PathName() : std::string();
+  if (!openPath.empty() && (openPath == path || pelmora::IsSameFile(openPath, path))) return true;
+  if (AskToSaveProject("Save old project?") != ProjectAnswer::kGoOn) return false;
   if (path.empty()) return false;
   auto project = std::make_unique<CPelmoraProject>(TheProjectHost());
-  if (!project->Load(path)) return false;
+  bool loaded = project->Load(path);
+  // Why it did not open, or what it was opened without; at start-up (the
+  // command line's project) once the window is up.
+  const wxString message = PathToWx(project->Message());
+  if (!message.empty() && IsShown())
+    wxGetApp().MessageBox(message, wxOK | (loaded ? wxICON_WARNING : wxICON_ERROR), this);
+  else if (!message.empty())
+    wxGetApp().TellOverFrame(*this, message);
+  if (!loaded) return false;
   ReplaceProject(std::move(project));
   return true;
 }
 
 void CMainFrame::NewProject() {
-  if (!AskToSaveProject("Save old project?")) return;
+  if (AskToSaveProject("Save old project?") != ProjectAnswer::kGoOn) return;
   ReplaceProject(std::make_unique<CPelmoraProject>(TheProjectHost()));
 }
 
 bool CMainFrame::CloseProject() {
-  if (!AskToSaveProject("Save current project?")) return false;
+  if (AskToSaveProject("Save current project?") != ProjectAnswer::kGoOn) return false;
+  ReplaceProject(nullptr);
+  return true;
+}
+
+bool CMainFrame::CloseProjectAtExit() {
+  if (AskToSaveProject("Save current project?") == ProjectAnswer::kNotSaved) return false;
   ReplaceProject(nullptr);
   return true;
 }
@@ -562,17 +572,22 @@ void CMainFrame::OnProjectOpen(wxCommandEvent&) {
 
 void CMainFrame::OnProjectClose(wxCommandEvent&) { CloseProject(); }
 
-void CMainFrame::OnProjectSave(wxCommandEvent& event) {
-  if (!m_pProject) return;
-  if (m_pProject->PathName().empty()) {
-    OnProjectSaveAs(event);
-    return;
-  }
-  m_pProject->Save(m_pProject->PathName());
+void CMainFrame::OnProjectSave(wxCommandEvent&) { SaveProject(); }
+
+void CMainFrame::OnProjectSaveAs(wxCommandEvent&) { SaveProjectAs(); }
+
+std::string CMainFrame::ProjectFolderToBrowse() const {
+  return m_pProject && !m_pProject->PathName().empty() ? m_pProject->Folder() : std::string();
 }
 
-void CMainFrame::OnProjectSaveAs(wxCommandEvent&) {
-  if (!m_pProject) return;
+bool CMainFrame::SaveProject() {
+  if (!m_pProject) return false;
+  if (m_pProject->PathName().empty()) return SaveProjectAs();
+  return SaveProjectTo(m_pProject->PathName());
+}
+
+bool CMainFrame::SaveProjectAs() {
+  if (!m_pProject) return false;
   std::string path;
   if (wxGetApp().m_fileDialogHook) {
     std::vector<std::string> paths = wxGetApp().m_fileDialogHook("Save As", wxFD_SAVE);
@@ -580,23 +595,37 @@ void CMainFrame::OnProjectSaveAs(wxCommandEvent&) {
   } else {
     wxFileDialog dialog(this, "Save As", wxEmptyString, wxEmptyString,
                         "Project Files (*.kprj)|*.kprj", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() == wxID_OK) {
-      path = PathFromWx(dialog.GetPath());
-      if (GetFileExtension(path).empty()) path += ".kprj";
-    }
+    if (dialog.ShowModal() == wxID_OK) path = PathFromWx(dialog.GetPath());
   }
-  if (path.empty()) return;
-  m_pProject->Save(path);
+  if (path.empty()) return false;
+  if (GetFileExtension(path).empty()) path += ".kprj";
+  if (!SaveProjectTo(path)) return false;
   m_wndProjectExplorer->SetProject(m_pProject.get());
+  return true;
+}
+
+bool CMainFrame::SaveProjectTo(const std::string& path) {
+  const std::vector<std::string>& skipped = m_pProject->SkippedEntries();
+  if (!skipped.empty() && pelmora::IsSameFile(path, m_pProject->PathName())) {
+    wxString question = wxString::Format(
+        "The project file\n%s\nholds %zu entries that were not opened with the project. Saving "
+        "replaces it without them.\n\nSave it all the same?",
+        PathToWx(path), skipped.size());
+    if (wxGetApp().MessageBox(question, wxYES_NO | wxICON_WARNING, this) != wxYES) return false;
+  }
+  if (m_pProject->Save(path)) return true;
+  wxGetApp().MessageBox(PathToWx(m_pProject->Message()), wxOK | wxICON_ERROR, this);
+  return false;
 }
 
 void CMainFrame::OnProjectAddFile(wxCommandEvent&) {
   if (!m_pProject) return;
   CObrentaApp& app = wxGetApp();
-  std::vector<std::string> paths = app.DoPromptFileNames(
-      "Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
-      {app.m_pAllFilesTemplate, app.m_pSourceHeaderTemplate, app.m_pSourceTemplate,
-       app.m_pHeaderTemplate, app.m_pResourceTemplate});
+  std::vector<std::string> paths =
+      app.DoPromptFileNames("Open", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST,
+                            {app.m_pAllFilesTemplate, app.m_pSourceHeaderTemplate,
+                             app.m_pSourceTemplate, app.m_pHeaderTemplate, app.m_pResourceTemplate},
+                            ProjectFolderToBrowse());
   // Files the project file cannot hold are refused, and told in one box.
   std::string refused;
   for (const std::string& path : paths)
@@ -832,7 +861,13 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     return;
   }
   CloseAllDocuments();
-  if (m_pProject && !CloseProject()) ReplaceProject(nullptr);
+  // Cancel on the project's question still ends the program; a save that
+  // failed keeps it open with the project.
+  if (m_pProject && !CloseProjectAtExit() && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  ReplaceProject(nullptr);
   m_portTimer.Stop();
   // The documents are closed; the document types stay with the application
   // (the base handling would delete them with the document manager's Clear).

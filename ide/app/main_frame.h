@@ -73,8 +73,13 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   bool OpenExampleProject(const std::string& path);
   // A new empty project in place of the open one (which may be saved first).
   void NewProject();
-  // Closes the project; false when the user cancelled.
+  // Closes the project; false when the user cancelled or the project could
+  // not be saved.
   bool CloseProject();
+  // Project > Save: to the project's file, or through Save As when it has
+  // none. False when it was not saved (the user is told why).
+  bool SaveProject();
+  bool SaveProjectAs();
 
   // A tool run's end notice, on the user-interface thread.
   void OnToolFinished(int exitCode, int kind);
@@ -167,8 +172,19 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void OnUpdateToolbarToggle(wxUpdateUIEvent& event);
   void OnViewCustomize(wxCommandEvent& event);
   void ReplaceProject(std::unique_ptr<CPelmoraProject> project);
-  // Asks "Save old project?" and the like; false when the user cancelled.
-  bool AskToSaveProject(const wxString& question);
+  enum class ProjectAnswer { kGoOn, kCancelled, kNotSaved };
+  // Asks "Save old project?" and the like about a modified project; Yes
+  // saves it as Project > Save does.
+  ProjectAnswer AskToSaveProject(const wxString& question);
+  // Saves the project as the file at path, after a question when that drops
+  // entries its load left out; false (the user told why) when it was not saved.
+  bool SaveProjectTo(const std::string& path);
+  // The folder a file dialog of the project opens in: the project's, once it
+  // has a file (empty: the dialog's own choice).
+  std::string ProjectFolderToBrowse() const;
+  // At the program's end: Cancel lets the program end without saving the
+  // project; false when a save the user asked for failed.
+  bool CloseProjectAtExit();
   wxWindow* FocusedPane() const;
   void MoveToPlace(const Rect& r);
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;

@@ -281,7 +281,8 @@ void CObrentaApp::AddToRecentProjectList(const std::string& path) {
 }
 
 std::vector<std::string> CObrentaApp::DoPromptFileNames(
-    const wxString& title, long style, const std::vector<wxDocTemplate*>& templates) {
+    const wxString& title, long style, const std::vector<wxDocTemplate*>& templates,
+    const std::string& folder) {
   if (m_fileDialogHook) return m_fileDialogHook(title, style);
   std::vector<wxDocTemplate*> list = templates;
   if (list.empty())
@@ -293,7 +294,7 @@ std::vector<std::string> CObrentaApp::DoPromptFileNames(
     filter += temp->GetDescription() + "|" + temp->GetFileFilter() + "|";
   }
   filter += "All Files (*.*)|*";
-  wxFileDialog dialog(GetTopWindow(), title, wxEmptyString, wxEmptyString, filter, style);
+  wxFileDialog dialog(GetTopWindow(), title, PathToWx(folder), wxEmptyString, filter, style);
   std::vector<std::string> paths;
   if (dialog.ShowModal() != wxID_OK) return paths;
   wxArrayString chosen;
@@ -389,9 +390,9 @@ void CObrentaApp::OnOpenRecentProject(wxCommandEvent& event) {
   if (index >= m_pRecentProjectList->GetCount()) return;
   std::string path = PathFromWx(m_pRecentProjectList->GetHistoryFile(index));
   CMainFrame* frame = GetMainFrame();
+  // A project that does not open tells why itself.
   if (frame && frame->OpenProject(path)) return;
   m_pRecentProjectList->RemoveFileFromHistory(index);
-  if (!PathExists(path)) TellMissingFiles({path}, frame);
 }
 
 void CObrentaApp::OnOpenRecentFile(wxCommandEvent& event) {

@@ -60,8 +60,10 @@ class CObrentaApp : public wxApp {
   void AddToRecentProjectList(const std::string& path);
   // The multi-file open dialog; the filter comes from the templates in
   // their order (all templates when none are given). The chosen paths.
+  // The dialog opens in `folder` when one is given.
   std::vector<std::string> DoPromptFileNames(const wxString& title, long style,
-                                             const std::vector<wxDocTemplate*>& templates);
+                                             const std::vector<wxDocTemplate*>& templates,
+                                             const std::string& folder = {});
   // Opens a document, or a ".kprj" as the project (then none results).
   wxDocument* OpenDocumentFile(const std::string& path);
   // A new untitled source document.

@@ -9,9 +9,11 @@
 #include "ide/app/editor_doc.h"
 #include "ide/app/editor_text.h"
 #include "ide/app/editor_view.h"
+#include "ide/app/obrenta_app.h"
 #include "ide/app/pane_chrome.h"
 #include "ide/app/path_text.h"
 #include "ide/core/project_paths.h"
+#include "ide/core/text_util.h"
 
 namespace obrenta {
 
@@ -175,7 +177,15 @@ bool CFileViewBar::HandleCommand(int id) {
 }
 
 void CFileViewBar::OpenSelectedFile() {
-  if (std::optional<std::string> path = SelectedFile()) m_frame.OpenDocument(*path);
+  if (std::optional<std::string> path = SelectedFile()) OpenProjectFile(*path);
+}
+
+wxDocument* CFileViewBar::OpenProjectFile(const std::string& path) {
+  wxDocument* document = m_frame.OpenDocument(path);
+  if (!document && !PathExists(path))
+    wxGetApp().MessageBox("The file\n" + PathToWx(path) + "\nof the project does not exist.",
+                          wxOK | wxICON_WARNING, wxGetTopLevelParent(this));
+  return document;
 }
 
 void CFileViewBar::CompileSelectedFile() {
@@ -230,7 +240,7 @@ void CFileViewBar::OnUpdateCommand(wxUpdateUIEvent& event) {
 void CFileViewBar::OnItemActivated(wxTreeEvent& event) {
   m_wndFileView->SelectItem(event.GetItem());
   if (!IsCommandEnabled(ID_EXPLORER_OPEN_FILE)) return;
-  wxDocument* document = m_frame.OpenDocument(GetSelectedPath());
+  wxDocument* document = OpenProjectFile(GetSelectedPath());
   auto* view = document ? wxDynamicCast(document->GetFirstView(), CSourceEditorView) : nullptr;
   if (view && view->GetCtrl()) m_frame.FocusAfterEvent(view->GetCtrl());
 }

@@ -55,6 +55,8 @@ class CFileViewBar : public wxPanel {
  private:
   std::optional<std::string> SelectedFile() const;
   void OpenSelectedFile();
+  // Opens a file of the project as a document; one that is not there is told of.
+  wxDocument* OpenProjectFile(const std::string& path);
   void CompileSelectedFile();
   void RemoveSelectedFile();
   void OpenSelectedFolder();

@@ -49,10 +49,12 @@ std::unique_ptr<wxFileConfig> EmptyConfig() {
 // The store holding what could be read of the bytes; badLines counts the
 // lines that could not.
 std::unique_ptr<wxFileConfig> ConfigOfText(std::string_view bytes, int& badLines,
-                                           std::vector<SettingsComment>& comments) {
+                                           std::vector<SettingsComment>& comments,
+                                           SettingsLines& lines) {
   SettingsRead read = ParseSettingsText(bytes);
   badLines = read.badLines;
   comments = std::move(read.comments);
+  lines = std::move(read.lines);
   std::unique_ptr<wxFileConfig> config = EmptyConfig();
   for (const SettingsEntry& entry : read.entries) {
     if (entry.key.find('/') != std::string::npos || entry.key == "." || entry.key == "..") {
@@ -80,10 +82,11 @@ void CollectEntries(wxConfigBase& config, const wxString& path,
   config.SetPath("/");
 }
 
-std::string TextOfConfig(wxFileConfig& config, const std::vector<SettingsComment>& comments) {
+std::string TextOfConfig(wxFileConfig& config, const std::vector<SettingsComment>& comments,
+                         const SettingsLines& lines) {
   std::vector<SettingsEntry> entries;
   CollectEntries(config, "/", entries);
-  return SettingsText(entries, comments);
+  return SettingsText(entries, comments, lines);
 }
 
 }  // namespace
@@ -106,9 +109,9 @@ CWxSettings::CWxSettings(std::string path) : m_path(std::move(path)) {
     bytes.clear();
   }
   int badLines = 0;
-  m_pConfig = ConfigOfText(bytes, badLines, m_comments);
+  m_pConfig = ConfigOfText(bytes, badLines, m_comments, m_lines);
   // As the store writes it: settings read and left alone are not written back.
-  m_written = TextOfConfig(*m_pConfig, m_comments);
+  m_written = TextOfConfig(*m_pConfig, m_comments, m_lines);
   if (!readError.empty())
     KeepUnreadFile(readError);
   else if (badLines > 0)
@@ -162,7 +165,7 @@ void CWxSettings::DeleteSection(std::string_view section) {
 
 bool CWxSettings::Flush() {
   if (!m_bMayWrite) return false;
-  std::string text = TextOfConfig(*m_pConfig, m_comments);
+  std::string text = TextOfConfig(*m_pConfig, m_comments, m_lines);
   if (text == m_written) return true;
   // The configuration folder is private to its user.
   size_t slash = m_path.rfind('/');

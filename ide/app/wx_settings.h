@@ -79,6 +79,7 @@ class CWxSettings : public ISettings {
   std::string m_readProblem;
   std::string m_writeProblem;
   std::vector<SettingsComment> m_comments;  // written back where they were
+  SettingsLines m_lines;                    // lines read, written back as they stood
 };
 
 // "/section/key" in the store.

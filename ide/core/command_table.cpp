@@ -73,9 +73,9 @@ const Row kRows[] = {
     {ID_VIEW_REFRESH, "&Refresh", "View", false, K::Normal, "", {}, "Nothing", R::Always},
     // Project
     {ID_PROJECT_NEW, "&New", "Project", false, K::Normal, "wxART_NEW_DIR", {}, "ProjectNew", R::Always},
-    {ID_PROJECT_OPEN, "Open ...", "Project", false, K::Normal, "wxART_FOLDER_OPEN", {}, "ProjectOpen", R::Always},
+    {ID_PROJECT_OPEN, "&Open ...", "Project", false, K::Normal, "wxART_FOLDER_OPEN", {}, "ProjectOpen", R::Always},
     {ID_PROJECT_CLOSE, "&Close", "Project", false, K::Normal, "wxART_CLOSE", {}, "ProjectClose", R::Rules},
-    {ID_PROJECT_SAVE, "Save", "Project", true, K::Normal, "wxART_FILE_SAVE", {}, "ProjectSave", R::Rules},
+    {ID_PROJECT_SAVE, "&Save", "Project", true, K::Normal, "wxART_FILE_SAVE", {}, "ProjectSave", R::Rules},
     {ID_PROJECT_SAVE_AS, "Save &As", "Project", false, K::Normal, "wxART_FILE_SAVE_AS", {}, "ProjectSaveAs",
      R::Rules},
     {ID_PROJECT_ADD_FILE, "A&dd File", "Project", true, K::Normal, "wxART_PLUS", {}, "ProjectAddFile", R::Rules},

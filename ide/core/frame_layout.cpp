@@ -52,7 +52,7 @@ std::optional<WindowPlacement> LoadWindowPlacement(const ISettings& settings) {
   Rect& r = placement.normal;
   if (std::sscanf(text.c_str(), "%d,%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height, &maximized) !=
           5 ||
-      r.width <= 0 || r.height <= 0)
+      r.width < kMinPlacementWidth || r.height < kMinPlacementHeight)
     return std::nullopt;
   placement.maximized = maximized != 0;
   return placement;

@@ -32,7 +32,13 @@ struct WindowPlacement {
   bool operator==(const WindowPlacement&) const = default;
 };
 
-// The placement in the workspace settings, none when absent or unreadable.
+// A window kept smaller than this (a sliver an earlier version saved) is not
+// brought back: it would show no more than its title.
+constexpr int kMinPlacementWidth = 320;
+constexpr int kMinPlacementHeight = 200;
+
+// The placement in the workspace settings, none when absent, unreadable or
+// smaller than the least size above.
 std::optional<WindowPlacement> LoadWindowPlacement(const ISettings& settings);
 void SaveWindowPlacement(ISettings& settings, const WindowPlacement& placement);
 

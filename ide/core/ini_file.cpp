@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ide/core/text_util.h"
+#include "platform/regular_file.h"
 #include "platform/user_files.h"
 
 namespace obrenta {
@@ -31,7 +32,7 @@ std::string Quoted(const std::string& value) {
 bool CIniFile::Load(const std::string& path) {
   m_sections.clear();
   std::string text;
-  if (!pelmora::ReadFileWhole(path, text)) return false;
+  if (!pelmora::ReadRegularFile(path, kMaxBytes, text)) return false;
   Parse(text);
   return true;
 }
@@ -48,7 +49,7 @@ void CIniFile::Parse(std::string_view text) {
           line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
       current = FindSection(name);
       if (!current) {
-        m_sections.push_back({std::string(name), {}});
+        m_sections.push_back({std::string(name), {}, {}});
         current = &m_sections.back();
       }
       continue;
@@ -60,6 +61,7 @@ void CIniFile::Parse(std::string_view text) {
     bool known = false;
     for (const auto& entry : current->entries) known = known || EqualNoCase(entry.first, key);
     if (!known) current->entries.emplace_back(std::string(key), std::string(value));
+    current->lines.emplace_back(std::string(key), std::string(value));
   }
 }
 
@@ -91,10 +93,15 @@ int CIniFile::GetInt(std::string_view section, std::string_view key, int default
   return value ? ParseProfileInt(*value) : defaultValue;
 }
 
+std::vector<std::pair<std::string, std::string>> CIniFile::Lines(std::string_view section) const {
+  const Section* s = FindSection(section);
+  return s ? s->lines : std::vector<std::pair<std::string, std::string>>();
+}
+
 void CIniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
   Section* s = FindSection(section);
   if (!s) {
-    m_sections.push_back({std::string(section), {}});
+    m_sections.push_back({std::string(section), {}, {}});
     s = &m_sections.back();
   }
   for (auto& entry : s->entries)

@@ -1,12 +1,17 @@
 #include "ide/core/project.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "ide/core/ini_file.h"
 #include "ide/core/project_paths.h"
 #include "ide/core/settings.h"
 #include "ide/core/text_util.h"
+#include "platform/process.h"
+#include "platform/resolved_paths.h"
 #include "platform/temp_folder.h"
 
 namespace obrenta {
@@ -26,11 +31,6 @@ bool IsProjectExtension(const std::string& extension) {
          EqualNoCase(extension, ".mco");
 }
 
-std::string ReplaceAll(std::string text, char from, char to) {
-  std::replace(text.begin(), text.end(), from, to);
-  return text;
-}
-
 // A new folder of its own under the temporary folder, ending with "/"; empty
 // when none can be made.
 std::string MakePrivateFolder() {
@@ -38,9 +38,31 @@ std::string MakePrivateFolder() {
   return folder.empty() ? folder : folder + "/";
 }
 
-bool IsFolder(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
+// At most this many of the lines a load leaves out are named to the user.
+constexpr size_t kNamedSkippedLines = 10;
+
+// Why a file cannot be read or written, as the user is told.
+std::string FileErrorText(int error) {
+  if (error == EINVAL) return "it is not a regular file";
+  if (error == EFBIG) return "it is too large for a project file";
+  return pelmora::SystemErrorText(error);
+}
+
+// Whether the path names something that is not a regular file (a folder, a
+// pipe, a device), which a project file is never written into.
+bool IsNoRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The lines, one a line, at most `count` of them named.
+std::string LinesNamed(const std::vector<std::string>& lines, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < count; ++i) text += "\n" + lines[i];
+  if (lines.size() > count) text += "\nand " + std::to_string(lines.size() - count) + " more";
+  return text;
 }
 }  // namespace
 
@@ -54,29 +76,6 @@ std::string TemporaryFolder() {
   std::string folder = pelmora::TempFolder();
   if (folder.back() != '/') folder += '/';
   return folder;
-}
-
-std::string ProjectFileRefusal(const std::string& file) {
-  std::string_view name = NamePart(file);
-  if (name.empty() || name == "." || name == ".." || IsFolder(file)) return "it names a folder";
-  if (file.find_first_of("\r\n") != std::string::npos)
-    return "its name holds a line break, which the project file cannot hold";
-  return {};
-}
-
-std::string ProjectFileEntry(const std::string& file, const std::string& folder) {
-  if (!ProjectFileRefusal(file).empty()) return {};
-  std::string relative = MakeRelativePath(file, folder);
-  bool whole = relative.starts_with('/') || relative.find('\\') != std::string::npos;
-  std::string entry = whole ? file : ReplaceAll(relative, '/', '\\');
-  if (entry.empty()) return {};
-  std::string loaded = FileOfProjectEntry(folder, entry);
-  if (loaded != MakeAbsolutePath(folder, file) || IsFolder(loaded)) return {};
-  return entry;
-}
-
-std::string FileOfProjectEntry(const std::string& folder, const std::string& entry) {
-  return MakeAbsolutePath(folder, entry.starts_with('/') ? entry : ReplaceAll(entry, '\\', '/'));
 }
 
 CPelmoraProject::CPelmoraProject(IProjectHost& host)
@@ -99,9 +98,10 @@ CPelmoraProject::CPelmoraProject(IProjectHost& host, ToolchainFolders folders)
 CPelmoraProject::~CPelmoraProject() { RemovePrivateFolder(); }
 
 // The temporary folder goes when the project ends or moves elsewhere; a
-// project file saved inside it keeps it.
+// project file saved inside it (by whatever path) keeps it.
 void CPelmoraProject::RemovePrivateFolder() {
-  bool keep = !m_strPathName.empty() && m_strFolder.starts_with(m_privateFolder);
+  bool keep = !m_strPathName.empty() && !m_privateFolder.empty() &&
+              pelmora::IsInsideFolder(m_strFolder, m_privateFolder);
   if (!m_privateFolder.empty() && !keep) {
     std::error_code ignored;
     std::filesystem::remove_all(m_privateFolder, ignored);
@@ -123,7 +123,7 @@ std::string CPelmoraProject::ProjectFilePath(const char* extension) const {
 
 std::vector<std::string> CPelmoraProject::RelativePaths(const FileGroup& group) const {
   std::vector<std::string> paths;
-  for (const auto& file : group.files) paths.push_back(MakeRelativePath(file, m_strFolder));
+  for (const auto& file : group.files) paths.push_back(PathFromFolder(file, m_strFolder));
   return paths;
 }
 
@@ -137,12 +137,28 @@ void CPelmoraProject::SetPathName(const std::string& path) {
 // ---- Project file -------------------------------------------------------
 
 bool CPelmoraProject::Load(const std::string& path) {
+  m_strMessage.clear();
   CIniFile ini;
-  ini.Load(path);
-  if (ini.GetInt(kVersionSection, kVersionKey, 0) != kVersion) return false;
+  if (!ini.Load(path)) {
+    m_strMessage =
+        "The project " + Quoted(path) + " cannot be opened: " + FileErrorText(errno) + ".";
+    return false;
+  }
+  std::optional<std::string> version = ini.Get(kVersionSection, kVersionKey);
+  if (!version || version->empty()) {
+    m_strMessage = Quoted(path) + " is not a project file: it has no [" + kVersionSection + "] " +
+                   kVersionKey + ".";
+    return false;
+  }
+  if (ParseProfileInt(*version) != kVersion) {
+    m_strMessage = "The project " + Quoted(path) + " has the version " + *version +
+                   ", which this IDE cannot read (it reads " + kVersionText + ").";
+    return false;
+  }
   SetPathName(path);
   m_bModified = false;
   m_Items.clear();
+  m_skippedEntries.clear();
   for (const auto& section : kSections) {
     FileGroup& group = this->*section.group;
     group.files.clear();
@@ -151,24 +167,56 @@ bool CPelmoraProject::Load(const std::string& path) {
       if (value.empty()) break;
       group.files.push_back(FileOfProjectEntry(m_strFolder, value));
     }
+    std::vector<std::string> skipped = SkippedEntryLines(section.name, ini.Lines(section.name),
+                                                         static_cast<int>(group.files.size()));
+    m_skippedEntries.insert(m_skippedEntries.end(), skipped.begin(), skipped.end());
   }
+  if (!m_skippedEntries.empty())
+    m_strMessage =
+        "The project " + Quoted(path) + " was opened without " +
+        std::to_string(m_skippedEntries.size()) +
+        " of its entries (a gap in the numbering, more than " + std::to_string(kMaxFilesPerGroup) +
+        " files in a group, or a repeated key):" + LinesNamed(m_skippedEntries, kNamedSkippedLines);
   m_host.AddToRecentProjects(m_strPathName);
   return true;
 }
 
 bool CPelmoraProject::Save(const std::string& path) {
+  m_strMessage.clear();
+  if (path.empty()) {
+    m_strMessage = "The project has no file to be saved to.";
+    return false;
+  }
   std::string folder(FolderPart(path));
   CIniFile ini;
   ini.SetString(kVersionSection, kVersionKey, kVersionText);
+  std::vector<std::string> unheld;
   for (const auto& section : kSections) {
     int i = 0;
-    for (const auto& file : (this->*section.group).files)
-      if (std::string entry = ProjectFileEntry(file, folder); !entry.empty())
+    for (const auto& file : (this->*section.group).files) {
+      std::string entry = ProjectFileEntry(file, folder);
+      if (entry.empty())
+        unheld.push_back(file);
+      else
         ini.SetString(section.name, NumberedKey("File", i++), entry);
+    }
   }
-  if (path.empty() || !ini.Save(path)) return false;
+  // Every entry is written, or nothing.
+  if (!unheld.empty()) {
+    m_strMessage = "The project cannot be saved as " + Quoted(path) + ": the project file " +
+                   "cannot hold the path from its folder (a line break) of:" +
+                   LinesNamed(unheld, kNamedSkippedLines);
+    return false;
+  }
+  int error = IsNoRegularFile(path) ? EINVAL : ini.Save(path) ? 0 : errno;
+  if (error != 0) {
+    m_strMessage =
+        "The project cannot be saved as " + Quoted(path) + ": " + FileErrorText(error) + ".";
+    return false;
+  }
   SetPathName(path);
   m_bModified = false;
+  m_skippedEntries.clear();
   m_host.AddToRecentProjects(m_strPathName);
   return true;
 }
@@ -195,7 +243,7 @@ bool CPelmoraProject::ContainsFile(const std::string& path) const {
 
 std::string CPelmoraProject::AddFile(const std::string& path) {
   if (!IsProjectExtension(GetFileExtension(path))) return {};
-  if (std::string why = ProjectFileRefusal(path); !why.empty())
+  if (std::string why = ProjectFileRefusal(path, m_strFolder); !why.empty())
     return "\"" + path + "\" cannot be added to the project: " + why + ".";
   FileGroup& group = GetGroupForFile(path);
   group.files.push_back(path);

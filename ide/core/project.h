@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/core/project_entries.h"
 #include "ide/core/tool_kind.h"
 #include "ide/core/tool_run.h"
 #include "ide/core/toolkit_folders.h"
@@ -71,17 +72,28 @@ class CPelmoraProject {
   CPelmoraProject(const CPelmoraProject&) = delete;
   CPelmoraProject& operator=(const CPelmoraProject&) = delete;
 
-  // Reads a project file; false (and no change) unless its version is 0x0100.
-  // A "\" in a relative entry separates folders (files written on Windows).
+  // Reads a project file; false (and no change) unless it is a regular file
+  // whose version is 0x0100. A "\" in a relative entry separates folders
+  // (files written on Windows). Entries after a gap in the numbering, beyond
+  // the 1000th of a group or under a repeated key are left out and listed
+  // (SkippedEntries, Message).
   bool Load(const std::string& path);
-  // Writes the project file and makes it the project's file; false when it
-  // cannot be written (the project's path then stays as it was, and the old
-  // file is kept). Relative entries have "\" between folders, as on Windows;
-  // a file whose entry would not load back as the same file is left out.
+  // Writes the project file with every entry the project holds and makes it
+  // the project's file; false when it cannot (the project file cannot hold
+  // an entry, the path is no regular file, the write fails): the project's
+  // path then stays as it was, and the old file is kept. Relative entries
+  // have "\" between folders, as on Windows.
   bool Save(const std::string& path);
+  // What the last Load or Save has to tell the user: why it failed, or
+  // which entries a load left out; empty when there is nothing to tell.
+  const std::string& Message() const { return m_strMessage; }
+  // The lines of the project file that the last load left out (a save to it
+  // drops them); empty once the project was saved.
+  const std::vector<std::string>& SkippedEntries() const { return m_skippedEntries; }
 
   // Adds a ".c", ".h" or ".mco" file to its group and the tree; other files
-  // are ignored. A file that the project file cannot hold is refused: the
+  // are ignored. A file that the project file cannot hold (judged on its
+  // entry from the project's folder) is refused: the
   // message that tells why comes back (empty when the file was added or
   // ignored).
   std::string AddFile(const std::string& path);
@@ -130,7 +142,7 @@ class CPelmoraProject {
   std::string BaseName() const;
   // A file in the project folder named after the project: folder, base name, extension.
   std::string ProjectFilePath(const char* extension) const;
-  // The group's files relative to the project folder.
+  // The group's files as the tools run in the project folder name them.
   std::vector<std::string> RelativePaths(const FileGroup& group) const;
 
  private:
@@ -155,6 +167,8 @@ class CPelmoraProject {
   std::string m_strPathName;
   std::string m_privateFolder;  // the new project's own temporary folder, until it moves
   bool m_bModified = false;
+  std::string m_strMessage;
+  std::vector<std::string> m_skippedEntries;
   ToolchainFolders m_folders;
   std::list<ProjectItem> m_Items;
   IProjectTree* m_pTree = nullptr;
@@ -168,17 +182,5 @@ bool OnToolFinished(CPelmoraProject* project, IToolSink& sink, int kind, int exi
 
 // The system's folder for temporary files, ending with "/".
 std::string TemporaryFolder();
-
-// Why the project file cannot hold the file, wherever the project lies (a
-// path that names a folder, a name with a line break); empty when it can.
-std::string ProjectFileRefusal(const std::string& file);
-
-// The entry of a file in the project file of a folder: the relative path with
-// "\" between folders, or the whole path when the file's own name holds a
-// "\". Empty for what would not load back as the same file (a folder, a name
-// with a line break).
-std::string ProjectFileEntry(const std::string& file, const std::string& folder);
-// The file that an entry of the project file of a folder names.
-std::string FileOfProjectEntry(const std::string& folder, const std::string& entry);
 
 }  // namespace obrenta

@@ -1,6 +1,6 @@
 #include "ide/core/project_paths.h"
 
-#include <vector>
+#include "platform/resolved_paths.h"
 
 namespace obrenta {
 
@@ -76,28 +76,7 @@ std::string MakeAbsolutePath(std::string_view folder, std::string_view relativeP
   std::string joined = relativePath.starts_with('/')
                            ? std::string(relativePath)
                            : std::string(projectFolder) + std::string(relativePath);
-  // Resolve "." and ".." by the text alone, as the system resolves a full path name;
-  // ".." above the root stays at the root.
-  std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string result;
-  for (std::string_view part : parts) {
-    result += '/';
-    result += part;
-  }
-  if (result.empty() || joined.back() == '/') result += '/';
-  return result;
+  return pelmora::ResolveDotDot(joined);
 }
 
 }  // namespace obrenta

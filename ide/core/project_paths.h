@@ -27,8 +27,9 @@ std::string StripFolderLevels(std::string_view folder, int n);
 // The path relative to folder: "../" for every level of the folder below the
 // common part, then the rest of the path.
 std::string MakeRelativePath(std::string_view path, std::string_view folder);
-// The relative path resolved against the folder ("." and ".." taken out);
-// a folder that is not absolute leaves the relative path unchanged.
+// The relative path resolved against the folder as the system resolves it
+// ("." taken out, a ".." after a link going above the link's target); a
+// folder that is not absolute leaves the relative path unchanged.
 std::string MakeAbsolutePath(std::string_view folder, std::string_view relativePath);
 
 // The text up to and including the last "/" (empty without one).

@@ -171,6 +171,7 @@ class CParser {
  private:
   bool ReadLine(std::string_view line) {
     if (line.find('\0') != std::string_view::npos) return false;
+    const std::string_view asRead = line;
     std::string_view text = SkipSpace(line);
     if (text.empty()) return true;
     if (text.front() == ';' || text.front() == '#') {
@@ -178,7 +179,11 @@ class CParser {
       return true;
     }
     line = text;
-    if (line.front() == '[') return ReadGroup(line.substr(1));
+    if (line.front() == '[') {
+      if (!ReadGroup(line.substr(1))) return false;
+      m_read.lines.groups.emplace(m_group, asRead);
+      return true;
+    }
     size_t eq = NameEnd(line, '=');
     if (eq == std::string_view::npos) return false;
     SettingsEntry entry{m_group, UnescapedName(WithoutSpaceAfter(line.substr(0, eq))), {}};
@@ -189,6 +194,7 @@ class CParser {
         known.value = std::move(entry.value);  // the last one counts
         return false;
       }
+    if (whole) m_read.lines.entries[{entry.group, entry.key}] = {entry.value, std::string(asRead)};
     m_read.entries.push_back(std::move(entry));
     return whole;
   }
@@ -211,7 +217,8 @@ class CParser {
 SettingsRead ParseSettingsText(std::string_view bytes) { return CParser().Parse(bytes); }
 
 std::string SettingsText(const std::vector<SettingsEntry>& entries,
-                         const std::vector<SettingsComment>& comments) {
+                         const std::vector<SettingsComment>& comments,
+                         const SettingsLines& asRead) {
   std::string text;
   auto commentsOf = [&](const std::string& group) {
     for (const SettingsComment& comment : comments)
@@ -221,11 +228,17 @@ std::string SettingsText(const std::vector<SettingsEntry>& entries,
   const std::string* group = nullptr;
   for (const SettingsEntry& entry : entries) {
     if (!group ? !entry.group.empty() : entry.group != *group) {
-      text += "[" + EscapedName(entry.group) + "]\n";
+      auto header = asRead.groups.find(entry.group);
+      text += header != asRead.groups.end() ? header->second : "[" + EscapedName(entry.group) + "]";
+      text += "\n";
       commentsOf(entry.group);
     }
     group = &entry.group;
-    text += EscapedName(entry.key) + "=" + EscapedValue(entry.value) + "\n";
+    auto line = asRead.entries.find({entry.group, entry.key});
+    if (line != asRead.entries.end() && line->second.value == entry.value)
+      text += line->second.text + "\n";
+    else
+      text += EscapedName(entry.key) + "=" + EscapedValue(entry.value) + "\n";
   }
   return text;
 }

@@ -5,7 +5,8 @@
 // nor one of "@_/-!.*%()", and the first byte of a name that begins like a
 // UTF-8 byte-order mark. Values escape backslashes, and are enclosed in
 // double quotes when they begin or end with white space or begin with a
-// quote. Any other byte stands for itself. A comment line that ends with a
+// quote. Any other byte stands for itself. Lines read from the file and not
+// changed are written back as they stood. A comment line that ends with a
 // CR is written with one more, as reading drops the CR of a CR LF line end.
 // So every name, value and comment reads back as it was.
 //
@@ -14,8 +15,10 @@
 // NUL byte) is left out and counted, so one bad line costs that line alone.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace obrenta {
@@ -34,9 +37,21 @@ struct SettingsComment {
   bool operator==(const SettingsComment&) const = default;
 };
 
+// The lines read whole as they stood in the file: a setting's line with the
+// value it gave, and each group's first header line.
+struct SettingsLines {
+  struct Line {
+    std::string value;
+    std::string text;
+  };
+  std::map<std::pair<std::string, std::string>, Line> entries;  // by group and key
+  std::map<std::string, std::string> groups;
+};
+
 struct SettingsRead {
   std::vector<SettingsEntry> entries;  // in the order of the file
   std::vector<SettingsComment> comments;
+  SettingsLines lines;
   int badLines = 0;  // lines left out: the file was not read whole
 };
 
@@ -44,7 +59,10 @@ SettingsRead ParseSettingsText(std::string_view bytes);
 
 // The file's text for entries given group by group (the top group first).
 // The comments of the top group and of every group written come first in it.
+// A setting that still has the value of a line as read, and a group's
+// header, are written as that line stood (blanks and escapes as they were).
 std::string SettingsText(const std::vector<SettingsEntry>& entries,
-                         const std::vector<SettingsComment>& comments = {});
+                         const std::vector<SettingsComment>& comments = {},
+                         const SettingsLines& asRead = {});
 
 }  // namespace obrenta

@@ -148,8 +148,11 @@ TEST_F(FrameTest, OpensAProjectOnceAndKeepsItWhenAnotherFailsToLoad) {
   EXPECT_TRUE(IsEnabled(WxId(ID_BUILD_ALL)));
   EXPECT_TRUE(IsEnabled(WxId(ID_GO)));
 
-  std::string upper = project.folder + "DEMO.KPRJ";  // the same project, case ignored
-  EXPECT_TRUE(Frame().OpenProject(upper));
+  // The same project by another path; a name that differs in case is another file.
+  std::string spelled = project.folder + "./demo.kprj";
+  EXPECT_TRUE(Frame().OpenProject(spelled));
+  EXPECT_EQ(Frame().GetProject(), opened);
+  EXPECT_FALSE(Frame().OpenProject(project.folder + "DEMO.KPRJ"));
   EXPECT_EQ(Frame().GetProject(), opened);
 
   WriteTextFile(project.folder + "bad.kprj", "[Obrenta]\r\nVersion=0x0200\r\n");

@@ -18,9 +18,9 @@ TEST(CommandTable, EveryKnownCommandOnceWithItsTextAndKeys) {
   };
   const Case cases[] = {
       {32863, "&New", {}},
-      {32864, "Open ...", {}},
+      {32864, "&Open ...", {}},
       {32862, "&Close", {}},
-      {32866, "Save", {}},
+      {32866, "&Save", {}},
       {32867, "Save &As", {}},
       {32861, "A&dd File", {}},
       {32865, "&Remove File", {}},

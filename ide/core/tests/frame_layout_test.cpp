@@ -34,7 +34,11 @@ TEST(FrameLayout, PlacementRoundTripsAndBadValuesReadAsNone) {
   WindowPlacement placement{{-20, 40, 900, 700}, true};
   SaveWindowPlacement(settings, placement);
   EXPECT_EQ(LoadWindowPlacement(settings), placement);
-  for (const char* bad : {"1,2,3", "1,2,0,5,0", "a,b,c,d,e"}) {
+  // Slivers an earlier version kept are not brought back; the least size is.
+  settings.SetString("Settings", "WindowPlacement", "200,150,320,200,0");
+  EXPECT_EQ(LoadWindowPlacement(settings), (WindowPlacement{{200, 150, 320, 200}, false}));
+  for (const char* bad : {"1,2,3", "1,2,0,5,0", "a,b,c,d,e", "200,150,4,26,1", "0,0,403,50,0",
+                          "0,0,319,600,0", "0,0,800,199,1"}) {
     settings.SetString("Settings", "WindowPlacement", bad);
     EXPECT_FALSE(LoadWindowPlacement(settings)) << bad;
   }

@@ -1,6 +1,9 @@
 #include "ide/core/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "test_support.h"
 
@@ -20,6 +23,34 @@ TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
             "x;y=z.c");  // ";" starts a comment only at a line's start
   EXPECT_EQ(ini.GetString("Source Files", "File3", "dflt"), "dflt");
   EXPECT_FALSE(ini.Get("Nowhere", "File0"));
+}
+
+// Every key = value line stays listed as read, the ones that do not count too.
+TEST(IniFile, LinesOfASectionAsRead) {
+  CIniFile ini;
+  ini.Parse("[S]\nFile0=a.c\nfile0=b.c\nno equals\n[T]\nX=1\n[s]\nFile2=c.c\n");
+  EXPECT_EQ(ini.GetString("S", "File0"), "a.c");
+  EXPECT_EQ(ini.Lines("S"), (std::vector<std::pair<std::string, std::string>>{
+                                {"File0", "a.c"}, {"file0", "b.c"}, {"File2", "c.c"}}));
+  EXPECT_TRUE(ini.Lines("Nowhere").empty());
+}
+
+// Only a regular file is read, at once: a pipe without a writer, a folder
+// and a larger file than a project file may be are refused.
+TEST(IniFile, LoadReadsRegularFilesOnly) {
+  testing::TempFolder folder;
+  ASSERT_EQ(mkfifo((folder.path + "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int error;
+  } const cases[] = {
+      {folder.path + "fifo", EINVAL}, {folder.path, EINVAL}, {folder.path + "missing", ENOENT}};
+  for (const Case& c : cases) {
+    CIniFile ini;
+    errno = 0;
+    EXPECT_FALSE(ini.Load(c.path)) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
+  }
 }
 
 TEST(IniFile, ProfileIntegers) {

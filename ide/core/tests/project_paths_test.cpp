@@ -1,6 +1,11 @@
 #include "ide/core/project_paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "test_support/scratch_folder.h"
 
 namespace obrenta {
 namespace {
@@ -58,9 +63,48 @@ TEST(ProjectPaths, AbsoluteFromProjectFolder) {
   EXPECT_EQ(MakeAbsolutePath("relative/", "a.c"), "a.c");
 }
 
+// The system's ".." after a link leads above the link's target; the path
+// names what the build (run in the folder) reads.
+TEST(ProjectPaths, AbsoluteThroughALinkedFolder) {
+  pelmora::test::ScratchFolder scratch;
+  char* real = realpath(scratch.Path().c_str(), nullptr);
+  ASSERT_TRUE(real);
+  const std::string root = real;
+  free(real);
+  scratch.Write("real/proj/main.c", "");
+  scratch.Write("real/lib/b.c", "");
+  scratch.Write("work/lib/b.c", "");  // what the text of "link/../lib" names
+  ASSERT_EQ(symlink((root + "/real/proj").c_str(), (root + "/work/link").c_str()), 0);
+  struct Case {
+    std::string folder;
+    std::string relative;
+    std::string absolute;
+  } const cases[] = {
+      {root + "/work/link/", "../lib/b.c", root + "/real/lib/b.c"},
+      {root + "/work/link/", "main.c", root + "/work/link/main.c"},
+      {root + "/work/", "link/../lib/b.c", root + "/real/lib/b.c"},
+      {root + "/work/", "lib/../lib/b.c", root + "/work/lib/b.c"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MakeAbsolutePath(c.folder, c.relative), c.absolute)
+        << c.relative << " in " << c.folder;
+}
+
 TEST(ProjectPaths, ExtensionAndNames) {
-  EXPECT_EQ(GetFileExtension("/p/main.C"), ".C");
-  EXPECT_EQ(GetFileExtension("/p/Makefile"), "");
+  struct Case {
+    const char* path;
+    const char* extension;
+  } const extensions[] = {
+      {"/p/main.C", ".C"},
+      {"/p/Makefile", ""},
+      {"proj.v2/Foo", ""},
+      {"/a/proj.v2/Foo", ""},
+      {"/a/proj.v2/Foo.kprj", ".kprj"},
+      {"Foo.", "."},
+      {".hidden", ".hidden"},
+      {"/a.b/", ""},
+  };
+  for (const Case& c : extensions) EXPECT_EQ(GetFileExtension(c.path), c.extension) << c.path;
   EXPECT_EQ(std::string(BaseName("main.kprj")), "main");
   EXPECT_EQ(std::string(BaseName("my.proj.kprj")), "my.proj");
   EXPECT_EQ(std::string(BaseName("noext")), "noext");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "ide/core/project_paths.h"
 
@@ -171,9 +172,9 @@ TEST_F(ProjectTest, WindowsProjectFileLoadsWithFolderSeparators) {
             "File2=..\\lib\\b.c\r\n[Header Files]\r\nFile0=inc\\io.h\r\n");
 }
 
-// Whatever the list holds, the saved file loads back the saved list: what is
-// no file (the project folder itself, a folder, a name with a line break) is
-// left out, and names keep their blanks, quotes and backslashes.
+// Whatever the list holds, the saved file loads back the saved list: every
+// entry is kept (the project folder itself and a folder too), and names keep
+// their blanks, quotes and backslashes.
 TEST_F(ProjectTest, SaveLoadsBackTheSameList) {
   std::filesystem::create_directories(dir.path + "folder.c");
   std::string path = dir.Write("odd.kprj",
@@ -188,40 +189,111 @@ TEST_F(ProjectTest, SaveLoadsBackTheSameList) {
                                          dir.path + "back\\slash.c", dir.path + "sub dir/x=y;z.c",
                                          "/elsewhere/far.mco"};
   for (const std::string& file : kept) project.AddFile(file);
-  for (const std::string& dropped : {dir.path + "folder.c", dir.path + "line\nbreak.c"})
-    project.AddFile(dropped);
+  for (const std::string& refused : {dir.path + "folder.c", dir.path + "line\nbreak.c"})
+    EXPECT_NE(project.AddFile(refused), "");
   ASSERT_TRUE(project.Save(path));
 
   CPelmoraProject loaded(host, testing::NoTools());
   ASSERT_TRUE(loaded.Load(path));
   std::vector<std::string> all = AllFiles(loaded);
-  std::vector<std::string> expected = {dir.path + "a.c", dir.path + "b.c", dir.path + "\"tone\"",
-                                       dir.path + "tail "};
+  const std::string folder = WithoutTrailingSlash(dir.path);
+  std::vector<std::string> expected = {
+      dir.path + "a.c",  folder, folder, dir.path + "b.c", dir.path + "\"tone\"",
+      dir.path + "tail "};
   expected.insert(expected.end(), kept.begin(), kept.end());
   std::sort(all.begin(), all.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(all, expected);
+  EXPECT_EQ(loaded.Message(), "");
   ASSERT_TRUE(loaded.Save(dir.path + "again.kprj"));
   EXPECT_EQ(dir.Read("again.kprj"), dir.Read("odd.kprj"));
+}
+
+// A project whose folder path holds a line break saves every entry: only
+// an entry itself can hold what the project file cannot.
+TEST_F(ProjectTest, EntriesAreJudgedOnTheirOwnText) {
+  const std::string odd = dir.path + "line\nbreak/";
+  std::filesystem::create_directories(odd);
+  std::filesystem::create_directories(dir.path + "plain");
+  ASSERT_TRUE(project.Save(odd + "p.kprj"));
+  EXPECT_EQ(project.AddFile(odd + "extra.c"), "");
+  EXPECT_EQ(project.AddFile(odd + "src/util.c"), "");
+  ASSERT_TRUE(project.Save(odd + "p.kprj"));
+  EXPECT_EQ(
+      dir.Read("line\nbreak/p.kprj"),
+      "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=extra.c\r\nFile1=src\\util.c\r\n");
+  CPelmoraProject loaded(host, testing::NoTools());
+  ASSERT_TRUE(loaded.Load(odd + "p.kprj"));
+  EXPECT_EQ(AllFiles(loaded), (std::vector<std::string>{odd + "extra.c", odd + "src/util.c"}));
+
+  // From a folder elsewhere the entries would hold the line break: nothing
+  // is written, the old file stays and the message names the files.
+  dir.Write("plain/p.kprj", "old");
+  EXPECT_FALSE(project.Save(dir.path + "plain/p.kprj"));
+  EXPECT_EQ(dir.Read("plain/p.kprj"), "old");
+  EXPECT_EQ(project.PathName(), odd + "p.kprj");
+  EXPECT_NE(project.Message().find("cannot hold"), std::string::npos) << project.Message();
+  EXPECT_NE(project.Message().find(odd + "extra.c"), std::string::npos) << project.Message();
+  // Added there, such a file is refused for its entry, not for the folder's name.
+  CPelmoraProject plain(host, testing::NoTools());
+  ASSERT_TRUE(plain.Save(dir.path + "plain/q.kprj"));
+  EXPECT_EQ(plain.AddFile(odd + "extra.c"),
+            "\"" + odd +
+                "extra.c\" cannot be added to the project: its path from the project's "
+                "folder holds a line break, which the project file cannot hold.");
 }
 
 TEST(ProjectFileEntryTest, EntriesAndTheFilesTheyName) {
   struct Case {
     const char* file;
+    const char* folder;
     const char* entry;
   } cases[] = {
-      {"/p/sub/main.c", "main.c"},
-      {"/p/sub/src/a.c", "src\\a.c"},
-      {"/p/lib/b.c", "..\\lib\\b.c"},
-      {"/other/c.c", "..\\..\\other\\c.c"},
-      {"/p/sub/x\\y.c", "/p/sub/x\\y.c"},
-      {"/p/sub/", ""},
-      {"/p/sub/a/..", ""},
-      {"/p/sub/cr\r.c", ""},
+      {"/p/sub/main.c", "/p/sub/", "main.c"},
+      {"/p/sub/src/a.c", "/p/sub/", "src\\a.c"},
+      {"/p/lib/b.c", "/p/sub/", "..\\lib\\b.c"},
+      {"/other/c.c", "/p/sub/", "..\\..\\other\\c.c"},
+      {"/p/sub/x\\y.c", "/p/sub/", "/p/sub/x\\y.c"},  // a "\\" in a name: the whole path
+      {"/p/sub/", "/p/sub/", "/p/sub/"},              // the folder itself: the whole path
+      {"/p/a\nb/x.c", "/p/a\nb/", "x.c"},             // the folder's line break is not the entry's
+      {"/p/a\nb/x.c", "/p/sub/", ""},
+      {"/p/sub/cr\r.c", "/p/sub/", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ProjectFileEntry(c.file, "/p/sub/"), c.entry) << c.file;
-    if (*c.entry) { EXPECT_EQ(FileOfProjectEntry("/p/sub/", c.entry), c.file); }
+    EXPECT_EQ(ProjectFileEntry(c.file, c.folder), c.entry) << c.file;
+    if (*c.entry) { EXPECT_EQ(FileOfProjectEntry(c.folder, c.entry), c.file); }
+  }
+}
+
+// Through a linked folder, an entry (and the path the build, run in that
+// folder, is given) names what the system finds: "..\\lib\\b.c" is the lib beside the
+// link's target, and a file beside the link gets an entry that reaches it.
+TEST(ProjectFileEntryTest, EntriesThroughALinkedFolder) {
+  testing::TempFolder dir;
+  const std::string root = std::filesystem::canonical(dir.path).string() + "/";
+  dir.Write("real/proj/main.c", "");
+  dir.Write("real/lib/b.c", "");
+  dir.Write("work/lib/b.c", "");
+  ASSERT_EQ(symlink((root + "real/proj").c_str(), (root + "work/link").c_str()), 0);
+  const std::string folder = root + "work/link/";
+  struct Case {
+    std::string file;
+    std::string entry;  // empty: any entry that reads back as the file but "..\\lib\\b.c"
+  } const cases[] = {
+      {root + "real/lib/b.c", "..\\lib\\b.c"},
+      {folder + "main.c", "main.c"},
+      {root + "work/lib/b.c", ""},
+  };
+  for (const Case& c : cases) {
+    std::string entry = ProjectFileEntry(c.file, folder);
+    if (!c.entry.empty()) {
+      EXPECT_EQ(entry, c.entry) << c.file;
+    } else {
+      EXPECT_NE(entry, "..\\lib\\b.c");
+    }
+    EXPECT_EQ(FileOfProjectEntry(folder, entry), c.file) << entry;
+    // The tools, run in the folder, name the same file.
+    EXPECT_EQ(MakeAbsolutePath(folder, PathFromFolder(c.file, folder)), c.file);
   }
 }
 
@@ -245,56 +317,112 @@ TEST_F(ProjectTest, NewProjectsHavePrivateFoldersThatGoWithThem) {
   ASSERT_TRUE(project.Save(dir.path + "p.kprj"));
   EXPECT_FALSE(std::filesystem::exists(first));
 
-  // A project saved inside its temporary folder keeps it.
-  CPelmoraProject inside(host, testing::NoTools());
-  std::string own = inside.Folder();
-  ASSERT_TRUE(inside.Save(own + "kept.kprj"));
-  ASSERT_TRUE(inside.Save(own + "kept.kprj"));
-  EXPECT_TRUE(std::filesystem::exists(own + "kept.kprj"));
-  std::filesystem::remove_all(own);
-}
-
-TEST_F(ProjectTest, LoadChecksTheVersion) {
-  struct Case {
-    const char* version;
-    bool loads;
-  } cases[] = {{"0x0100", true}, {"256", true}, {"0x0101", false}, {"255", false}, {"", false}};
-  for (const auto& c : cases) {
-    std::string path = dir.Write("v.kprj", std::string("[Obrenta]\nVersion=") + c.version +
-                                               "\n[Source Files]\nFile0=main.c\n");
-    CPelmoraProject p(host, testing::NoTools());
-    EXPECT_EQ(p.Load(path), c.loads) << c.version;
-    EXPECT_EQ(p.Sources().files.size(), c.loads ? 1u : 0u);
-    EXPECT_EQ(p.PathName(), c.loads ? path : "");
+  // A project saved inside its temporary folder keeps it, whatever path
+  // names the folder (a link to it, "./" in it, its real path).
+  ASSERT_EQ(symlink(TemporaryFolder().c_str(), (dir.path + "tmp-link").c_str()), 0);
+  auto linked = [&](const std::string& folder) {
+    return dir.path + "tmp-link/" + folder.substr(TemporaryFolder().size());
+  };
+  auto dotted = [](const std::string& folder) {
+    return TemporaryFolder() + "./" + folder.substr(TemporaryFolder().size());
+  };
+  for (auto spelling : std::initializer_list<std::function<std::string(const std::string&)>>{
+           [](const std::string& folder) { return folder; }, linked, dotted}) {
+    CPelmoraProject inside(host, testing::NoTools());
+    std::string own = inside.Folder();
+    std::string saved = spelling(own) + "kept.kprj";
+    ASSERT_TRUE(inside.Save(saved)) << inside.Message();
+    ASSERT_TRUE(inside.Save(saved));
+    EXPECT_TRUE(std::filesystem::exists(own + "kept.kprj")) << saved;
+    std::filesystem::remove_all(own);
   }
-  CPelmoraProject p(host, testing::NoTools());
-  EXPECT_FALSE(p.Load(dir.path + "missing.kprj"));
-  EXPECT_FALSE(p.Load(dir.path));  // a folder
-  EXPECT_EQ(p.FileName(), "NewProject.kprj");
 }
 
-TEST_F(ProjectTest, LoadStopsAtTheFirstMissingKey) {
-  std::string path =
-      dir.Write("gap.kprj",
-                "[Obrenta]\nVersion=0x0100\n[Source Files]\n"
-                "File0=a.c\nFile1=b.c\nFile2=c.c\nFile4=e.c\n"
-                "[Header Files]\nFile0=../up.h\n[Resource Files]\nFile0=/abs/r.mco\n");
+// A file that does not open as a project says why; a pipe is refused at
+// once, without waiting for a writer.
+TEST_F(ProjectTest, LoadChecksTheFileAndItsVersion) {
+  ASSERT_EQ(mkfifo((dir.path + "fifo.kprj").c_str(), 0600), 0);
+  struct Case {
+    std::string text;  // empty: the path below as it is
+    std::string path;
+    std::string message;  // "": it loads
+  } cases[] = {
+      {"[Obrenta]\nVersion=0x0100\n", "", ""},
+      {"[Obrenta]\nVersion=256\n", "", ""},
+      {"[Obrenta]\nVersion=0x0200\n", "",
+       "The project \"@\" has the version 0x0200, which this IDE cannot read (it reads 0x0100)."},
+      {"[Obrenta]\nVersion=255\n", "",
+       "The project \"@\" has the version 255, which this IDE cannot read (it reads 0x0100)."},
+      {"[Obrenta]\nVersion=\n", "", "\"@\" is not a project file: it has no [Obrenta] Version."},
+      {"\x7f"
+       "ELF\x02\x01 garbage\n\x00\xff",
+       "", "\"@\" is not a project file: it has no [Obrenta] Version."},
+      {"", dir.path + "missing.kprj",
+       "The project \"@\" cannot be opened: No such file or directory."},
+      {"", dir.path, "The project \"@\" cannot be opened: it is not a regular file."},
+      {"", dir.path + "fifo.kprj", "The project \"@\" cannot be opened: it is not a regular file."},
+  };
+  for (const Case& c : cases) {
+    std::string path =
+        c.path.empty() ? dir.Write("v.kprj", c.text + "[Source Files]\nFile0=main.c\n") : c.path;
+    std::string message = c.message;
+    if (size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, path);
+    CPelmoraProject p(host, testing::NoTools());
+    EXPECT_EQ(p.Load(path), message.empty()) << c.text;
+    EXPECT_EQ(p.Message(), message);
+    EXPECT_EQ(p.Sources().files.size(), message.empty() ? 1u : 0u);
+    EXPECT_EQ(p.PathName(), message.empty() ? path : "");
+    EXPECT_EQ(p.FileName(), message.empty() ? "v.kprj" : "NewProject.kprj");
+  }
+}
+
+// Entries a load leaves out (after a gap in the numbering, beyond 1000 in a
+// group, a key given twice) are listed; the load says so.
+TEST_F(ProjectTest, LoadListsTheEntriesItLeavesOut) {
+  std::string big;
+  for (int i = 0; i < 1003; ++i)
+    big += "File" + std::to_string(i) + "=f" + std::to_string(i) + ".h\n";
+  struct Case {
+    const char* what;
+    std::string sources;
+    size_t loaded;
+    std::vector<std::string> skipped;
+  } cases[] = {
+      {"a gap",
+       "File0=a.c\nFile1=b.c\nFile2=c.c\nFile4=e.c\nFile5=f.c\n",
+       3,
+       {"[Source Files] File4=e.c", "[Source Files] File5=f.c"}},
+      {"a repeated key", "File0=a.c\nfile0=dup.c\nFile1=b.c\n", 2, {"[Source Files] file0=dup.c"}},
+      {"an empty value names no file", "File0=a.c\nFile1=\n", 1, {}},
+      {"none", "File0=a.c\n", 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir.Write("gap.kprj", "[Obrenta]\nVersion=0x0100\n[Source Files]\n" +
+                                                 c.sources + "[Header Files]\nFile0=../up.h\n");
+    CPelmoraProject p(host, testing::NoTools());
+    ASSERT_TRUE(p.Load(path));
+    EXPECT_EQ(p.Sources().files.size(), c.loaded);
+    EXPECT_EQ(Files(p.Headers()),
+              (std::vector<std::string>{MakeAbsolutePath(dir.path, "../up.h")}));
+    EXPECT_EQ(p.SkippedEntries(), c.skipped);
+    EXPECT_EQ(p.Message().empty(), c.skipped.empty()) << p.Message();
+    for (const std::string& line : c.skipped)
+      EXPECT_NE(p.Message().find(line), std::string::npos) << p.Message();
+  }
+  std::string path = dir.Write("big.kprj", "[Obrenta]\nVersion=0x0100\n[Header Files]\n" + big);
   ASSERT_TRUE(project.Load(path));
-  EXPECT_EQ(Files(project.Sources()),
-            (std::vector<std::string>{dir.path + "a.c", dir.path + "b.c", dir.path + "c.c"}));
-  EXPECT_EQ(Files(project.Headers()),
-            (std::vector<std::string>{MakeAbsolutePath(dir.path, "../up.h")}));
-  EXPECT_EQ(Files(project.Resources()), (std::vector<std::string>{"/abs/r.mco"}));
-  EXPECT_EQ(host.recent.back(), path);
-}
-
-TEST_F(ProjectTest, LoadTakesAtMost1000FilesPerGroup) {
-  std::string text = "[Obrenta]\nVersion=0x0100\n[Source Files]\n";
-  for (int i = 0; i < 1005; ++i)
-    text += "File" + std::to_string(i) + "=f" + std::to_string(i) + ".c\n";
-  ASSERT_TRUE(project.Load(dir.Write("big.kprj", text)));
-  EXPECT_EQ(project.Sources().files.size(), 1000u);
-  EXPECT_EQ(project.Sources().files.back(), dir.path + "f999.c");
+  EXPECT_EQ(project.Headers().files.size(), 1000u);
+  EXPECT_EQ(project.Headers().files.back(), dir.path + "f999.h");
+  EXPECT_EQ(project.SkippedEntries(),
+            (std::vector<std::string>{"[Header Files] File1000=f1000.h",
+                                      "[Header Files] File1001=f1001.h",
+                                      "[Header Files] File1002=f1002.h"}));
+  EXPECT_NE(project.Message().find("without 3 of its entries"), std::string::npos)
+      << project.Message();
+  // A save clears the list: the file then holds what the project holds.
+  ASSERT_TRUE(project.Save(path));
+  EXPECT_TRUE(project.SkippedEntries().empty());
 }
 
 TEST_F(ProjectTest, LongPathsAreKeptWhole) {
@@ -305,18 +433,36 @@ TEST_F(ProjectTest, LongPathsAreKeptWhole) {
   EXPECT_EQ(project.Sources().files.front(), dir.path + longName + ".c");
 }
 
+// A save that cannot write says why and changes nothing: not the project's
+// path, not the file; a pipe is refused without waiting for a reader.
 TEST_F(ProjectTest, SaveThatCannotWriteFailsAndKeepsThePath) {
   project.AddFile(dir.path + "main.c");
   std::string readOnly = dir.Write("ro.kprj", "old");
   chmod(readOnly.c_str(), 0400);
-  std::vector<std::string> targets = {dir.path + "missing/p.kprj", dir.path, ""};
-  if (access(readOnly.c_str(), W_OK) != 0)  // rights that ignore file modes can write it
-    targets.push_back(readOnly);
-  for (const auto& target : targets) {
-    EXPECT_FALSE(project.Save(target)) << target;
+  ASSERT_EQ(mkfifo((dir.path + "fifo.kprj").c_str(), 0600), 0);
+  struct Case {
+    std::string target;
+    std::string why;
+  } cases[] = {
+      {dir.path + "missing/p.kprj", "No such file or directory"},
+      {dir.path, "it is not a regular file"},
+      {dir.path + "fifo.kprj", "it is not a regular file"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(project.Save(c.target)) << c.target;
+    EXPECT_EQ(project.Message(), c.target.empty() ? "The project has no file to be saved to."
+                                                  : "The project cannot be saved as \"" + c.target +
+                                                        "\": " + c.why + ".");
     EXPECT_EQ(project.PathName(), "");
     EXPECT_EQ(project.FileName(), "NewProject.kprj");
     EXPECT_TRUE(project.IsModified());
+  }
+  if (access(readOnly.c_str(), W_OK) != 0) {  // rights that ignore file modes can write it
+    EXPECT_FALSE(project.Save(readOnly));
+    EXPECT_EQ(project.Message(),
+              "The project cannot be saved as \"" + readOnly + "\": Permission denied.");
+    EXPECT_EQ(dir.Read("ro.kprj"), "old");
   }
   EXPECT_TRUE(host.recent.empty());
 }

@@ -82,6 +82,28 @@ TEST(SettingsText, NamesAndCommentsReadBackAsTheyWere) {
 }
 
 // Random names, values and comments of any bytes come back as they were.
+// A rewrite keeps the lines it did not change as they stood: a group's name
+// with blanks unescaped, blanks around a value, a value in quotes.
+TEST(SettingsText, LinesNotChangedAreWrittenBackAsTheyStood) {
+  const std::string text =
+      "Top = 1\n[Unknown Group]\nkey=   value\n  Indented = x \nQuoted=\"q\"\n[Settings]\n"
+      "Tool1=\tlead\n";
+  SettingsRead read = ParseSettingsText(text);
+  ASSERT_EQ(read.badLines, 0);
+  EXPECT_EQ(read.entries[1], (SettingsEntry{"Unknown Group", "key", "value"}));
+  EXPECT_EQ(SettingsText(read.entries, read.comments, read.lines), text);
+  // A changed value is written as the store writes it; the rest stands.
+  read.entries[2].value = " y";
+  read.entries.push_back({"Settings", "New key", "z"});
+  EXPECT_EQ(SettingsText(read.entries, read.comments, read.lines),
+            "Top = 1\n[Unknown Group]\nkey=   value\nIndented=\" y\"\nQuoted=\"q\"\n[Settings]\n"
+            "Tool1=\tlead\nNew\\ key=z\n");
+  // A line that was not read whole is written anew.
+  SettingsRead damaged = ParseSettingsText("[G]\nk=\"a\"b\"\n");
+  EXPECT_EQ(damaged.badLines, 1);
+  EXPECT_EQ(SettingsText(damaged.entries, damaged.comments, damaged.lines), "[G]\nk=ab\n");
+}
+
 TEST(SettingsText, RandomNamesValuesAndCommentsReadBackAsTheyWere) {
   std::mt19937 random(20261218);
   // Bytes that names and comments could lose, then any byte.
