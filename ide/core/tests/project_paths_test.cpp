@@ -101,7 +101,7 @@ TEST(ProjectPaths, ExtensionAndNames) {
       {"/a/proj.v2/Foo", ""},
       {"/a/proj.v2/Foo.kprj", ".kprj"},
       {"Foo.", "."},
-      {".hidden", ".hidden"},
+      {".hidden", ""},
       {"/a.b/", ""},
   };
   for (const Case& c : extensions) EXPECT_EQ(GetFileExtension(c.path), c.extension) << c.path;
