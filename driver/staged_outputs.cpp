@@ -479,17 +479,14 @@ bool StagedOutputs::SaveOldBytes(Output& output) {
   staging.Note(name);
   output.saved =
       openat(staging.Fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  return output.saved >= 0 && ftruncate(output.saved, output.oldSize) == 0 &&
-         pelmora::CopyRange(output.target, output.saved, 0, output.oldSize, true);
+  return output.saved >= 0 && pelmora::KeepOldBytes(output.target, output.saved, output.oldSize);
 }
 
 // Gives a file written where it stands its old bytes again: those the new
 // bytes covered, then the length and what lay beyond it.
 void StagedOutputs::RestoreOldBytes(const Output& output) {
-  const off_t covered = std::min(output.oldSize, static_cast<off_t>(output.bytes.size()));
-  pelmora::CopyRange(output.saved, output.target, 0, covered, false);
-  ftruncate(output.target, output.oldSize);
-  pelmora::CopyRange(output.saved, output.target, covered, output.oldSize, true);
+  pelmora::PutBackOldBytes(output.saved, output.target, output.oldSize,
+                           static_cast<off_t>(output.bytes.size()));
 }
 
 // Brings the staged file to the private folder beside its target, under the

@@ -68,7 +68,7 @@ bool StagedFile::Create(const std::string& folder, int at) {
   Discard();
   at_ = at;
   path_ = ClaimUniqueName(folder, [&](const std::string& path) {
-    fd_ = openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ = openat(at, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     return fd_ >= 0;
   });
   return !path_.empty();

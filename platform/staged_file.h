@@ -29,6 +29,10 @@ class StagedFile {
   bool Create(const std::string& folder, int at = AT_FDCWD);
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The temporary file's descriptor (open for reading and writing) until it
+  // is finished.
+  int Fd() const { return fd_; }
+
   // The temporary file's path (its folder and name), while it exists.
   const std::string& Path() const { return path_; }
 
@@ -48,7 +52,7 @@ class StagedFile {
   // Removes the temporary file, if it is still there; errno is kept.
   void Discard();
 
-  // Leaves the finished file under its temporary name for good.
+  // Leaves the file under its temporary name for good.
   void Keep() { path_.clear(); }
 
  private:

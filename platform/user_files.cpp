@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <system_error>
 
 #include "platform/regular_file.h"
@@ -107,17 +106,20 @@ bool RewriteSharedFile(const std::string& target, const std::string& folder,
                        WhereNoNewFile whereNoNewFile) {
   int fd = OpenRegularFileToUpdate(target);
   if (fd < 0) return false;
-  std::string old;
+  struct stat old;
   StagedFile copy;
-  if (!ReadUpTo(fd, std::numeric_limits<size_t>::max(), old)) return CloseAfterWrite(fd, false);
+  if (fstat(fd, &old) != 0) return CloseAfterWrite(fd, false);
   if (!copy.Create(folder)) {
     bool inPlace = NoNewFileAllowed(errno) && whereNoNewFile == WhereNoNewFile::kWriteInPlace;
     return CloseAfterWrite(fd, inPlace && WriteInto(fd, pieces, true, toDisk));
   }
-  if (!copy.Finish({old}, 0600, true)) return CloseAfterWrite(fd, false);
+  if (!KeepOldBytes(fd, copy.Fd(), old.st_size) || fsync(copy.Fd()) != 0)
+    return CloseAfterWrite(fd, false);
   if (WriteInto(fd, pieces, true, toDisk)) return CloseAfterWrite(fd, true);
   int error = errno;
-  if (!WriteInto(fd, {old}, true, true)) copy.Keep();
+  if (!PutBackOldBytes(copy.Fd(), fd, old.st_size, static_cast<off_t>(TotalSize(pieces))) ||
+      fsync(fd) != 0)
+    copy.Keep();
   close(fd);
   errno = error;
   return false;
@@ -246,6 +248,16 @@ bool CopyRange(int from, int to, off_t start, off_t end, bool keepHoles) {
     at = hole;
   }
   return true;
+}
+
+bool KeepOldBytes(int from, int copy, off_t size) {
+  return ftruncate(copy, size) == 0 && CopyRange(from, copy, 0, size, true);
+}
+
+bool PutBackOldBytes(int copy, int target, off_t oldSize, off_t written) {
+  const off_t covered = std::min(oldSize, written);
+  return CopyRange(copy, target, 0, covered, false) && ftruncate(target, oldSize) == 0 &&
+         CopyRange(copy, target, covered, oldSize, true);
 }
 
 bool WriteAll(int fd, std::vector<std::string_view> pieces) {

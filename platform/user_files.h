@@ -80,6 +80,17 @@ bool WriteAt(int fd, std::string_view bytes, off_t offset);
 // set) when a read or write fails.
 bool CopyRange(int from, int to, off_t start, off_t end, bool keepHoles);
 
+// Keeps the first `size` bytes of the file `from` in the empty file `copy`
+// (open for reading and writing), holes as holes, so that a file about to be
+// written where it stands can be put back without holding its bytes in
+// memory. False (errno set) on failure.
+bool KeepOldBytes(int from, int copy, off_t size);
+
+// Puts the `oldSize` bytes that KeepOldBytes kept in `copy` back into
+// `target`, of which up to `written` bytes from the start were overwritten.
+// False (errno set) on failure.
+bool PutBackOldBytes(int copy, int target, off_t oldSize, off_t written);
+
 // Whether a failed write of a file failed in the writing (a full disk, a
 // quota, an input/output error, a reader that went away) rather than in
 // making the file: "cannot write" then, not "cannot create".
