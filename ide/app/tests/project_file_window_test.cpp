@@ -238,6 +238,8 @@ TEST(ProjectFileTest, NewProjectSavedInItsOwnFolderByAnotherPathKeepsIt) {
     ASSERT_TRUE(Frame().CloseProject());
     EXPECT_EQ(pelmora::test::ReadWholeFile(own + "kept.kprj"), "[Obrenta]\r\nVersion=0x0100\r\n")
         << saved;
+    // The dependency list the project started still writes into its folder.
+    ASSERT_TRUE(WaitForToolRunsToEnd());
     std::filesystem::remove_all(own);
   }
 }

@@ -51,6 +51,7 @@ class WelcomeExamplesTest : public ::testing::Test {
   void SetUp() override { CloseProjectAndDocuments(); }
   void TearDown() override {
     CloseProjectAndDocuments();
+    EXPECT_TRUE(WaitForToolRunsToEnd());
     fs::remove_all(UserCopies());
   }
   static std::string UserCopies() {

@@ -22,6 +22,7 @@
 
 #include "ide/app/output_pane.h"
 #include "ide/app/tests/window_test_support.h"
+#include "ide/core/tool_run.h"
 #include "test_support/child_process.h"
 #include "test_support/scratch_folder.h"
 
@@ -136,6 +137,10 @@ void CloseProjectAndDocuments() {
   Frame().CloseAllDocuments();
   Frame().Output().ClearOutput();
   Pump();
+}
+
+bool WaitForToolRunsToEnd() {
+  return PumpUntil([] { return CToolRun::RunningKinds().empty(); });
 }
 
 void DialogCanceller::Notify() {

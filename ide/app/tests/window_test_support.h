@@ -50,6 +50,9 @@ bool OutputHas(const std::string& text);
 bool IsEnabled(int id);
 // No project, no document and an empty Output pane.
 void CloseProjectAndDocuments();
+// Waits until no tool run is left (a dependency list started by a project
+// goes on writing into its folder after the project closes).
+bool WaitForToolRunsToEnd();
 
 // Answers the next modal dialog, a native one included, with Cancel, and
 // keeps the titles of the dialogs it answered.
