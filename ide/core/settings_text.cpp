@@ -132,9 +132,9 @@ bool ReadValue(std::string_view text, std::string& out) {
   return whole;
 }
 
-// A comment line as written: the reader drops one CR before the line's end,
-// so a line that ends with a CR gets one more.
-std::string CommentLine(std::string_view line) {
+// A line written back as it was read: the reader drops one CR before the
+// line's end, so a line that ends with a CR gets one more.
+std::string LineAsRead(std::string_view line) {
   std::string text(line);
   if (line.ends_with('\r')) text += '\r';
   return text + '\n';
@@ -222,21 +222,21 @@ std::string SettingsText(const std::vector<SettingsEntry>& entries,
   std::string text;
   auto commentsOf = [&](const std::string& group) {
     for (const SettingsComment& comment : comments)
-      if (comment.group == group) text += CommentLine(comment.line);
+      if (comment.group == group) text += LineAsRead(comment.line);
   };
   commentsOf("");
   const std::string* group = nullptr;
   for (const SettingsEntry& entry : entries) {
     if (!group ? !entry.group.empty() : entry.group != *group) {
       auto header = asRead.groups.find(entry.group);
-      text += header != asRead.groups.end() ? header->second : "[" + EscapedName(entry.group) + "]";
-      text += "\n";
+      text += header != asRead.groups.end() ? LineAsRead(header->second)
+                                            : "[" + EscapedName(entry.group) + "]\n";
       commentsOf(entry.group);
     }
     group = &entry.group;
     auto line = asRead.entries.find({entry.group, entry.key});
     if (line != asRead.entries.end() && line->second.value == entry.value)
-      text += line->second.text + "\n";
+      text += LineAsRead(line->second.text);
     else
       text += EscapedName(entry.key) + "=" + EscapedValue(entry.value) + "\n";
   }

@@ -81,7 +81,6 @@ TEST(SettingsText, NamesAndCommentsReadBackAsTheyWere) {
             (std::vector<SettingsEntry>{{"", "a\t", "1"}, {"", "b\r", "2"}, {"g ", " \r", "3"}}));
 }
 
-// Random names, values and comments of any bytes come back as they were.
 // A rewrite keeps the lines it did not change as they stood: a group's name
 // with blanks unescaped, blanks around a value, a value in quotes.
 TEST(SettingsText, LinesNotChangedAreWrittenBackAsTheyStood) {
@@ -102,8 +101,15 @@ TEST(SettingsText, LinesNotChangedAreWrittenBackAsTheyStood) {
   SettingsRead damaged = ParseSettingsText("[G]\nk=\"a\"b\"\n");
   EXPECT_EQ(damaged.badLines, 1);
   EXPECT_EQ(SettingsText(damaged.entries, damaged.comments, damaged.lines), "[G]\nk=ab\n");
+  // A value that ends with a CR keeps it when another line changes.
+  SettingsRead withCr = ParseSettingsText("[g]\r\r\nkey=abc\r\r\nother=1\n");
+  ASSERT_EQ(withCr.entries[0].value, "abc\r");
+  withCr.entries[1].value = "2";
+  EXPECT_EQ(ParseSettingsText(SettingsText(withCr.entries, withCr.comments, withCr.lines)).entries,
+            withCr.entries);
 }
 
+// Random names, values and comments of any bytes come back as they were.
 TEST(SettingsText, RandomNamesValuesAndCommentsReadBackAsTheyWere) {
   std::mt19937 random(20261218);
   // Bytes that names and comments could lose, then any byte.
