@@ -57,6 +57,49 @@ void WriteAll(int fd, const char* data, size_t size) {
   }
 }
 
+struct DiagnosticKind {
+  std::string_view text;
+  bool error;
+};
+
+constexpr DiagnosticKind kDiagnosticKinds[] = {{": error: ", true},
+                                               {": fatal error: ", true},
+                                               {": internal compiler error: ", true},
+                                               {": sorry, unimplemented: ", true},
+                                               {": warning: ", false},
+                                               {": note: ", false}};
+
+// Whether the text before `at` ends with a place's ":<line>" (or ":<column>").
+bool FollowsAPlace(std::string_view line, size_t at) {
+  size_t digits = at;
+  while (digits > 0 && line[digits - 1] >= '0' && line[digits - 1] <= '9') --digits;
+  return digits < at && digits > 0 && line[digits - 1] == ':';
+}
+
+// The kind of a diagnostic line; nullptr when it holds none. A line that
+// names a place ("file:line[:column]: kind: ") takes the first kind right
+// after such a place, so that a file name or message holding a kind's words
+// does not change it; an unplaced line ("cc1: fatal error: ") its first kind.
+const DiagnosticKind* KindOfLine(std::string_view line) {
+  const size_t text = line.find_first_not_of(' ');
+  // The lines that say where a header was included from are no diagnostics.
+  if (line.starts_with("In file included from ") ||
+      (text != 0 && text != std::string_view::npos && line.substr(text).starts_with("from ")))
+    return nullptr;
+  const DiagnosticKind* first = nullptr;
+  size_t firstAt = std::string_view::npos;
+  const DiagnosticKind* placed = nullptr;
+  size_t placedAt = std::string_view::npos;
+  for (const DiagnosticKind& kind : kDiagnosticKinds) {
+    for (size_t at = line.find(kind.text); at != std::string_view::npos;
+         at = line.find(kind.text, at + 1)) {
+      if (at < firstAt) first = &kind, firstAt = at;
+      if (at < placedAt && FollowsAPlace(line, at)) placed = &kind, placedAt = at;
+    }
+  }
+  return placed ? placed : first;
+}
+
 // Counts the error lines of the child's diagnostics as they pass.
 class DiagnosticCounter {
  public:
@@ -67,18 +110,26 @@ class DiagnosticCounter {
         line_.push_back(c);
         continue;
       }
-      result_.errors += CountsAsError(line_);
-      line_.clear();
+      Count();
     }
   }
   CppResult Finish() {
-    result_.errors += CountsAsError(line_);
-    line_.clear();
+    Count();
     return result_;
   }
+  // Whether a line held a diagnostic's kind.
+  bool Said() const { return said_; }
 
  private:
+  void Count() {
+    const DiagnosticKind* kind = KindOfLine(line_);
+    said_ = said_ || kind;
+    result_.errors += kind && kind->error;
+    line_.clear();
+  }
+
   CppResult result_{0, true};
+  bool said_ = false;
   std::string line_;
 };
 
@@ -102,31 +153,8 @@ void ReportRunError(const std::vector<std::string>& args, const pelmora::Process
 }  // namespace
 
 int CountsAsError(const std::string& diagnosticLine) {
-  // The lines that say where a header was included from are no diagnostics.
-  const size_t text = diagnosticLine.find_first_not_of(' ');
-  if (diagnosticLine.starts_with("In file included from ") ||
-      (text != 0 && text != std::string::npos && diagnosticLine.compare(text, 5, "from ") == 0))
-    return 0;
-  struct Kind {
-    std::string_view text;
-    bool error;
-  };
-  static constexpr Kind kKinds[] = {{": error: ", true},
-                                    {": fatal error: ", true},
-                                    {": internal compiler error: ", true},
-                                    {": sorry, unimplemented: ", true},
-                                    {": warning: ", false},
-                                    {": note: ", false}};
-  size_t first = std::string::npos;
-  bool error = false;
-  for (const Kind& kind : kKinds) {
-    const size_t at = diagnosticLine.find(kind.text);
-    if (at < first) {
-      first = at;
-      error = kind.error;
-    }
-  }
-  return error ? 1 : 0;
+  const DiagnosticKind* kind = KindOfLine(diagnosticLine);
+  return kind && kind->error ? 1 : 0;
 }
 
 std::string InputArgument(const std::string& path) {
@@ -169,7 +197,7 @@ CppResult RunCpp(const std::vector<std::string>& args) {
   }
   // Only a run that failed had errors, whatever its messages' texts hold.
   const bool exited = !run.error && !run.exit.error && run.exit.signal == 0;
-  result.failedUnsaid = exited && run.exit.exitCode != 0 && result.errors == 0;
+  result.failedUnsaid = exited && run.exit.exitCode != 0 && !counter.Said();
   if (run.Succeeded())
     result.errors = 0;
   else if (result.errors == 0)

@@ -40,7 +40,7 @@ std::vector<std::string> CppArguments(const PreprocessorProgram& program,
 struct CppResult {
   int errors = 0;             // 0 when the run succeeded, else its error lines and at least 1
   bool silent = false;        // nothing at all was printed on standard error
-  bool failedUnsaid = false;  // it exited with another code than 0 and no error line
+  bool failedUnsaid = false;  // it exited with another code than 0 and printed no diagnostic
 };
 
 // Runs the program with the argument vector (argv[0] is looked up in PATH).
@@ -69,11 +69,12 @@ struct QuietResult {
 // away and its standard error read but not shown.
 QuietResult RunQuietly(const std::vector<std::string>& args, const std::string& folder = "");
 
-// 1 when a diagnostic line of cpp reports an error, else 0: its kind is the
-// first of cpp's kinds (": error: ", ": fatal error: ", ": warning: ",
-// ": note: ", ...) in the line, the one after the place it names, so that a
-// message that quotes a kind does not change it. The lines that name the
-// files a header was included from report nothing.
+// 1 when a diagnostic line of cpp reports an error, else 0. Its kind is one
+// of cpp's kinds (": error: ", ": fatal error: ", ": warning: ", ": note: ",
+// ...): the first that follows a place ("file:line[:column]"), so that a file
+// name or a message holding a kind's words does not change it; in a line
+// without a place, the first in the line. The lines that name the files a
+// header was included from report nothing.
 int CountsAsError(const std::string& diagnosticLine);
 
 }  // namespace embrith

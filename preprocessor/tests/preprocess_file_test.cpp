@@ -135,6 +135,7 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
   Write("x: error: y.h", "#include \"z: error: z.h\"\n");
   Write("z: error: z.h", "#error in a header\n");
   Write("includes.c", "#include \"x: error: y.h\"\n");
+  Write("w: warning: a.c", "#error e1\n#error e2\n");
   struct Case {
     const char* input;
     int errors;
@@ -148,12 +149,15 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
       {"v: error: old.c", 0, "v: error: old.c:2: warning: \"A\" redefined"},
       {"failing.c", 1, "failing.c:2:2: error: #error only one"},
       {"includes.c", 1, "from x: error: y.h:1,\n                 from includes.c:1:\n"},
+      {"w: warning: a.c", 2, "w: warning: a.c:2:2: error: #error e2"},
   };
   for (const auto& c : cases) {
     std::string diagnostics;
     Write("out.i", std::string(4096, '@'));  // an older, longer text
     EXPECT_EQ(Run(c.input, "out.i", diagnostics), c.errors) << c.input;
     EXPECT_NE(diagnostics.find(c.shown), std::string::npos) << diagnostics;
+    // The program that preprocessed is trusted still, each message shown once.
+    EXPECT_EQ(diagnostics.find("did not preprocess"), std::string::npos) << diagnostics;
     // The text replaces the old one whole; after a failure there is none.
     EXPECT_EQ(std::filesystem::exists("out.i"), c.errors == 0) << c.input;
     if (c.errors == 0) { EXPECT_EQ(ReadFile("out.i").find('@'), std::string::npos); }
