@@ -71,9 +71,10 @@ FoundPreprocessor FindPreprocessor(const pelmora::UserFolder& cacheFolder) {
   if (cc1.empty()) {
     cc1 = AskForCc1(cpp);
     if (!IsTrustedProgram(cc1)) return plain;
-    cacheFolder.ReplaceFile(record, FileIdentity(cc1));
+    recorded = FileIdentity(cc1);
+    cacheFolder.ReplaceFile(record, recorded);
   }
-  return FoundPreprocessor{{cc1, true}, FileIdentity(cc1), record};
+  return FoundPreprocessor{{cc1, true}, recorded, record};
 }
 
 void ForgetProgram(const pelmora::UserFolder& cacheFolder, const FoundPreprocessor& found) {
