@@ -55,10 +55,15 @@ void CopyName(const std::wstring& name, char* buffer, int size) {
   buffer[n] = 0;
 }
 
-// "cannot write file: <path>: <the system's reason>".
-void PrintFileFailure(const char* what, const char* path, int error) {
-  std::fprintf(stderr, "%s: %s: %s\n", what, path, std::strerror(error));
+// Says why an output file was not written ("cannot write file: <path>: <the
+// system's reason>", or "cannot create file: ..." when it could not be made)
+// and returns the link's code for it.
+int ReportFileFailure(const char* path, int error) {
+  const bool writeFailed = pelmora::IsWriteFailure(error);
+  std::fprintf(stderr, "%s: %s: %s\n", writeFailed ? "cannot write file" : "cannot create file",
+               path, std::strerror(error));
   std::fflush(stderr);
+  return writeFailed ? -197 : -192;
 }
 
 // Whether Compile_Init made every part of the state (a failed one leaves
@@ -189,33 +194,19 @@ int Merge_LinkFiles(const char* path, const char* debugLines) {
   try {
     p.BuildLink();
   } catch (...) { return -184; }
-  if (!path || !debugLines) {
-    PrintFileFailure("cannot create file", "", EINVAL);
-    return -192;
-  }
+  if (!path || !debugLines) return ReportFileFailure("", EINVAL);
   // The debug lines are written whole once the link has made them: a failed
   // link leaves the file of the build before, and a write that failed (a
   // full disk) fails the link rather than leave a cut file behind a success.
-  if (!pelmora::ReplaceFileWhole(debugLines, p.debugText, pelmora::FileSync::kNone)) {
-    const int error = errno;
-    const bool writeFailed = pelmora::IsWriteFailure(error);
-    PrintFileFailure(writeFailed ? "cannot write file" : "cannot create file", debugLines, error);
-    return writeFailed ? -197 : -192;
-  }
+  if (!pelmora::ReplaceFileWhole(debugLines, p.debugText, pelmora::FileSync::kNone))
+    return ReportFileFailure(debugLines, errno);
   // The image replaces the file whole, so that a failure leaves the image of
   // the build before.
   const Keelo::Generator& image = *p.imageGen;
   const std::string_view bytes(reinterpret_cast<const char*>(image.code.data()),
                                static_cast<size_t>(image.length));
-  if (!pelmora::ReplaceFileWhole(path, bytes, pelmora::FileSync::kNone)) {
-    const int error = errno;
-    if (pelmora::IsWriteFailure(error)) {
-      PrintFileFailure("cannot write file", path, error);
-      return -197;
-    }
-    PrintFileFailure("cannot create file", path, error);
-    return -192;
-  }
+  if (!pelmora::ReplaceFileWhole(path, bytes, pelmora::FileSync::kNone))
+    return ReportFileFailure(path, errno);
   return 0;
 }
 
