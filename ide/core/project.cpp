@@ -1,7 +1,5 @@
 #include "ide/core/project.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -46,13 +44,6 @@ std::string FileErrorText(int error) {
   if (error == EINVAL) return "it is not a regular file";
   if (error == EFBIG) return "it is too large for a project file";
   return pelmora::SystemErrorText(error);
-}
-
-// Whether the path names something that is not a regular file (a folder, a
-// pipe, a device), which a project file is never written into.
-bool IsNoRegularFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -208,8 +199,9 @@ bool CPelmoraProject::Save(const std::string& path) {
                    LinesNamed(unheld, kNamedSkippedLines);
     return false;
   }
-  int error = IsNoRegularFile(path) ? EINVAL : ini.Save(path) ? 0 : errno;
-  if (error != 0) {
+  // A folder, a pipe or a device is never written into.
+  if (!ini.Save(path)) {
+    int error = errno == ENODEV ? EINVAL : errno;
     m_strMessage =
         "The project cannot be saved as " + Quoted(path) + ": " + FileErrorText(error) + ".";
     return false;
