@@ -39,7 +39,8 @@ std::string MakePrivateFolder() {
 // At most this many of the lines a load leaves out are named to the user.
 constexpr size_t kNamedSkippedLines = 10;
 
-// Why a file cannot be read or written, as the user is told.
+// Why a project file cannot be read, as the user is told: the load reads
+// only a regular file (EINVAL otherwise) of a bounded size (EFBIG).
 std::string FileErrorText(int error) {
   if (error == EINVAL) return "it is not a regular file";
   if (error == EFBIG) return "it is too large for a project file";
@@ -201,9 +202,11 @@ bool CPelmoraProject::Save(const std::string& path) {
   }
   // A folder, a pipe or a device is never written into.
   if (!ini.Save(path)) {
-    int error = errno == ENODEV ? EINVAL : errno;
-    m_strMessage =
-        "The project cannot be saved as " + Quoted(path) + ": " + FileErrorText(error) + ".";
+    int error = errno;
+    m_strMessage = "The project cannot be saved as " + Quoted(path) + ": " +
+                   (error == ENODEV ? "it is not a regular file"
+                                    : pelmora::SystemErrorText(error)) +
+                   ".";
     return false;
   }
   SetPathName(path);
