@@ -182,15 +182,10 @@ TEST_F(FrameTest, CancelOnSaveOldProjectKeepsTheOpenProject) {
   ASSERT_TRUE(Frame().OpenProject(first.projectPath));
   Frame().GetProject()->AddFile(first.folder + "extra.h");  // modifies the project
   ASSERT_TRUE(Frame().GetProject()->IsModified());
-  wxString asked;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    asked = text;
-    return wxCANCEL;
-  };
+  Answers answers(wxCANCEL);
   EXPECT_FALSE(Frame().OpenProject(second.projectPath));
-  EXPECT_EQ(asked, "Save old project?");
+  EXPECT_EQ(answers.told, std::vector<std::string>{"Save old project?"});
   EXPECT_EQ(Frame().GetProject()->PathName(), first.projectPath);
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
 }
 
 TEST_F(FrameTest, BuildAllRunsTheDriverAndReportsSuccess) {
@@ -271,15 +266,11 @@ TEST_F(FrameTest, AddFileRefusesANameTheProjectFileCannotHold) {
   wxGetApp().m_fileDialogHook = [&](const wxString&, long) {
     return std::vector<std::string>{odd, fine};
   };
-  std::vector<std::string> told;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    told.push_back(text.utf8_string());
-    return wxOK;
-  };
+  Answers answers(wxOK);
+  const std::vector<std::string>& told = answers.told;
   SendCommand(WxId(ID_PROJECT_ADD_FILE));
   Pump();
   wxGetApp().m_fileDialogHook = nullptr;
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("break.c\" cannot be added to the project: its name holds a line break"),
             std::string::npos)
@@ -349,29 +340,21 @@ TEST_F(FrameTest, CloseAllDocumentsDropsChangesOnlyWhenTheRoundIsThrough) {
   for (wxDocument* edited : {other, document})
     wxDynamicCast(edited->GetFirstView(), CSourceEditorView)->GetCtrl()->AppendText("int x;");
   EXPECT_TRUE(IsEnabled(WxId(ID_WINDOW_CLOSE_ALL)));
-  std::vector<int> answers = {wxNO, wxCANCEL};
-  std::vector<wxString> asked;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    asked.push_back(text);
-    int answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  };
+  Answers answers{wxNO, wxCANCEL};
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Pump();
-  EXPECT_EQ(asked, (std::vector<wxString>{"Do you want to save changes to other.c?",
-                                          "Do you want to save changes to main.c?"}));
+  EXPECT_EQ(answers.told, (std::vector<std::string>{"Do you want to save changes to other.c?",
+                                                    "Do you want to save changes to main.c?"}));
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 2u);
   EXPECT_TRUE(other->IsModified());
   EXPECT_TRUE(document->IsModified());
   // No to both: all close, and no file was written.
-  answers = {wxNO, wxNO};
+  answers.queue = {wxNO, wxNO};
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Pump();
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
   EXPECT_EQ(FileBytes(project.folder + "other.c"), "int other;\n");
   EXPECT_EQ(FileBytes(project.sourcePath), "int main(void) { return 0; }\n");
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
 }
 
 TEST_F(FrameTest, OpeningAProjectFileAsADocumentOpensTheProject) {
@@ -658,14 +641,9 @@ TEST_F(FrameTest, GoWithoutATerminalProgramSaysSo) {
   ScratchProject project("int main(void) { return 0; }\n");
   ASSERT_TRUE(Frame().OpenProject(project.projectPath));
   ScratchSearchPath path;
-  std::vector<wxString> told;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    told.push_back(text);
-    return wxOK;
-  };
+  Answers answers(wxOK);
   SendCommand(WxId(ID_GO));
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
-  EXPECT_EQ(told, std::vector<wxString>{wxString::FromUTF8(NoTerminalMessage())});
+  EXPECT_EQ(answers.told, std::vector<std::string>{NoTerminalMessage()});
 }
 
 }  // namespace

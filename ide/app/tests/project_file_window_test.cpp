@@ -21,28 +21,6 @@ namespace {
 
 const char kProject[] = "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\n";
 
-// Answers every message box with `answer` and keeps the texts.
-struct Answers {
-  explicit Answers(int reply) : answer(reply) {
-    saved = wxGetApp().m_messageBoxHook;
-    wxGetApp().m_messageBoxHook = [this](const wxString& text, long) {
-      told.push_back(text.utf8_string());
-      return answer;
-    };
-  }
-  ~Answers() { wxGetApp().m_messageBoxHook = saved; }
-  // The texts told that hold `part`.
-  size_t Count(const std::string& part) const {
-    size_t count = 0;
-    for (const std::string& text : told) count += text.find(part) != std::string::npos;
-    return count;
-  }
-
-  int answer;
-  std::vector<std::string> told;
-  std::function<int(const wxString&, long)> saved;
-};
-
 // The project file on a full disk: Project > Save says why, the file keeps
 // its bytes; Yes to "Save current project?" at Close and at the program's
 // end keeps the project open (and the program running) when the save fails.
