@@ -46,6 +46,13 @@ class CTerminalBar;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
+// What became of opening a project file.
+enum class ProjectOpening {
+  kOpened,     // it is (or already was) the open project
+  kNotLoaded,  // the file did not load (the user was told why)
+  kStopped,    // the open project stays: the user cancelled, or saving it failed
+};
+
 class CMainFrame : public CMainFrameBase, public IMainFrame {
  public:
   explicit CMainFrame(wxDocManager* manager);
@@ -66,8 +73,8 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void SetOvertypeText(const wxString& text) override;
   void ShowPane(wxWindow* pane, bool show) override;
 
-  // Opens a project file; true when it is (or already was) the open project.
-  bool OpenProject(const std::string& path);
+  // Opens a project file, after the question whether to save the open one.
+  ProjectOpening OpenProject(const std::string& path);
   // Opens an example of the Welcome dialog; one in a folder the user cannot
   // write is opened from the user's own copy (made at the first open).
   bool OpenExampleProject(const std::string& path);

@@ -354,7 +354,7 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
 TEST(TabGroupTest, CompletionListClosesWhenTheOtherGroupsEditorIsClicked) {
   std::string folder = MakeScratchFolder();
   WriteTextFile(folder + "m.kprj", "[Obrenta]\r\nVersion=0x0100\r\n");
-  ASSERT_TRUE(Frame().OpenProject(folder + "m.kprj"));
+  ASSERT_EQ(Frame().OpenProject(folder + "m.kprj"), ProjectOpening::kOpened);
   // The tags file written once the project's own tags run is over.
   ASSERT_TRUE(PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); }));
   WriteTextFile(folder + "m.tags",
