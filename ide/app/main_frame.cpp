@@ -552,14 +552,11 @@ void CMainFrame::NewProject() {
   ReplaceProject(std::make_unique<CPelmoraProject>(TheProjectHost()));
 }
 
-bool CMainFrame::CloseProject() {
-  if (AskToSaveProject("Save current project?") != ProjectAnswer::kGoOn) return false;
-  ReplaceProject(nullptr);
-  return true;
-}
-
-bool CMainFrame::CloseProjectAtExit() {
-  if (AskToSaveProject("Save current project?") == ProjectAnswer::kNotSaved) return false;
+bool CMainFrame::CloseProject(OnCancel onCancel) {
+  ProjectAnswer answer = AskToSaveProject("Save current project?");
+  if (answer == ProjectAnswer::kNotSaved ||
+      (answer == ProjectAnswer::kCancelled && onCancel == OnCancel::kKeepProject))
+    return false;
   ReplaceProject(nullptr);
   return true;
 }
@@ -865,7 +862,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   CloseAllDocuments();
   // Cancel on the project's question still ends the program; a save that
   // failed keeps it open with the project.
-  if (m_pProject && !CloseProjectAtExit() && event.CanVeto()) {
+  if (m_pProject && !CloseProject(OnCancel::kDropChanges) && event.CanVeto()) {
     event.Veto();
     return;
   }

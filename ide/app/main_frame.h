@@ -80,9 +80,12 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   bool OpenExampleProject(const std::string& path);
   // A new empty project in place of the open one (which may be saved first).
   void NewProject();
-  // Closes the project; false when the user cancelled or the project could
-  // not be saved.
-  bool CloseProject();
+  // What Cancel to "Save current project?" does at a close: keep the project
+  // open, or (at the program's end, which goes on) close it unsaved.
+  enum class OnCancel { kKeepProject, kDropChanges };
+  // Closes the project; false when it stays open: the user cancelled (when
+  // that keeps it) or the project could not be saved.
+  bool CloseProject(OnCancel onCancel = OnCancel::kKeepProject);
   // Project > Save: to the project's file, or through Save As when it has
   // none. False when it was not saved (the user is told why).
   bool SaveProject();
@@ -189,9 +192,6 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // The folder a file dialog of the project opens in: the project's, once it
   // has a file (empty: the dialog's own choice).
   std::string ProjectFolderToBrowse() const;
-  // At the program's end: Cancel lets the program end without saving the
-  // project; false when a save the user asked for failed.
-  bool CloseProjectAtExit();
   wxWindow* FocusedPane() const;
   void MoveToPlace(const Rect& r);
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
