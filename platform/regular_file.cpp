@@ -52,6 +52,10 @@ int OpenRegularFileToUpdate(const std::string& path) {
   return OpenRegular(AT_FDCWD, path, O_RDWR, true);
 }
 
+int OpenRegularFileToWrite(const std::string& path) {
+  return OpenRegular(AT_FDCWD, path, O_WRONLY, true);
+}
+
 int OpenRegularFileToUpdateIn(int folder, const std::string& name) {
   return OpenRegular(folder, name, O_RDWR, false);
 }

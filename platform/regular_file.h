@@ -19,6 +19,9 @@ int OpenRegularFileIn(int folder, const std::string& name);
 // The same as OpenRegularFile, opened for reading and writing.
 int OpenRegularFileToUpdate(const std::string& path);
 
+// The same as OpenRegularFile, opened for writing only.
+int OpenRegularFileToWrite(const std::string& path);
+
 // The same as OpenRegularFileIn, opened for reading and writing.
 int OpenRegularFileToUpdateIn(int folder, const std::string& name);
 

@@ -66,9 +66,20 @@ bool CloseAfterWrite(int fd, bool written) {
   return written;
 }
 
+// Opens a file found to be a regular file to be written where it stands,
+// for writing only or (`update`) for reading too. What replaced it meanwhile
+// is not opened when it is no regular file (ENODEV), so that a pipe never
+// holds the writer up.
+int OpenFoundRegularFile(const std::string& path, bool update) {
+  int fd = update ? OpenRegularFileToUpdate(path) : OpenRegularFileToWrite(path);
+  if (fd < 0 && errno == EINVAL) errno = ENODEV;
+  return fd;
+}
+
 bool WriteInPlace(const std::string& path, const std::vector<std::string_view>& pieces,
                   bool regular, bool toDisk) {
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = regular ? OpenFoundRegularFile(path, false)
+                   : open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   return CloseAfterWrite(fd, WriteInto(fd, pieces, regular, toDisk));
 }
@@ -104,7 +115,7 @@ void SyncFolder(const std::string& folder) {
 bool RewriteSharedFile(const std::string& target, const std::string& folder,
                        const std::vector<std::string_view>& pieces, bool toDisk,
                        WhereNoNewFile whereNoNewFile) {
-  int fd = OpenRegularFileToUpdate(target);
+  int fd = OpenFoundRegularFile(target, true);
   if (fd < 0) return false;
   struct stat old;
   StagedFile copy;
@@ -128,14 +139,16 @@ bool RewriteSharedFile(const std::string& target, const std::string& folder,
 }  // namespace
 
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileSync sync,
-                      WhereNoNewFile whereNoNewFile, OtherNames otherNames) {
+                      WhereNoNewFile whereNoNewFile, OtherNames otherNames,
+                      NoRegularFile noRegularFile) {
   return ReplaceFileWhole(path, std::vector<std::string_view>{bytes}, sync, whereNoNewFile,
-                          otherNames);
+                          otherNames, noRegularFile);
 }
 
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
-                      FileSync sync, WhereNoNewFile whereNoNewFile, OtherNames otherNames) {
-  if (path.empty() || path.back() == '/') {
+                      FileSync sync, WhereNoNewFile whereNoNewFile, OtherNames otherNames,
+                      NoRegularFile noRegularFile) {
+  if (path.empty()) {
     errno = EISDIR;
     return false;
   }
@@ -144,8 +157,18 @@ bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_vie
   if (target.empty()) return false;
   struct stat info;
   const bool exists = stat(target.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-    return WriteInPlace(target, pieces, false, toDisk);
+  if (exists && !S_ISREG(info.st_mode)) {
+    if (noRegularFile == NoRegularFile::kRefuse) {
+      errno = ENODEV;
+      return false;
+    }
+    if (!S_ISDIR(info.st_mode)) return WriteInPlace(target, pieces, false, toDisk);
+  }
+  // What the name ends in a slash for can only be a folder.
+  if (path.back() == '/') {
+    errno = EISDIR;
+    return false;
+  }
   mode_t mode;
   if (!RightsToKeep(target, mode)) return false;
   std::string folder = target.substr(0, target.rfind('/') + 1);

@@ -25,6 +25,14 @@ enum class WhereNoNewFile { kWriteInPlace, kRefuse };
 // back, and a crash leaves the copy.
 enum class OtherNames { kKeepOld, kSeeNew };
 
+// What becomes of a path that names something other than a regular file (a
+// device, a pipe, a folder): a device or a pipe has the bytes written into
+// it, or the write is refused (errno ENODEV, which a write that refuses them
+// fails with for no other reason). What is there is judged as the write finds
+// it, also when something took the file's place meanwhile: a refusing write
+// never waits on a pipe.
+enum class NoRegularFile { kWriteInto, kRefuse };
+
 // Writes the file whole: the bytes go to a new file in the same folder, reach
 // the disk (unless kNone), and the new file then takes the file's name. A
 // reader sees the old file or the new one, never a part; a failure leaves the
@@ -36,17 +44,20 @@ enum class OtherNames { kKeepOld, kSeeNew };
 // replaced: the bytes are written into it. A file in a folder that allows no
 // new file is written where it stands, unless that is refused (kRefuse: the
 // file stays as it was). A file with other names is written where it stands
-// when they are to see the new bytes (kSeeNew).
+// when they are to see the new bytes (kSeeNew). A device, a pipe or a folder
+// is refused when so asked (NoRegularFile::kRefuse).
 // False (errno set) on failure.
 bool ReplaceFileWhole(const std::string& path, std::string_view bytes,
                       FileSync sync = FileSync::kToDisk,
                       WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace,
-                      OtherNames otherNames = OtherNames::kKeepOld);
+                      OtherNames otherNames = OtherNames::kKeepOld,
+                      NoRegularFile noRegularFile = NoRegularFile::kWriteInto);
 // The same for a file made of pieces, written one after the other.
 bool ReplaceFileWhole(const std::string& path, const std::vector<std::string_view>& pieces,
                       FileSync sync = FileSync::kToDisk,
                       WhereNoNewFile whereNoNewFile = WhereNoNewFile::kWriteInPlace,
-                      OtherNames otherNames = OtherNames::kKeepOld);
+                      OtherNames otherNames = OtherNames::kKeepOld,
+                      NoRegularFile noRegularFile = NoRegularFile::kWriteInto);
 
 // The path that a write to `path` lands on: the links of its last name
 // followed, also to a file that does not exist yet. The folders on the way

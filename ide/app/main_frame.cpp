@@ -525,12 +525,14 @@ void CMainFrame::ReplaceProject(std::unique_ptr<CPelmoraProject> project) {
   if (m_pProject) m_wndProjectExplorer->SetProject(m_pProject.get());
 }
 
-bool CMainFrame::OpenProject(const std::string& path) {
+ProjectOpening CMainFrame::OpenProject(const std::string& path) {
   // The same file by any path (a link, another spelling) is the open project.
   const std::string openPath = m_pProject ? m_pProject->PathName() : std::string();
-  if (!openPath.empty() && (openPath == path || pelmora::IsSameFile(openPath, path))) return true;
-  if (AskToSaveProject("Save old project?") != ProjectAnswer::kGoOn) return false;
-  if (path.empty()) return false;
+  if (!openPath.empty() && (openPath == path || pelmora::IsSameFile(openPath, path)))
+    return ProjectOpening::kOpened;
+  if (AskToSaveProject("Save old project?") != ProjectAnswer::kGoOn)
+    return ProjectOpening::kStopped;
+  if (path.empty()) return ProjectOpening::kNotLoaded;
   auto project = std::make_unique<CPelmoraProject>(TheProjectHost());
   bool loaded = project->Load(path);
   // Why it did not open, or what it was opened without; at start-up (the
@@ -540,9 +542,9 @@ bool CMainFrame::OpenProject(const std::string& path) {
     wxGetApp().MessageBox(message, wxOK | (loaded ? wxICON_WARNING : wxICON_ERROR), this);
   else if (!message.empty())
     wxGetApp().TellOverFrame(*this, message);
-  if (!loaded) return false;
+  if (!loaded) return ProjectOpening::kNotLoaded;
   ReplaceProject(std::move(project));
-  return true;
+  return ProjectOpening::kOpened;
 }
 
 void CMainFrame::NewProject() {
@@ -550,14 +552,11 @@ void CMainFrame::NewProject() {
   ReplaceProject(std::make_unique<CPelmoraProject>(TheProjectHost()));
 }
 
-bool CMainFrame::CloseProject() {
-  if (AskToSaveProject("Save current project?") != ProjectAnswer::kGoOn) return false;
-  ReplaceProject(nullptr);
-  return true;
-}
-
-bool CMainFrame::CloseProjectAtExit() {
-  if (AskToSaveProject("Save current project?") == ProjectAnswer::kNotSaved) return false;
+bool CMainFrame::CloseProject(OnCancel onCancel) {
+  ProjectAnswer answer = AskToSaveProject("Save current project?");
+  if (answer == ProjectAnswer::kNotSaved ||
+      (answer == ProjectAnswer::kCancelled && onCancel == OnCancel::kKeepProject))
+    return false;
   ReplaceProject(nullptr);
   return true;
 }
@@ -748,7 +747,7 @@ bool CMainFrame::OpenExampleProject(const std::string& path) {
     wxGetApp().MessageBox(wxString::FromUTF8(example.error), wxOK | wxICON_EXCLAMATION, this);
     return false;
   }
-  return OpenProject(example.projectPath);
+  return OpenProject(example.projectPath) == ProjectOpening::kOpened;
 }
 
 wxWindow* CMainFrame::PaneOfCommand(int id) const {
@@ -863,7 +862,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   CloseAllDocuments();
   // Cancel on the project's question still ends the program; a save that
   // failed keeps it open with the project.
-  if (m_pProject && !CloseProjectAtExit() && event.CanVeto()) {
+  if (m_pProject && !CloseProject(OnCancel::kDropChanges) && event.CanVeto()) {
     event.Veto();
     return;
   }

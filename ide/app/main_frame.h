@@ -46,6 +46,13 @@ class CTerminalBar;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
+// What became of opening a project file.
+enum class ProjectOpening {
+  kOpened,     // it is (or already was) the open project
+  kNotLoaded,  // the file did not load (the user was told why)
+  kStopped,    // the open project stays: the user cancelled, or saving it failed
+};
+
 class CMainFrame : public CMainFrameBase, public IMainFrame {
  public:
   explicit CMainFrame(wxDocManager* manager);
@@ -66,16 +73,19 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   void SetOvertypeText(const wxString& text) override;
   void ShowPane(wxWindow* pane, bool show) override;
 
-  // Opens a project file; true when it is (or already was) the open project.
-  bool OpenProject(const std::string& path);
+  // Opens a project file, after the question whether to save the open one.
+  ProjectOpening OpenProject(const std::string& path);
   // Opens an example of the Welcome dialog; one in a folder the user cannot
   // write is opened from the user's own copy (made at the first open).
   bool OpenExampleProject(const std::string& path);
   // A new empty project in place of the open one (which may be saved first).
   void NewProject();
-  // Closes the project; false when the user cancelled or the project could
-  // not be saved.
-  bool CloseProject();
+  // What Cancel to "Save current project?" does at a close: keep the project
+  // open, or (at the program's end, which goes on) close it unsaved.
+  enum class OnCancel { kKeepProject, kDropChanges };
+  // Closes the project; false when it stays open: the user cancelled (when
+  // that keeps it) or the project could not be saved.
+  bool CloseProject(OnCancel onCancel = OnCancel::kKeepProject);
   // Project > Save: to the project's file, or through Save As when it has
   // none. False when it was not saved (the user is told why).
   bool SaveProject();
@@ -182,9 +192,6 @@ class CMainFrame : public CMainFrameBase, public IMainFrame {
   // The folder a file dialog of the project opens in: the project's, once it
   // has a file (empty: the dialog's own choice).
   std::string ProjectFolderToBrowse() const;
-  // At the program's end: Cancel lets the program end without saving the
-  // project; false when a save the user asked for failed.
-  bool CloseProjectAtExit();
   wxWindow* FocusedPane() const;
   void MoveToPlace(const Rect& r);
   void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;

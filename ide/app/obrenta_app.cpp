@@ -390,9 +390,10 @@ void CObrentaApp::OnOpenRecentProject(wxCommandEvent& event) {
   if (index >= m_pRecentProjectList->GetCount()) return;
   std::string path = PathFromWx(m_pRecentProjectList->GetHistoryFile(index));
   CMainFrame* frame = GetMainFrame();
-  // A project that does not open tells why itself.
-  if (frame && frame->OpenProject(path)) return;
-  m_pRecentProjectList->RemoveFileFromHistory(index);
+  // A project that does not load tells why itself and leaves the list; one
+  // that waits for the open project (kept by the user, or not saved) stays.
+  if (frame && frame->OpenProject(path) == ProjectOpening::kNotLoaded)
+    m_pRecentProjectList->RemoveFileFromHistory(index);
 }
 
 void CObrentaApp::OnOpenRecentFile(wxCommandEvent& event) {

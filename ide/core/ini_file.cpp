@@ -123,7 +123,10 @@ std::string CIniFile::Text() const {
 }
 
 bool CIniFile::Save(const std::string& path) const {
-  return pelmora::ReplaceFileWhole(path, Text());
+  return pelmora::ReplaceFileWhole(path, Text(), pelmora::FileSync::kToDisk,
+                                   pelmora::WhereNoNewFile::kWriteInPlace,
+                                   pelmora::OtherNames::kKeepOld,
+                                   pelmora::NoRegularFile::kRefuse);
 }
 
 int ParseProfileInt(std::string_view text) {

@@ -43,8 +43,9 @@ class CIniFile {
   void SetString(std::string_view section, std::string_view key, std::string_view value);
 
   std::string Text() const;
-  // Writes Text() to path, replacing the file; false (and the old file kept)
-  // when that fails.
+  // Writes Text() to path, replacing the file; false (errno set, and the old
+  // file kept) when that fails. A path that names no regular file (a folder,
+  // a pipe, a device) is refused with ENODEV.
   bool Save(const std::string& path) const;
 
  private:

@@ -1,7 +1,5 @@
 #include "ide/core/project.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -41,18 +39,12 @@ std::string MakePrivateFolder() {
 // At most this many of the lines a load leaves out are named to the user.
 constexpr size_t kNamedSkippedLines = 10;
 
-// Why a file cannot be read or written, as the user is told.
+// Why a project file cannot be read, as the user is told: the load reads
+// only a regular file (EINVAL otherwise) of a bounded size (EFBIG).
 std::string FileErrorText(int error) {
   if (error == EINVAL) return "it is not a regular file";
   if (error == EFBIG) return "it is too large for a project file";
   return pelmora::SystemErrorText(error);
-}
-
-// Whether the path names something that is not a regular file (a folder, a
-// pipe, a device), which a project file is never written into.
-bool IsNoRegularFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -208,10 +200,13 @@ bool CPelmoraProject::Save(const std::string& path) {
                    LinesNamed(unheld, kNamedSkippedLines);
     return false;
   }
-  int error = IsNoRegularFile(path) ? EINVAL : ini.Save(path) ? 0 : errno;
-  if (error != 0) {
-    m_strMessage =
-        "The project cannot be saved as " + Quoted(path) + ": " + FileErrorText(error) + ".";
+  // A folder, a pipe or a device is never written into.
+  if (!ini.Save(path)) {
+    int error = errno;
+    m_strMessage = "The project cannot be saved as " + Quoted(path) + ": " +
+                   (error == ENODEV ? "it is not a regular file"
+                                    : pelmora::SystemErrorText(error)) +
+                   ".";
     return false;
   }
   SetPathName(path);

@@ -124,6 +124,35 @@ TEST_F(UserFilesTest, ReplaceFileWholeWritesIntoADevice) {
   }
 }
 
+// Asked to, a write refuses what is no regular file, and a pipe with no
+// reader does not hold it up; a regular file behind a link is still written.
+TEST_F(UserFilesTest, ReplaceFileWholeMayRefuseWhatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("pipe", (dir_ + "/to-pipe").c_str()), 0);
+  fs::create_directories(dir_ + "/folder");
+  Write("file.conf", "old");
+  ASSERT_EQ(symlink("file.conf", (dir_ + "/to-file").c_str()), 0);
+  struct Case {
+    std::string path;
+    bool written;
+  } cases[] = {{dir_ + "/pipe", false},   {dir_ + "/to-pipe", false},
+               {"/dev/null", false},      {dir_ + "/folder", false},
+               {dir_ + "/folder/", false}, {dir_ + "/to-file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(pelmora::ReplaceFileWhole(c.path, "new", pelmora::FileSync::kToDisk,
+                                        pelmora::WhereNoNewFile::kWriteInPlace,
+                                        pelmora::OtherNames::kKeepOld,
+                                        pelmora::NoRegularFile::kRefuse),
+              c.written);
+    if (!c.written) { EXPECT_EQ(errno, ENODEV); }
+  }
+  EXPECT_EQ(Read("file.conf"), "new");
+  EXPECT_TRUE(fs::is_fifo(dir_ + "/pipe"));
+  EXPECT_TRUE(fs::is_directory(dir_ + "/folder"));
+}
+
 // A write that fails half-way (here: the file size limit, as on a full disk)
 // leaves the old file as it was and no stray file beside it: a file alone,
 // and a file with a second name (a hard link) whose names are to see the new

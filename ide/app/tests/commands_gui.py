@@ -92,11 +92,6 @@ class CommandsSession(Session):
         except Failure:
             raise Failure("the caption is %r, not %r" % (seen[0], expected))
 
-    def windows(self):
-        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".*",
-                    check=False).stdout.split()
-        return set(int(w) for w in found)
-
     def read(self, path):
         with open(path, newline="") as f:
             return f.read()

@@ -81,15 +81,9 @@ TEST_F(DocumentCommandsTest, SaveQuestionNamesTheDocument) {
   CSourceEditorView* view = OpenSource(MakeScratchFolder() + "asked.c");
   ASSERT_NE(view, nullptr);
   view->GetCtrl()->AppendText("int changed;\n");
-  std::vector<wxString> asked;
-  auto savedHook = wxGetApp().m_messageBoxHook;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    asked.push_back(text);
-    return wxCANCEL;
-  };
+  Answers answers(wxCANCEL);
   SendCommand(WxId(ID_DOCUMENT_CLOSE));
-  wxGetApp().m_messageBoxHook = savedHook;
-  EXPECT_EQ(asked, std::vector<wxString>{"Do you want to save changes to asked.c?"});
+  EXPECT_EQ(answers.told, std::vector<std::string>{"Do you want to save changes to asked.c?"});
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 1u);  // Cancel kept it
   view->GetCtrl()->SetSavePoint();
 }

@@ -71,11 +71,6 @@ class DocumentSession(FileSession):
         self.type(text)
         self.expect_shown(before + text)
 
-    def exit(self):
-        self.activate(self.window)
-        self.sent("alt+F4")
-        run("xdotool", "key", "--clearmodifiers", "alt+F4")
-
     def exit_dropping_edits(self):
         """Closes the program with No to the question about the one edited document."""
         self.exit()

@@ -63,15 +63,10 @@ TEST(EditorDocTest, SaveKeepsTheFilesFormAndLineEnds) {
        "// a\nchar s[] = \"caf\";\xE9", true},
       {"// a\nint x;", quote, false, wxYES, "\xEF\xBB\xBF// a\nint x;" + quote, true},
   };
-  auto& app = wxGetApp();
-  auto previousHook = app.m_messageBoxHook;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes + c.added));
-    std::vector<wxString> questions;
-    app.m_messageBoxHook = [&](const wxString& text, long) {
-      questions.push_back(text);
-      return c.answer;
-    };
+    testing::Answers answers(c.answer);
+    const std::vector<std::string>& questions = answers.told;
     std::string path = testing::MakeScratchFolder() + "u.c";
     testing::WriteTextFile(path, c.bytes);
     wxDocument* document = testing::Frame().OpenDocument(path);
@@ -91,11 +86,10 @@ TEST(EditorDocTest, SaveKeepsTheFilesFormAndLineEnds) {
       EXPECT_TRUE(questions.empty());
     } else {
       ASSERT_EQ(questions.size(), 1u);
-      EXPECT_NE(questions[0].Find("(U+2019) in line 2"), wxNOT_FOUND) << questions[0];
+      EXPECT_NE(questions[0].find("(U+2019) in line 2"), std::string::npos) << questions[0];
     }
     testing::CloseProjectAndDocuments();
   }
-  app.m_messageBoxHook = previousHook;
 }
 
 // A new document holding characters of 8-bit text is saved as 8-bit text.
@@ -123,17 +117,12 @@ TEST(EditorDocTest, FailedSaveTellsTheSystemsReason) {
   ASSERT_NE(document, nullptr);
   wxDynamicCast(document->GetFirstView(), CSourceEditorView)->GetCtrl()->AppendText("int b;\n");
   std::filesystem::remove_all(folder);
-  std::vector<wxString> told;
-  auto& app = wxGetApp();
-  auto previousHook = app.m_messageBoxHook;
-  app.m_messageBoxHook = [&](const wxString& text, long) {
-    told.push_back(text);
-    return wxYES;
-  };
+  testing::Answers answers(wxYES);
+  const std::vector<std::string>& told = answers.told;
   EXPECT_FALSE(document->Save());
-  app.m_messageBoxHook = previousHook;
   ASSERT_EQ(told.size(), 2u);
-  EXPECT_TRUE(told[0].Contains("was removed or renamed by another program")) << told[0];
+  EXPECT_NE(told[0].find("was removed or renamed by another program"), std::string::npos)
+      << told[0];
   EXPECT_EQ(told[1], "Cannot write the file \"" + folder + "a.c\": No such file or directory.");
   EXPECT_TRUE(document->IsModified());
   document->Modify(false);

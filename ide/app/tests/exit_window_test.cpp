@@ -40,13 +40,8 @@ struct KillAtEnd {
 // A build that runs makes the close ask first: No keeps the window and the
 // build, Yes closes the window and the build ends with the program.
 TEST(ExitTest, RunningBuildIsStoppedAfterOneQuestion) {
-  std::vector<std::string> asked;
-  int answer = wxNO;
-  auto savedHook = wxGetApp().m_messageBoxHook;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    asked.push_back(text.utf8_string());
-    return answer;
-  };
+  Answers answers(wxNO);
+  const std::vector<std::string>& asked = answers.told;
   ASSERT_FALSE(
       CToolRun::Start({{kFakeTool, "--sleep", "30000"}, {}}, kToolBuild, TheProjectHost()));
 
@@ -54,13 +49,12 @@ TEST(ExitTest, RunningBuildIsStoppedAfterOneQuestion) {
   EXPECT_EQ(asked, (std::vector<std::string>{"The build is still running.\nStop it and exit?"}));
   EXPECT_EQ(CToolRun::RunningKinds(), (std::vector<int>{kToolBuild}));
 
-  answer = wxYES;
+  answers.answer = wxYES;
   EXPECT_TRUE(RestartFrame(false));
   EXPECT_EQ(asked.size(), 2u);
   // What the program's end does once the window has closed.
   CToolRun::StopAll();
   EXPECT_TRUE(CToolRun::RunningKinds().empty());
-  wxGetApp().m_messageBoxHook = savedHook;
 }
 
 // The real program, with a user tool started from the Tools menu by keys:

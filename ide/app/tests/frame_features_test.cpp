@@ -144,25 +144,18 @@ TEST_F(FrameFeaturesTest, WindowsDialogCloseKeepsEveryChangeWhenCancelled) {
   CWindowsDlg dialog(&Frame(), *Frame().GetDocumentManager());
   dialog.m_wndList->SetSelection(0);
   dialog.m_wndList->SetSelection(1);
-  std::vector<int> answers = {wxNO, wxCANCEL};
-  auto savedHook = wxGetApp().m_messageBoxHook;
-  wxGetApp().m_messageBoxHook = [&](const wxString&, long) {
-    int answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  };
+  Answers answers{wxNO, wxCANCEL};
   wxCommandEvent close(wxEVT_BUTTON, ID_WINDOWS_CLOSE);
   dialog.OnCloseWindows(close);
   Pump();
-  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(answers.queue.empty());
   ASSERT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 2u);
   for (wxDocument* document : documents) EXPECT_TRUE(document->IsModified());
-  answers = {wxNO, wxNO};
+  answers.queue = {wxNO, wxNO};
   dialog.m_wndList->SetSelection(0);
   dialog.m_wndList->SetSelection(1);
   dialog.OnCloseWindows(close);
   Pump();
-  wxGetApp().m_messageBoxHook = savedHook;
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
 }
 
@@ -361,7 +354,7 @@ TEST(TabGroupTest, TabMenuInTheSecondGroupActsOnTheTabClicked) {
 TEST(TabGroupTest, CompletionListClosesWhenTheOtherGroupsEditorIsClicked) {
   std::string folder = MakeScratchFolder();
   WriteTextFile(folder + "m.kprj", "[Obrenta]\r\nVersion=0x0100\r\n");
-  ASSERT_TRUE(Frame().OpenProject(folder + "m.kprj"));
+  ASSERT_EQ(Frame().OpenProject(folder + "m.kprj"), ProjectOpening::kOpened);
   // The tags file written once the project's own tags run is over.
   ASSERT_TRUE(PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); }));
   WriteTextFile(folder + "m.tags",

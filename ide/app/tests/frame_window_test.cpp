@@ -14,6 +14,7 @@
 #include "ide/app/dialogs.h"
 #include "ide/app/editor_view.h"
 #include "ide/app/output_pane.h"
+#include "ide/app/path_text.h"
 #include "ide/app/project_explorer_bar.h"
 #include "ide/app/tests/window_test_support.h"
 #include "ide/app/tool_launch.h"
@@ -66,7 +67,7 @@ class FrameTest : public ::testing::Test {
   }
   // Opens the project and waits for its dependency and tags runs.
   static void OpenAndSettle(const std::string& path) {
-    ASSERT_TRUE(Frame().OpenProject(path));
+    ASSERT_EQ(Frame().OpenProject(path), ProjectOpening::kOpened);
     ASSERT_TRUE(PumpUntil([] { return !Frame().GetProject()->IsUpdatingTags(); }));
     Pump();
   }
@@ -141,7 +142,7 @@ TEST_F(FrameTest, OutputShowsTheRunKindsOfThePaneOnly) {
 
 TEST_F(FrameTest, OpensAProjectOnceAndKeepsItWhenAnotherFailsToLoad) {
   ScratchProject project("int main(void)\n{\n    return 0;\n}\n");
-  ASSERT_TRUE(Frame().OpenProject(project.projectPath));
+  ASSERT_EQ(Frame().OpenProject(project.projectPath), ProjectOpening::kOpened);
   CPelmoraProject* opened = Frame().GetProject();
   ASSERT_NE(opened, nullptr);
   EXPECT_TRUE(opened->ContainsFile(project.sourcePath));
@@ -150,15 +151,15 @@ TEST_F(FrameTest, OpensAProjectOnceAndKeepsItWhenAnotherFailsToLoad) {
 
   // The same project by another path; a name that differs in case is another file.
   std::string spelled = project.folder + "./demo.kprj";
-  EXPECT_TRUE(Frame().OpenProject(spelled));
+  EXPECT_EQ(Frame().OpenProject(spelled), ProjectOpening::kOpened);
   EXPECT_EQ(Frame().GetProject(), opened);
-  EXPECT_FALSE(Frame().OpenProject(project.folder + "DEMO.KPRJ"));
+  EXPECT_EQ(Frame().OpenProject(project.folder + "DEMO.KPRJ"), ProjectOpening::kNotLoaded);
   EXPECT_EQ(Frame().GetProject(), opened);
 
   WriteTextFile(project.folder + "bad.kprj", "[Obrenta]\r\nVersion=0x0200\r\n");
-  EXPECT_FALSE(Frame().OpenProject(project.folder + "bad.kprj"));
+  EXPECT_EQ(Frame().OpenProject(project.folder + "bad.kprj"), ProjectOpening::kNotLoaded);
   EXPECT_EQ(Frame().GetProject(), opened);
-  EXPECT_FALSE(Frame().OpenProject(""));
+  EXPECT_EQ(Frame().OpenProject(""), ProjectOpening::kNotLoaded);
   EXPECT_EQ(wxGetApp().RecentProjects().GetHistoryFile(0), project.projectPath);
 }
 
@@ -176,21 +177,27 @@ TEST_F(FrameTest, RecentProjectOpensAndAFailingEntryLeavesTheList) {
   EXPECT_EQ(Frame().GetProject()->PathName(), project.projectPath);
 }
 
-TEST_F(FrameTest, CancelOnSaveOldProjectKeepsTheOpenProject) {
+// Cancel to "Save old project?" keeps the open project, and a recent entry
+// that asked it keeps its place in the list: its file was never tried.
+TEST_F(FrameTest, CancelOnSaveOldProjectKeepsTheOpenProjectAndTheRecentEntry) {
   ScratchProject first("int main(void) { return 0; }\n");
   ScratchProject second("int main(void) { return 0; }\n");
-  ASSERT_TRUE(Frame().OpenProject(first.projectPath));
+  ASSERT_EQ(Frame().OpenProject(first.projectPath), ProjectOpening::kOpened);
   Frame().GetProject()->AddFile(first.folder + "extra.h");  // modifies the project
   ASSERT_TRUE(Frame().GetProject()->IsModified());
-  wxString asked;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    asked = text;
-    return wxCANCEL;
-  };
-  EXPECT_FALSE(Frame().OpenProject(second.projectPath));
-  EXPECT_EQ(asked, "Save old project?");
+  Answers answers(wxCANCEL);
+  EXPECT_EQ(Frame().OpenProject(second.projectPath), ProjectOpening::kStopped);
+  EXPECT_EQ(answers.told, std::vector<std::string>{"Save old project?"});
   EXPECT_EQ(Frame().GetProject()->PathName(), first.projectPath);
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
+
+  wxFileHistory& recent = wxGetApp().RecentProjects();
+  wxGetApp().AddToRecentProjectList(second.projectPath);
+  size_t count = recent.GetCount();
+  SendCommand(ID_RECENT_PROJECT_FIRST);
+  EXPECT_EQ(answers.told.size(), 2u);
+  EXPECT_EQ(Frame().GetProject()->PathName(), first.projectPath);
+  EXPECT_EQ(recent.GetCount(), count);
+  EXPECT_EQ(PathFromWx(recent.GetHistoryFile(0)), second.projectPath);
 }
 
 TEST_F(FrameTest, BuildAllRunsTheDriverAndReportsSuccess) {
@@ -271,15 +278,11 @@ TEST_F(FrameTest, AddFileRefusesANameTheProjectFileCannotHold) {
   wxGetApp().m_fileDialogHook = [&](const wxString&, long) {
     return std::vector<std::string>{odd, fine};
   };
-  std::vector<std::string> told;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    told.push_back(text.utf8_string());
-    return wxOK;
-  };
+  Answers answers(wxOK);
+  const std::vector<std::string>& told = answers.told;
   SendCommand(WxId(ID_PROJECT_ADD_FILE));
   Pump();
   wxGetApp().m_fileDialogHook = nullptr;
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("break.c\" cannot be added to the project: its name holds a line break"),
             std::string::npos)
@@ -349,29 +352,21 @@ TEST_F(FrameTest, CloseAllDocumentsDropsChangesOnlyWhenTheRoundIsThrough) {
   for (wxDocument* edited : {other, document})
     wxDynamicCast(edited->GetFirstView(), CSourceEditorView)->GetCtrl()->AppendText("int x;");
   EXPECT_TRUE(IsEnabled(WxId(ID_WINDOW_CLOSE_ALL)));
-  std::vector<int> answers = {wxNO, wxCANCEL};
-  std::vector<wxString> asked;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    asked.push_back(text);
-    int answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  };
+  Answers answers{wxNO, wxCANCEL};
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Pump();
-  EXPECT_EQ(asked, (std::vector<wxString>{"Do you want to save changes to other.c?",
-                                          "Do you want to save changes to main.c?"}));
+  EXPECT_EQ(answers.told, (std::vector<std::string>{"Do you want to save changes to other.c?",
+                                                    "Do you want to save changes to main.c?"}));
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 2u);
   EXPECT_TRUE(other->IsModified());
   EXPECT_TRUE(document->IsModified());
   // No to both: all close, and no file was written.
-  answers = {wxNO, wxNO};
+  answers.queue = {wxNO, wxNO};
   SendCommand(WxId(ID_WINDOW_CLOSE_ALL));
   Pump();
   EXPECT_EQ(Frame().GetDocumentManager()->GetDocuments().GetCount(), 0u);
   EXPECT_EQ(FileBytes(project.folder + "other.c"), "int other;\n");
   EXPECT_EQ(FileBytes(project.sourcePath), "int main(void) { return 0; }\n");
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
 }
 
 TEST_F(FrameTest, OpeningAProjectFileAsADocumentOpensTheProject) {
@@ -656,16 +651,11 @@ TEST(ToolLaunchTest, LaunchedProgramsAreReapedAndTheirWaitsStopAtTheEnd) {
 // Go without any terminal program says so and starts nothing.
 TEST_F(FrameTest, GoWithoutATerminalProgramSaysSo) {
   ScratchProject project("int main(void) { return 0; }\n");
-  ASSERT_TRUE(Frame().OpenProject(project.projectPath));
+  ASSERT_EQ(Frame().OpenProject(project.projectPath), ProjectOpening::kOpened);
   ScratchSearchPath path;
-  std::vector<wxString> told;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    told.push_back(text);
-    return wxOK;
-  };
+  Answers answers(wxOK);
   SendCommand(WxId(ID_GO));
-  wxGetApp().m_messageBoxHook = [](const wxString&, long) { return wxNO; };
-  EXPECT_EQ(told, std::vector<wxString>{wxString::FromUTF8(NoTerminalMessage())});
+  EXPECT_EQ(answers.told, std::vector<std::string>{NoTerminalMessage()});
 }
 
 }  // namespace

@@ -427,11 +427,21 @@ class Session:
         """The build ran: it leaves its response file in the project folder."""
         wait_for("the build's response file", lambda: os.path.exists(os.path.join(self.project, "demo.rsp")), 60)
 
-    def close(self):
-        """Closes the program as the user would; nothing is left to save."""
+    def windows(self):
+        """The program's windows that show."""
+        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".*",
+                    check=False).stdout.split()
+        return set(int(w) for w in found)
+
+    def exit(self):
+        """Closes the main window as the user would (alt+F4), and goes on at once."""
         self.activate(self.window)
         self.sent("alt+F4")
         run("xdotool", "key", "--clearmodifiers", "alt+F4")
+
+    def close(self):
+        """Closes the program as the user would; nothing is left to save."""
+        self.exit()
         try:
             self.process.wait(timeout=60)
         except subprocess.TimeoutExpired:

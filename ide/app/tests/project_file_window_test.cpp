@@ -21,28 +21,6 @@ namespace {
 
 const char kProject[] = "[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\n";
 
-// Answers every message box with `answer` and keeps the texts.
-struct Answers {
-  explicit Answers(int reply) : answer(reply) {
-    saved = wxGetApp().m_messageBoxHook;
-    wxGetApp().m_messageBoxHook = [this](const wxString& text, long) {
-      told.push_back(text.utf8_string());
-      return answer;
-    };
-  }
-  ~Answers() { wxGetApp().m_messageBoxHook = saved; }
-  // The texts told that hold `part`.
-  size_t Count(const std::string& part) const {
-    size_t count = 0;
-    for (const std::string& text : told) count += text.find(part) != std::string::npos;
-    return count;
-  }
-
-  int answer;
-  std::vector<std::string> told;
-  std::function<int(const wxString&, long)> saved;
-};
-
 // The project file on a full disk: Project > Save says why, the file keeps
 // its bytes; Yes to "Save current project?" at Close and at the program's
 // end keeps the project open (and the program running) when the save fails.
@@ -53,7 +31,7 @@ TEST(ProjectFileTest, FailedSaveSaysWhyAndStopsWhatWaited) {
   if (disk.Path().empty()) GTEST_SKIP() << "needs a file system of its own (root)";
   std::string path = disk.Path() + "/demo.kprj";
   Answers answers(wxYES);
-  ASSERT_TRUE(Frame().OpenProject(path));
+  ASSERT_EQ(Frame().OpenProject(path), ProjectOpening::kOpened);
   Frame().GetProject()->AddFile(folder + "extra.c");
   ASSERT_TRUE(Frame().GetProject()->IsModified());
 
@@ -91,7 +69,7 @@ TEST(ProjectFileTest, FilesThatDoNotOpenSayWhy) {
                 "ELF binary garbage\n");
   WriteTextFile(folder + "later.kprj", "[Obrenta]\r\nVersion=0x0200\r\n");
   ASSERT_EQ(mkfifo((folder + "pipe.kprj").c_str(), 0600), 0);
-  ASSERT_TRUE(Frame().OpenProject(folder + "open.kprj"));
+  ASSERT_EQ(Frame().OpenProject(folder + "open.kprj"), ProjectOpening::kOpened);
   Answers answers(wxOK);
   struct Case {
     const char* name;
@@ -109,7 +87,7 @@ TEST(ProjectFileTest, FilesThatDoNotOpenSayWhy) {
   };
   for (const Case& c : cases) {
     answers.told.clear();
-    EXPECT_FALSE(Frame().OpenProject(folder + c.name)) << c.name;
+    EXPECT_EQ(Frame().OpenProject(folder + c.name), ProjectOpening::kNotLoaded) << c.name;
     EXPECT_EQ(answers.told, std::vector<std::string>{c.why});
     ASSERT_NE(Frame().GetProject(), nullptr);
     EXPECT_EQ(Frame().GetProject()->PathName(), folder + "open.kprj");
@@ -117,8 +95,8 @@ TEST(ProjectFileTest, FilesThatDoNotOpenSayWhy) {
   // The same project by another path is the open one.
   std::filesystem::create_directory_symlink(folder, folder + "link");
   answers.told.clear();
-  EXPECT_TRUE(Frame().OpenProject(folder + "link/open.kprj"));
-  EXPECT_TRUE(Frame().OpenProject(folder + "./open.kprj"));
+  EXPECT_EQ(Frame().OpenProject(folder + "link/open.kprj"), ProjectOpening::kOpened);
+  EXPECT_EQ(Frame().OpenProject(folder + "./open.kprj"), ProjectOpening::kOpened);
   EXPECT_EQ(Frame().GetProject()->PathName(), folder + "open.kprj");
   EXPECT_TRUE(answers.told.empty());
   CloseProjectAndDocuments();
@@ -134,7 +112,7 @@ TEST(ProjectFileTest, EntriesLeftOutAreToldAndASaveOverThemAsks) {
       "Files]\r\nFile0=a.c\r\nFile0=twice.c\r\nFile2=c.c\r\n";
   WriteTextFile(folder + "gap.kprj", text);
   Answers answers(wxNO);
-  ASSERT_TRUE(Frame().OpenProject(folder + "gap.kprj"));
+  ASSERT_EQ(Frame().OpenProject(folder + "gap.kprj"), ProjectOpening::kOpened);
   ASSERT_EQ(answers.told.size(), 1u);
   EXPECT_NE(answers.told[0].find("[Source Files] File0=twice.c\n[Source Files] File2=c.c"),
             std::string::npos)
@@ -156,7 +134,7 @@ TEST(ProjectFileTest, OpeningAnEntryWhoseFileIsGoneSaysSo) {
   CloseProjectAndDocuments();
   std::string folder = MakeScratchFolder();
   WriteTextFile(folder + "p.kprj", kProject);
-  ASSERT_TRUE(Frame().OpenProject(folder + "p.kprj"));
+  ASSERT_EQ(Frame().OpenProject(folder + "p.kprj"), ProjectOpening::kOpened);
   CFileViewBar& explorer = Frame().ProjectExplorer();
   wxTreeCtrl& tree = explorer.Tree();
   wxTreeItemIdValue cookie;
@@ -197,7 +175,7 @@ TEST(ProjectFileTest, SaveAsAddsTheExtensionAndWritesEntriesThatNameTheFiles) {
   WriteTextFile(folder + "work/lib/b.c", "");  // what "link/../lib/b.c" seems to name
   std::filesystem::create_directory_symlink(folder + "real/app", folder + "work/link");
   WriteTextFile(folder + "real/app/p.kprj", kProject);
-  ASSERT_TRUE(Frame().OpenProject(folder + "real/app/p.kprj"));
+  ASSERT_EQ(Frame().OpenProject(folder + "real/app/p.kprj"), ProjectOpening::kOpened);
   Frame().GetProject()->AddFile(folder + "work/lib/b.c");
   {
     ChosenPath chosen(folder + "work/proj.v2/Foo");

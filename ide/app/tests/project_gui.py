@@ -26,7 +26,8 @@ import sys
 
 sys.dont_write_bytecode = True  # the source tree stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_robustness import Failure, Session, run, run_gui_test, wait_for  # noqa: E402
+from gui_file_bytes import FileSession  # noqa: E402
+from gui_robustness import Failure, run_gui_test, wait_for  # noqa: E402
 
 PROJECT_TEXT = ("[Obrenta]\r\nVersion=0x0100\r\n[Source Files]\r\nFile0=main.c\r\nFile1=util.c\r\n"
                 "[Header Files]\r\nFile0=util.h\r\n")
@@ -37,26 +38,14 @@ DECOY_B = "this is no C at all (\n"
 TYPED = "/* edited */"
 
 
-class ProjectSession(Session):
-    def box(self):
-        """A box of the program open beside the main window, if any."""
-        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
-                    "^Pelmora IDE$", check=False).stdout.split()
-        others = [int(w) for w in found if int(w) != self.window]
-        return others[0] if others else None
-
+class ProjectSession(FileSession):
     def answer(self, key, what):
         """Waits for a box, answers it with the key and waits until it is gone."""
         self.sent("wait for " + what)
-        box = wait_for(what, self.box, 60)
+        box = wait_for(what, self.question, 60)
         self.activate(box)
         self.keys(key)
         wait_for(what + " to close", lambda: box not in self.windows(), 60)
-
-    def windows(self):
-        found = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".*",
-                    check=False).stdout.split()
-        return set(int(w) for w in found)
 
     def ended(self, seconds=60):
         try:
@@ -64,21 +53,6 @@ class ProjectSession(Session):
             return True
         except subprocess.TimeoutExpired:
             return False
-
-    def close_window(self):
-        self.activate(self.window)
-        self.sent("alt+F4")
-        run("xdotool", "key", "--clearmodifiers", "alt+F4")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def expect_bytes(path, data, what):
-    if read(path) != data:
-        raise Failure("%s: %s holds %r, not %r" % (what, path, read(path), data))
 
 
 def check_pipe(session, work):
@@ -138,23 +112,23 @@ def check_full_disk(session, work):
         session.keys("alt+p", "r")
         session.keys("alt+p", "s")
         session.answer("Return", "the box about the failed save")
-        expect_bytes(kept, data, "Project > Save on a full disk")
+        session.expect_on_disk(kept, data, "Project > Save on a full disk")
         session.keys("alt+p", "c")
         session.answer("alt+y", "the question whether to save the project at its close")
         session.answer("Return", "the box about the failed save at the close")
-        expect_bytes(kept, data, "Yes at Project > Close on a full disk")
-        session.close_window()
+        session.expect_on_disk(kept, data, "Yes at Project > Close on a full disk")
+        session.exit()
         session.answer("alt+y", "the question whether to save the project at the end")
         session.answer("Return", "the box about the failed save at the end")
         if session.ended(2):
             raise Failure("the program ended although the project could not be saved")
-        expect_bytes(kept, data, "Yes at the end on a full disk")
+        session.expect_on_disk(kept, data, "Yes at the end on a full disk")
         # The project is still open, still changed: the question comes again.
-        session.close_window()
+        session.exit()
         session.answer("alt+n", "the question whether to save the project, asked again")
         if not session.ended():
             raise Failure("the program did not end after No\n" + session.log_tail())
-        expect_bytes(kept, data, "No at the end")
+        session.expect_on_disk(kept, data, "No at the end")
     finally:
         session.stop()
         subprocess.run(["umount", "-l", disk])
@@ -183,8 +157,8 @@ def check_linked_folder(session, work):
     session.type(TYPED)
     session.keys("ctrl+s")
     real_b = os.path.join(real, "lib", "b.c")
-    wait_for("the edit saved to " + real_b, lambda: read(real_b) == (REAL_B + TYPED).encode(), 60)
-    expect_bytes(os.path.join(work, "links", "lib", "b.c"), DECOY_B.encode(), "the file the path's text names")
+    wait_for("the edit saved to " + real_b, lambda: session.read(real_b) == (REAL_B + TYPED).encode(), 60)
+    session.expect_on_disk(os.path.join(work, "links", "lib", "b.c"), DECOY_B.encode(), "the file the path's text names")
 
     # The build compiles that file: the decoy would not compile.
     rsp = os.path.join(real, "app", "linked.rsp")

@@ -69,12 +69,8 @@ TEST(ProjectPathTest, CommandLineFilesOpenAndMissingOnesAreTold) {
   std::string folder = MakeScratchFolder();
   WriteTextFile(folder + "a.c", "int a;\n");
   WriteTextFile(folder + "b.c", "int b;\n");
-  std::vector<std::string> told;
-  auto savedHook = wxGetApp().m_messageBoxHook;
-  wxGetApp().m_messageBoxHook = [&](const wxString& text, long) {
-    told.push_back(text.utf8_string());
-    return wxOK;
-  };
+  Answers answers(wxOK);
+  const std::vector<std::string>& told = answers.told;
   wxGetApp().SetExitOnFrameDelete(false);
   Frame().Close(true);
   ASSERT_TRUE(PumpUntil([] { return GetMainFrame() == nullptr; }, 5000));
@@ -97,7 +93,6 @@ TEST(ProjectPathTest, CommandLineFilesOpenAndMissingOnesAreTold) {
   wxTheApp->ProcessEvent(recent);
   EXPECT_EQ(told.back(), "The file \"" + folder + "b.c\" does not exist.");
   EXPECT_EQ(PathFromWx(wxGetApp().RecentFiles().GetHistoryFile(0)), folder + "a.c");
-  wxGetApp().m_messageBoxHook = savedHook;
 }
 
 // The program itself, given the path as the system passes it: the project

@@ -218,12 +218,8 @@ TEST(SettingsFileTest, FailedWriteIsToldInABox) {
   std::string folder = MakeScratchFolder();
   std::string path = folder + "file/Obrenta.conf";
   CObrentaApp& app = wxGetApp();
-  std::vector<std::string> told;
-  auto savedHook = app.m_messageBoxHook;
-  app.m_messageBoxHook = [&](const wxString& text, long) {
-    told.push_back(text.utf8_string());
-    return wxOK;
-  };
+  Answers answers(wxOK);
+  const std::vector<std::string>& told = answers.told;
   std::unique_ptr<CWxSettings> previous = app.UseSettings(std::make_unique<CWxSettings>(path));
   WriteTextFile(folder + "file", "x");
   app.Settings().SetString("Target", "ComPort", "ttyS1");
@@ -234,7 +230,6 @@ TEST(SettingsFileTest, FailedWriteIsToldInABox) {
   EXPECT_NE(told[0].find(path), std::string::npos) << told[0];
   EXPECT_NE(told[0].find("Not a directory"), std::string::npos) << told[0];
   app.UseSettings(std::move(previous));
-  app.m_messageBoxHook = savedHook;
 }
 
 // Where the settings' folder takes no new file, the file is not written where

@@ -2,7 +2,9 @@
 // test program (made by window_test_main.cpp), event pumping, scratch files.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +55,46 @@ void CloseProjectAndDocuments();
 // Waits until no tool run is left (a dependency list started by a project
 // goes on writing into its folder after the project closes).
 bool WaitForToolRunsToEnd();
+
+// Answers the program's message boxes while it lives, and keeps their texts:
+// every one with the same answer, or each with the next of the answers
+// queued. A question the queue has no answer left for is answered Cancel and
+// kept in `unplanned`. The hook before it is back when it goes, also when a
+// test ends early.
+struct Answers {
+  explicit Answers(int reply) : Answers() { answer = reply; }
+  Answers(std::initializer_list<int> replies) : Answers() { queue = replies; }
+  ~Answers() { wxGetApp().m_messageBoxHook = saved; }
+  Answers(const Answers&) = delete;
+  Answers& operator=(const Answers&) = delete;
+  // The texts told that hold `part`.
+  size_t Count(const std::string& part) const {
+    size_t count = 0;
+    for (const std::string& text : told) count += text.find(part) != std::string::npos;
+    return count;
+  }
+
+  std::optional<int> answer;  // every box's, when set
+  std::deque<int> queue;      // the next boxes' otherwise
+  std::vector<std::string> told;
+  std::vector<std::string> unplanned;
+  std::function<int(const wxString&, long)> saved;
+
+ private:
+  Answers() : saved(wxGetApp().m_messageBoxHook) {
+    wxGetApp().m_messageBoxHook = [this](const wxString& text, long) {
+      told.push_back(text.utf8_string());
+      if (answer) return *answer;
+      if (queue.empty()) {
+        unplanned.push_back(told.back());
+        return static_cast<int>(wxCANCEL);
+      }
+      int next = queue.front();
+      queue.pop_front();
+      return next;
+    };
+  }
+};
 
 // Answers the next modal dialog, a native one included, with Cancel, and
 // keeps the titles of the dialogs it answered.

@@ -1,9 +1,12 @@
 #include "ide/core/project.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -465,6 +468,26 @@ TEST_F(ProjectTest, SaveThatCannotWriteFailsAndKeepsThePath) {
     EXPECT_EQ(dir.Read("ro.kprj"), "old");
   }
   EXPECT_TRUE(host.recent.empty());
+}
+
+// A save that the system stops for the file's size (here: the size limit of
+// the process) says so in the system's words: the project itself is no
+// larger than a project may be.
+TEST_F(ProjectTest, SaveStoppedByTheFileSizeLimitSaysWhy) {
+  project.AddFile(dir.path + "main.c");
+  std::string path = dir.path + "p.kprj";
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool savedOk = project.Save(path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(savedOk);
+  EXPECT_EQ(project.Message(),
+            "The project cannot be saved as \"" + path + "\": " + std::strerror(EFBIG) + ".");
 }
 
 TEST_F(ProjectTest, RemoveFileOutsideTheProjectChangesNothing) {
