@@ -286,10 +286,6 @@ bool StagedOutputs::Place(Output& output) {
     output.inPlace = true;
     return output.descriptor >= 0;
   }
-  if (output.name == pelmora::kFolderMark) {  // the name of the private folder's mark
-    errno = EEXIST;
-    return false;
-  }
   for (const auto& other : outputs_)
     if (other->folder == output.folder && other->name == output.name) {
       errno = EEXIST;
@@ -367,9 +363,11 @@ std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {
     Report(*output, errno);
     return "";
   }
-  // Files staged in the temporary folder come from outputs of any folder.
+  // A staged file's name is the build's own: no entry of the private folder
+  // (its mark, the folder for replaced files) takes it, and files staged in
+  // the temporary folder come from outputs of any folder.
   const std::string name = output->descriptor >= 0 ? "descriptor" : output->name;
-  output->stagedName = output->inPlace ? std::to_string(outputs_.size()) + "." + name : name;
+  output->stagedName = std::to_string(outputs_.size()) + "." + name;
   output->stagedPath = StagingPath(*output->staging) + "/" + output->stagedName;
   output->staging->staging.Note(output->stagedName);
   outputs_.push_back(std::move(output));
@@ -489,35 +487,28 @@ void StagedOutputs::RestoreOldBytes(const Output& output) {
                            static_cast<off_t>(output.bytes.size()));
 }
 
-// Brings the staged file to the private folder beside its target, under the
-// target's name: the image tool's second file may have been written beside
-// the first.
+// Brings the staged file to the private folder beside its target, under its
+// staged name: the image tool's second file may have been written beside the
+// first, in another folder.
 bool StagedOutputs::Relocate(Output& output) {
-  if (output.staging == output.folder && output.stagedName == output.name) return true;
+  if (output.staging == output.folder) return true;
   const int to = output.folder->staging.Fd();
-  const int from = output.staging->staging.Fd();
-  output.folder->staging.Note(output.name);
-  if (output.staging == output.folder) {
-    if (renameat2(from, output.stagedName.c_str(), to, output.name.c_str(), RENAME_NOREPLACE) != 0)
-      return false;
-  } else {
-    const int staged = pelmora::OpenRegularFileIn(from, output.stagedName);
-    std::string bytes;
-    const bool read = staged >= 0 && pelmora::ReadUpTo(staged, SIZE_MAX, bytes);
-    if (staged >= 0) close(staged);
-    if (!read) return false;
-    const int fd =
-        openat(to, output.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool written = pelmora::WriteAll(fd, {bytes});
-    const int error = errno;
-    if (close(fd) != 0 || !written) {
-      errno = written ? errno : error;
-      return false;
-    }
+  const int staged = pelmora::OpenRegularFileIn(output.staging->staging.Fd(), output.stagedName);
+  std::string bytes;
+  const bool read = staged >= 0 && pelmora::ReadUpTo(staged, SIZE_MAX, bytes);
+  if (staged >= 0) close(staged);
+  if (!read) return false;
+  output.folder->staging.Note(output.stagedName);
+  const int fd = openat(to, output.stagedName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = pelmora::WriteAll(fd, {bytes});
+  const int error = errno;
+  if (close(fd) != 0 || !written) {
+    errno = written ? errno : error;
+    return false;
   }
   output.staging = output.folder;
-  output.stagedName = output.name;
   return true;
 }
 
@@ -537,8 +528,8 @@ bool StagedOutputs::PrepareRename(Output& output) {
     return false;
   }
   const mode_t mode = output.existed ? info.st_mode & 07777 : pelmora::NewFileMode();
-  if (fchmodat(staging, output.name.c_str(), mode, 0) != 0 ||
-      fstatat(staging, output.name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0)
+  if (fchmodat(staging, output.stagedName.c_str(), mode, 0) != 0 ||
+      fstatat(staging, output.stagedName.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   output.stagedInode = staged.st_ino;
   Folder& folder = *output.folder;
@@ -553,25 +544,26 @@ bool StagedOutputs::Prepare(Output& output) {
 }
 
 // The new file takes the target's name. A replaced file changes places with
-// it in one step, where the file system can; elsewhere it first moves aside
-// into the private folder.
+// it in one step, where the file system can (taking its staged name);
+// elsewhere it first moves aside into the private folder, under its own name.
 bool StagedOutputs::Rename(Output& output) {
   Folder& folder = *output.folder;
   const int staging = folder.staging.Fd();
+  const char* staged = output.stagedName.c_str();
   const char* name = output.name.c_str();
   if (output.existed) {
-    if (renameat2(staging, name, folder.fd, name, RENAME_EXCHANGE) == 0) {
+    if (renameat2(staging, staged, folder.fd, name, RENAME_EXCHANGE) == 0) {
       output.done = Output::Done::kExchanged;
       return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     if (renameat(folder.fd, name, folder.aside, name) != 0) return false;
     output.done = Output::Done::kMovedAside;
-    return renameat(staging, name, folder.fd, name) == 0;
+    return renameat(staging, staged, folder.fd, name) == 0;
   }
-  if (renameat2(staging, name, folder.fd, name, RENAME_NOREPLACE) != 0) {
+  if (renameat2(staging, staged, folder.fd, name, RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    if (renameat(staging, name, folder.fd, name) != 0) return false;
+    if (renameat(staging, staged, folder.fd, name) != 0) return false;
   }
   output.done = Output::Done::kRenamed;
   return true;
@@ -580,6 +572,7 @@ bool StagedOutputs::Rename(Output& output) {
 void StagedOutputs::TakeBack(Output& output) {
   const int error = errno;
   Folder* folder = output.folder;
+  const char* staged = output.stagedName.c_str();
   const char* name = output.name.c_str();
   struct stat info;
   switch (output.done) {
@@ -589,12 +582,12 @@ void StagedOutputs::TakeBack(Output& output) {
       if (output.regular) RestoreOldBytes(output);
       break;
     case Output::Done::kExchanged:
-      renameat2(folder->staging.Fd(), name, folder->fd, name, RENAME_EXCHANGE);
+      renameat2(folder->staging.Fd(), staged, folder->fd, name, RENAME_EXCHANGE);
       break;
     case Output::Done::kMovedAside:
       if (fstatat(folder->fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           info.st_ino == output.stagedInode)
-        renameat(folder->fd, name, folder->staging.Fd(), name);
+        renameat(folder->fd, name, folder->staging.Fd(), staged);
       renameat(folder->aside, name, folder->fd, name);
       break;
     case Output::Done::kRenamed:
