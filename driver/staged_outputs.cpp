@@ -311,12 +311,11 @@ bool StagedOutputs::Place(Output& output) {
   return true;
 }
 
-bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
+// Where the output lands: resolved the first time it is asked for, then
+// as found.
+const StagedOutputs::Resolution& StagedOutputs::ResolutionOf(const std::string& path) {
   for (const Resolution& known : resolutions_)
-    if (known.path == path) {
-      why = known.why;
-      return why.empty();
-    }
+    if (known.path == path) return known;
   Resolution resolution;
   resolution.path = path;
   pelmora::OutputPlace place;
@@ -331,26 +330,25 @@ bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
     resolution.name = place.name;
     resolution.error = resolution.folder ? 0 : errno;
   }
-  why = resolution.why;
   resolutions_.push_back(std::move(resolution));
+  return resolutions_.back();
+}
+
+bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
+  why = ResolutionOf(path).why;
   return why.empty();
 }
 
 // Gives the output the folder and name that Resolve found. False (errno
 // set, `why` for a refusal) when it found none.
 bool StagedOutputs::TakeResolution(Output& output) {
-  std::string why;
-  Resolve(output.path, why);
-  for (const Resolution& known : resolutions_)
-    if (known.path == output.path) {
-      output.folder = known.folder;
-      output.name = known.name;
-      output.descriptor = known.descriptor;
-      output.why = known.why;
-      errno = known.error;
-      return known.folder != nullptr || known.descriptor != kNoDescriptor;
-    }
-  return false;
+  const Resolution& known = ResolutionOf(output.path);
+  output.folder = known.folder;
+  output.name = known.name;
+  output.descriptor = known.descriptor;
+  output.why = known.why;
+  errno = known.error;
+  return known.folder != nullptr || known.descriptor != kNoDescriptor;
 }
 
 std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {

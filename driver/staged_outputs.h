@@ -87,6 +87,7 @@ class StagedOutputs {
   struct Folder;
   struct Output;
   struct Resolution;
+  const Resolution& ResolutionOf(const std::string& path);
   bool TakeResolution(Output& output);
   bool Place(Output& output);
   Folder* FolderOf(int fd, const std::string& shown);
