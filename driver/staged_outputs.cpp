@@ -339,6 +339,15 @@ bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
   return why.empty();
 }
 
+bool StagedOutputs::NamesDeviceOrDescriptor(const std::string& path) {
+  const Resolution& place = ResolutionOf(path);
+  if (place.descriptor != kNoDescriptor) return true;
+  struct stat info;
+  return place.folder &&
+         fstatat(place.folder->fd, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
 // Gives the output the folder and name that Resolve found. False (errno
 // set, `why` for a refusal) when it found none.
 bool StagedOutputs::TakeResolution(Output& output) {

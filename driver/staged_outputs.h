@@ -45,6 +45,10 @@ class StagedOutputs {
   // path that leads nowhere passes here and fails where it is staged.
   bool Resolve(const std::string& path, std::string& why);
 
+  // Whether the output `path`, resolved as Resolve does, leads to a device
+  // or names an open descriptor (one of the caller's or not).
+  bool NamesDeviceOrDescriptor(const std::string& path);
+
   // Resolves the output `path` (unless Resolve did) and gives the path of the file that a
   // program of the build then writes for it, in the build's private folder
   // beside it; in the private folder in the temporary folder for an output
