@@ -27,8 +27,6 @@ namespace driver {
 
 namespace {
 
-// The build's private folders beside its outputs.
-constexpr char kStagingPrefix[] = ".keelo-";
 // Where a replaced file moves inside the private folder where a file system
 // cannot exchange two names at once.
 constexpr char kAsideFolder[] = "aside";

@@ -19,6 +19,9 @@
 
 namespace driver {
 
+// How the names of the build's private folders for its outputs begin.
+constexpr char kStagingPrefix[] = ".keelo-";
+
 // How a failure to put an output in place is told.
 enum class OutputKind {
   kBuilt,         // "cannot write file: <path>: <reason>", as the linker says it
