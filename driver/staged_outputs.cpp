@@ -110,11 +110,6 @@ bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown
   return true;
 }
 
-// "folder/name" as a message shows it.
-std::string Joined(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder == "." ? name : folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // Gives the files that a killed build had moved aside in its private folder
 // `abandoned` (named `name` in the folder `holder`, shown as `shown`) their
 // names again. One whose name is taken (the new file went in place before
@@ -137,8 +132,8 @@ void PutBackMovedAside(int holder, const std::string& shown, int abandoned,
     std::fprintf(stderr,
                  "kept '%s': a build that was killed had moved '%s' aside, and that name is "
                  "taken now\n",
-                 Joined(shown, name + "/" + kAsideFolder + "/" + entry).c_str(),
-                 Joined(shown, entry).c_str());
+                 pelmora::Joined(shown, name + "/" + kAsideFolder + "/" + entry).c_str(),
+                 pelmora::Joined(shown, entry).c_str());
   }
   close(aside);
   unlinkat(abandoned, kAsideFolder, AT_REMOVEDIR);
