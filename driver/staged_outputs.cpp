@@ -67,16 +67,18 @@ bool FillWithZeros(int fd, off_t oldSize, size_t length) {
   return true;
 }
 
-// Writes what the target takes at once: a socket is never waited on, and a
-// target whose description waits (a pipe of the caller's) gets no more than
-// the system takes whole once it has room. `full` tells whether the target
-// took less than it was given: the writer now waits for its reader.
-ssize_t WriteWithoutWaiting(int fd, std::string_view bytes, bool& full) {
+// Writes what the target, of the file type `kind`, takes at once: a socket
+// is never waited on, and a pipe or FIFO (whose description may wait, as a
+// pipe of the caller's does) gets no more than the system takes whole once
+// it has room. `full` tells whether the target took less than it was given:
+// the writer now waits for its reader.
+ssize_t WriteWithoutWaiting(int fd, mode_t kind, std::string_view bytes, bool& full) {
   size_t piece = bytes.size();
-  ssize_t n = send(fd, bytes.data(), piece, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (n < 0 && errno == ENOTSOCK) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || !(flags & O_NONBLOCK)) piece = std::min<size_t>(piece, PIPE_BUF);
+  ssize_t n;
+  if (S_ISSOCK(kind)) {
+    n = send(fd, bytes.data(), piece, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    if (S_ISFIFO(kind)) piece = std::min<size_t>(piece, PIPE_BUF);
     n = write(fd, bytes.data(), piece);
   }
   full = n < 0 ? errno == EAGAIN || errno == EWOULDBLOCK : static_cast<size_t>(n) < piece;
@@ -86,8 +88,9 @@ ssize_t WriteWithoutWaiting(int fd, std::string_view bytes, bool& full) {
 // Writes the bytes into a device, a FIFO or a descriptor, which may wait
 // for a reader. The write itself never waits: the wait is one that a signal
 // ends, so that a second one held meanwhile always stops it (EINTR). The
-// first one held once it has waited says so; `shown` names the output.
-bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown) {
+// first one held once it has waited says so; `kind` is the target's file
+// type, `shown` names the output.
+bool WriteUnlessStopped(int fd, mode_t kind, std::string_view bytes, const std::string& shown) {
   bool waited = false, told = false;
   const auto tell = [&] {
     if (told) return;
@@ -98,7 +101,7 @@ bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown
   while (!bytes.empty()) {
     if (!WaitToWrite(fd, waited, tell)) return false;
     bool full = false;
-    const ssize_t n = WriteWithoutWaiting(fd, bytes, full);
+    const ssize_t n = WriteWithoutWaiting(fd, kind, bytes, full);
     waited = waited || full;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n <= 0) {
@@ -179,6 +182,7 @@ struct StagedOutputs::Output {
 
   // While it is put in place.
   int target = -1;       // in place: the open target
+  mode_t targetKind = 0;  // in place: its file type
   bool regular = false;  // in place: a regular file, whose old bytes are kept
   std::string bytes;     // in place: what is written
   int saved = -1;        // in place: a copy of what it held, in the private folder
@@ -441,7 +445,10 @@ bool StagedOutputs::PrepareInPlace(Output& output) {
   if (!read) return false;
   if (output.descriptor >= 0) {
     output.target = fcntl(output.descriptor, F_DUPFD_CLOEXEC, 3);
-    return output.target >= 0;
+    struct stat opened;
+    if (output.target < 0 || fstat(output.target, &opened) != 0) return false;
+    output.targetKind = opened.st_mode & S_IFMT;
+    return true;
   }
   struct stat info;
   if (fstatat(output.folder->fd, output.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -462,6 +469,7 @@ bool StagedOutputs::PrepareInPlace(Output& output) {
     errno = EAGAIN;  // replaced meanwhile
     return false;
   }
+  output.targetKind = opened.st_mode & S_IFMT;
   if (!output.regular) return true;  // stays non-blocking: its writes never wait
   output.oldSize = opened.st_size;
   return SaveOldBytes(output) &&
@@ -621,7 +629,8 @@ bool StagedOutputs::Change(std::vector<Output*>& ready) {
   }
   for (Output* output : ready) {
     if (!output->inPlace || output->regular) continue;
-    if (!WriteUnlessStopped(output->target, output->bytes, output->path)) return fail(*output);
+    if (!WriteUnlessStopped(output->target, output->targetKind, output->bytes, output->path))
+      return fail(*output);
   }
   for (Output* output : ready) {
     if (!output->inPlace || !output->regular) continue;
