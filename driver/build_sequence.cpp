@@ -1,8 +1,6 @@
 #include "driver/build_sequence.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +17,6 @@
 #include "driver/own_temp_folder.h"
 #include "driver/resource_modules.h"
 #include "driver/staged_outputs.h"
-#include "platform/link_rule.h"
 #include "platform/user_files.h"
 #include "platform/win_compat.h"
 #include "preprocessor/embrith.h"
@@ -95,24 +92,17 @@ bool InputsAreRegularFiles(const DriverSettings& settings) {
   return true;
 }
 
-// Whether the path leads to a device or names an open descriptor.
-bool IsDeviceOrDescriptor(const std::string& path) {
-  pelmora::OutputPlace place;
-  std::string why;
-  if (!pelmora::ResolveOutputPlace(path, place, why)) return false;
-  struct stat info;
-  const bool device = place.descriptorFolder ||
-                      (fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)));
-  close(place.folder);
-  return device;
+// The outputs are static: a compiler that ends the process leaves none.
+StagedOutputs& Outputs() {
+  static StagedOutputs outputs;
+  return outputs;
 }
 
 // The flash image's files are named after the object file: a device or a
 // descriptor cannot name them (/dev/stdout would give /dev/stdout.bin). False
 // after the message.
 bool OutputNamesTheImage(const DriverSettings& settings) {
-  if (!Links(settings) || !IsDeviceOrDescriptor(settings.outputPath)) return true;
+  if (!Links(settings) || !Outputs().NamesDeviceOrDescriptor(settings.outputPath)) return true;
   std::fprintf(stderr,
                "Cannot write the object file '%s': it is a device or a descriptor, and the flash "
                "image's .bin and .hex are named after it\n",
@@ -158,12 +148,6 @@ struct Build {
   size_t filesRead = 0;  // the names of the list already in `files`
   bool refused = false;  // an output would have landed on another file
 };
-
-// The outputs are static: a compiler that ends the process leaves none.
-StagedOutputs& Outputs() {
-  static StagedOutputs outputs;
-  return outputs;
-}
 
 // Whether an output may be written by the rule for shared folders: resolved
 // once, for the whole build.

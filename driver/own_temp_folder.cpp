@@ -7,8 +7,10 @@
 #include <cstdlib>
 
 #include "driver/interruption.h"
+#include "driver/staged_outputs.h"
 #include "platform/private_folder.h"
 #include "platform/temp_folder.h"
+#include "preprocessor/embrith.h"
 
 namespace driver {
 
@@ -18,8 +20,9 @@ constexpr char kPrefix[] = "keelo-";
 // The entries the build and the programs it runs make in its folder: the
 // preprocessed files, the resource builder's and the preprocessor's work
 // folders, the private folder for outputs written where they stand.
-const std::string kOwnEntries[] = {std::string(kPreprocessedPrefix) + "*",
-                                   std::string(kResourceWorkPrefix) + "*", "kcpp*", ".keelo-*"};
+const std::string kOwnEntries[] = {
+    std::string(kPreprocessedPrefix) + "*", std::string(kResourceWorkPrefix) + "*",
+    std::string(kPreprocessorWorkPrefix) + "*", std::string(kStagingPrefix) + "*"};
 
 struct OwnFolder {
   std::string users;  // the temporary folder as the user set it

@@ -27,8 +27,6 @@ namespace driver {
 
 namespace {
 
-// The build's private folders beside its outputs.
-constexpr char kStagingPrefix[] = ".keelo-";
 // Where a replaced file moves inside the private folder where a file system
 // cannot exchange two names at once.
 constexpr char kAsideFolder[] = "aside";
@@ -69,16 +67,18 @@ bool FillWithZeros(int fd, off_t oldSize, size_t length) {
   return true;
 }
 
-// Writes what the target takes at once: a socket is never waited on, and a
-// target whose description waits (a pipe of the caller's) gets no more than
-// the system takes whole once it has room. `full` tells whether the target
-// took less than it was given: the writer now waits for its reader.
-ssize_t WriteWithoutWaiting(int fd, std::string_view bytes, bool& full) {
+// Writes what the target, of the file type `kind`, takes at once: a socket
+// is never waited on, and a pipe or FIFO (whose description may wait, as a
+// pipe of the caller's does) gets no more than the system takes whole once
+// it has room. `full` tells whether the target took less than it was given:
+// the writer now waits for its reader.
+ssize_t WriteWithoutWaiting(int fd, mode_t kind, std::string_view bytes, bool& full) {
   size_t piece = bytes.size();
-  ssize_t n = send(fd, bytes.data(), piece, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (n < 0 && errno == ENOTSOCK) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || !(flags & O_NONBLOCK)) piece = std::min<size_t>(piece, PIPE_BUF);
+  ssize_t n;
+  if (S_ISSOCK(kind)) {
+    n = send(fd, bytes.data(), piece, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    if (S_ISFIFO(kind)) piece = std::min<size_t>(piece, PIPE_BUF);
     n = write(fd, bytes.data(), piece);
   }
   full = n < 0 ? errno == EAGAIN || errno == EWOULDBLOCK : static_cast<size_t>(n) < piece;
@@ -88,8 +88,9 @@ ssize_t WriteWithoutWaiting(int fd, std::string_view bytes, bool& full) {
 // Writes the bytes into a device, a FIFO or a descriptor, which may wait
 // for a reader. The write itself never waits: the wait is one that a signal
 // ends, so that a second one held meanwhile always stops it (EINTR). The
-// first one held once it has waited says so; `shown` names the output.
-bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown) {
+// first one held once it has waited says so; `kind` is the target's file
+// type, `shown` names the output.
+bool WriteUnlessStopped(int fd, mode_t kind, std::string_view bytes, const std::string& shown) {
   bool waited = false, told = false;
   const auto tell = [&] {
     if (told) return;
@@ -100,7 +101,7 @@ bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown
   while (!bytes.empty()) {
     if (!WaitToWrite(fd, waited, tell)) return false;
     bool full = false;
-    const ssize_t n = WriteWithoutWaiting(fd, bytes, full);
+    const ssize_t n = WriteWithoutWaiting(fd, kind, bytes, full);
     waited = waited || full;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n <= 0) {
@@ -110,11 +111,6 @@ bool WriteUnlessStopped(int fd, std::string_view bytes, const std::string& shown
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
-}
-
-// "folder/name" as a message shows it.
-std::string Joined(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder == "." ? name : folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // Gives the files that a killed build had moved aside in its private folder
@@ -139,8 +135,8 @@ void PutBackMovedAside(int holder, const std::string& shown, int abandoned,
     std::fprintf(stderr,
                  "kept '%s': a build that was killed had moved '%s' aside, and that name is "
                  "taken now\n",
-                 Joined(shown, name + "/" + kAsideFolder + "/" + entry).c_str(),
-                 Joined(shown, entry).c_str());
+                 pelmora::Joined(shown, name + "/" + kAsideFolder + "/" + entry).c_str(),
+                 pelmora::Joined(shown, entry).c_str());
   }
   close(aside);
   unlinkat(abandoned, kAsideFolder, AT_REMOVEDIR);
@@ -186,6 +182,7 @@ struct StagedOutputs::Output {
 
   // While it is put in place.
   int target = -1;       // in place: the open target
+  mode_t targetKind = 0;  // in place: its file type
   bool regular = false;  // in place: a regular file, whose old bytes are kept
   std::string bytes;     // in place: what is written
   int saved = -1;        // in place: a copy of what it held, in the private folder
@@ -286,10 +283,6 @@ bool StagedOutputs::Place(Output& output) {
     output.inPlace = true;
     return output.descriptor >= 0;
   }
-  if (output.name == pelmora::kFolderMark) {  // the name of the private folder's mark
-    errno = EEXIST;
-    return false;
-  }
   for (const auto& other : outputs_)
     if (other->folder == output.folder && other->name == output.name) {
       errno = EEXIST;
@@ -315,12 +308,11 @@ bool StagedOutputs::Place(Output& output) {
   return true;
 }
 
-bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
+// Where the output lands: resolved the first time it is asked for, then
+// as found.
+const StagedOutputs::Resolution& StagedOutputs::ResolutionOf(const std::string& path) {
   for (const Resolution& known : resolutions_)
-    if (known.path == path) {
-      why = known.why;
-      return why.empty();
-    }
+    if (known.path == path) return known;
   Resolution resolution;
   resolution.path = path;
   pelmora::OutputPlace place;
@@ -335,26 +327,34 @@ bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
     resolution.name = place.name;
     resolution.error = resolution.folder ? 0 : errno;
   }
-  why = resolution.why;
   resolutions_.push_back(std::move(resolution));
+  return resolutions_.back();
+}
+
+bool StagedOutputs::Resolve(const std::string& path, std::string& why) {
+  why = ResolutionOf(path).why;
   return why.empty();
+}
+
+bool StagedOutputs::NamesDeviceOrDescriptor(const std::string& path) {
+  const Resolution& place = ResolutionOf(path);
+  if (place.descriptor != kNoDescriptor) return true;
+  struct stat info;
+  return place.folder &&
+         fstatat(place.folder->fd, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
 }
 
 // Gives the output the folder and name that Resolve found. False (errno
 // set, `why` for a refusal) when it found none.
 bool StagedOutputs::TakeResolution(Output& output) {
-  std::string why;
-  Resolve(output.path, why);
-  for (const Resolution& known : resolutions_)
-    if (known.path == output.path) {
-      output.folder = known.folder;
-      output.name = known.name;
-      output.descriptor = known.descriptor;
-      output.why = known.why;
-      errno = known.error;
-      return known.folder != nullptr || known.descriptor != kNoDescriptor;
-    }
-  return false;
+  const Resolution& known = ResolutionOf(output.path);
+  output.folder = known.folder;
+  output.name = known.name;
+  output.descriptor = known.descriptor;
+  output.why = known.why;
+  errno = known.error;
+  return known.folder != nullptr || known.descriptor != kNoDescriptor;
 }
 
 std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {
@@ -367,9 +367,11 @@ std::string StagedOutputs::Stage(const std::string& path, OutputKind kind) {
     Report(*output, errno);
     return "";
   }
-  // Files staged in the temporary folder come from outputs of any folder.
+  // A staged file's name is the build's own: no entry of the private folder
+  // (its mark, the folder for replaced files) takes it, and files staged in
+  // the temporary folder come from outputs of any folder.
   const std::string name = output->descriptor >= 0 ? "descriptor" : output->name;
-  output->stagedName = output->inPlace ? std::to_string(outputs_.size()) + "." + name : name;
+  output->stagedName = std::to_string(outputs_.size()) + "." + name;
   output->stagedPath = StagingPath(*output->staging) + "/" + output->stagedName;
   output->staging->staging.Note(output->stagedName);
   outputs_.push_back(std::move(output));
@@ -443,7 +445,10 @@ bool StagedOutputs::PrepareInPlace(Output& output) {
   if (!read) return false;
   if (output.descriptor >= 0) {
     output.target = fcntl(output.descriptor, F_DUPFD_CLOEXEC, 3);
-    return output.target >= 0;
+    struct stat opened;
+    if (output.target < 0 || fstat(output.target, &opened) != 0) return false;
+    output.targetKind = opened.st_mode & S_IFMT;
+    return true;
   }
   struct stat info;
   if (fstatat(output.folder->fd, output.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -464,6 +469,7 @@ bool StagedOutputs::PrepareInPlace(Output& output) {
     errno = EAGAIN;  // replaced meanwhile
     return false;
   }
+  output.targetKind = opened.st_mode & S_IFMT;
   if (!output.regular) return true;  // stays non-blocking: its writes never wait
   output.oldSize = opened.st_size;
   return SaveOldBytes(output) &&
@@ -489,35 +495,28 @@ void StagedOutputs::RestoreOldBytes(const Output& output) {
                            static_cast<off_t>(output.bytes.size()));
 }
 
-// Brings the staged file to the private folder beside its target, under the
-// target's name: the image tool's second file may have been written beside
-// the first.
+// Brings the staged file to the private folder beside its target, under its
+// staged name: the image tool's second file may have been written beside the
+// first, in another folder.
 bool StagedOutputs::Relocate(Output& output) {
-  if (output.staging == output.folder && output.stagedName == output.name) return true;
+  if (output.staging == output.folder) return true;
   const int to = output.folder->staging.Fd();
-  const int from = output.staging->staging.Fd();
-  output.folder->staging.Note(output.name);
-  if (output.staging == output.folder) {
-    if (renameat2(from, output.stagedName.c_str(), to, output.name.c_str(), RENAME_NOREPLACE) != 0)
-      return false;
-  } else {
-    const int staged = pelmora::OpenRegularFileIn(from, output.stagedName);
-    std::string bytes;
-    const bool read = staged >= 0 && pelmora::ReadUpTo(staged, SIZE_MAX, bytes);
-    if (staged >= 0) close(staged);
-    if (!read) return false;
-    const int fd =
-        openat(to, output.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool written = pelmora::WriteAll(fd, {bytes});
-    const int error = errno;
-    if (close(fd) != 0 || !written) {
-      errno = written ? errno : error;
-      return false;
-    }
+  const int staged = pelmora::OpenRegularFileIn(output.staging->staging.Fd(), output.stagedName);
+  std::string bytes;
+  const bool read = staged >= 0 && pelmora::ReadUpTo(staged, SIZE_MAX, bytes);
+  if (staged >= 0) close(staged);
+  if (!read) return false;
+  output.folder->staging.Note(output.stagedName);
+  const int fd = openat(to, output.stagedName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = pelmora::WriteAll(fd, {bytes});
+  const int error = errno;
+  if (close(fd) != 0 || !written) {
+    errno = written ? errno : error;
+    return false;
   }
   output.staging = output.folder;
-  output.stagedName = output.name;
   return true;
 }
 
@@ -537,8 +536,8 @@ bool StagedOutputs::PrepareRename(Output& output) {
     return false;
   }
   const mode_t mode = output.existed ? info.st_mode & 07777 : pelmora::NewFileMode();
-  if (fchmodat(staging, output.name.c_str(), mode, 0) != 0 ||
-      fstatat(staging, output.name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0)
+  if (fchmodat(staging, output.stagedName.c_str(), mode, 0) != 0 ||
+      fstatat(staging, output.stagedName.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   output.stagedInode = staged.st_ino;
   Folder& folder = *output.folder;
@@ -553,25 +552,26 @@ bool StagedOutputs::Prepare(Output& output) {
 }
 
 // The new file takes the target's name. A replaced file changes places with
-// it in one step, where the file system can; elsewhere it first moves aside
-// into the private folder.
+// it in one step, where the file system can (taking its staged name);
+// elsewhere it first moves aside into the private folder, under its own name.
 bool StagedOutputs::Rename(Output& output) {
   Folder& folder = *output.folder;
   const int staging = folder.staging.Fd();
+  const char* staged = output.stagedName.c_str();
   const char* name = output.name.c_str();
   if (output.existed) {
-    if (renameat2(staging, name, folder.fd, name, RENAME_EXCHANGE) == 0) {
+    if (renameat2(staging, staged, folder.fd, name, RENAME_EXCHANGE) == 0) {
       output.done = Output::Done::kExchanged;
       return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     if (renameat(folder.fd, name, folder.aside, name) != 0) return false;
     output.done = Output::Done::kMovedAside;
-    return renameat(staging, name, folder.fd, name) == 0;
+    return renameat(staging, staged, folder.fd, name) == 0;
   }
-  if (renameat2(staging, name, folder.fd, name, RENAME_NOREPLACE) != 0) {
+  if (renameat2(staging, staged, folder.fd, name, RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    if (renameat(staging, name, folder.fd, name) != 0) return false;
+    if (renameat(staging, staged, folder.fd, name) != 0) return false;
   }
   output.done = Output::Done::kRenamed;
   return true;
@@ -580,6 +580,7 @@ bool StagedOutputs::Rename(Output& output) {
 void StagedOutputs::TakeBack(Output& output) {
   const int error = errno;
   Folder* folder = output.folder;
+  const char* staged = output.stagedName.c_str();
   const char* name = output.name.c_str();
   struct stat info;
   switch (output.done) {
@@ -589,12 +590,12 @@ void StagedOutputs::TakeBack(Output& output) {
       if (output.regular) RestoreOldBytes(output);
       break;
     case Output::Done::kExchanged:
-      renameat2(folder->staging.Fd(), name, folder->fd, name, RENAME_EXCHANGE);
+      renameat2(folder->staging.Fd(), staged, folder->fd, name, RENAME_EXCHANGE);
       break;
     case Output::Done::kMovedAside:
       if (fstatat(folder->fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           info.st_ino == output.stagedInode)
-        renameat(folder->fd, name, folder->staging.Fd(), name);
+        renameat(folder->fd, name, folder->staging.Fd(), staged);
       renameat(folder->aside, name, folder->fd, name);
       break;
     case Output::Done::kRenamed:
@@ -628,7 +629,8 @@ bool StagedOutputs::Change(std::vector<Output*>& ready) {
   }
   for (Output* output : ready) {
     if (!output->inPlace || output->regular) continue;
-    if (!WriteUnlessStopped(output->target, output->bytes, output->path)) return fail(*output);
+    if (!WriteUnlessStopped(output->target, output->targetKind, output->bytes, output->path))
+      return fail(*output);
   }
   for (Output* output : ready) {
     if (!output->inPlace || !output->regular) continue;

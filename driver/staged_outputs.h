@@ -19,6 +19,9 @@
 
 namespace driver {
 
+// How the names of the build's private folders for its outputs begin.
+constexpr char kStagingPrefix[] = ".keelo-";
+
 // How a failure to put an output in place is told.
 enum class OutputKind {
   kBuilt,         // "cannot write file: <path>: <reason>", as the linker says it
@@ -44,6 +47,10 @@ class StagedOutputs {
   // when the rule for links and entries in shared folders refuses it; a
   // path that leads nowhere passes here and fails where it is staged.
   bool Resolve(const std::string& path, std::string& why);
+
+  // Whether the output `path`, resolved as Resolve does, leads to a device
+  // or names an open descriptor (one of the caller's or not).
+  bool NamesDeviceOrDescriptor(const std::string& path);
 
   // Resolves the output `path` (unless Resolve did) and gives the path of the file that a
   // program of the build then writes for it, in the build's private folder
@@ -87,6 +94,7 @@ class StagedOutputs {
   struct Folder;
   struct Output;
   struct Resolution;
+  const Resolution& ResolutionOf(const std::string& path);
   bool TakeResolution(Output& output);
   bool Place(Output& output);
   Folder* FolderOf(int fd, const std::string& shown);

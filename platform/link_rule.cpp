@@ -13,6 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/path_names.h"
+
 namespace pelmora {
 
 namespace {
@@ -31,11 +33,6 @@ void PushNames(const std::string& path, std::deque<std::string>& names) {
     start = slash + 1;
   }
   names.insert(names.begin(), found.begin(), found.end());
-}
-
-std::string Joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 // The folder above `folder` as text: `folder` is free of links, so its

@@ -6,6 +6,10 @@
 
 namespace pelmora {
 
+// "folder/name": the name alone in an empty folder (the current one), "/name"
+// in "/".
+std::string Joined(const std::string& folder, const std::string& name);
+
 // The path without trailing "/" characters; a lone "/" stays.
 std::string WithoutTrailingSlash(std::string_view path);
 

@@ -193,10 +193,13 @@ bool LockedFolder::Create(int at, const std::string& prefix, bool recorded) {
         errno = error;
         return false;
       }
-      // Without room for the mark (a full disk) the folder serves unmarked:
-      // should the run be killed, it stays.
-      mark_ = MakeMark(fd);
-      if (mark_ < 0) unlinkat(fd, kFolderMark, 0);
+      // Only a later run that finds the folder in the record reads its mark.
+      // Without room for it (a full disk) the folder serves unmarked: should
+      // the run be killed, it stays.
+      if (noted) {
+        mark_ = MakeMark(fd);
+        if (mark_ < 0) unlinkat(fd, kFolderMark, 0);
+      }
       Note(std::string(kStagedFilePrefix) + "*");  // files written whole in it
       // A run that found the folder missing before it was made took the
       // note away.

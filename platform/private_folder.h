@@ -1,8 +1,8 @@
 // Private folders that a run holds while it lives: made new, only the user can
 // enter them, and a lock on each tells a later run whether the run that made
-// it still lives. Each carries a mark that only the toolkit writes, a file
-// made inside the folder just made (so that nobody else can plant it), which
-// also lists the entries the run makes in it. A run that was killed leaves
+// it still lives. Each that the user's record notes carries a mark that only
+// the toolkit writes, a file made inside the folder just made (so that nobody
+// else can plant it), which also lists the entries the run makes in it. A run that was killed leaves
 // its folders; the next run finds them through the user's record of them
 // (never by their names), unlocked, and removes what the mark lists.
 #pragma once
@@ -26,8 +26,8 @@ class LockedFolder {
   LockedFolder& operator=(const LockedFolder&) = delete;
 
   // Makes a new folder (mode 0700) named `prefix` and six random characters
-  // in the folder open as `at`, locks it and marks it; `recorded`: noted in
-  // the user's record, for a later run to remove it should this one be
+  // in the folder open as `at` and locks it; `recorded`: noted in the user's
+  // record and marked, for a later run to remove it should this one be
   // killed (a folder inside another private folder goes with that one). A
   // run that removes abandoned folders meanwhile may take it before it is
   // locked: then a new one is made. Where the mark cannot be written (a full
@@ -37,7 +37,7 @@ class LockedFolder {
 
   // Notes in the mark, before the run makes it, an entry that the run makes
   // in the folder: its name, or the start of the names of such entries
-  // followed by '*'.
+  // followed by '*'. Nothing for a folder without a mark.
   void Note(const std::string& name);
 
   bool IsMade() const { return fd_ >= 0; }

@@ -126,6 +126,7 @@ bool RewriteSharedFile(const std::string& target, const std::string& folder,
   }
   if (!KeepOldBytes(fd, copy.Fd(), old.st_size) || fsync(copy.Fd()) != 0)
     return CloseAfterWrite(fd, false);
+  SyncFolder(folder);  // the copy's name, too, survives a crash
   if (WriteInto(fd, pieces, true, toDisk)) return CloseAfterWrite(fd, true);
   int error = errno;
   if (!PutBackOldBytes(copy.Fd(), fd, old.st_size, static_cast<off_t>(TotalSize(pieces))) ||

@@ -31,10 +31,6 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : WithoutTrailingSlash(path.substr(0, slash));
 }
 
-std::string Joined(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // Opens the folder `name` in the folder `at` (AT_FDCWD: a path) and checks
 // that it is the user's own, through the descriptor: what is checked is what
 // is then used. A link is followed only when it is the user's own.

@@ -218,7 +218,7 @@ EMBRITH_API int Preprocess_File(const char* input, const char* output) {
   embrith::ConvertedText converted;
   const embrith::KeptAnswer kept = embrith::FindKeptText(state.cache, key, converted);
   if (kept != embrith::KeptAnswer::kText) {
-    pelmora::PrivateTempFolder work("kcpp");
+    pelmora::PrivateTempFolder work(kPreprocessorWorkPrefix);
     if (work.Path().empty()) return ReportFileError("make a folder in", pelmora::TempFolder());
     embrith::CppResult run;
     const int errors = kept == embrith::KeptAnswer::kNone

@@ -35,4 +35,8 @@ EMBRITH_API int Preprocess_Exit(void);
 
 #ifdef __cplusplus
 }
+
+// How the names of the preprocessor's work folders in the temporary folder
+// begin.
+constexpr char kPreprocessorWorkPrefix[] = "kcpp";
 #endif

@@ -41,6 +41,14 @@ std::vector<std::string> StagingLeft(const std::string& folder) {
   return left;
 }
 
+// Whether a name that StagingLeft gives is the staged file of the output
+// `output` ("<number>.<output>" in a private folder).
+bool IsStagedFileOf(const std::string& name, const std::string& output) {
+  const std::string last = name.substr(name.rfind('/') + 1);
+  return last != name && last.ends_with("." + output) &&
+         last.find_first_not_of("0123456789") == last.size() - output.size() - 1;
+}
+
 // Makes the folder take no new entry (or take them again): immutable for the
 // superuser, whom rights do not stop, read-only for anyone else. False when
 // the file system cannot.
@@ -539,7 +547,7 @@ TEST_F(KeeloPlacingTest, FoldersNamedLikeABuildsStay) {
   // A build killed while its private folders hold a staged text.
   auto staged = [&] {
     for (const std::string& name : StagingLeft(work_))
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, "/a.i") == 0) return true;
+      if (IsStagedFileOf(name, "a.i")) return true;
     return false;
   };
   RunResult killed = KeeloIn(work_, {"-p", "-c", "a.c", "fifo.c"}, {}, 60000, [&](pid_t pid) {
@@ -649,9 +657,8 @@ TEST_F(KeeloPlacingTest, ASecondSignalRemovesEveryFolder) {
   const TreeState before = StateBelow(work_);
   auto textsStaged = [&] {
     const std::vector<std::string> left = StagingLeft(work_);
-    return std::count_if(left.begin(), left.end(), [](const std::string& name) {
-      return name.size() > 4 && name.compare(name.size() - 4, 4, "/s.i") == 0;
-    });
+    return std::count_if(left.begin(), left.end(),
+                         [](const std::string& name) { return IsStagedFileOf(name, "s.i"); });
   };
   pid_t child = -1;
   RunResult r = KeeloIn(work_, args, {"KEELO_SHIM_CHILD_IGNORES=1"}, 60000, [&](pid_t pid) {

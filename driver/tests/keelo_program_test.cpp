@@ -20,6 +20,7 @@
 #include "driver/driver_paths.h"
 #include "keelo_run.h"
 #include "preprocessor/dependency_list.h"
+#include "preprocessor/embrith.h"
 #include "scratch_folder.h"
 #include "test_support/file_facts.h"
 #include "test_support/child_process.h"
@@ -846,7 +847,8 @@ TEST_F(KeeloTest, InterruptedBuildLeavesEveryFileAsItWas) {
           // Preprocessing has begun once the preprocessor's work folder is there.
           for (int i = 0; i < 20000 && !sent; ++i) {
             for (const std::string& name : NamesBelow(tmp_))
-              if (!sent && fs::path(name).filename().string().rfind("kcpp", 0) == 0)
+              if (!sent &&
+                  fs::path(name).filename().string().rfind(kPreprocessorWorkPrefix, 0) == 0)
                 sent = kill(pid, signal) == 0;
             if (!sent) usleep(1000);
           }

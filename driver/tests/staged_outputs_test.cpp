@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -23,12 +24,13 @@ ino_t InodeOf(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Stages the outputs with the bytes "new <path>" and marks them ready.
-void StageAll(driver::StagedOutputs& outputs, const std::vector<std::string>& paths) {
+// Stages the outputs with the bytes "<news> <path>" and marks them ready.
+void StageAll(driver::StagedOutputs& outputs, const std::vector<std::string>& paths,
+              const std::string& news = "new") {
   for (const std::string& path : paths) {
     const std::string staged = outputs.Stage(path);
     ASSERT_FALSE(staged.empty()) << path;
-    ASSERT_TRUE(outputs.Write(path, "new " + path));
+    ASSERT_TRUE(outputs.Write(path, news + " " + path));
     outputs.Ready(path);
   }
 }
@@ -79,6 +81,30 @@ TEST(StagedOutputsTest, APublishReplacesEveryOutputAndLeavesNoStagedFile) {
   EXPECT_EQ(pelmora::test::FileMode(old), 0640u);
   EXPECT_EQ(ReadFile(fresh), "new " + fresh);
   EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"a.kobj", "b.kobj"}));
+}
+
+// An output may bear the name of an entry the private folder holds besides
+// the staged files (its mark, the folder for replaced files), here built
+// twice, the second time over itself, beside an output that replaces a file.
+TEST(StagedOutputsTest, AnOutputMayBearTheNameOfAPrivateFoldersEntry) {
+  for (const std::string name : {"aside", ".pelmora-mark"}) {
+    SCOPED_TRACE(name);
+    ScratchFolder folder;
+    folder.Write("a.kobj", "old a");
+    const std::string other = folder / "a.kobj", output = folder / name;
+    for (const std::string news : {"first", "second"}) {
+      {
+        driver::StagedOutputs outputs;
+        StageAll(outputs, {other, output}, news);
+        EXPECT_EQ(outputs.Publish(), Placing::kPlaced);
+      }
+      EXPECT_EQ(ReadFile(other), news + " " + other);
+      EXPECT_EQ(ReadFile(output), news + " " + output);
+      std::vector<std::string> entries = {name, "a.kobj"};
+      std::sort(entries.begin(), entries.end());
+      EXPECT_EQ(FolderEntries(folder.Path()), entries);
+    }
+  }
 }
 
 // An output named by an open descriptor is written into the open file at its

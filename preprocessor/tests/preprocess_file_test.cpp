@@ -163,7 +163,8 @@ TEST_F(PreprocessFileTest, ErrorsAreCountedAndShown) {
     if (c.errors == 0) { EXPECT_EQ(ReadFile("out.i").find('@'), std::string::npos); }
     // cpp's own output folder is gone, whatever the outcome.
     for (const auto& entry : std::filesystem::directory_iterator(pelmora::TempFolder()))
-      EXPECT_NE(entry.path().filename().string().rfind("kcpp", 0), 0u) << entry.path();
+      EXPECT_NE(entry.path().filename().string().rfind(kPreprocessorWorkPrefix, 0), 0u)
+          << entry.path();
   }
   EXPECT_EQ(Preprocess_File(nullptr, "out.i"), 1);
 }

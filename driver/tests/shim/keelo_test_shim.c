@@ -48,13 +48,19 @@ __attribute__((constructor)) static void IgnoreSignalsInChildren(void) {
   signal(SIGTERM, SIG_IGN);
 }
 
-/* The last name of the folder open as `fd`, in `path`; NULL when unknown. */
-static const char* FolderName(int fd, char* path, size_t size) {
+/* The path of the file open as `fd`, in `path`; NULL when unknown. */
+static const char* PathOf(int fd, char* path, size_t size) {
   char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, path, size - 1);
   if (n <= 0) return NULL;
   path[n] = 0;
+  return path;
+}
+
+/* The last name of the folder open as `fd`, in `path`; NULL when unknown. */
+static const char* FolderName(int fd, char* path, size_t size) {
+  if (!PathOf(fd, path, size)) return NULL;
   const char* slash = strrchr(path, '/');
   return slash ? slash + 1 : NULL;
 }
@@ -152,12 +158,8 @@ int posix_fallocate(int fd, off_t offset, off_t length) {
 
 /* Whether the file open as `fd` has a path that holds `text`. */
 static int PathHolds(int fd, const char* text) {
-  char link[64], path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return 0;
-  path[n] = 0;
-  return strstr(path, text) != NULL;
+  char path[4096];
+  return PathOf(fd, path, sizeof path) && strstr(path, text) != NULL;
 }
 
 /* Whether a write into `fd` finds the disk full. */
