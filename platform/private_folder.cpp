@@ -91,6 +91,8 @@ bool IsUsersPrivateFolder(int folder) {
 // The entries the mark of the open folder lists, each ended by a zero byte
 // (a name may hold any other byte); false when the folder is not one a run
 // made: not the user's, not of mode 0700, or without a mark of the user's.
+// A mark cut short in its first line (a run killed while making it) lists
+// nothing.
 bool ReadMark(int folder, std::vector<std::string>& entries) {
   struct stat info;
   if (!IsUsersPrivateFolder(folder)) return false;
@@ -100,8 +102,8 @@ bool ReadMark(int folder, std::vector<std::string>& entries) {
   const bool read = fstat(mark, &info) == 0 && info.st_uid == geteuid() && info.st_nlink == 1 &&
                     ReadUpTo(mark, kMarkLimit, text);
   close(mark);
-  const std::string header = kMarkHeader;
-  if (!read || text.compare(0, header.size(), header) != 0) return false;
+  const std::string_view header = kMarkHeader;
+  if (!read || !(text.starts_with(header) || header.starts_with(text))) return false;
   for (size_t at = header.size(), end; (end = text.find('\0', at)) != std::string::npos;
        at = end + 1)
     entries.push_back(text.substr(at, end - at));

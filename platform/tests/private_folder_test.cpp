@@ -117,6 +117,29 @@ TEST_F(PrivateFolderTest, AbandonedFoldersAreRemoved) {
   EXPECT_TRUE(fs::exists(scratch_ / opened));
 }
 
+// A run killed while it wrote its mark's first line left a mark that lists
+// nothing: the folder goes when it holds only that mark, and stays with what
+// else it holds.
+TEST_F(PrivateFolderTest, AMarkCutShortListsNothing) {
+  const std::string header = "pelmora private folder\n";
+  for (const size_t cut : {size_t{0}, size_t{7}, header.size()}) {
+    SCOPED_TRACE(cut);
+    const std::string empty = Abandoned(), holding = Abandoned();
+    for (const std::string& name : {empty, holding}) {
+      ASSERT_FALSE(name.empty());
+      const fs::path folder = scratch_ / name;
+      for (const std::string& entry : FolderEntries(folder))
+        if (entry != pelmora::kFolderMark) fs::remove_all(folder / entry);
+      fs::resize_file(folder / pelmora::kFolderMark, cut);
+    }
+    scratch_.Write(holding + "/file", "mine");
+    pelmora::RemoveAbandonedFolders(at_, "run-");
+    EXPECT_FALSE(fs::exists(scratch_ / empty));
+    EXPECT_EQ(FolderEntries(scratch_ / holding), (std::vector<std::string>{"file"}));
+    fs::remove_all(scratch_ / holding);
+  }
+}
+
 // The mark cannot be planted: a folder another user may write, or a mark
 // that another user wrote, is no run's folder.
 TEST_F(PrivateFolderTest, AnotherUsersFolderOrMarkIsNoRunsFolder) {
